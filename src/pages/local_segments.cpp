@@ -2,21 +2,11 @@
 
 #include <cstring>
 
-#include "common/bounded.h"
-
 namespace qvl {
 
 namespace {
 // A renamed segment keeps a visible trace of what it was: "." -> "_.", ".." -> "_..".
 constexpr char kUnsafePrefix = '_';
-
-// Appends one character when there is room for it and the terminator.
-bool Put(char* out, std::size_t size, std::size_t* used, char c) {
-  if (*used + 1 >= size) return false;
-  out[(*used)++] = c;
-  out[*used] = '\0';
-  return true;
-}
 }  // namespace
 
 bool IsUnsafeSegment(const char* segment, std::size_t length) {
@@ -27,12 +17,15 @@ bool IsUnsafeSegment(const char* segment, std::size_t length) {
 
 void CopySafeName(char* out, std::size_t size, const char* name) {
   if (size == 0) return;
-  out[0] = '\0';
   std::size_t used = 0;
-  if (IsUnsafeSegment(name, std::strlen(name)) && !Put(out, size, &used, kUnsafePrefix)) return;
-  for (const char* p = name; *p != '\0'; ++p) {
-    if (!Put(out, size, &used, *p == '/' ? '_' : *p)) return;
-  }
+  for (const char* p = name; *p != '\0' && used + 1 < size; ++p) out[used++] = (*p == '/') ? '_' : *p;
+  out[used] = '\0';
+  if (!IsUnsafeSegment(out, used) || size < 2) return;
+  // Checked after the cut, since cutting "..x" leaves "..".
+  if (used + 1 >= size) --used;
+  std::memmove(out + 1, out, used);
+  out[0] = kUnsafePrefix;
+  out[used + 1] = '\0';
 }
 
 void SafeDirectoryPart(char* out, std::size_t size, const char* urlDirectory) {
@@ -46,11 +39,15 @@ void SafeDirectoryPart(char* out, std::size_t size, const char* urlDirectory) {
     while (*end != '\0' && *end != '/') ++end;
     const std::size_t length = static_cast<std::size_t>(end - p);
     if (length > 0) {
-      if (!Put(out, size, &used, '/')) return;
-      if (IsUnsafeSegment(p, length) && !Put(out, size, &used, kUnsafePrefix)) return;
-      for (const char* q = p; q < end; ++q) {
-        if (!Put(out, size, &used, *q)) return;
-      }
+      const bool unsafe = IsUnsafeSegment(p, length);
+      const std::size_t need = 1 + (unsafe ? 1 : 0) + length;
+      // A segment that does not fit is left out whole, so no cut can leave "..".
+      if (used + need >= size) return;
+      out[used++] = '/';
+      if (unsafe) out[used++] = kUnsafePrefix;
+      std::memcpy(out + used, p, length);
+      used += length;
+      out[used] = '\0';
     }
     p = end;
   }
