@@ -1,0 +1,39 @@
+#pragma once
+// Where the program keeps its own files on this desktop.
+#include <string>
+
+namespace qvl {
+
+// The per-user configuration directory that holds the preferences file, the
+// host cache file and the secret key: $QUORVALEN_HOME when set, else
+// $XDG_CONFIG_HOME/quorvalen, else ~/.config/quorvalen. No trailing "/".
+std::string ConfigDirectory();
+
+// Creates ConfigDirectory() (and missing parents, mode 0700) when absent.
+bool EnsureConfigDirectory();
+
+// Where private temporary directories are made: $XDG_CACHE_HOME/quorvalen,
+// else ~/.cache/quorvalen.
+std::string CacheDirectory();
+
+// The user's home directory ($HOME, else the password database), no trailing "/".
+std::string HomeDirectory();
+
+// The fixed name of the default base directory (8 characters).
+inline constexpr const char kDefaultBaseName[] = "QvlSites";
+
+// Home directory + "/" + kDefaultBaseName, no trailing "/".
+std::string DefaultBaseDirectory();
+
+// The fixed name of the help file (7 characters).
+inline constexpr const char kHelpFileName[] = "qvl.htm";
+
+// The help file in the installed data directory (<prefix>/share/quorvalen
+// beside the executable's bin directory), else the copy in the source tree
+// (share/quorvalen). Returns the installed path when neither exists.
+std::string HelpFilePath();
+
+// Paths have no drive letters here: always 0 (the "current drive").
+int DriveOf(const char* path);
+
+}  // namespace qvl
