@@ -1,0 +1,80 @@
+#pragma once
+// The program-wide settings that do not belong to a project, and the two
+// ways of handing a page to the web browser.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/browser.h"
+
+namespace qvl {
+
+struct TPreferences {
+  std::int16_t MinDisk;          // megabytes of free space to keep
+  char WebBrowser[255];          // command line of the browser
+  char Spare1[255];
+  char Spare2[255];
+  std::uint8_t Spare3;
+  std::int16_t TimeOut;          // seconds
+  std::int16_t MaxRetries;
+  std::int16_t Spare4;
+  std::int16_t MaxConnections;
+  char HttpUser[255];
+  char HttpPass[255];            // in the clear in memory only
+  std::uint8_t Spare5;
+  char Spare6[261];
+  std::int16_t Spare7;
+  std::int16_t Spare8;
+  std::int16_t Spare9;
+  std::int16_t Spare10;
+  char LastProject[260];
+  std::uint8_t UseProxy;
+  char ProxyAddress[255];
+  std::int16_t ProxyPort;
+  std::int16_t Spare11;
+  std::uint8_t ShowAbout;
+};
+
+// Fixed texts of the preferences file and of the carried spare fields.
+inline constexpr const char kPreferencesFileName[] = "qvl.cfg";          // 7
+inline constexpr const char kPreferencesMagic[] = "Vix Quorvalen Prefs1";  // 20
+inline constexpr const char kDefaultSpare1[] = "Vix Quorvalen 98";       // 16
+inline constexpr const char kDefaultSpare2[] = "Quorvalen98";            // 11
+inline constexpr const char kDefaultSpare6[] = "default";                // 7
+
+// Sets every field to its default (10 MB, 60 s, 3 retries, 7 connections,
+// proxy off on port 0, about box shown, texts empty but the spares).
+void DefaultPreferences(TPreferences* prefs);
+
+// The program part of the desktop's registered browser command, into
+// destination (size bytes). True when the result is not empty.
+bool DetectBrowser(char* destination, std::size_t size);
+// The same cut applied to a given registered command line.
+bool BrowserProgramOf(const char* command, char* destination, std::size_t size);
+
+// 1 when the file was read; 0 when it cannot be opened or is not a
+// preferences file, and then prefs keeps the values it had.
+int LoadPreferences(TPreferences* prefs, const char* path);
+
+// Writes the file atomically with mode 0600, HttpPass protected. False when
+// it could not be written; the old file then stays as it was.
+bool SavePreferences(const TPreferences& prefs, const char* path);
+
+// ConfigDirectory() + "/" + kPreferencesFileName.
+std::string PreferencesPath();
+
+// The start-up steps: defaults, detected browser, the preferences file, and
+// a fresh detection when the stored browser no longer exists. Returns what
+// LoadPreferences returned.
+int LoadStartupPreferences(TPreferences* prefs, const char* path);
+
+// Starts prefs.WebBrowser with target as its one last argument.
+bool LaunchWithBrowser(const TPreferences& prefs, const char* target,
+                       ProgramStarter& starter = SystemProgramStarter());
+
+// Starts the desktop's registered browser command with target put in place
+// of its placeholder.
+bool LaunchWithRegisteredBrowser(const char* target,
+                                 ProgramStarter& starter = SystemProgramStarter());
+
+}  // namespace qvl
