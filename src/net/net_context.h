@@ -1,0 +1,20 @@
+#pragma once
+// What the network steps of one crawl share, handed to every connection.
+// The crawl owns the settings; the look-up slots and the host cache live as
+// long as the front end. All of it must outlive the connections.
+namespace qvl {
+
+struct NetSettings;
+class SocketIo;
+class LookupSlots;
+class HostCache;
+
+struct NetContext {
+  NetSettings* settings = nullptr;
+  SocketIo* io = nullptr;
+  LookupSlots* lookups = nullptr;
+  // May be null: then every name goes to the resolver and nothing is kept.
+  HostCache* cache = nullptr;
+};
+
+}  // namespace qvl

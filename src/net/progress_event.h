@@ -1,0 +1,33 @@
+#pragma once
+// What a network step is doing, for the progress dialog. The caller owns the
+// record; the steps only write into it and call its callback.
+#include <functional>
+
+namespace qvl {
+
+enum ProgressStatus {
+  psResolving = 1,
+  psConnecting = 2,
+  psConnected = 3,
+  psReceiving = 6,
+  psSending = 7,
+  psWaiting = 9,
+};
+
+struct ProgressEvent {
+  int port = 0;
+  // Not owned: the host name, the dotted peer address or the request text.
+  const char* text = nullptr;
+  std::function<void(ProgressEvent&)> callback;
+  int status = 0;
+  int received = 0;
+  // -1 while the body length is unknown.
+  int expected = -1;
+  int elapsed = 0;
+  int connection_index = 0;
+};
+
+// Sets the status (when progress is given) and calls the callback if any.
+void ReportProgress(ProgressEvent* progress, int status);
+
+}  // namespace qvl

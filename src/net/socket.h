@@ -1,0 +1,86 @@
+#pragma once
+// Non-blocking TCP under the HTTP transfer: zero-wait polls, a connection
+// state machine and the send and receive steps. No call here ever blocks;
+// a step that cannot proceed returns 3 and is called again later.
+//
+// Step results: 1 complete, 0 failed, 2 peer closed (receive steps), 3 call
+// again.
+#include <netinet/in.h>
+
+#include <cstdint>
+
+#include "net/host_lookup.h"
+#include "net/net_context.h"
+#include "net/net_settings.h"
+#include "net/progress_event.h"
+#include "net/socket_io.h"
+
+namespace qvl {
+
+constexpr int kSendPiece = 512;
+constexpr int kReceivePiece = 4096;
+
+// Zero-wait readiness of a real socket: 1 ready, 0 not ready, -1 error.
+int PollReadable(int socket);
+int PollWritable(int socket);
+// Applies the fixed option set to a real socket; true only if every option
+// this platform has succeeded.
+bool ConfigureSocket(int socket);
+
+enum ConnectionState { csResolving, csCreating, csWaiting, csConnected, csFailed };
+
+struct NetConnection {
+  NetConnection() = default;
+  // Closes a socket still open.
+  ~NetConnection();
+  NetConnection(const NetConnection&) = delete;
+  NetConnection& operator=(const NetConnection&) = delete;
+
+  int socket = kNoSocket;
+  ConnectionState state = csFailed;
+  const char* host = nullptr;  // not owned
+  int port = 0;
+  std::uint32_t address = 0xFFFFFFFFu;  // network order
+  sockaddr_in peer{};
+  ProgressEvent* progress = nullptr;
+  std::uint32_t start_tick = 0;
+  HostLookup lookup;
+  const NetContext* net = nullptr;
+  // The dotted peer address that the progress text points at once connected.
+  char peer_text[16] = "";
+};
+
+// Begins connecting to host:port; net must outlive the connection.
+void StartConnect(NetConnection& connection, const NetContext& net, const char* host, int port,
+                  ProgressEvent* progress);
+// 1 connected, 0 failed (socket closed), 3 in progress.
+int ConnectStep(NetConnection& connection);
+// Closes the socket if one is open.
+void CloseConnection(NetConnection& connection);
+
+// Finds the end of a response header in the first count bytes: the position
+// just past the blank line, or 0.
+using HeaderEndFinder = int (*)(const char* bytes, int count);
+
+// Sends data[sent..length) in pieces as far as the socket accepts.
+int SendStep(const NetContext& net, int socket, const char* data, int length, int& sent, int piece,
+             std::uint32_t& last_activity);
+// Reads a header by peeking, then takes exactly the header off the socket so
+// the body stays there. 1 with the header terminated in buffer; 2 when the
+// peer closed first (buffer holds what came); 0 on failure, also when no
+// header end fits in the buffer; 3 again. seen is 0 at the start.
+int ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, int size, int& seen, int piece,
+                      HeaderEndFinder finder, std::uint32_t& last_activity);
+// Reads into buffer + filled up to limit. 1 when filled reached the limit.
+int ReceiveStep(const NetContext& net, int socket, char* buffer, int limit, int& filled, int piece,
+                std::uint32_t& last_activity);
+
+// Around a crawl: clears the cancel flag and frees the look-up slots. POSIX
+// sockets need no library start-up, so this cannot fail; returns true.
+bool StartNetworking(const NetContext& net);
+void StopNetworking(const NetContext& net);
+// The progress dialog's confirmed Cancel. No call here ever blocks, so there
+// is nothing to interrupt; only the flag is set.
+void CancelNetworking(const NetContext& net);
+
+}  // namespace qvl

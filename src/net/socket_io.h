@@ -1,0 +1,47 @@
+#pragma once
+// The raw socket operations of the network steps, behind one interface so a
+// fake can split reads and report would-block wherever a test wants.
+#include <netinet/in.h>
+
+#include <cstdint>
+
+namespace qvl {
+
+constexpr int kNoSocket = -1;
+
+// Counts returned by Send and Receive; negative values are these outcomes.
+constexpr long kIoError = -1;
+constexpr long kIoWouldBlock = -2;
+
+enum ConnectOutcome { coConnected, coInProgress, coFailed };
+
+class SocketIo {
+ public:
+  virtual ~SocketIo() = default;
+  // A TCP/IPv4 stream socket, or kNoSocket.
+  virtual int Open() = 0;
+  // Applies the fixed option set (see ConfigureSocket).
+  virtual bool Configure(int socket) = 0;
+  virtual bool SetNonBlocking(int socket) = 0;
+  virtual ConnectOutcome Connect(int socket, const sockaddr_in& peer) = 0;
+  // After the socket became writable: true when the pending connect failed
+  // (refused, unreachable), so a refusal is seen at once.
+  virtual bool ConnectFailed(int socket) = 0;
+  // Zero-wait readiness: 1 ready, 0 not ready, -1 error.
+  virtual int PollReadable(int socket) = 0;
+  virtual int PollWritable(int socket) = 0;
+  // True when the peer has shut down its sending side, so nothing beyond
+  // the bytes already waiting can arrive.
+  virtual bool PeerShutDown(int socket) = 0;
+  // Byte count, or kIoError / kIoWouldBlock. Receive returns 0 when the peer
+  // closed and nothing is pending.
+  virtual long Send(int socket, const char* data, long length) = 0;
+  virtual long Receive(int socket, char* buffer, long length, bool peek) = 0;
+  virtual void Close(int socket) = 0;
+};
+
+// The real, non-blocking POSIX sockets. Stateless, so one instance serves
+// every crawl.
+SocketIo& SystemSocketIo();
+
+}  // namespace qvl
