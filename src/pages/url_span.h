@@ -1,0 +1,16 @@
+#pragma once
+// Small helpers shared by the url_*.cpp files.
+#include <cstddef>
+
+namespace qvl {
+
+// Copies text[first..last] (empty when last < first) into out of size bytes,
+// cut at size - 1 characters. A null out is skipped.
+void CopySpan(char* out, std::size_t size, const char* text, int first, int last);
+
+// Sets a non-null buffer to empty.
+inline void ClearPiece(char* out) {
+  if (out != nullptr) out[0] = '\0';
+}
+
+}  // namespace qvl

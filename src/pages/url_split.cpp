@@ -1,0 +1,95 @@
+#include <cstring>
+#include <initializer_list>
+
+#include "common/bounded.h"
+#include "pages/url.h"
+#include "pages/url_span.h"
+
+namespace qvl {
+
+void CopySpan(char* out, std::size_t size, const char* text, int first, int last) {
+  if (out == nullptr || size == 0) return;
+  std::size_t n = 0;
+  if (last >= first) {
+    const std::size_t length = static_cast<std::size_t>(last - first) + 1;
+    n = length < size - 1 ? length : size - 1;
+    std::memcpy(out, text + first, n);
+  }
+  out[n] = '\0';
+}
+
+int FindInRange(const char* text, int first, int last, const char* pattern) {
+  if (first < 0) first = 0;
+  const int length = static_cast<int>(std::strlen(pattern));
+  if (length == 0) return -1;
+  for (int i = first; i + length - 1 <= last && text[i] != '\0'; ++i) {
+    int j = 0;
+    while (j < length && text[i + j] == pattern[j]) ++j;
+    if (j == length) return i;
+  }
+  return -1;
+}
+
+namespace {
+
+// Takes text[first..last] as a piece: stores it and reports whether it is
+// non-empty.
+bool TakePiece(char* out, std::size_t size, const char* url, int first, int last) {
+  CopySpan(out, size, url, first, last);
+  return last >= first;
+}
+
+}  // namespace
+
+UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params,
+                     char* query, char* fragment) {
+  for (char* piece : {scheme, netLoc, path, params, query, fragment}) ClearPiece(piece);
+  UrlPartMask mask = 0;
+  int end = static_cast<int>(std::strlen(url)) - 1;
+
+  const int hash = FindInRange(url, 0, end, "#");
+  if (hash >= 0) {
+    if (TakePiece(fragment, kFragmentSize, url, hash + 1, end)) mask |= kUrlHasFragment;
+    end = hash - 1;
+  }
+
+  // Whatever precedes the first colon is the scheme, letters or not.
+  int s = 0;
+  const int colon = FindInRange(url, 0, end, ":");
+  if (colon >= 0) {
+    if (TakePiece(scheme, kSchemeSize, url, 0, colon - 1)) mask |= kUrlHasScheme;
+    s = colon + 1;
+  }
+
+  if (url[s] == '/' && url[s + 1] == '/') {
+    const int slash = FindInRange(url, s + 2, end, "/");
+    if (TakePiece(netLoc, kNetLocSize, url, s + 2, slash >= 0 ? slash - 1 : end)) {
+      mask |= kUrlHasNetLoc;
+    }
+    // Without a path, "?" and ";" after the host stay in the net location.
+    if (slash < 0) return mask;
+    s = slash;
+  }
+
+  // The query is taken first, so a ";" inside it stays in the query.
+  const int question = FindInRange(url, s, end, "?");
+  if (question >= 0) {
+    if (TakePiece(query, kUrlQuerySize, url, question + 1, end)) mask |= kUrlHasQuery;
+    end = question - 1;
+  }
+  const int semicolon = FindInRange(url, s, end, ";");
+  if (semicolon >= 0) {
+    if (TakePiece(params, kParamsSize, url, semicolon + 1, end)) mask |= kUrlHasParams;
+    end = semicolon - 1;
+  }
+  if (TakePiece(path, kUrlPathSize, url, s, end)) mask |= kUrlHasPath;
+  return mask;
+}
+
+UrlPartMask SplitUrl(const char* url, UrlParts* parts) {
+  if (parts == nullptr) return SplitUrl(url, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return SplitUrl(url, parts->scheme, parts->netLoc, parts->path, parts->params, parts->query,
+                  parts->fragment);
+}
+
+}  // namespace qvl
