@@ -1,0 +1,316 @@
+#include "project/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "common/little_endian.h"
+
+namespace qvl {
+namespace {
+
+constexpr int kMaxTextLength = 32767;
+
+// A symbolic link is written through, so the link itself survives a save.
+std::string ResolveTarget(const char* path) {
+  struct stat info;
+  if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(path, resolved)) return resolved;
+  }
+  return path;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// O_EXCL on a fresh random name: never follows or reuses someone else's file.
+int CreateTemporary(const std::string& target, mode_t mode, std::string& name) {
+  std::random_device seed;
+  std::mt19937 generator(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".~%08x", static_cast<unsigned>(generator()));
+    name = target + suffix;
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void SyncDirectory(const std::string& path) {
+  int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // best effort: the rename itself already happened
+  ::close(fd);
+}
+
+}  // namespace
+
+std::unique_ptr<TRecordFile> TRecordFile::Open(const char* path, bool forWriting,
+                                               RecordFileOptions options) {
+  if (!path || !*path) return nullptr;
+  if (!forWriting) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<TRecordFile>(PrivateTag{}, fd, false, path, "");
+  }
+
+  std::string target = ResolveTarget(path);
+  mode_t mode = options.ownerOnly ? 0600 : 0666;
+  struct stat existing;
+  bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists) {
+    // Refuse what truncating in place would have refused.
+    if (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0) return nullptr;
+  }
+  std::string temporary;
+  int fd = CreateTemporary(target, mode, temporary);
+  if (fd < 0) return nullptr;
+  if (exists) ::fchmod(fd, existing.st_mode & 07777);
+  return std::make_unique<TRecordFile>(PrivateTag{}, fd, true, target, temporary);
+}
+
+TRecordFile::TRecordFile(PrivateTag, int fd, bool writing, std::string target, std::string temporary)
+    : fd_(fd),
+      writing_(writing),
+      target_(std::move(target)),
+      temporary_(std::move(temporary)),
+      buffer_(std::make_unique<unsigned char[]>(kBufferSize)) {}
+
+TRecordFile::~TRecordFile() { Discard(); }
+
+void TRecordFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (writing_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool TRecordFile::Close() {
+  if (fd_ < 0) return false;
+  if (!writing_) {
+    ::close(fd_);
+    fd_ = -1;
+    return true;
+  }
+  bool ok = FlushBuffer() && !writeFailed_ && ::fsync(fd_) == 0;
+  ok = (::close(fd_) == 0) && ok;
+  fd_ = -1;
+  if (ok && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
+    temporary_.clear();
+    SyncDirectory(target_);
+    return true;
+  }
+  Discard();
+  return false;
+}
+
+bool TRecordFile::WriteAll(const unsigned char* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t written = ::write(fd_, data, n);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    n -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool TRecordFile::FlushBuffer() {
+  if (position_ > 0 && !writeFailed_) {
+    if (!WriteAll(buffer_.get(), static_cast<std::size_t>(position_))) writeFailed_ = true;
+  }
+  position_ = 0;
+  return !writeFailed_;
+}
+
+int TRecordFile::WriteBytes(const void* data, int n) {
+  if (!writing_ || fd_ < 0 || n <= 0) return 0;
+  if (n > kBufferSize) n = kBufferSize;
+  // A field is never split across a flush.
+  if (position_ + n > kBufferSize - 1) FlushBuffer();
+  std::memcpy(buffer_.get() + position_, data, static_cast<std::size_t>(n));
+  position_ += n;
+  return n;
+}
+
+int TRecordFile::ReadBytes(void* data, int n) {
+  if (writing_ || fd_ < 0 || n <= 0) return 0;
+  if (n > kBufferSize) n = kBufferSize;
+  if (filled_ - position_ < n) {
+    int unread = filled_ - position_;
+    std::memmove(buffer_.get(), buffer_.get() + position_, static_cast<std::size_t>(unread));
+    filled_ = unread;
+    position_ = 0;
+    while (filled_ < kBufferSize && !atEnd_) {
+      ssize_t got = ::read(fd_, buffer_.get() + filled_, static_cast<std::size_t>(kBufferSize - filled_));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return -errno;
+      if (got == 0) atEnd_ = true;
+      filled_ += static_cast<int>(got);
+    }
+    if (filled_ < n) n = filled_;
+  }
+  std::memcpy(data, buffer_.get() + position_, static_cast<std::size_t>(n));
+  position_ += n;
+  return n;
+}
+
+// Reads n bytes in pieces of at most a buffer; the count that arrived.
+int TRecordFile::ReadInto(unsigned char* data, int n) {
+  int total = 0;
+  while (total < n) {
+    int got = ReadBytes(data + total, n - total);
+    if (got <= 0) break;
+    total += got;
+  }
+  return total;
+}
+
+void TRecordFile::SkipBytes(long n) {
+  unsigned char scrap[512];
+  while (n > 0) {
+    int piece = n > static_cast<long>(sizeof scrap) ? static_cast<int>(sizeof scrap) : static_cast<int>(n);
+    int got = ReadBytes(scrap, piece);
+    if (got <= 0) return;
+    n -= got;
+  }
+}
+
+int TRecordFile::WriteText(const char* text) {
+  if (!text) text = "";
+  std::size_t length = std::strlen(text);
+  bool whole = length <= static_cast<std::size_t>(kMaxTextLength);
+  int n = whole ? static_cast<int>(length) : kMaxTextLength;
+  WriteS16(static_cast<std::int16_t>(n));
+  int taken = 0;
+  while (taken < n) {
+    int written = WriteBytes(text + taken, n - taken);
+    if (written <= 0) break;
+    taken += written;
+  }
+  return (whole && taken == n) ? 1 : 0;
+}
+
+int TRecordFile::ReadTextInto(char* destination, int maximum) {
+  std::int16_t stored = 0;
+  ReadS16(stored);
+  destination[0] = '\0';
+  if (stored < 0) return 0;
+  if (stored > maximum) {
+    SkipBytes(stored);
+    return 0;
+  }
+  int got = ReadInto(reinterpret_cast<unsigned char*>(destination), stored);
+  destination[got] = '\0';
+  return got == stored ? 1 : 0;
+}
+
+std::string TRecordFile::ReadTextAlloc(int limit) {
+  std::int16_t stored = 0;
+  ReadS16(stored);
+  if (stored <= 0) return std::string();
+  int keep = stored;
+  if (limit < 1) limit = 1;
+  if (keep + 1 > limit) keep = limit - 1;
+  std::string text(static_cast<std::size_t>(keep), '\0');
+  int got = ReadInto(reinterpret_cast<unsigned char*>(text.data()), keep);
+  if (got == keep) SkipBytes(stored - keep);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+int TRecordFile::WriteMagic(const char* magic) {
+  return WriteBytes(magic, static_cast<int>(std::strlen(magic)));
+}
+
+int TRecordFile::CheckMagic(const char* magic) {
+  int length = static_cast<int>(std::strlen(magic));
+  char bytes[64];
+  if (length > static_cast<int>(sizeof bytes)) return 0;
+  if (ReadInto(reinterpret_cast<unsigned char*>(bytes), length) != length) return 0;
+  return std::memcmp(bytes, magic, static_cast<std::size_t>(length)) == 0 ? 1 : 0;
+}
+
+int TRecordFile::WriteU8(std::uint8_t value) { return WriteBytes(&value, 1); }
+int TRecordFile::WriteS8(std::int8_t value) { return WriteU8(static_cast<std::uint8_t>(value)); }
+
+int TRecordFile::WriteU16(std::uint16_t value) {
+  unsigned char bytes[2];
+  PutLe16(bytes, value);
+  return WriteBytes(bytes, 2);
+}
+int TRecordFile::WriteS16(std::int16_t value) { return WriteU16(static_cast<std::uint16_t>(value)); }
+
+int TRecordFile::WriteU32(std::uint32_t value) {
+  unsigned char bytes[4];
+  PutLe32(bytes, value);
+  return WriteBytes(bytes, 4);
+}
+int TRecordFile::WriteS32(std::int32_t value) { return WriteU32(static_cast<std::uint32_t>(value)); }
+
+// The bytes that arrive overwrite the value's own bytes, as a raw read would.
+int TRecordFile::ReadIntegerBytes(unsigned char* bytes, int width) {
+  unsigned char fresh[4];
+  int got = ReadInto(fresh, width);
+  for (int i = 0; i < got; ++i) bytes[i] = fresh[i];
+  return got;
+}
+
+int TRecordFile::ReadU8(std::uint8_t& value) { return ReadIntegerBytes(&value, 1); }
+
+int TRecordFile::ReadS8(std::int8_t& value) {
+  std::uint8_t bytes = static_cast<std::uint8_t>(value);
+  int got = ReadU8(bytes);
+  value = static_cast<std::int8_t>(bytes);
+  return got;
+}
+
+int TRecordFile::ReadU16(std::uint16_t& value) {
+  unsigned char bytes[2];
+  PutLe16(bytes, value);
+  int got = ReadIntegerBytes(bytes, 2);
+  value = GetLe16(bytes);
+  return got;
+}
+
+int TRecordFile::ReadS16(std::int16_t& value) {
+  std::uint16_t bits = static_cast<std::uint16_t>(value);
+  int got = ReadU16(bits);
+  value = static_cast<std::int16_t>(bits);
+  return got;
+}
+
+int TRecordFile::ReadU32(std::uint32_t& value) {
+  unsigned char bytes[4];
+  PutLe32(bytes, value);
+  int got = ReadIntegerBytes(bytes, 4);
+  value = GetLe32(bytes);
+  return got;
+}
+
+int TRecordFile::ReadS32(std::int32_t& value) {
+  std::uint32_t bits = static_cast<std::uint32_t>(value);
+  int got = ReadU32(bits);
+  value = static_cast<std::int32_t>(bits);
+  return got;
+}
+
+}  // namespace qvl

@@ -1,0 +1,109 @@
+#pragma once
+// The buffered binary file through which every saved file is written and
+// read: integers little-endian of 1, 2 or 4 bytes, texts as a signed 16-bit
+// length and the bytes, signatures written bare. One pass from start to end,
+// no seeking.
+//
+// A file opened for writing goes to a temporary file beside the target and
+// replaces the target only on a successful Close(), so a crash, a kill or a
+// full disk in the middle of a save leaves either the old file or the new one.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qvl {
+
+struct RecordFileOptions {
+  // Create the file readable by its owner only (files holding passwords).
+  // An existing target keeps its own mode either way.
+  bool ownerOnly = false;
+};
+
+class TRecordFile {
+  struct PrivateTag {
+    explicit PrivateTag() = default;
+  };
+
+ public:
+  static constexpr int kBufferSize = 10000;
+
+  // Nothing when the file cannot be opened (reading) or the temporary file
+  // cannot be created, or the target is a directory or not writable (writing).
+  static std::unique_ptr<TRecordFile> Open(const char* path, bool forWriting,
+                                           RecordFileOptions options = {});
+
+  // Only Open() can name the tag.
+  TRecordFile(PrivateTag, int fd, bool writing, std::string target, std::string temporary);
+  TRecordFile(const TRecordFile&) = delete;
+  TRecordFile& operator=(const TRecordFile&) = delete;
+  // Closes a reading file; discards an unclosed writing file's temporary,
+  // leaving the target as it was.
+  ~TRecordFile();
+
+  // Writing: flushes, syncs and renames the temporary over the target.
+  // False when any write, the sync or the rename failed; the target is then
+  // untouched and the temporary removed. Reading: closes, true.
+  bool Close();
+
+  bool IsWriting() const { return writing_; }
+
+  // n is lowered to the buffer size. Errors of the underlying write are
+  // remembered for Close(), not reported here. Result: n.
+  int WriteBytes(const void* data, int n);
+  // n is lowered to the buffer size; fewer at the end of the file, a
+  // negative error code when the read fails.
+  int ReadBytes(void* data, int n);
+
+  // Signed 16-bit length, then the bytes. 1 when the whole text was written
+  // (texts longer than 32767 bytes are cut there and give 0).
+  int WriteText(const char* text);
+  // destination holds maximum + 1 bytes. 1 when a stored length L <= maximum
+  // arrived in full. A longer stored text leaves the destination empty,
+  // gives 0 and is skipped whole, so the following fields stay aligned; a
+  // negative stored length reads as an empty text and gives 0.
+  int ReadTextInto(char* destination, int maximum);
+  // Keeps at most limit - 1 characters and skips the rest of a longer stored
+  // text. Zero-terminated semantics: the text ends at its first zero byte.
+  std::string ReadTextAlloc(int limit);
+
+  // The magic's bytes alone, without length or terminator.
+  int WriteMagic(const char* magic);
+  // 1 only when as many bytes as the magic has were read and equal it.
+  int CheckMagic(const char* magic);
+
+  // Integer fields; results as WriteBytes and ReadBytes. A short read at the
+  // end of the file changes only the bytes that arrived.
+  int WriteU8(std::uint8_t value);
+  int WriteS8(std::int8_t value);
+  int WriteU16(std::uint16_t value);
+  int WriteS16(std::int16_t value);
+  int WriteU32(std::uint32_t value);
+  int WriteS32(std::int32_t value);
+  int ReadU8(std::uint8_t& value);
+  int ReadS8(std::int8_t& value);
+  int ReadU16(std::uint16_t& value);
+  int ReadS16(std::int16_t& value);
+  int ReadU32(std::uint32_t& value);
+  int ReadS32(std::int32_t& value);
+
+ private:
+  bool FlushBuffer();
+  bool WriteAll(const unsigned char* data, std::size_t n);
+  void SkipBytes(long n);
+  int ReadInto(unsigned char* data, int n);
+  int ReadIntegerBytes(unsigned char* bytes, int width);
+  void Discard();
+
+  int fd_ = -1;
+  bool writing_ = false;
+  bool writeFailed_ = false;
+  bool atEnd_ = false;
+  std::string target_;
+  std::string temporary_;
+  int filled_ = 0;
+  int position_ = 0;
+  std::unique_ptr<unsigned char[]> buffer_;
+};
+
+}  // namespace qvl
