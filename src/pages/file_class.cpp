@@ -1,0 +1,24 @@
+#include "pages/file_class.h"
+
+#include "pages/link_filter.h"
+#include "pages/url.h"
+
+namespace qvl {
+
+int FileClass(const char* address) {
+  static constexpr const char* kListsInOrder[] = {
+      kPageExtensions,    kImageExtensions,  kAudioExtensions,
+      kVideoExtensions,   kJavaExtensions,   kActiveXExtensions,
+      kPluginExtensions,  kProgramExtensions, kDocumentExtensions,
+  };
+  char extension[kExtensionSize];
+  if (!GetUrlExtension(address, extension)) return 0;
+  int fileClass = 1;
+  for (const char* list : kListsInOrder) {
+    if (InExtensionList(list, extension)) return fileClass;
+    ++fileClass;
+  }
+  return 10;
+}
+
+}  // namespace qvl

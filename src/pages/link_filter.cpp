@@ -1,0 +1,68 @@
+#include "pages/link_filter.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "common/ascii.h"
+#include "pages/trim_text.h"
+
+namespace qvl {
+
+namespace {
+constexpr bool IsWildcard(char c) { return c == '*' || c == '?'; }
+}  // namespace
+
+// Each star's run is searched once from the current text position and the
+// position only moves forward, so the work is bounded by text length times
+// mask length.
+bool MatchMask(const char* text, const char* mask) {
+  if (mask[0] == '\0') return false;
+  const std::string_view whole(text);
+  std::size_t t = 0;
+  std::size_t m = 0;
+  while (mask[m] != '\0') {
+    const char c = mask[m];
+    if (c == '?') {
+      if (t >= whole.size()) return false;
+      ++t;
+      ++m;
+    } else if (c == '*') {
+      const char next = mask[m + 1];
+      if (next == '\0') return true;
+      if (IsWildcard(next)) return false;
+      std::size_t runEnd = m + 1;
+      while (mask[runEnd] != '\0' && !IsWildcard(mask[runEnd])) ++runEnd;
+      const std::string_view run(mask + m + 1, runEnd - m - 1);
+      const std::size_t found = whole.find(run, t);
+      if (found == std::string_view::npos) return false;
+      t = found + run.size();
+      m = runEnd;
+    } else {
+      if (t >= whole.size() || ToLowerAscii(whole[t]) != ToLowerAscii(c)) return false;
+      ++t;
+      ++m;
+    }
+  }
+  return t == whole.size();
+}
+
+bool MatchMaskList(const char* address, const char* list) {
+  ListTokenizer masks(list, ' ');
+  char mask[ListTokenizer::kTokenSize];
+  while (masks.NextListToken(mask)) {
+    if (MatchMask(address, mask)) return true;
+  }
+  return false;
+}
+
+bool InExtensionList(const char* list, const char* extension) {
+  ListTokenizer items(list, ';');
+  char item[ListTokenizer::kTokenSize];
+  while (items.NextListToken(item)) {
+    TrimText(item, tmBoth);
+    if (EqualNoCase(item, extension)) return true;
+  }
+  return false;
+}
+
+}  // namespace qvl
