@@ -9,6 +9,10 @@ namespace qvl {
 // $XDG_CONFIG_HOME/quorvalen, else ~/.config/quorvalen. No trailing "/".
 std::string ConfigDirectory();
 
+// Creates path level by level (mode 0700 for new levels); true when it is a
+// directory at the end.
+bool MakeDirectoryPath(const std::string& path);
+
 // Creates ConfigDirectory() (and missing parents, mode 0700) when absent.
 bool EnsureConfigDirectory();
 

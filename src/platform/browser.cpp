@@ -1,0 +1,247 @@
+#include "platform/browser.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "common/ascii.h"
+#include "common/bounded.h"
+#include "platform/paths.h"
+
+extern char** environ;
+
+namespace qvl {
+namespace {
+
+constexpr std::size_t kMaxCommand = 254;
+// Desktop files are small; a larger one is not read past this.
+constexpr std::size_t kMaxKeyFileBytes = 1 << 20;
+
+std::string Trim(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && IsWhiteChar(text[begin])) ++begin;
+  while (end > begin && IsWhiteChar(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::vector<std::string> SplitList(const std::string& text, char separator) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = Trim(text.substr(start, end - start));
+    if (!item.empty()) items.push_back(item);
+    start = end + 1;
+  }
+  return items;
+}
+
+// The value of key in group of a freedesktop key file, with the string
+// escapes (\s \n \t \r \\) undone. Localised keys (Exec[de]) do not match.
+bool ReadKeyFileValue(const std::string& path, const char* group, const char* key,
+                      std::string* value) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line, current;
+  std::size_t total = 0;
+  while (std::getline(in, line)) {
+    total += line.size() + 1;
+    if (total > kMaxKeyFileBytes) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] == '#') continue;
+    if (trimmed[0] == '[') {
+      current = trimmed.back() == ']' ? trimmed.substr(1, trimmed.size() - 2) : std::string();
+      continue;
+    }
+    std::size_t equals = trimmed.find('=');
+    if (current != group || equals == std::string::npos) continue;
+    if (Trim(trimmed.substr(0, equals)) != key) continue;
+    std::string raw = Trim(trimmed.substr(equals + 1));
+    value->clear();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] != '\\' || i + 1 == raw.size()) {
+        value->push_back(raw[i]);
+        continue;
+      }
+      char next = raw[++i];
+      switch (next) {
+        case 's': value->push_back(' '); break;
+        case 'n': value->push_back('\n'); break;
+        case 't': value->push_back('\t'); break;
+        case 'r': value->push_back('\r'); break;
+        case '\\': value->push_back('\\'); break;
+        default: value->push_back('\\'); value->push_back(next); break;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return (value && value[0] == '/') ? std::string(value) : fallback;
+}
+
+std::vector<std::string> SearchDirectories(const char* homeVariable, const std::string& homeDefault,
+                                           const char* dirsVariable, const char* dirsDefault) {
+  std::vector<std::string> dirs{EnvOr(homeVariable, HomeDirectory() + "/" + homeDefault)};
+  const char* list = std::getenv(dirsVariable);
+  for (const std::string& dir : SplitList(list && list[0] ? list : dirsDefault, ':'))
+    if (dir[0] == '/') dirs.push_back(dir);
+  return dirs;
+}
+
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+bool DesktopEntryExec(const std::string& desktopId, std::string* exec) {
+  if (!IsPlainFileName(desktopId)) return false;
+  for (const std::string& dir :
+       SearchDirectories("XDG_DATA_HOME", ".local/share", "XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
+    std::string path = dir + "/applications/" + desktopId;
+    if (access(path.c_str(), R_OK) != 0) continue;
+    // The first entry found with this id is the one that counts.
+    return ReadKeyFileValue(path, "Desktop Entry", "Exec", exec);
+  }
+  return false;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Children are reaped in the background so that no zombie is left behind.
+void ReapLater(pid_t pid) {
+  std::thread([pid] {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+class SpawnProgramStarter : public ProgramStarter {
+ public:
+  bool Start(const std::vector<std::string>& argv) override { return StartProgram(argv); }
+};
+
+}  // namespace
+
+bool RegisteredBrowserCommand(char* out, std::size_t outSize) {
+  if (outSize > 0) out[0] = '\0';
+  for (const std::string& dir :
+       SearchDirectories("XDG_CONFIG_HOME", ".config", "XDG_CONFIG_DIRS", "/etc/xdg")) {
+    std::string handlers;
+    if (!ReadKeyFileValue(dir + "/mimeapps.list", "Default Applications",
+                          "x-scheme-handler/http", &handlers))
+      continue;
+    for (const std::string& id : SplitList(handlers, ';')) {
+      std::string exec;
+      if (!DesktopEntryExec(id, &exec)) continue;
+      if (exec.size() > kMaxCommand || exec.size() + 1 > outSize) return false;
+      CopyBounded(out, exec.c_str(), outSize);
+      return !exec.empty();
+    }
+  }
+  return false;
+}
+
+bool SplitCommandLine(const char* line, std::vector<std::string>* words) {
+  words->clear();
+  std::string word;
+  bool inWord = false;
+  for (const char* p = line; *p; ++p) {
+    char c = *p;
+    if (IsWhiteChar(c)) {
+      if (inWord) words->push_back(word);
+      word.clear();
+      inWord = false;
+      continue;
+    }
+    inWord = true;
+    if (c == '\'') {
+      const char* close = std::strchr(p + 1, '\'');
+      if (!close) return false;
+      word.append(p + 1, close);
+      p = close;
+    } else if (c == '"') {
+      for (++p;; ++p) {
+        if (*p == '\0') return false;
+        if (*p == '"') break;
+        if (*p == '\\' && std::strchr("\"\\$`", p[1]) && p[1] != '\0') ++p;
+        word.push_back(*p);
+      }
+    } else if (c == '\\' && p[1] != '\0') {
+      word.push_back(*++p);
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (inWord) words->push_back(word);
+  return !words->empty();
+}
+
+bool ProgramFileExists(const char* name) {
+  if (name == nullptr || name[0] == '\0') return false;
+  if (std::strchr(name, '/')) return IsExecutableFile(name);
+  const char* path = std::getenv("PATH");
+  for (const std::string& dir : SplitList(path ? path : "/usr/local/bin:/usr/bin:/bin", ':'))
+    if (IsExecutableFile(dir + "/" + name)) return true;
+  return false;
+}
+
+bool StartProgram(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return false;
+  std::vector<char*> args;
+  for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
+  args.push_back(nullptr);
+
+  // The child gets default signal handling and its own process group, so an
+  // interrupt of this program does not end the browser with it.
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) return false;
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGCHLD);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  pid_t pid;
+  int result = posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (result != 0) return false;
+  ReapLater(pid);
+  return true;
+}
+
+ProgramStarter& SystemProgramStarter() {
+  static SpawnProgramStarter starter;  // stateless
+  return starter;
+}
+
+bool OpenDocument(const char* path, ProgramStarter& starter) {
+  if (path == nullptr || path[0] == '\0') return false;
+  // A relative name starting with "-" must not be taken for an option.
+  std::string argument = path[0] == '-' ? std::string("./") + path : std::string(path);
+  return starter.Start({"xdg-open", argument});
+}
+
+}  // namespace qvl
