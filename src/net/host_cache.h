@@ -35,8 +35,6 @@ class HostCache {
   // Replaces the contents with the file's; a missing or foreign file leaves
   // the cache empty. Returns true when the file was read.
   bool Load(const char* path);
-  // Same, from the file's bytes.
-  bool LoadBytes(const unsigned char* data, std::size_t size);
   // Rewrites the file (via a temporary and a rename); true on success.
   bool Save(const char* path) const;
 
@@ -44,8 +42,7 @@ class HostCache {
   std::vector<Entry> entries_;
 };
 
-// The cache file's path in the configuration directory, or false when there
-// is none (the cache then lives for the run only).
-bool HostCachePath(char* path, std::size_t size);
+// The cache file's path in the configuration directory.
+std::string HostCachePath();
 
 }  // namespace qvl

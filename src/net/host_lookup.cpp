@@ -1,0 +1,136 @@
+#include "net/host_lookup.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+#include "common/ascii.h"
+#include "common/bounded.h"
+#include "net/host_cache.h"
+#include "net/net_settings.h"
+
+namespace qvl {
+
+LookupSlots::~LookupSlots() {
+  for (LookupSlot& slot : slots_) {
+    if (slot.state == slPending) resolver_.Cancel(slot.request);
+    slot = LookupSlot{};
+  }
+}
+
+void LookupSlots::Reset() {
+  for (LookupSlot& slot : slots_) slot = LookupSlot{};
+}
+
+void LookupSlots::PumpReplies() {
+  ResolverReply reply;
+  while (resolver_.TakeReply(reply)) {
+    for (LookupSlot& slot : slots_) {
+      if (slot.state != slPending || slot.request != reply.request) continue;
+      if (reply.error != 0) {
+        slot.state = slFailed;
+      } else {
+        slot.address = reply.address;
+        slot.state = slDone;
+      }
+      break;
+    }
+  }
+}
+
+int LookupSlots::Begin(const char* name) {
+  for (int i = 0; i < kCount; ++i) {
+    if (slots_[i].state != slFree) continue;
+    slots_[i].state = slPending;
+    slots_[i].request = resolver_.Begin(name);
+    if (slots_[i].request == 0) {
+      Free(i);
+      return kRefused;
+    }
+    return i;
+  }
+  return kNoSlotFree;
+}
+
+bool IsNumericHost(const char* name) {
+  const char* dot = std::strrchr(name, '.');
+  char tested = dot != nullptr ? dot[1] : name[0];
+  return !IsAlphaChar(tested);
+}
+
+void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, ProgressEvent* progress) {
+  lookup.state = lsNeedsLookup;
+  lookup.slot = -1;
+  lookup.address = kAddressNone;
+  CopyBounded(lookup.name, name);
+  if (progress != nullptr) progress->text = lookup.name;
+  ReportProgress(progress, psResolving);
+  if (IsNumericHost(lookup.name)) {
+    std::uint32_t address = ::inet_addr(lookup.name);
+    if (address != INADDR_NONE) {
+      lookup.address = address;
+      lookup.state = lsDone;
+      return;
+    }
+  }
+  if (net.cache != nullptr) {
+    std::uint32_t cached = net.cache->Find(lookup.name);
+    if (cached != kAddressNone) {
+      lookup.address = cached;
+      lookup.state = lsDone;
+    }
+  }
+}
+
+namespace {
+
+void CollectReply(HostLookup& lookup, const NetContext& net) {
+  net.lookups->PumpReplies();
+  const LookupSlot& slot = net.lookups->Slot(lookup.slot);
+  if (slot.state == slDone) {
+    lookup.address = slot.address;
+    lookup.state = lsDone;
+    if (net.cache != nullptr) net.cache->Add(lookup.name, lookup.address);
+  } else if (slot.state == slFailed) {
+    lookup.address = kAddressNone;
+    lookup.state = lsFailed;
+  } else {
+    return;
+  }
+  net.lookups->Free(lookup.slot);
+  lookup.slot = -1;
+}
+
+void BeginRequest(HostLookup& lookup, const NetContext& net) {
+  if (net.lookups == nullptr || NetCancelled(*net.settings)) {
+    lookup.state = lsFailed;
+    return;
+  }
+  int slot = net.lookups->Begin(lookup.name);
+  if (slot == LookupSlots::kNoSlotFree) return;  // try again at the next step
+  if (slot == LookupSlots::kRefused) {
+    lookup.state = lsFailed;
+    return;
+  }
+  lookup.slot = slot;
+  lookup.state = lsWaiting;
+}
+
+}  // namespace
+
+int LookupStep(HostLookup& lookup, const NetContext& net) {
+  if (lookup.state == lsWaiting) {
+    CollectReply(lookup, net);
+  } else if (lookup.state == lsNeedsLookup) {
+    BeginRequest(lookup, net);
+  }
+  if (lookup.state == lsDone) return 1;
+  if (lookup.state == lsFailed) return 0;
+  return 3;
+}
+
+void ResetLookupSlots(const NetContext& net) {
+  if (net.lookups != nullptr) net.lookups->Reset();
+}
+
+}  // namespace qvl

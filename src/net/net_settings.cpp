@@ -1,0 +1,26 @@
+#include "net/net_settings.h"
+
+namespace qvl {
+
+void SetNetCancel(NetSettings& settings, bool cancelled) {
+  if (cancelled) {
+    settings.cancel.Set();
+  } else {
+    settings.cancel.Clear();
+  }
+}
+
+bool NetCancelled(const NetSettings& settings) { return settings.cancel.IsSet(); }
+
+void SetNetTimeout(NetSettings& settings, std::uint32_t milliseconds, bool in_force) {
+  settings.timeout_ms = milliseconds;
+  settings.timeout_in_force = in_force;
+}
+
+std::uint32_t NetNow(const NetSettings& settings) { return settings.clock->NowMs(); }
+
+bool TimedOutSince(const NetSettings& settings, std::uint32_t tick) {
+  return settings.timeout_in_force && TicksSince(NetNow(settings), tick) > settings.timeout_ms;
+}
+
+}  // namespace qvl

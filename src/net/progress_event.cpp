@@ -1,0 +1,11 @@
+#include "net/progress_event.h"
+
+namespace qvl {
+
+void ReportProgress(ProgressEvent* progress, int status) {
+  if (progress == nullptr) return;
+  progress->status = status;
+  if (progress->callback) progress->callback(*progress);
+}
+
+}  // namespace qvl
