@@ -1,0 +1,72 @@
+#pragma once
+// The texts of the download progress display: connection rows, the status
+// of a transfer, the time and count labels and the progress bar.
+#include <cstddef>
+#include <cstdint>
+
+#include "net/progress_event.h"
+
+namespace qvl {
+
+// The text behind one row of the connection list, written by its slot and
+// copied to the display only when changed.
+struct ConnectionRow {
+  static constexpr std::size_t kTextSize = 200;
+  char location[kTextSize] = "";
+  char status[kTextSize] = "";
+  bool changed = false;
+};
+
+// Addresses longer than this show their first and last kLocationEnds
+// characters around "...".
+constexpr std::size_t kLocationShown = 35;
+constexpr std::size_t kLocationEnds = 16;
+void ShortenLocation(char (&out)[ConnectionRow::kTextSize], const char* location);
+
+// A null or empty location keeps the row's location; the status is always
+// replaced and the row marked changed.
+void SetRow(ConnectionRow& row, const char* location, const char* status);
+
+// Status texts the page pipeline writes itself.
+inline constexpr const char kStatusInitial[] = "Waiting";
+inline constexpr const char kStatusParsing[] = "Parsing";
+inline constexpr const char kStatusFinished[] = "Done";
+inline constexpr const char kStatusFresh[] = "Up to date";
+
+// The receiving rate as the display shows it: below 1000 bytes per second
+// the rate itself, from 1000 on whole kilobytes and one more digit.
+struct ReceivingRate {
+  long bytes_per_second = 0;
+  long kilobytes = 0;
+  int digit = 0;
+};
+ReceivingRate ComputeRate(int bytes, int milliseconds);
+
+// The status text of a progress event into out; false (out untouched) for a
+// status the display does not show.
+bool ProgressStatusText(char (&out)[ConnectionRow::kTextSize], const ProgressEvent& event);
+
+// The crawl's counters as the display needs them.
+struct CounterValues {
+  std::uint32_t elapsed_ms = 0;
+  int finished = 0;
+  int succeeded = 0;
+  int total_queued = 0;
+  bool email_on = false;
+  int emails = 0;
+};
+
+constexpr std::size_t kCounterTextSize = 200;
+struct CounterTexts {
+  char time_text[kCounterTextSize] = "";
+  char count_text[kCounterTextSize] = "";
+  int bar_maximum = 100;
+  int bar_position = 100;
+};
+
+// (total x elapsed / finished) - elapsed, without overflow; 0 before anything
+// finished or when the estimate is already behind.
+std::uint32_t RemainingMs(std::uint32_t elapsed_ms, int finished, int total_queued);
+void FormatCounters(CounterTexts& out, const CounterValues& values);
+
+}  // namespace qvl
