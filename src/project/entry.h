@@ -1,0 +1,81 @@
+#pragma once
+// One starting address with the rules that decide what is fetched with it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace qvl {
+
+class TRecordFile;
+
+// Every text of an entry holds at most 254 characters.
+inline constexpr std::size_t kEntryTextSize = 255;
+inline constexpr std::size_t kAltHostSize = 100;
+inline constexpr std::size_t kEntrySpare7Size = 14;
+
+enum TQuickFilter : std::uint8_t {
+  qfCustomize = 0,
+  qfPageTextImages = 1,
+  qfPageAll = 2,
+  qfDirTextImages = 3,
+  qfDirAll = 4,
+  qfSiteTextImages = 5,
+  qfSiteAll = 6,
+};
+
+struct TEntry {
+  char URL[kEntryTextSize] = {};
+  char Description[kEntryTextSize] = {};
+
+  // One block of twelve consecutive bytes, stored in this order.
+  std::uint8_t Enabled = 1;
+  std::uint8_t Images = 0;
+  std::uint8_t Audio = 0;
+  std::uint8_t Video = 0;
+  std::uint8_t Java = 0;
+  std::uint8_t ActiveX = 0;
+  std::uint8_t Plugins = 0;
+  std::uint8_t Other = 0;
+  std::uint8_t MaxLevels = 1;
+  std::uint8_t Spare9 = 0;
+  std::uint8_t External = 0;
+  std::uint8_t SameDir = 0;
+
+  char Include[kEntryTextSize] = {};
+  char Exclude[kEntryTextSize] = {};
+  char User[kEntryTextSize] = {};
+  char Pass[kEntryTextSize] = {};
+  std::uint8_t QuickFilter = qfCustomize;
+
+  // Not used; carried through copy, load and save.
+  std::uint8_t Spare1 = 0;
+  std::uint8_t Spare2 = 0;
+  std::int16_t Spare3 = 0;
+  std::uint8_t Spare4 = 0;
+  std::uint8_t Spare5 = 0;
+  std::uint8_t Spare6 = 0;
+  std::uint8_t Spare7[kEntrySpare7Size] = {};
+  char Spare8[kEntryTextSize] = {};
+
+  // Run-time only: the host a redirected starting page really came from.
+  // Never saved, not copied by CopyEntry.
+  char AltHost[kAltHostSize] = {};
+};
+
+// A blank work entry: texts empty, Enabled 1, MaxLevels 1, the rest 0.
+std::unique_ptr<TEntry> NewEntry();
+// A blank entry whose URL is the address (cut to 254 characters).
+std::unique_ptr<TEntry> NewEntryFromURL(const char* address);
+// A deep copy without AltHost.
+std::unique_ptr<TEntry> CopyEntry(const TEntry& entry);
+// Every field of source into target.
+void AssignEntry(TEntry& target, const TEntry& source);
+// Makes URL start with "http://" in lower case (the prefix is added when
+// missing, lower-cased when present in capitals).
+void NormaliseEntryURL(TEntry& entry);
+
+// The entry layout of the project file; the password is stored protected.
+void SaveEntry(TRecordFile& file, const TEntry& entry);
+std::unique_ptr<TEntry> LoadEntry(TRecordFile& file);
+
+}  // namespace qvl

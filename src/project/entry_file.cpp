@@ -1,0 +1,72 @@
+#include "project/entry.h"
+
+#include <string>
+
+#include "common/bounded.h"
+#include "platform/secret.h"
+#include "project/record_file.h"
+
+namespace qvl {
+namespace {
+
+// Entry texts keep at most 254 characters.
+constexpr int kEntryTextLimit = static_cast<int>(kEntryTextSize);
+// The protected form of a 254-character password is longer than the
+// password itself and is read in full.
+constexpr int kStoredPassLimit = 4096;
+
+void ReadEntryText(TRecordFile& file, char (&destination)[kEntryTextSize]) {
+  CopyBounded(destination, file.ReadTextAlloc(kEntryTextLimit).c_str());
+}
+
+}  // namespace
+
+void SaveEntry(TRecordFile& file, const TEntry& entry) {
+  file.WriteU8(entry.Spare1);
+  file.WriteU8(entry.Spare2);
+  file.WriteS16(entry.Spare3);
+  file.WriteU8(entry.Spare4);
+  file.WriteU8(entry.Spare5);
+  file.WriteU8(entry.Spare6);
+  file.WriteBytes(entry.Spare7, static_cast<int>(kEntrySpare7Size));
+  file.WriteText(entry.Spare8);
+  file.WriteText(entry.URL);
+  file.WriteText(entry.Description);
+  file.WriteText(entry.Include);
+  file.WriteText(entry.Exclude);
+  file.WriteText(entry.User);
+  file.WriteText(ProtectSecret(entry.Pass).c_str());
+  const std::uint8_t block[] = {entry.Enabled, entry.Images,    entry.Audio,  entry.Video,
+                                entry.Java,    entry.ActiveX,   entry.Plugins, entry.Other,
+                                entry.MaxLevels, entry.Spare9, entry.External, entry.SameDir};
+  file.WriteBytes(block, static_cast<int>(sizeof block));
+  file.WriteU8(entry.QuickFilter);
+}
+
+std::unique_ptr<TEntry> LoadEntry(TRecordFile& file) {
+  auto entry = NewEntry();
+  file.ReadU8(entry->Spare1);
+  file.ReadU8(entry->Spare2);
+  file.ReadS16(entry->Spare3);
+  file.ReadU8(entry->Spare4);
+  file.ReadU8(entry->Spare5);
+  file.ReadU8(entry->Spare6);
+  file.ReadBytes(entry->Spare7, static_cast<int>(kEntrySpare7Size));
+  ReadEntryText(file, entry->Spare8);
+  ReadEntryText(file, entry->URL);
+  ReadEntryText(file, entry->Description);
+  ReadEntryText(file, entry->Include);
+  ReadEntryText(file, entry->Exclude);
+  ReadEntryText(file, entry->User);
+  // Older files hold the password itself; UnprotectSecret takes those as they are.
+  std::string stored = file.ReadTextAlloc(kStoredPassLimit);
+  UnprotectSecret(stored.c_str(), entry->Pass, sizeof entry->Pass);
+  std::uint8_t* block[] = {&entry->Enabled, &entry->Images,    &entry->Audio,  &entry->Video,
+                           &entry->Java,    &entry->ActiveX,   &entry->Plugins, &entry->Other,
+                           &entry->MaxLevels, &entry->Spare9, &entry->External, &entry->SameDir};
+  for (std::uint8_t* field : block) file.ReadU8(*field);
+  file.ReadU8(entry->QuickFilter);
+  return entry;
+}
+
+}  // namespace qvl

@@ -1,0 +1,57 @@
+#pragma once
+// The user's document: the ordered entries and the project's local options.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "project/entry.h"
+#include "project/lists.h"
+
+namespace qvl {
+
+inline constexpr std::size_t kProjectDescriptionSize = 256;  // 255 characters
+inline constexpr std::size_t kBaseDirSize = 257;             // 256 characters
+
+enum TStorageMode : std::uint8_t {
+  smSingle = 0,
+  smShort = 1,
+  smLong = 2,
+};
+
+struct TProject {
+  TPtrList<TEntry> Entries{20, 5, SaveEntry, LoadEntry};
+  // The entry the last Add, Edit or Delete worked on; saved and loaded only.
+  std::int16_t SelIndex = 0;
+  char Description[kProjectDescriptionSize] = {};
+  char BaseDir[kBaseDirSize] = {};
+  std::uint8_t Spare1 = 0;
+  std::int16_t Spare2 = 0;
+  std::int16_t Spare3 = 0;
+  // An update fetches a page again when its copy is at least this many days old.
+  std::int16_t DaysUpdate = 10;
+  std::uint8_t ExtractEmail = 0;
+  std::uint8_t StorageMode = smShort;
+  std::uint8_t RemoveUnused = 0;
+};
+
+// The defaults with the default base directory.
+std::unique_ptr<TProject> NewProject();
+
+// Index of the first entry whose URL equals address ignoring letter case and
+// one trailing "/" on either side, or -1.
+int FindEntryByURL(const TProject& project, const char* address);
+
+// Empty list: the entry goes to index 0. Otherwise to SelIndex + 1, and
+// SelIndex names it. Result: the index, or -1 when the list is full (the
+// entry then stays with the caller).
+int AddEntry(TProject& project, std::unique_ptr<TEntry>&& entry);
+
+// Replaces the entry at index by a deep copy of entry; nothing when the
+// index is outside the list. 1 when replaced.
+int ReplaceEntry(TProject& project, int index, const TEntry& entry);
+
+// Removes and frees the entry at index. Result: the index to select next,
+// min(index, count - 1), or -1 when none remains or index was outside.
+int DeleteEntry(TProject& project, int index);
+
+}  // namespace qvl
