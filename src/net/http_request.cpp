@@ -1,0 +1,134 @@
+#include "net/http_request.h"
+
+#include <cstdio>
+
+#include "common/bounded.h"
+#include "net/base64.h"
+#include "pages/url.h"
+
+namespace qvl {
+namespace {
+
+const char* MethodWord(int method) {
+  if (method == hmGet) return "GET";
+  if (method == hmHead) return "HEAD";
+  return "POST";
+}
+
+void HostAndPort(const char* address, char (&host)[kHostNameSize], int& port) {
+  char host_part[kHostSize];
+  SplitWebAddress(address, host_part, nullptr, nullptr);
+  SplitHostPort(host_part, host, &port);
+  if (port == -1) port = 80;
+}
+
+bool IsGiven(const char* text) { return text != nullptr && text[0] != '\0'; }
+
+// A CR or LF in a link or a Location would end a request line early and
+// let the address add header lines of its own; they travel escaped instead.
+void AppendWithoutLineBreaks(std::string& buffer, const char* target) {
+  for (const char* p = target; *p != '\0'; ++p) {
+    if (*p == '\r') {
+      buffer += "%0D";
+    } else if (*p == '\n') {
+      buffer += "%0A";
+    } else {
+      buffer += *p;
+    }
+  }
+}
+
+}  // namespace
+
+int BuildHttpRequest(std::string& buffer, int method, const char* target, const char* address,
+                     int content_length, const DateStamp* date, const char* agent, const char* user,
+                     const char* password, bool range, long range_start) {
+  char number[32];
+  buffer.clear();
+  buffer += MethodWord(method);
+  buffer += ' ';
+  AppendWithoutLineBreaks(buffer, target);
+  buffer += range ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n";
+  buffer += "Connection: Keep-Alive\r\n";
+  buffer += "User-Agent: ";
+  buffer += agent != nullptr ? agent : kDefaultAgent;
+  buffer += "\r\n";
+
+  char host[kHostNameSize];
+  int port = 80;
+  HostAndPort(address, host, port);
+  std::snprintf(number, sizeof number, ":%d\r\n", port);
+  buffer += "Host: ";
+  AppendWithoutLineBreaks(buffer, host);
+  buffer += number;
+  buffer += "Accept: */*\r\n";
+
+  if (IsGiven(user) && IsGiven(password)) {
+    std::string credentials = user;
+    credentials += ':';
+    credentials += password;
+    buffer += "Authorization: Basic ";
+    buffer += Base64Encode(credentials);
+    buffer += "\r\n";
+  }
+  if (date != nullptr) {
+    char text[kHttpDateSize];
+    FormatHttpDate(text, *date);
+    buffer += "If-Modified-Since: ";
+    buffer += text;
+    buffer += "\r\n";
+  }
+  if (range) {
+    std::snprintf(number, sizeof number, "%ld-\r\n", range_start);
+    buffer += "Range: bytes=";
+    buffer += number;
+  }
+  if (method != hmGet && method != hmHead) {
+    std::snprintf(number, sizeof number, "%d\r\n", content_length);
+    buffer += "Content-Length: ";
+    buffer += number;
+    buffer += "Content-Type: application/x-www-form-urlencoded\r\n";
+  }
+  buffer += "\r\n";
+  return static_cast<int>(buffer.size());
+}
+
+void RequestTargetFor(const char* address, bool use_proxy, std::string& target) {
+  if (use_proxy) {
+    target = address;
+    return;
+  }
+  char path[kRequestTargetSize];
+  SplitRequestTarget(address, nullptr, path);
+  target = path[0] != '\0' ? path : "/";
+}
+
+int ComposeRequest(TransferRequest& request, const DateStamp* date, std::string& buffer,
+                   char (&connect_host)[kConnectHostSize], int& connect_port) {
+  // The caller's address is not ours to change, so the prefix is fixed up
+  // in a copy.
+  char url[kFinalUrlSize];
+  CopyBounded(url, request.url != nullptr ? request.url : "");
+  EnsureHttpPrefix(request.final_url, sizeof request.final_url, url);
+
+  char host_part[kHostSize];
+  SplitRequestTarget(request.final_url, host_part, nullptr);
+  char host[kHostNameSize];
+  int port = -1;
+  SplitHostPort(host_part, host, &port);
+  if (port == -1) port = 80;
+
+  if (request.use_proxy) {
+    CopyBounded(connect_host, request.proxy_host != nullptr ? request.proxy_host : "");
+    connect_port = request.proxy_port;
+  } else {
+    CopyBounded(connect_host, host);
+    connect_port = port;
+  }
+  std::string target;
+  RequestTargetFor(request.final_url, request.use_proxy, target);
+  return BuildHttpRequest(buffer, request.method, target.c_str(), request.final_url, request.body_length,
+                          date, request.agent, nullptr, nullptr, request.range, request.range_start);
+}
+
+}  // namespace qvl

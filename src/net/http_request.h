@@ -1,0 +1,62 @@
+#pragma once
+// The text of every HTTP request we send, and the record describing one
+// fetch, which the crawl fills and the transfer reads.
+#include <cstddef>
+#include <string>
+
+#include "net/date_stamp.h"
+
+namespace qvl {
+
+enum HttpMethod : int { hmGet = 0, hmPost = 1, hmHead = 2 };
+
+constexpr std::size_t kFinalUrlSize = 2000;
+constexpr std::size_t kConnectHostSize = 95;
+// The agent sent when the request names none.
+inline constexpr const char* kDefaultAgent = "Mozilla/3.0b4Gold (WinNT; I)";
+
+struct TransferRequest {
+  const char* url = nullptr;  // not owned
+  // The address being requested; after the transfer, the last one (redirects
+  // included).
+  char final_url[kFinalUrlSize] = "";
+  // 0 when the response's Content-Type begins with text/html.
+  int not_html = 1;
+  const char* output_path = nullptr;
+  const char* user = nullptr;
+  const char* password = nullptr;
+  bool use_proxy = false;
+  const char* proxy_host = nullptr;
+  int proxy_port = 0;
+  const char* agent = nullptr;  // null: kDefaultAgent
+  const DateStamp* if_modified_since = nullptr;
+  // An HttpMethod. A redirected POST turns into a GET for the rest of the
+  // request and is restored when the request is over.
+  int method = hmGet;
+  // POST form data; read, never written.
+  const char* body = nullptr;
+  int body_length = 0;
+  bool range = false;
+  long range_start = 0;
+};
+
+// Writes the request line, the header lines and the blank line into buffer
+// (replacing its contents) and returns the length. address is used only for
+// the Host line. Null or empty user or password: no Authorization line;
+// null date: no If-Modified-Since; null agent: kDefaultAgent. The buffer
+// grows to fit, so long credentials or targets are never cut.
+int BuildHttpRequest(std::string& buffer, int method, const char* target, const char* address,
+                     int content_length, const DateStamp* date, const char* agent, const char* user,
+                     const char* password, bool range, long range_start);
+
+// The request target for address: the whole address through a proxy,
+// otherwise its path and query, or "/" when there is none.
+void RequestTargetFor(const char* address, bool use_proxy, std::string& target);
+
+// Prepares the first request of a transfer: sets the final URL, writes the
+// request (never with credentials) and the host and port to connect to.
+// Returns the request length.
+int ComposeRequest(TransferRequest& request, const DateStamp* date, std::string& buffer,
+                   char (&connect_host)[kConnectHostSize], int& connect_port);
+
+}  // namespace qvl

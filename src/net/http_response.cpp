@@ -1,0 +1,256 @@
+#include "net/http_response.h"
+
+#include <cstring>
+
+#include "common/ascii.h"
+#include "common/bounded.h"
+
+namespace qvl {
+namespace {
+
+constexpr int kProtocolMax = 20;
+constexpr int kCodeMax = 3;
+constexpr int kNameMax = 255;
+constexpr int kValueMax = 4095;
+constexpr std::size_t kShortValueSize = 10;  // Content-Length and Content-Type as used
+
+int Search(const char* text, int from, int length, const char* pattern) {
+  const int n = static_cast<int>(std::strlen(pattern));
+  for (int i = from; i + n <= length; ++i) {
+    if (std::memcmp(text + i, pattern, static_cast<std::size_t>(n)) == 0) return i;
+  }
+  return -1;
+}
+
+// Line ends of a header: the first "\r\n" in the rest of the text, else the
+// first "\n", else the first "\r". Positions are cached so a header of many
+// short lines is not searched to its end once per line.
+class LineEnds {
+ public:
+  LineEnds(const char* text, int length) : text_(text), length_(length) {}
+
+  // The end of the line that contains pos, and where the next one starts.
+  bool Find(int pos, int& end, int& next) {
+    static const char* const kPatterns[] = {"\r\n", "\n", "\r"};
+    for (int k = 0; k < 3; ++k) {
+      const int at = Next(k, kPatterns[k], pos);
+      if (at >= 0) {
+        end = at;
+        next = at + (k == 0 ? 2 : 1);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  int Next(int k, const char* pattern, int pos) {
+    if (none_from_[k] >= 0 && pos >= none_from_[k]) return -1;
+    if (found_[k] >= pos) return found_[k];
+    found_[k] = Search(text_, pos, length_, pattern);
+    if (found_[k] < 0) none_from_[k] = pos;
+    return found_[k];
+  }
+
+  const char* text_;
+  int length_;
+  int found_[3] = {-1, -1, -1};
+  int none_from_[3] = {-1, -1, -1};
+};
+
+// Reads the status line; returns the code and where the header lines begin
+// (-1 when the status line never ends).
+int ReadStatusLine(const char* text, int length, LineEnds& ends, int& lines_start) {
+  int pos = 0;
+  for (int n = 0; pos < length && text[pos] != ' ' && n < kProtocolMax; ++n) ++pos;
+  if (pos < length && text[pos] == ' ') ++pos;
+  char code[kCodeMax + 1];
+  int n = 0;
+  while (pos < length && text[pos] != ' ' && text[pos] != '\0' && n < kCodeMax) code[n++] = text[pos++];
+  code[n] = '\0';
+  int end = 0;
+  if (!ends.Find(pos, end, lines_start)) lines_start = -1;
+  return static_cast<int>(ReadDecimal(code));
+}
+
+bool StartsWithBlank(const char* text, int pos, int length) {
+  return pos < length && (text[pos] == ' ' || text[pos] == '\t');
+}
+
+// A value from pos to its line end, spaces and tabs skipped in front, cut
+// to kValueMax characters. False when the line never ends.
+bool ReadValue(const char* text, int length, LineEnds& ends, int& pos, std::string& value) {
+  while (StartsWithBlank(text, pos, length)) ++pos;
+  int end = 0;
+  int next = 0;
+  if (!ends.Find(pos, end, next)) return false;
+  value.assign(text + pos, static_cast<std::size_t>(end - pos < kValueMax ? end - pos : kValueMax));
+  pos = next;
+  return true;
+}
+
+}  // namespace
+
+int FindHeaderEnd(const char* bytes, int count) {
+  static const char* const kEnds[] = {"\r\n\r\n", "\n\n", "\r\r"};
+  for (const char* pattern : kEnds) {
+    const int at = Search(bytes, 0, count, pattern);
+    if (at >= 0) return at + static_cast<int>(std::strlen(pattern));
+  }
+  return 0;
+}
+
+int ParseStatusCode(const char* text, int length) {
+  LineEnds ends(text, length);
+  int lines_start = 0;
+  return ReadStatusLine(text, length, ends, lines_start);
+}
+
+bool FindHeaderValue(char* output, std::size_t output_size, const char* name, const char* text,
+                     int length) {
+  LineEnds ends(text, length);
+  int pos = 0;
+  ReadStatusLine(text, length, ends, pos);
+  std::string value;
+  while (pos >= 0 && pos < length) {
+    const int name_start = pos;
+    while (pos < length && text[pos] != ':' && pos - name_start < kNameMax) ++pos;
+    if (pos >= length || text[pos] != ':') return false;
+    const std::string line_name(text + name_start, static_cast<std::size_t>(pos - name_start));
+    ++pos;
+    if (!ReadValue(text, length, ends, pos, value)) return false;
+    while (StartsWithBlank(text, pos, length)) {
+      if (!ReadValue(text, length, ends, pos, value)) return false;
+    }
+    if (EqualNoCase(line_name.c_str(), name)) {
+      if (output_size > 0) CopyBounded(output, value.c_str(), output_size);
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+void SplitFinalUrl(const char* final_url, char (&host)[kHostNameSize], int& port, bool& has_user) {
+  char host_part[kHostSize];
+  SplitRequestTarget(final_url, host_part, nullptr);
+  has_user = std::strchr(host_part, '@') != nullptr;
+  SplitHostPort(host_part, host, &port);
+  if (port == -1) port = 80;
+}
+
+void Rebuild(RequestContext& c, bool with_credentials) {
+  TransferRequest& t = *c.transfer;
+  std::string target;
+  RequestTargetFor(t.final_url, t.use_proxy, target);
+  BuildHttpRequest(c.text, t.method, target.c_str(), t.final_url, t.body_length, c.date, t.agent,
+                   with_credentials ? t.user : nullptr, with_credentials ? t.password : nullptr,
+                   t.range, t.range_start);
+}
+
+int Accept(RequestContext& c, const char* header, int length) {
+  char value[kShortValueSize];
+  if (FindHeaderValue(value, sizeof value, "Content-Length", header, length) && c.progress != nullptr) {
+    c.progress->expected = static_cast<int>(ReadDecimal(value));
+  }
+  if (FindHeaderValue(value, sizeof value, "Content-Type", header, length)) {
+    c.transfer->not_html = EqualNoCase(value, "text/html") ? 0 : 1;
+  }
+  return 1;
+}
+
+int AskedForCredentials(RequestContext& c) {
+  if (c.credentials_sent) {
+    c.error = teHttpStatus;
+    return 0;
+  }
+  c.credentials_sent = true;
+  bool has_user = false;
+  SplitFinalUrl(c.transfer->final_url, c.credentials_host, c.credentials_port, has_user);
+  Rebuild(c, true);
+  return 3;
+}
+
+// The address the redirect leads to, in next; false (with the reason set)
+// when it does not fit.
+bool RedirectTarget(RequestContext& c, const char* header, int length, char (&next)[kFinalUrlSize]) {
+  TransferRequest& t = *c.transfer;
+  char location[kFinalUrlSize];
+  if (!FindHeaderValue(location, sizeof location, "Location", header, length)) {
+    c.error = teNoLocation;
+    return false;
+  }
+  // Cutting a long address would send us somewhere else: refuse instead.
+  if (std::strncmp(location, "www.", 4) == 0 && std::strlen(location) + 7 >= sizeof location) {
+    c.error = teRedirectTooLong;
+    return false;
+  }
+  ExpandWwwAddress(location, sizeof location);
+  char resolved[kUrlSize];
+  ResolveUrl(resolved, location, t.final_url);
+  CopyBounded(next, resolved);
+  if (c.start_method == hmPost) {
+    const std::size_t used = std::strlen(next);
+    const char* body = t.body != nullptr ? t.body : "";
+    const std::size_t body_length = t.body_length > 0 ? strnlen(body, static_cast<std::size_t>(t.body_length)) : 0;
+    if (used + 1 + body_length >= sizeof next) {
+      c.error = teRedirectTooLong;
+      return false;
+    }
+    next[used] = '?';
+    std::memcpy(next + used + 1, body, body_length);
+    next[used + 1 + body_length] = '\0';
+  }
+  return true;
+}
+
+int Redirect(RequestContext& c, const char* header, int length) {
+  if (c.redirects >= kMaxRedirects) {
+    c.error = teTooManyRedirects;
+    return 0;
+  }
+  char next[kFinalUrlSize];
+  if (!RedirectTarget(c, header, length, next)) return 0;
+  ++c.redirects;
+  TransferRequest& t = *c.transfer;
+  CopyBounded(t.final_url, next);
+  if (c.start_method == hmPost) t.method = hmGet;
+
+  char host[kHostNameSize];
+  int port = 80;
+  bool has_user = false;
+  SplitFinalUrl(t.final_url, host, port, has_user);
+  const bool same_origin = EqualNoCase(host, c.credentials_host) && port == c.credentials_port;
+  Rebuild(c, c.credentials_sent && same_origin && !has_user);
+  if (!t.use_proxy) {
+    CopyBounded(c.connect_host, host);
+    c.connect_port = port;
+  }
+  return 3;
+}
+
+bool IsGiven(const char* text) { return text != nullptr && text[0] != '\0'; }
+
+}  // namespace
+
+int HandleResponse(RequestContext& c, const char* header) {
+  const int length = static_cast<int>(std::strlen(header));
+  if (c.progress != nullptr) {
+    c.progress->received = 0;
+    c.progress->expected = -1;
+  }
+  c.transfer->not_html = 1;
+  c.error = teNone;
+  c.status = ParseStatusCode(header, length);
+  const int status = c.status;
+  if ((status >= 200 && status <= 299) || status == 304) return Accept(c, header, length);
+  if (status == 401 && (IsGiven(c.transfer->user) || IsGiven(c.transfer->password))) {
+    return AskedForCredentials(c);
+  }
+  if (status == 301 || status == 302) return Redirect(c, header, length);
+  c.error = status == 0 ? teBadResponse : teHttpStatus;
+  return 0;
+}
+
+}  // namespace qvl

@@ -1,0 +1,27 @@
+#pragma once
+// Why a transfer failed, kept in the transfer for the crawl's log lines and
+// status texts.
+namespace qvl {
+
+enum TransferError {
+  teNone,
+  teHttpStatus,        // a status without a rule (404, 500, a second 401, ...)
+  teBadResponse,       // no readable status line (empty or garbled header)
+  teNameNotResolved,
+  teConnectFailed,     // refused or unreachable
+  teTimedOut,
+  teCancelled,
+  teSendFailed,
+  teReceiveFailed,
+  teHeaderTooLong,     // no header end within the header buffer
+  teNoLocation,        // a redirect without Location
+  teRedirectTooLong,   // the new address does not fit its buffer
+  teTooManyRedirects,
+  teLocalFile,         // the local file cannot be created
+  teDiskFull,          // fewer bytes written than received
+};
+
+// A short English phrase, e.g. "timed out". Never carries request text.
+const char* TransferErrorText(TransferError error);
+
+}  // namespace qvl
