@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/browser.h"
 
@@ -49,15 +50,22 @@ void DefaultPreferences(TPreferences* prefs);
 // The program part of the desktop's registered browser command, into
 // destination (size bytes). True when the result is not empty.
 bool DetectBrowser(char* destination, std::size_t size);
-// The same cut applied to a given registered command line.
+// The same cut applied to a given registered command line: up to its first
+// field code (%u, %f, ...; "%%" is a literal "%") or its first word that
+// begins with "-", without trailing blanks.
 bool BrowserProgramOf(const char* command, char* destination, std::size_t size);
+
+// Whether the browser named in WebBrowser still exists; a command line with
+// quotes or arguments counts as not existing.
+bool BrowserCommandExists(const char* webBrowser);
 
 // 1 when the file was read; 0 when it cannot be opened or is not a
 // preferences file, and then prefs keeps the values it had.
 int LoadPreferences(TPreferences* prefs, const char* path);
 
 // Writes the file atomically with mode 0600, HttpPass protected. False when
-// it could not be written; the old file then stays as it was.
+// it could not be written (the old file then stays as it was), or when the
+// password could not be protected and was therefore stored empty.
 bool SavePreferences(const TPreferences& prefs, const char* path);
 
 // ConfigDirectory() + "/" + kPreferencesFileName.
@@ -66,7 +74,20 @@ std::string PreferencesPath();
 // The start-up steps: defaults, detected browser, the preferences file, and
 // a fresh detection when the stored browser no longer exists. Returns what
 // LoadPreferences returned.
-int LoadStartupPreferences(TPreferences* prefs, const char* path);
+// A null path means PreferencesPath().
+int LoadStartupPreferences(TPreferences* prefs, const char* path = nullptr);
+
+// The page or address as the browser's one argument: double quotes
+// percent-encoded, and a leading "-" guarded by "./" so a stored page's
+// name can never be taken for an option.
+std::string BrowserArgument(const char* target);
+
+// argv for a registered command with target in place of its placeholder
+// (%u %U %f %F; the rest of the line is dropped); other field codes are
+// dropped, "%%" is a "%". Without a placeholder the command runs as it is.
+// False when the command has no program.
+bool RegisteredBrowserArgv(const char* command, const char* target,
+                           std::vector<std::string>* argv);
 
 // Starts prefs.WebBrowser with target as its one last argument.
 bool LaunchWithBrowser(const TPreferences& prefs, const char* target,

@@ -1,0 +1,118 @@
+#include <cstring>
+
+#include "common/ascii.h"
+#include "common/bounded.h"
+#include "platform/browser.h"
+#include "project/preferences.h"
+
+namespace qvl {
+namespace {
+
+constexpr std::size_t kRegisteredSize = 255;   // 254 characters
+constexpr std::size_t kMaxLaunchLength = 2023;  // the whole command line
+
+bool IsPlaceholder(char code) { return code == 'u' || code == 'U' || code == 'f' || code == 'F'; }
+
+}  // namespace
+
+bool BrowserProgramOf(const char* command, char* destination, std::size_t size) {
+  std::string program;
+  char quote = 0;
+  for (const char* p = command; *p; ++p) {
+    char c = *p;
+    bool wordStart = quote == 0 && (p == command || IsWhiteChar(p[-1]));
+    if (c == '%') {
+      if (p[1] != '%') break;
+      program.push_back('%');
+      ++p;
+      continue;
+    }
+    if (c == '-' && wordStart) break;
+    if (quote == 0 && (c == '"' || c == '\'')) {
+      quote = c;
+    } else if (c == quote) {
+      quote = 0;
+    } else if (c == '\\' && quote != '\'' && p[1] != '\0') {
+      program.push_back(c);
+      c = *++p;
+    }
+    program.push_back(c);
+  }
+  while (!program.empty() && IsWhiteChar(program.back())) program.pop_back();
+  CopyBounded(destination, program.c_str(), size);
+  return destination[0] != '\0';
+}
+
+bool DetectBrowser(char* destination, std::size_t size) {
+  char command[kRegisteredSize];
+  if (!RegisteredBrowserCommand(command, sizeof command)) {
+    if (size > 0) destination[0] = '\0';
+    return false;
+  }
+  return BrowserProgramOf(command, destination, size);
+}
+
+bool BrowserCommandExists(const char* webBrowser) {
+  for (const char* p = webBrowser; *p; ++p)
+    if (*p == '"' || *p == '\'' || IsWhiteChar(*p)) return false;
+  return ProgramFileExists(webBrowser);
+}
+
+std::string BrowserArgument(const char* target) {
+  std::string argument;
+  if (target[0] == '-') argument = "./";
+  for (const char* p = target; *p; ++p) {
+    if (*p == '"')
+      argument += "%22";
+    else
+      argument.push_back(*p);
+  }
+  return argument;
+}
+
+bool RegisteredBrowserArgv(const char* command, const char* target,
+                           std::vector<std::string>* argv) {
+  argv->clear();
+  std::vector<std::string> words;
+  if (!SplitCommandLine(command, &words)) return false;
+  for (const std::string& word : words) {
+    std::string kept;
+    bool hadCode = false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if (word[i] != '%') {
+        kept.push_back(word[i]);
+        continue;
+      }
+      char code = i + 1 < word.size() ? word[++i] : '\0';
+      if (code == '%') {
+        kept.push_back('%');
+      } else if (IsPlaceholder(code)) {
+        argv->push_back(kept + BrowserArgument(target));
+        return !(*argv)[0].empty();
+      } else {
+        hadCode = true;  // %i %c %k and the deprecated codes stand for nothing here
+      }
+    }
+    if (!kept.empty() || !hadCode) argv->push_back(kept);
+  }
+  return !argv->empty() && !(*argv)[0].empty();
+}
+
+bool LaunchWithBrowser(const TPreferences& prefs, const char* target, ProgramStarter& starter) {
+  std::string argument = BrowserArgument(target);
+  if (std::strlen(prefs.WebBrowser) + 1 + argument.size() > kMaxLaunchLength) return false;
+  std::vector<std::string> argv;
+  if (!SplitCommandLine(prefs.WebBrowser, &argv)) return false;
+  argv.push_back(argument);
+  return starter.Start(argv);
+}
+
+bool LaunchWithRegisteredBrowser(const char* target, ProgramStarter& starter) {
+  char command[kRegisteredSize];
+  if (!RegisteredBrowserCommand(command, sizeof command)) return false;
+  std::vector<std::string> argv;
+  if (!RegisteredBrowserArgv(command, target, &argv)) return false;
+  return starter.Start(argv);
+}
+
+}  // namespace qvl
