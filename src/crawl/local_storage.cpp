@@ -1,0 +1,223 @@
+#include "crawl/local_storage.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/ascii.h"
+#include "common/bounded.h"
+#include "crawl/url_database.h"
+#include "pages/local_segments.h"
+#include "pages/url.h"
+#include "platform/disk_space.h"
+
+namespace qvl {
+
+namespace {
+constexpr std::size_t kDirectorySize = 256;
+
+void DropTrailingSlash(std::string* text) {
+  if (!text->empty() && text->back() == '/') text->pop_back();
+}
+
+void DropTrailingSlash(char* text) {
+  const std::size_t n = std::strlen(text);
+  if (n > 0 && text[n - 1] == '/') text[n - 1] = '\0';
+}
+
+std::string ReplaceEncodedBlanks(const std::string& path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path.compare(i, 3, "%20") == 0) {
+      out.push_back(' ');
+      i += 2;
+    } else {
+      out.push_back(path[i]);
+    }
+  }
+  return out;
+}
+
+// The host of a web address without port, made safe as a directory name;
+// empty for an address that is not a web address.
+void SafeHost(char (&out)[kHostNameSize + 1], const char* address) {
+  char host[kHostSize];
+  char bare[kHostNameSize];
+  out[0] = '\0';
+  if (!SplitWebAddress(address, host, nullptr, nullptr)) return;
+  SplitHostPort(host, bare, nullptr);
+  if (bare[0] != '\0') CopySafeName(out, sizeof out, bare);
+}
+
+bool NameInUse(const UrlDatabase& database, const char* name, const char* address, int mode) {
+  switch (mode) {
+    case smSingle:
+      return database.FindName(name) >= 0;
+    case smShort:
+      return database.FindNameOnHost(name, address) >= 0;
+    default:
+      return database.FindNameInDirectory(name, address) >= 0;
+  }
+}
+
+// Base name of the file in the address's path, with the extension rules of
+// stored names applied; empty when the path names a directory.
+void FileNameOf(char (&name)[kPathPartSize], const char* path, bool hasQuery) {
+  SplitPathFile(path, nullptr, name);
+  if (name[0] == '\0') return;
+  char extension[kExtensionSize];
+  if (hasQuery) {
+    SetFileExtension(name, sizeof name, "cgi");
+  } else if (!GetFileExtension(extension, name)) {
+    ReplaceFileExtension(name, sizeof name, "", "htm");
+  } else {
+    ReplaceFileExtension(name, sizeof name, "asp", "htm");
+  }
+}
+
+void MakeUnique(char* out, const char* address, const UrlDatabase& database, int mode) {
+  if (!NameInUse(database, out, address, mode)) return;
+  const char* dot = std::strrchr(out, '.');
+  const std::string extension = (dot != nullptr && dot != out) ? std::string(dot) : std::string();
+  std::string base(out, out + std::strlen(out) - extension.size());
+  // Every candidate differs from the last, and the database is finite.
+  for (long counter = 0;; ++counter) {
+    const std::string suffix = std::to_string(counter) + extension;
+    const std::size_t room = kLocalNameSize - 1 > suffix.size() ? kLocalNameSize - 1 - suffix.size() : 0;
+    const std::string candidate = base.substr(0, room) + suffix;
+    CopyBounded(out, candidate.c_str(), kLocalNameSize);
+    if (!NameInUse(database, out, address, mode)) return;
+  }
+}
+}  // namespace
+
+StorageLayout MakeStorageLayout(const char* baseDir, const char* projectFile, int mode,
+                                const std::string& tempDir) {
+  StorageLayout layout;
+  layout.baseDir = baseDir;
+  DropTrailingSlash(&layout.baseDir);
+  const char* slash = std::strrchr(projectFile, '/');
+  std::string name = slash != nullptr ? slash + 1 : projectFile;
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  char safe[kLocalNameSize];
+  CopySafeName(safe, sizeof safe, name.c_str());
+  layout.projectName = safe;
+  layout.mode = mode;
+  layout.tempDir = tempDir;
+  return layout;
+}
+
+std::string LocalDirectory(const StorageLayout& layout, const char* address) {
+  if (layout.mode == smSingle) return layout.baseDir + "/" + layout.projectName;
+  char directory[kDirectorySize];
+  CopyBounded(directory, layout.baseDir.c_str());
+  DropTrailingSlash(directory);
+  char host[kHostNameSize + 1];
+  SafeHost(host, address);
+  AppendBounded(directory, "/");
+  AppendBounded(directory, host);
+  if (layout.mode != smShort && host[0] != '\0') {
+    char path[kWebPathSize];
+    char urlDirectory[kPathPartSize];
+    char local[kPathPartSize];
+    SplitWebAddress(address, nullptr, path, nullptr);
+    SplitPathFile(path, urlDirectory, nullptr);
+    SafeDirectoryPart(local, sizeof local, urlDirectory);
+    AppendBounded(directory, local);
+  }
+  DropTrailingSlash(directory);
+  return directory;
+}
+
+std::string LocalPath(const StorageLayout& layout, const char* address, const char* localName) {
+  char name[kLocalNameSize + 4];
+  CopySafeName(name, sizeof name, localName);
+  return ReplaceEncodedBlanks(LocalDirectory(layout, address) + "/" + name);
+}
+
+void MakeLocalName(char* out, const char* address, const UrlDatabase& database, int mode) {
+  char netLoc[kNetLocSize];
+  char path[kUrlPathSize];
+  const UrlPartMask mask = SplitUrl(address, nullptr, netLoc, path, nullptr, nullptr, nullptr);
+  char label[kHostNameSize];
+  SplitHostPort(netLoc, label, nullptr);
+  for (char* p = label; *p != '\0'; ++p) {
+    if (*p == '.' || *p == ':') *p = '_';
+  }
+  char name[kPathPartSize] = "";
+  if (path[0] != '\0') FileNameOf(name, path, (mask & kUrlHasQuery) != 0);
+  if (name[0] == '\0') std::snprintf(name, sizeof name, "%s.htm", label);
+  CopySafeName(out, kLocalNameSize, name);
+  MakeUnique(out, address, database, mode);
+}
+
+std::string CompanionFile(const StorageLayout& layout, CompanionKind kind) {
+  const char* suffix = ".log";
+  switch (kind) {
+    case CompanionKind::Database:
+      suffix = layout.mode == smSingle ? ".b0" : layout.mode == smShort ? ".b1" : ".b2";
+      break;
+    case CompanionKind::IndexPage:
+      suffix = ".htm";
+      break;
+    case CompanionKind::EmailList:
+      suffix = ".txt";
+      break;
+    case CompanionKind::Log:
+      break;
+  }
+  return layout.baseDir + "/" + layout.projectName + suffix;
+}
+
+std::string TemporaryFile(const StorageLayout& layout, int slot) {
+  return layout.tempDir + "/" + std::to_string(slot) + ".tmp";
+}
+
+// Level by level from the first component; stored sites get the user's
+// usual permissions (the umask decides), unlike the private config folder.
+bool CreateDirectories(const std::string& path) {
+  struct stat info {};
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string level = path.substr(0, slash);
+    if (!level.empty() && ::stat(level.c_str(), &info) != 0 && ::mkdir(level.c_str(), 0777) != 0) return false;
+    if (slash == std::string::npos) break;
+  }
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void RemoveEmptyDirectories(const std::string& directory, const std::string& baseDir) {
+  std::string base = baseDir;
+  DropTrailingSlash(&base);
+  std::string current = directory;
+  DropTrailingSlash(&current);
+  // Only the base directory itself and what lies below it may go.
+  const auto inside = [&base](const std::string& dir) {
+    return !base.empty() && (dir == base || (dir.size() > base.size() && dir.compare(0, base.size(), base) == 0 &&
+                                             dir[base.size()] == '/'));
+  };
+  while (inside(current) && ::rmdir(current.c_str()) == 0) {
+    const std::size_t slash = current.rfind('/');
+    if (slash == std::string::npos || slash == 0) return;
+    current.erase(slash);
+  }
+}
+
+long FreeMegabytes(const char* path) {
+  std::uint64_t bytes = 0;
+  std::string probe = path;
+  // The base directory may not exist yet: measure the nearest existing parent.
+  while (!FreeDiskBytes(probe.c_str(), &bytes)) {
+    const std::size_t slash = probe.rfind('/');
+    if (slash == std::string::npos) return -1;
+    probe = slash == 0 ? "/" : probe.substr(0, slash);
+    if (probe == "/" && !FreeDiskBytes("/", &bytes)) return -1;
+    if (probe == "/") break;
+  }
+  return static_cast<long>(bytes / 1024000u);
+}
+
+}  // namespace qvl

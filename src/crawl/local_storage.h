@@ -1,0 +1,46 @@
+#pragma once
+// Where each stored address lives on disk: the local directory that follows
+// from the address and the storage mode, a file name chosen once and kept,
+// the project's companion files and the crawl's temporary files. Every path
+// made here lies inside the base directory or the temporary directory.
+#include <string>
+
+namespace qvl {
+
+class UrlDatabase;
+
+enum StorageModeValue { smSingle = 0, smShort = 1, smLong = 2 };
+
+// What the mapping reads from the open project.
+struct StorageLayout {
+  std::string baseDir;      // no trailing "/"
+  std::string projectName;  // project file name without directory and extension
+  int mode = smShort;
+  std::string tempDir;      // the running crawl's private temporary directory
+};
+
+StorageLayout MakeStorageLayout(const char* baseDir, const char* projectFile, int mode,
+                                const std::string& tempDir);
+
+inline constexpr std::size_t kLocalNameSize = 256;  // at most 255 characters
+
+std::string LocalDirectory(const StorageLayout& layout, const char* address);
+// LocalDirectory, "/", the local name; then every "%20" becomes a blank.
+std::string LocalPath(const StorageLayout& layout, const char* address, const char* localName);
+
+// A name not yet used in the address's local directory (kLocalNameSize bytes).
+void MakeLocalName(char* out, const char* address, const UrlDatabase& database, int mode);
+
+enum class CompanionKind { Database, IndexPage, EmailList, Log };
+std::string CompanionFile(const StorageLayout& layout, CompanionKind kind);
+std::string TemporaryFile(const StorageLayout& layout, int slot);
+
+bool CreateDirectories(const std::string& path);
+// Removes directory and then each parent while they are empty, never going
+// above the base directory.
+void RemoveEmptyDirectories(const std::string& directory, const std::string& baseDir);
+// Free space of the file system holding path in units of 1,024,000 bytes; -1
+// when it cannot be read.
+long FreeMegabytes(const char* path);
+
+}  // namespace qvl

@@ -1,0 +1,240 @@
+#include "crawl/url_database.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/ascii.h"
+#include "pages/local_segments.h"
+#include "pages/url.h"
+#include "project/record_file.h"
+
+namespace qvl {
+
+namespace {
+constexpr char kMagic[] = "\x1AVIXORGb0B1URL1.4";
+constexpr char kKeySeparator = '\x01';
+
+std::string Lower(const std::string& text) {
+  std::string out(text);
+  for (char& c : out) c = ToLowerAscii(c);
+  return out;
+}
+
+// The host of a web address without its port, lower-cased; empty for an
+// address that is not a web address.
+std::string HostKey(const std::string& address) {
+  char host[kHostSize];
+  char bare[kHostNameSize];
+  SplitWebAddress(address.c_str(), host, nullptr, nullptr);
+  SplitHostPort(host, bare, nullptr);
+  return Lower(bare);
+}
+
+// The directory as stored on disk, so that addresses whose directories
+// differ only in empty or dot segments share their names' counter.
+std::string DirectoryKey(const std::string& address) {
+  char path[kWebPathSize];
+  char directory[kPathPartSize];
+  char local[kPathPartSize];
+  SplitWebAddress(address.c_str(), nullptr, path, nullptr);
+  SplitPathFile(path, directory, nullptr);
+  SafeDirectoryPart(local, sizeof local, directory);
+  return Lower(local);
+}
+
+std::string NameHostKey(const std::string& name, const std::string& address) {
+  return Lower(name) + kKeySeparator + HostKey(address);
+}
+
+std::string NameDirectoryKey(const std::string& name, const std::string& address) {
+  return NameHostKey(name, address) + kKeySeparator + DirectoryKey(address);
+}
+
+void Insert(std::unordered_map<std::string, std::vector<int>>& index, const std::string& key, int i) {
+  auto& list = index[key];
+  auto at = std::lower_bound(list.begin(), list.end(), i);
+  if (at == list.end() || *at != i) list.insert(at, i);
+}
+
+void Erase(std::unordered_map<std::string, std::vector<int>>& index, const std::string& key, int i) {
+  auto found = index.find(key);
+  if (found == index.end()) return;
+  auto& list = found->second;
+  auto at = std::lower_bound(list.begin(), list.end(), i);
+  if (at != list.end() && *at == i) list.erase(at);
+  if (list.empty()) index.erase(found);
+}
+
+int First(const std::unordered_map<std::string, std::vector<int>>& index, const std::string& key) {
+  auto found = index.find(key);
+  return found == index.end() ? -1 : found->second.front();
+}
+
+bool ReadRecord(TRecordFile& file, UrlRecord* record, std::string* url, std::string* finalUrl,
+                std::string* localName) {
+  *url = file.ReadTextAlloc(2000);
+  *localName = file.ReadTextAlloc(260);
+  *finalUrl = file.ReadTextAlloc(2000);
+  bool ok = file.ReadU8(record->state) == 1;
+  ok &= file.ReadU8(record->notHtml) == 1;
+  record->title = file.ReadTextAlloc(2000);
+  ok &= file.ReadU8(record->level) == 1;
+  ok &= file.ReadS16(record->entryIndex) == 2;
+  ok &= file.ReadBytes(record->reserved, sizeof record->reserved) == static_cast<int>(sizeof record->reserved);
+  unsigned char date[kDateStampFileSize];
+  ok &= file.ReadBytes(date, sizeof date) == static_cast<int>(sizeof date);
+  record->firstSeen = UnpackDateStamp(date);
+  return ok;
+}
+
+void WriteRecord(TRecordFile& file, const UrlRecord& record) {
+  file.WriteText(record.Url().c_str());
+  file.WriteText(record.LocalName().c_str());
+  file.WriteText(record.FinalUrl().c_str());
+  file.WriteU8(record.state);
+  file.WriteU8(record.notHtml);
+  file.WriteText(record.title.c_str());
+  file.WriteU8(record.level);
+  file.WriteS16(record.entryIndex);
+  file.WriteBytes(record.reserved, sizeof record.reserved);
+  unsigned char date[kDateStampFileSize];
+  PackDateStamp(record.firstSeen, date);
+  date[7] = 0;
+  file.WriteBytes(date, sizeof date);
+}
+}  // namespace
+
+bool UrlDatabase::Load(const char* path) {
+  auto file = TRecordFile::Open(path, false);
+  if (!file || file->CheckMagic(kMagic) != 1) return false;
+  std::int16_t count = 0;
+  if (file->ReadS16(count) != 2 || count > kMaxRecords) return false;
+  std::vector<UrlRecord> loaded;
+  loaded.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+  for (int i = 0; i < count; ++i) {
+    UrlRecord record;
+    if (!ReadRecord(*file, &record, &record.url_, &record.finalUrl_, &record.localName_)) break;
+    loaded.push_back(std::move(record));
+  }
+  records_.clear();
+  for (auto& record : loaded) Append(std::move(record));
+  return true;
+}
+
+bool UrlDatabase::Save(const char* path) const {
+  auto file = TRecordFile::Open(path, true);
+  if (!file) return false;
+  file->WriteMagic(kMagic);
+  file->WriteS16(static_cast<std::int16_t>(records_.size()));
+  for (const auto& record : records_) WriteRecord(*file, record);
+  return file->Close();
+}
+
+int UrlDatabase::Find(const char* address) const {
+  char key[kUrlSize];
+  UrlKey(key, address);
+  const std::string lowered = Lower(key);
+  const int byUrl = First(byUrl_, lowered);
+  return byUrl >= 0 ? byUrl : First(byFinalUrl_, lowered);
+}
+
+int UrlDatabase::Add(const char* address, const char* localName) {
+  if (Count() >= kMaxRecords) return -1;
+  char key[kUrlSize];
+  UrlKey(key, address);
+  UrlRecord record;
+  record.url_ = key;
+  record.localName_ = std::string(localName).substr(0, kMaxLocalNameLength);
+  record.firstSeen = DateNow();
+  record.queued = true;
+  Append(std::move(record));
+  return Count() - 1;
+}
+
+bool UrlDatabase::Append(UrlRecord record) {
+  if (Count() >= kMaxRecords) return false;
+  records_.push_back(std::move(record));
+  IndexRecord(Count() - 1);
+  return true;
+}
+
+void UrlDatabase::SetFinalUrl(int index, const char* finalUrl) {
+  UnindexFinal(index);
+  records_[static_cast<std::size_t>(index)].finalUrl_ = std::string(finalUrl).substr(0, kMaxUrlLength);
+  IndexFinal(index);
+}
+
+int UrlDatabase::FindName(const char* localName) const { return First(byName_, Lower(localName)); }
+
+int UrlDatabase::FindNameOnHost(const char* localName, const char* address) const {
+  return First(byNameHost_, NameHostKey(localName, address));
+}
+
+int UrlDatabase::FindNameInDirectory(const char* localName, const char* address) const {
+  return First(byNameDirectory_, NameDirectoryKey(localName, address));
+}
+
+void UrlDatabase::SetAllQueued(bool value) {
+  for (auto& record : records_) record.queued = value;
+}
+
+void UrlDatabase::SetAllUnvisited(bool value) {
+  for (auto& record : records_) record.unvisited = value;
+}
+
+int UrlDatabase::CountUnvisited(bool value) const {
+  return static_cast<int>(std::count_if(records_.begin(), records_.end(),
+                                        [value](const UrlRecord& r) { return r.unvisited == value; }));
+}
+
+void UrlDatabase::Remove(int index) {
+  if (index < 0 || index >= Count()) return;
+  records_.erase(records_.begin() + index);
+  Reindex();
+}
+
+void UrlDatabase::RemoveWhere(const std::function<bool(const UrlRecord&)>& predicate) {
+  records_.erase(std::remove_if(records_.begin(), records_.end(), predicate), records_.end());
+  Reindex();
+}
+
+void UrlDatabase::IndexRecord(int index) {
+  const UrlRecord& record = records_[static_cast<std::size_t>(index)];
+  Insert(byUrl_, Lower(record.url_), index);
+  Insert(byName_, Lower(record.localName_), index);
+  Insert(byNameHost_, NameHostKey(record.localName_, record.url_), index);
+  Insert(byNameDirectory_, NameDirectoryKey(record.localName_, record.url_), index);
+  IndexFinal(index);
+}
+
+// The final address is indexed even when empty: the lookups then behave as
+// the in-order scan does, which compares the empty text too.
+void UrlDatabase::IndexFinal(int index) {
+  const UrlRecord& record = records_[static_cast<std::size_t>(index)];
+  Insert(byFinalUrl_, Lower(record.finalUrl_), index);
+  Insert(byNameHost_, NameHostKey(record.localName_, record.finalUrl_), index);
+  Insert(byNameDirectory_, NameDirectoryKey(record.localName_, record.finalUrl_), index);
+}
+
+void UrlDatabase::UnindexFinal(int index) {
+  const UrlRecord& record = records_[static_cast<std::size_t>(index)];
+  Erase(byFinalUrl_, Lower(record.finalUrl_), index);
+  // Keep the entries that the record's own address provides.
+  const std::string hostKey = NameHostKey(record.localName_, record.finalUrl_);
+  if (hostKey != NameHostKey(record.localName_, record.url_)) Erase(byNameHost_, hostKey, index);
+  const std::string directoryKey = NameDirectoryKey(record.localName_, record.finalUrl_);
+  if (directoryKey != NameDirectoryKey(record.localName_, record.url_)) {
+    Erase(byNameDirectory_, directoryKey, index);
+  }
+}
+
+void UrlDatabase::Reindex() {
+  byUrl_.clear();
+  byFinalUrl_.clear();
+  byName_.clear();
+  byNameHost_.clear();
+  byNameDirectory_.clear();
+  for (int i = 0; i < Count(); ++i) IndexRecord(i);
+}
+
+}  // namespace qvl

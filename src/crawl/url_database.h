@@ -1,0 +1,103 @@
+#pragma once
+// Every address a crawl of the project has met, with its local file, state,
+// title, level and entry. Records keep the order in which they were created.
+// Find and the name lookups of local file naming go through hash indexes
+// kept beside the list; they give exactly the results of scanning the list
+// in order (first record wins, address matches before final-address matches).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "net/date_stamp.h"
+
+namespace qvl {
+
+enum UrlState : std::uint8_t { Pending = 0, Stored = 1, Failed = 2 };
+
+class UrlDatabase;
+
+struct UrlRecord {
+  // Indexed fields: read here, changed only through UrlDatabase.
+  const std::string& Url() const { return url_; }
+  const std::string& FinalUrl() const { return finalUrl_; }
+  const std::string& LocalName() const { return localName_; }
+
+  std::uint8_t state = Pending;
+  std::uint8_t notHtml = 0;
+  std::string title;
+  std::uint8_t level = 0;
+  std::int16_t entryIndex = 0;
+  std::uint8_t reserved[10] = {};
+  DateStamp firstSeen;
+  // Memory only.
+  bool queued = false;
+  bool unvisited = false;
+
+ private:
+  friend class UrlDatabase;
+  std::string url_;        // UrlKey form, at most 1999 characters
+  std::string finalUrl_;   // at most 1999 characters
+  std::string localName_;  // at most 259 characters
+};
+
+class UrlDatabase {
+ public:
+  static constexpr int kMaxRecords = 16380;
+  static constexpr std::size_t kMaxUrlLength = 1999;
+  static constexpr std::size_t kMaxLocalNameLength = 259;
+  static constexpr std::size_t kMaxTitleLength = 1999;
+
+  UrlDatabase() = default;
+  UrlDatabase(const UrlDatabase&) = delete;
+  UrlDatabase& operator=(const UrlDatabase&) = delete;
+
+  // Leaves the database as it was when the file cannot be opened, its magic
+  // differs, or it is damaged (a count above the list limit).
+  bool Load(const char* path);
+  bool Save(const char* path) const;
+
+  int Count() const { return static_cast<int>(records_.size()); }
+  const UrlRecord& Get(int index) const { return records_[static_cast<std::size_t>(index)]; }
+  UrlRecord& Get(int index) { return records_[static_cast<std::size_t>(index)]; }
+
+  // First record whose address, else whose final address, equals the
+  // comparison form of address, ignoring case; -1 when none.
+  int Find(const char* address) const;
+  // Appends a Pending record (queued mark set); -1 when the database is full.
+  int Add(const char* address, const char* localName);
+  void SetFinalUrl(int index, const char* finalUrl);
+
+  // Name lookups of local file naming, names compared ignoring case; the
+  // record's address or else its final address must be on address's host
+  // (without port), and for the last one also in its directory.
+  int FindName(const char* localName) const;
+  int FindNameOnHost(const char* localName, const char* address) const;
+  int FindNameInDirectory(const char* localName, const char* address) const;
+
+  void SetAllQueued(bool value);
+  void SetAllUnvisited(bool value);
+  int CountUnvisited(bool value) const;
+
+  void Remove(int index);
+  // Removes every record the predicate selects in one pass.
+  void RemoveWhere(const std::function<bool(const UrlRecord&)>& predicate);
+
+ private:
+  using Index = std::unordered_map<std::string, std::vector<int>>;
+  void IndexRecord(int index);
+  void UnindexFinal(int index);
+  void IndexFinal(int index);
+  void Reindex();
+  bool Append(UrlRecord record);
+
+  std::vector<UrlRecord> records_;
+  Index byUrl_;
+  Index byFinalUrl_;
+  Index byName_;
+  Index byNameHost_;
+  Index byNameDirectory_;
+};
+
+}  // namespace qvl
