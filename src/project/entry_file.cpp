@@ -35,7 +35,10 @@ void SaveEntry(TRecordFile& file, const TEntry& entry) {
   file.WriteText(entry.Include);
   file.WriteText(entry.Exclude);
   file.WriteText(entry.User);
-  file.WriteText(ProtectSecret(entry.Pass).c_str());
+  std::string protectedPass = ProtectSecret(entry.Pass);
+  // Without the key the password would be lost: fail the save instead.
+  if (entry.Pass[0] != '\0' && protectedPass.empty()) file.MarkFailed();
+  file.WriteText(protectedPass.c_str());
   const std::uint8_t block[] = {entry.Enabled, entry.Images,    entry.Audio,  entry.Video,
                                 entry.Java,    entry.ActiveX,   entry.Plugins, entry.Other,
                                 entry.MaxLevels, entry.Spare9, entry.External, entry.SameDir};

@@ -47,6 +47,9 @@ class TRecordFile {
   bool Close();
 
   bool IsWriting() const { return writing_; }
+  // A field writer that could not produce its field makes Close() fail, so
+  // an incomplete file never replaces the old one.
+  void MarkFailed() { writeFailed_ = true; }
 
   // n is lowered to the buffer size. Errors of the underlying write are
   // remembered for Close(), not reported here. Result: n.

@@ -1,0 +1,95 @@
+#pragma once
+// The open project with its file name and modified flag, and the document
+// commands New, Open, Save and Save As, free of any user interface: the
+// questions and file choosers reach the user through DocumentPrompts.
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "project/project.h"
+
+namespace qvl {
+
+inline constexpr std::size_t kProjectFileNameSize = 260;  // 259 characters
+
+// Wording shared by the front ends.
+inline constexpr char kStatusLoading[] = "Loading project...";
+inline constexpr char kStatusSaving[] = "Saving project...";
+inline constexpr char kStatusReady[] = "Ready";
+inline constexpr char kSaveChangesQuestion[] = "The project has been changed. Save the changes?";
+inline constexpr char kOverwriteQuestion[] = "%s already exists. Replace it?";
+inline constexpr char kOpenTitle[] = "Open Project";
+inline constexpr char kSaveAsTitle[] = "Save Project As";
+inline constexpr char kUntitledText[] = "(untitled)";
+inline constexpr char kProjectFilter[] = "Vix Quorvalen projects (*.QVL)";
+
+enum class PromptAnswer { Yes, No, Cancel };
+enum class DocumentStatus { Loading, Saving, Ready };
+
+// Text for a status; the front end shows it in its status bar.
+const char* DocumentStatusText(DocumentStatus status);
+
+class DocumentPrompts {
+ public:
+  virtual ~DocumentPrompts() = default;
+  virtual void ShowStatus(DocumentStatus status) = 0;
+  // kSaveChangesQuestion with Yes, No and Cancel.
+  virtual PromptAnswer AskSaveChanges() = 0;
+  // kOverwriteQuestion about path, with Yes, No and Cancel.
+  virtual PromptAnswer AskOverwrite(const char* path) = 0;
+  // The open and save-as file choosers, starting at currentName (may be
+  // empty). True with the chosen full path when the user confirms.
+  virtual bool ChooseFileToOpen(const char* currentName, std::string& chosen) = 0;
+  virtual bool ChooseFileToSave(const char* currentName, std::string& chosen) = 0;
+};
+
+class ProjectDocument {
+ public:
+  // lastProject (lastProjectSize bytes) receives the file name of every
+  // successful load or save; it lives in the preferences.
+  ProjectDocument(DocumentPrompts& prompts, char* lastProject, std::size_t lastProjectSize);
+
+  TProject& Project() { return *project_; }
+  const TProject& Project() const { return *project_; }
+  const char* FileName() const { return fileName_; }
+  // False (name unchanged) for a name longer than 259 characters: a cut
+  // path would name another file.
+  bool SetFileName(const char* name);
+  bool Modified() const { return modified_; }
+  void SetModified(bool modified = true) { modified_ = modified; }
+
+  // Replaces the project by a new one and reads the current file into it.
+  // A failed read leaves the new, empty project under the current name.
+  int LoadCurrent();
+  // Writes the project under the current name; clears the modified flag on
+  // success.
+  int SaveCurrent();
+  // True when the command that asked may go on (not modified, No, or Yes
+  // and the save worked).
+  bool SavePrompt();
+
+  // False when the save prompt stopped it.
+  bool New();
+  // 1 when a chosen file was loaded; 0 when cancelled or the load failed.
+  int Open();
+  int Save();
+  // 0 when the chooser or the overwrite question was cancelled.
+  int SaveAs();
+  // Before the main window closes.
+  bool CanClose() { return SavePrompt(); }
+
+  // "title - name.QVL", or "title (untitled)" without a file name.
+  std::string Caption(const char* title) const;
+
+ private:
+  void RememberLastProject();
+
+  DocumentPrompts& prompts_;
+  char* lastProject_;
+  std::size_t lastProjectSize_;
+  std::unique_ptr<TProject> project_;
+  char fileName_[kProjectFileNameSize] = {};
+  bool modified_ = false;
+};
+
+}  // namespace qvl
