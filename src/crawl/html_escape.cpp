@@ -1,0 +1,26 @@
+#include "crawl/html_escape.h"
+
+namespace qvl {
+
+void AppendHtmlEscaped(std::string& out, const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    switch (*p) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += *p;
+    }
+  }
+}
+
+}  // namespace qvl

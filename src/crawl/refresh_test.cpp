@@ -1,0 +1,33 @@
+#include "crawl/refresh_test.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qvl {
+
+namespace {
+
+// The file can be opened for reading and holds at least one byte.
+bool IsReadableNonEmptyFile(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool ShouldFetch(const char* local_path, bool rebuild, int days_update, const DateStamp& now,
+                 DateStamp* file_date) {
+  if (rebuild) return true;
+  if (!IsReadableNonEmptyFile(local_path)) return true;
+  DateStamp date;
+  if (!ReadFileDate(local_path, &date)) return true;
+  if (file_date != nullptr) *file_date = date;
+  return DaysBetween(now, date) >= days_update;
+}
+
+}  // namespace qvl

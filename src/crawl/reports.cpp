@@ -1,0 +1,74 @@
+#include "crawl/reports.h"
+
+#include "crawl/html_escape.h"
+#include "net/format_elapsed.h"
+
+namespace qvl {
+
+namespace {
+
+constexpr const char kIndexHeader[] =
+    "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"windows-1252\">\n"
+    "<title>Project index</title>\n</head>\n<body>\n<h1>Project index</h1>\n<ul>\n";
+constexpr const char kIndexFooter[] = "</ul>\n</body>\n</html>\n";
+
+}  // namespace
+
+bool WriteIndexPage(const char* path, const std::vector<IndexLine>& lines) {
+  std::string page = kIndexHeader;
+  for (const IndexLine& line : lines) {
+    page += "<li><a href=\"";
+    AppendHtmlEscaped(page, line.link.c_str());
+    page += "\">";
+    AppendHtmlEscaped(page, line.text.c_str());
+    page += "</a></li>\n";
+  }
+  page += kIndexFooter;
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
+  return std::fclose(file) == 0 && written;
+}
+
+bool WriteEmailList(const char* path, const EmailCollector& collector) {
+  return collector.addresses.WriteLines(path) != 0;
+}
+
+bool CrawlLog::Open(const char* path) {
+  file_.reset(std::fopen(path, "w"));
+  return file_ != nullptr;
+}
+
+void CrawlLog::Failed(const char* address, const char* reason) {
+  if (!file_) return;
+  if (reason != nullptr && reason[0] != '\0') {
+    std::fprintf(file_.get(), "Failed: %s (%s)\n", address, reason);
+  } else {
+    std::fprintf(file_.get(), "Failed: %s\n", address);
+  }
+}
+
+void CrawlLog::Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails) {
+  if (!file_) return;
+  char elapsed[kElapsedTextSize];
+  FormatElapsed(elapsed, elapsed_ms);
+  std::fprintf(file_.get(), "\n");
+  std::fprintf(file_.get(), "Elapsed %s, %d of %d addresses stored, %d e-mail addresses collected\n", elapsed,
+               succeeded, finished, emails);
+  file_.reset();
+}
+
+void FormatSummary(char (&out)[kMessageSize], std::uint32_t elapsed_ms, int succeeded, int finished,
+                   bool email_on, int emails) {
+  char elapsed[kElapsedTextSize];
+  FormatElapsed(elapsed, elapsed_ms);
+  if (email_on) {
+    std::snprintf(out, sizeof out, "Crawl finished in %s.\n%d of %d addresses stored.\n%d e-mail addresses collected.",
+                  elapsed, succeeded, finished, emails);
+  } else {
+    std::snprintf(out, sizeof out, "Crawl finished in %s.\n%d of %d addresses stored.", elapsed, succeeded,
+                  finished);
+  }
+}
+
+}  // namespace qvl

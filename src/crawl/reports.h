@@ -1,0 +1,53 @@
+#pragma once
+// The files every crawl leaves beside the project in the base directory:
+// the index page, the e-mail list and the log, and the summary texts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pages/email_collector.h"
+
+namespace qvl {
+
+// One line of the index page: where it links (relative to the base
+// directory) and what it shows.
+struct IndexLine {
+  std::string link;
+  std::string text;
+};
+
+// Writes the index page, replacing an older one; false when it cannot be
+// created. Links and texts are escaped.
+bool WriteIndexPage(const char* path, const std::vector<IndexLine>& lines);
+
+// Every collected address followed by a line break, in byte order.
+bool WriteEmailList(const char* path, const EmailCollector& collector);
+
+// The crawl's log: one line per failed address, then the summary. A log
+// that cannot be created is simply not written.
+class CrawlLog {
+ public:
+  // Replaces any earlier log; false when it cannot be created.
+  bool Open(const char* path);
+  bool IsOpen() const { return file_ != nullptr; }
+  // reason may be empty.
+  void Failed(const char* address, const char* reason);
+  // An empty line, the summary line, and the log is closed.
+  void Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails);
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+};
+
+// The message shown at the end of a crawl.
+constexpr std::size_t kMessageSize = 4000;
+void FormatSummary(char (&out)[kMessageSize], std::uint32_t elapsed_ms, int succeeded, int finished,
+                   bool email_on, int emails);
+
+}  // namespace qvl

@@ -1,0 +1,63 @@
+#include "crawl/refresh_test.h"
+
+#include <gtest/gtest.h>
+
+#include "temp_tree.h"
+
+namespace qvl {
+namespace {
+
+using testing_support::TempTree;
+using testing_support::WriteFileText;
+
+DateStamp At(int year, int month, int day, int hour, int minute) {
+  DateStamp d;
+  d.year = static_cast<std::int16_t>(year);
+  d.month = static_cast<std::uint8_t>(month);
+  d.day = static_cast<std::uint8_t>(day);
+  d.hour = static_cast<std::uint8_t>(hour);
+  d.minute = static_cast<std::uint8_t>(minute);
+  return d;
+}
+
+TEST(RefreshTest, CalendarDaysAgainstDaysUpdate) {
+  TempTree tree;
+  const std::string file = tree / "page.htm";
+  WriteFileText(file, "<p>x</p>");
+  const DateStamp now = At(2024, 3, 1, 0, 5);
+  struct Case {
+    DateStamp fileDate;
+    int daysUpdate;
+    bool fetch;
+  } cases[] = {
+      {At(2024, 3, 1, 0, 1), 0, true},     // 0 fetches everything
+      {At(2024, 3, 1, 0, 1), 1, false},    // stored today
+      {At(2024, 2, 29, 23, 59), 1, true},  // yesterday, minutes ago: the time of day plays no part
+      {At(2024, 2, 21, 12, 0), 10, false}, // 9 days
+      {At(2024, 2, 20, 12, 0), 10, true},  // 10 days
+      {At(2025, 1, 1, 0, 0), 10, false},   // in the future: never due
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetFileDate(c.fileDate, file.c_str()));
+    DateStamp read;
+    EXPECT_EQ(ShouldFetch(file.c_str(), false, c.daysUpdate, now, &read), c.fetch)
+        << int(c.fileDate.month) << "/" << int(c.fileDate.day) << " days " << c.daysUpdate;
+    EXPECT_EQ(read.day, c.fileDate.day);
+    EXPECT_TRUE(ShouldFetch(file.c_str(), true, c.daysUpdate, now, nullptr)) << "a rebuild always fetches";
+  }
+}
+
+TEST(RefreshTest, MissingOrEmptyFilesAreFetched) {
+  TempTree tree;
+  const DateStamp now = At(2024, 3, 1, 12, 0);
+  EXPECT_TRUE(ShouldFetch((tree / "missing.htm").c_str(), false, 100, now, nullptr));
+  const std::string empty = tree / "empty.htm";
+  WriteFileText(empty, "");
+  ASSERT_TRUE(SetFileDate(now, empty.c_str()));
+  EXPECT_TRUE(ShouldFetch(empty.c_str(), false, 100, now, nullptr));
+  // A directory where the file should be is not a stored copy either.
+  EXPECT_TRUE(ShouldFetch(tree.Path().c_str(), false, 100, now, nullptr));
+}
+
+}  // namespace
+}  // namespace qvl

@@ -1,0 +1,85 @@
+#include "crawl/reports.h"
+
+#include <gtest/gtest.h>
+
+#include "crawl/error_page.h"
+#include "temp_tree.h"
+
+namespace qvl {
+namespace {
+
+using testing_support::ReadFileText;
+using testing_support::TempTree;
+
+TEST(Reports, IndexPageEscapesLinksAndTexts) {
+  TempTree tree;
+  const std::string path = tree / "news.htm";
+  ASSERT_TRUE(WriteIndexPage(path.c_str(), {{"site.example/index.htm#top", "Home"},
+                                            {"a/b&c.htm", "<script>alert(\"x\")</script> & co"}}));
+  const std::string page = ReadFileText(path);
+  EXPECT_NE(page.find("href=\"site.example/index.htm#top\">Home</a>"), std::string::npos) << page;
+  EXPECT_NE(page.find("href=\"a/b&amp;c.htm\""), std::string::npos);
+  EXPECT_NE(page.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; co"), std::string::npos);
+  EXPECT_EQ(page.find("<script>"), std::string::npos);
+  EXPECT_FALSE(WriteIndexPage((tree / "no/such/dir/x.htm").c_str(), {}));
+}
+
+TEST(Reports, ErrorPageNamesTheAddressEscaped) {
+  TempTree tree;
+  const std::string path = tree / "gone.htm";
+  ASSERT_TRUE(WriteErrorPage(path.c_str(), "http://h/a?x=1&y=\"<b>\""));
+  const std::string page = ReadFileText(path);
+  const std::string escaped = "http://h/a?x=1&amp;y=&quot;&lt;b&gt;&quot;";
+  const auto first = page.find(escaped);
+  ASSERT_NE(first, std::string::npos) << page;
+  EXPECT_NE(page.find(escaped, first + 1), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+}
+
+TEST(Reports, EmailListIsSortedOnePerLine) {
+  TempTree tree;
+  EmailCollector collector(true);
+  const char text[] = "write to zed@b.example or Ann@a.example, ann@a.example; again zed@b.example";
+  CollectEmails(collector, text, sizeof text - 1);
+  const std::string path = tree / "news.txt";
+  ASSERT_TRUE(WriteEmailList(path.c_str(), collector));
+  EXPECT_EQ(ReadFileText(path), "Ann@a.example\nann@a.example\nzed@b.example\n");
+}
+
+TEST(Reports, LogHasFailuresThenBlankLineAndSummary) {
+  TempTree tree;
+  const std::string path = tree / "news.log";
+  {
+    CrawlLog log;
+    ASSERT_TRUE(log.Open(path.c_str()));
+    log.Failed("http://h/missing.htm", "HTTP status 404");
+    log.Failed("http://h/other.htm", "");
+    log.Finish(61000, 3, 5, 0);
+    EXPECT_FALSE(log.IsOpen());
+    log.Failed("http://h/late.htm", "after the end");  // ignored once closed
+  }
+  const std::string text = ReadFileText(path);
+  EXPECT_EQ(text.rfind("Failed: http://h/missing.htm (HTTP status 404)\nFailed: http://h/other.htm\n\n", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("00:01:01"), std::string::npos);
+  EXPECT_NE(text.find("3 of 5"), std::string::npos);
+  EXPECT_EQ(text.find("late"), std::string::npos);
+
+  CrawlLog unopened;
+  EXPECT_FALSE(unopened.Open((tree / "no/dir/x.log").c_str()));
+  unopened.Failed("http://h/", "x");  // a crawl without a log runs on
+  unopened.Finish(0, 0, 0, 0);
+}
+
+TEST(Reports, SummaryMentionsEmailsOnlyWhenCollecting) {
+  char text[kMessageSize];
+  FormatSummary(text, 3723000, 7, 9, false, 0);
+  EXPECT_NE(std::string(text).find("01:02:03"), std::string::npos);
+  EXPECT_NE(std::string(text).find("7 of 9"), std::string::npos);
+  EXPECT_EQ(std::string(text).find("e-mail"), std::string::npos);
+  FormatSummary(text, 0, 0, 0, true, 12);
+  EXPECT_NE(std::string(text).find("12 e-mail"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qvl
