@@ -1,0 +1,140 @@
+#pragma once
+// Loopback peers, a frozen clock and a scriptable fake socket for the
+// socket layer's tests. Everything talks to 127.0.0.1 only.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/net_settings.h"
+#include "net/socket.h"
+#include "net/socket_io.h"
+#include "net/tick_clock.h"
+
+namespace qvl::testing {
+
+class FakeClock final : public TickClock {
+ public:
+  std::uint32_t NowMs() const override { return now; }
+  std::uint32_t now = 5000;
+};
+
+// A listening socket on an ephemeral loopback port.
+class LoopbackListener {
+ public:
+  LoopbackListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 16);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~LoopbackListener() { ::close(fd_); }
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+  int Port() const { return port_; }
+  // Blocks until a client has connected; the kernel has completed the
+  // handshake already when a test calls this after ConnectStep returned 1.
+  int Accept() { return ::accept(fd_, nullptr, nullptr); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A loopback port with nothing listening on it.
+inline int ClosedLoopbackPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+inline void SendAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Calls step until it stops returning 3, pausing a millisecond between
+// calls; gives up (returning -1) after a few seconds so a fault cannot hang
+// the test run.
+template <typename Step>
+int StepUntilSettled(Step step) {
+  for (int i = 0; i < 5000; ++i) {
+    int result = step();
+    if (result != 3) return result;
+    ::poll(nullptr, 0, 1);
+  }
+  return -1;
+}
+
+// The header finder of the tests: the first "\r\n\r\n".
+inline int FindCrlfCrlf(const char* bytes, int count) {
+  for (int i = 0; i + 4 <= count; ++i) {
+    if (std::memcmp(bytes + i, "\r\n\r\n", 4) == 0) return i + 4;
+  }
+  return 0;
+}
+
+// A socket that does what the test sets up and records what it was asked.
+class FakeSocketIo final : public SocketIo {
+ public:
+  int Open() override { return open_failures > 0 ? (--open_failures, kNoSocket) : next_socket; }
+  bool Configure(int) override { return configure_ok; }
+  bool SetNonBlocking(int) override { return true; }
+  ConnectOutcome Connect(int, const sockaddr_in& peer) override {
+    connected_to = peer;
+    return connect_outcome;
+  }
+  bool ConnectFailed(int) override { return connect_failed; }
+  int PollReadable(int) override { return readable; }
+  int PollWritable(int) override { return writable; }
+  bool PeerShutDown(int) override { return peer_shut_down; }
+  long Send(int, const char* data, long length) override {
+    long n = length;
+    if (send_budget >= 0 && n > send_budget) n = send_budget;
+    if (n <= 0) return kIoWouldBlock;
+    if (send_budget >= 0) send_budget -= n;
+    send_sizes.push_back(n);
+    sent.append(data, static_cast<std::size_t>(n));
+    return n;
+  }
+  long Receive(int, char*, long, bool) override { return kIoWouldBlock; }
+  void Close(int socket) override { closed.push_back(socket); }
+
+  int next_socket = 42;
+  int open_failures = 0;
+  bool configure_ok = true;
+  ConnectOutcome connect_outcome = coInProgress;
+  bool connect_failed = false;
+  int readable = 0;
+  int writable = 0;
+  bool peer_shut_down = false;
+  long send_budget = -1;  // bytes accepted before the socket is full; -1 unlimited
+  sockaddr_in connected_to{};
+  std::vector<long> send_sizes;
+  std::string sent;
+  std::vector<int> closed;
+};
+
+}  // namespace qvl::testing
