@@ -1,0 +1,192 @@
+#include "crawl/url_database.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "common/ascii.h"
+#include "pages/local_segments.h"
+#include "pages/url.h"
+
+namespace qvl {
+namespace {
+
+std::string TempPath(const char* name) {
+  char pattern[] = "/tmp/qvl-db-XXXXXX";
+  const char* dir = ::mkdtemp(pattern);
+  return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const std::string kMagic = std::string("\x1A") + "VIXORGb0B1URL1.4";
+
+TEST(UrlDatabaseFile, RoundTripKeepsOrderAndEveryField) {
+  UrlDatabase db;
+  ASSERT_EQ(db.Add("http://h/b.htm#frag", "b.htm"), 0);
+  ASSERT_EQ(db.Add("http://h/", "h.htm"), 1);
+  ASSERT_EQ(db.Add("http://h/a.htm", "a.htm"), 2);
+  db.Get(0).state = Stored;
+  db.Get(0).title = "Title B";
+  db.Get(0).level = 3;
+  db.Get(0).entryIndex = 2;
+  db.Get(1).notHtml = 1;
+  db.SetFinalUrl(2, "http://other/a.htm");
+  const std::string path = TempPath("p.b1");
+  ASSERT_TRUE(db.Save(path.c_str()));
+  EXPECT_EQ(ReadAll(path).substr(0, 19), kMagic + std::string("\x03\x00", 2));
+
+  UrlDatabase loaded;
+  ASSERT_TRUE(loaded.Load(path.c_str()));
+  ASSERT_EQ(loaded.Count(), 3);
+  EXPECT_EQ(loaded.Get(0).Url(), "http://h/b.htm");
+  EXPECT_EQ(loaded.Get(1).Url(), "http://h");
+  EXPECT_EQ(loaded.Get(2).FinalUrl(), "http://other/a.htm");
+  EXPECT_EQ(loaded.Get(0).title, "Title B");
+  EXPECT_EQ(loaded.Get(0).state, Stored);
+  EXPECT_EQ(loaded.Get(0).level, 3);
+  EXPECT_EQ(loaded.Get(0).entryIndex, 2);
+  EXPECT_EQ(loaded.Get(1).notHtml, 1);
+  EXPECT_EQ(loaded.Get(0).firstSeen, db.Get(0).firstSeen);
+  EXPECT_FALSE(loaded.Get(0).queued) << "marks are not stored";
+  // Saving what was loaded gives the same bytes.
+  const std::string again = TempPath("again.b1");
+  ASSERT_TRUE(loaded.Save(again.c_str()));
+  EXPECT_EQ(ReadAll(again), ReadAll(path));
+}
+
+TEST(UrlDatabaseFile, OnlyTheExactMagicLoads) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool loads;
+  } cases[] = {
+      {"magic and zero count", kMagic + std::string("\0\0", 2), true},
+      {"one byte changed", std::string("\x1A") + "VIXORGb0B1URL1.5" + std::string("\0\0", 2), false},
+      {"one letter's case changed", std::string("\x1A") + "vIXORGb0B1URL1.4" + std::string("\0\0", 2), false},
+      {"shorter than the magic", kMagic.substr(0, 10), false},
+      {"count above the list limit", kMagic + std::string("\xFF\x7F", 2), false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = TempPath("case.b1");
+    WriteAll(path, c.bytes);
+    UrlDatabase db;
+    db.Add("http://kept/", "kept.htm");
+    EXPECT_EQ(db.Load(path.c_str()), c.loads) << c.name;
+    EXPECT_EQ(db.Count(), c.loads ? 0 : 1) << c.name << ": a failed load leaves the database as it was";
+  }
+}
+
+TEST(UrlDatabaseFind, ComparisonFormCaseAndFinalAddress) {
+  UrlDatabase db;
+  db.Add("http://h/", "h.htm");
+  db.Add("http://h/page.htm?a=1", "page.cgi");
+  db.Add("http://a/moved.htm", "moved.htm");
+  db.SetFinalUrl(2, "http://b/new.htm");
+  struct Case {
+    const char* address;
+    int index;
+  } cases[] = {
+      {"http://h", 0},          {"http://h/#top", 0},        {"HTTP://H/", 0},
+      {"http://h/page.htm?a=1#x", 1}, {"http://h/page.htm?a=2", -1}, {"http://b/new.htm", 2},
+      {"http://B/NEW.htm", 2},  {"http://a/moved.htm", 2},  {"http://x/", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(db.Find(c.address), c.index) << c.address;
+}
+
+// The in-order scans the indexes replace.
+int LinearFind(const UrlDatabase& db, const char* address) {
+  char key[kUrlSize];
+  UrlKey(key, address);
+  for (int i = 0; i < db.Count(); ++i) {
+    if (EqualNoCase(db.Get(i).Url().c_str(), key)) return i;
+  }
+  for (int i = 0; i < db.Count(); ++i) {
+    if (EqualNoCase(db.Get(i).FinalUrl().c_str(), key)) return i;
+  }
+  return -1;
+}
+
+std::string BareHost(const std::string& address) {
+  char host[kHostSize];
+  char bare[kHostNameSize];
+  SplitWebAddress(address.c_str(), host, nullptr, nullptr);
+  SplitHostPort(host, bare, nullptr);
+  return bare;
+}
+
+std::string LocalDir(const std::string& address) {
+  char path[kWebPathSize];
+  char dir[kPathPartSize];
+  char local[kPathPartSize];
+  SplitWebAddress(address.c_str(), nullptr, path, nullptr);
+  SplitPathFile(path, dir, nullptr);
+  SafeDirectoryPart(local, sizeof local, dir);
+  return local;
+}
+
+int LinearFindName(const UrlDatabase& db, const char* name, const char* address, int mode) {
+  for (int i = 0; i < db.Count(); ++i) {
+    const UrlRecord& r = db.Get(i);
+    if (!EqualNoCase(r.LocalName().c_str(), name)) continue;
+    if (mode == 0) return i;
+    for (const std::string& own : {r.Url(), r.FinalUrl()}) {
+      const bool sameHost = EqualNoCase(BareHost(own).c_str(), BareHost(address).c_str());
+      if (sameHost && (mode == 1 || EqualNoCase(LocalDir(own).c_str(), LocalDir(address).c_str()))) return i;
+    }
+  }
+  return -1;
+}
+
+TEST(UrlDatabaseFind, IndexesGiveTheResultsOfInOrderScans) {
+  std::mt19937 random(7);
+  const char* hosts[] = {"a", "A:81", "b.example", "www.c", ""};
+  const char* dirs[] = {"/", "/x/", "/X/", "/x//", "/x/./", "/y/z/"};
+  const char* names[] = {"p.htm", "P.HTM", "q.gif", "index.htm"};
+  auto pick = [&random](auto& list) { return list[random() % std::size(list)]; };
+  auto address = [&] {
+    const std::string host = pick(hosts);
+    return (host.empty() ? std::string("ftp://z") : "http://" + host) + pick(dirs) + pick(names);
+  };
+  UrlDatabase db;
+  for (int i = 0; i < 400; ++i) {
+    const std::string a = address();
+    if (db.Find(a.c_str()) < 0) db.Add(a.c_str(), pick(names));
+    if (random() % 4 == 0) db.SetFinalUrl(static_cast<int>(random() % db.Count()), address().c_str());
+    if (random() % 50 == 0) db.Remove(static_cast<int>(random() % db.Count()));
+  }
+  db.RemoveWhere([](const UrlRecord& r) { return r.LocalName() == "q.gif" && r.Url().size() % 3 == 0; });
+  for (int i = 0; i < 600; ++i) {
+    const std::string a = address();
+    const char* name = pick(names);
+    ASSERT_EQ(db.Find(a.c_str()), LinearFind(db, a.c_str())) << a;
+    ASSERT_EQ(db.FindName(name), LinearFindName(db, name, a.c_str(), 0)) << name;
+    ASSERT_EQ(db.FindNameOnHost(name, a.c_str()), LinearFindName(db, name, a.c_str(), 1)) << name << " " << a;
+    ASSERT_EQ(db.FindNameInDirectory(name, a.c_str()), LinearFindName(db, name, a.c_str(), 2)) << name << " " << a;
+  }
+}
+
+TEST(UrlDatabase, RefusesRecordsBeyondTheListLimit) {
+  UrlDatabase db;
+  for (int i = 0; i < UrlDatabase::kMaxRecords; ++i) {
+    ASSERT_EQ(db.Add(("http://h/" + std::to_string(i)).c_str(), "n"), i);
+  }
+  EXPECT_EQ(db.Add("http://h/one-more", "n"), -1);
+  EXPECT_EQ(db.Find("http://h/one-more"), -1);
+}
+
+}  // namespace
+}  // namespace qvl
