@@ -1,0 +1,78 @@
+#include <cstring>
+
+#include "common/bounded.h"
+#include "pages/url.h"
+#include "pages/url_span.h"
+
+namespace qvl {
+
+namespace {
+
+// Joins the pieces of a link resolved against base into result. Only the
+// pieces the link lacks come from the base.
+void ResolvePieces(char* result, const UrlParts& link, const char* base) {
+  UrlParts b;
+  SplitUrl(base, &b);
+  if (link.netLoc[0] != '\0') {
+    ComposeUrl(result, b.scheme, link.netLoc, link.path, link.params, link.query, link.fragment);
+  } else if (link.path[0] == '/') {
+    ComposeUrl(result, b.scheme, b.netLoc, link.path, link.params, link.query, link.fragment);
+  } else if (link.path[0] == '\0') {
+    // Parameters in the link end the inheritance: the base query is not taken.
+    if (link.params[0] != '\0') {
+      ComposeUrl(result, b.scheme, b.netLoc, b.path, link.params, link.query, link.fragment);
+    } else {
+      const char* query = link.query[0] != '\0' ? link.query : b.query;
+      ComposeUrl(result, b.scheme, b.netLoc, b.path, b.params, query, link.fragment);
+    }
+  } else {
+    char path[kUrlPathSize];
+    MergeRelativePath(path, b.path, link.path);
+    ComposeUrl(result, b.scheme, b.netLoc, path, link.params, link.query, link.fragment);
+  }
+}
+
+}  // namespace
+
+void ResolveUrl(char* out, const char* link, const char* base) {
+  char result[kUrlSize];
+  UrlParts parts;
+  if (link[0] == '\0') {
+    CopyBounded(result, base);
+  } else if ((SplitUrl(link, &parts) & kUrlHasScheme) != 0) {
+    CopyBounded(result, link);
+  } else {
+    ResolvePieces(result, parts, base);
+  }
+  // Absolute links, and the base itself, only lose "../" and "./" here.
+  SplitUrl(result, &parts);
+  while (RemoveDotSequences(parts.path)) {
+  }
+  ComposeUrl(out, parts);
+}
+
+int FindFragment(const char* url) {
+  const char* hash = std::strchr(url, '#');
+  return hash != nullptr ? static_cast<int>(hash - url) : -1;
+}
+
+bool DropRootSlash(char* url) {
+  UrlParts parts;
+  SplitUrl(url, &parts);
+  if (parts.netLoc[0] == '\0' || std::strcmp(parts.path, "/") != 0) return false;
+  parts.path[0] = '\0';
+  char composed[kUrlSize];
+  ComposeUrl(composed, parts);
+  // Never longer than before, but stay within what the caller gave.
+  CopyBounded(url, composed, std::strlen(url) + 1);
+  return true;
+}
+
+void UrlKey(char* key, const char* url) {
+  const int hash = FindFragment(url);
+  const int last = hash >= 0 ? hash - 1 : static_cast<int>(std::strlen(url)) - 1;
+  CopySpan(key, kUrlSize, url, 0, last);
+  DropRootSlash(key);
+}
+
+}  // namespace qvl
