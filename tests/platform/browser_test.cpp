@@ -1,0 +1,137 @@
+#include "platform/browser.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/scoped_env.h"
+
+namespace qvl {
+namespace {
+
+using testing::ScopedEnv;
+using testing::ScratchDir;
+
+// A desktop made by the test: its own XDG config and data directories.
+class FakeDesktop : public ::testing::Test {
+ protected:
+  FakeDesktop()
+      : configHome_("XDG_CONFIG_HOME", scratch_ / "config"),
+        configDirs_("XDG_CONFIG_DIRS", scratch_ / "etc1:" + scratch_ / "etc2"),
+        dataHome_("XDG_DATA_HOME", scratch_ / "data"),
+        dataDirs_("XDG_DATA_DIRS", scratch_ / "share1:" + scratch_ / "share2") {}
+
+  void Default(const std::string& configDir, const std::string& handlers) {
+    scratch_.Write(configDir + "/mimeapps.list",
+                   "[Added Associations]\nx-scheme-handler/http=added.desktop;\n"
+                   "[Default Applications]\ntext/html=html.desktop\n"
+                   "x-scheme-handler/http = " + handlers + "\n");
+  }
+  void Entry(const std::string& dataDir, const std::string& id, const std::string& exec) {
+    scratch_.Write(dataDir + "/applications/" + id,
+                   "[Desktop Entry]\nName=Browser\nExec[de]=localised %u\nExec=" + exec +
+                       "\n\n[Desktop Action new]\nExec=action %u\n");
+  }
+  std::string Registered() {
+    char out[255];
+    return RegisteredBrowserCommand(out, sizeof out) ? std::string(out) : std::string("<none>");
+  }
+
+  ScratchDir scratch_;
+  ScopedEnv configHome_, configDirs_, dataHome_, dataDirs_;
+};
+
+TEST_F(FakeDesktop, ReadsTheDefaultHandlersExecLine) {
+  Default("etc1", "web.desktop;");
+  Entry("share2", "web.desktop", "/opt/web/bin/web --new-tab %u");
+  EXPECT_EQ(Registered(), "/opt/web/bin/web --new-tab %u");
+}
+
+TEST_F(FakeDesktop, UserSettingsComeFirst) {
+  Default("config", "mine.desktop");
+  Default("etc1", "system.desktop");
+  Entry("share1", "system.desktop", "system %u");
+  Entry("share1", "mine.desktop", "mine-share1 %u");
+  Entry("data", "mine.desktop", "mine %u");
+  EXPECT_EQ(Registered(), "mine %u");
+}
+
+TEST_F(FakeDesktop, SkipsHandlersThatAreNotInstalled) {
+  Default("config", "gone.desktop;../escape.desktop;;second.desktop");
+  scratch_.Write("escape.desktop", "[Desktop Entry]\nExec=escaped %u\n");
+  Entry("share2", "second.desktop", "second\\s%U");
+  EXPECT_EQ(Registered(), "second %U");  // string escapes undone
+}
+
+TEST_F(FakeDesktop, FailsWithoutAUsableCommand) {
+  EXPECT_EQ(Registered(), "<none>");  // nothing registered
+  Default("config", "long.desktop");
+  Entry("data", "long.desktop", "/x" + std::string(253, 'a'));
+  EXPECT_EQ(Registered(), "<none>");  // 255 characters do not fit
+  Entry("data", "long.desktop", "/" + std::string(253, 'a'));
+  EXPECT_EQ(Registered().size(), 254u);
+  Entry("data", "long.desktop", "");
+  EXPECT_EQ(Registered(), "<none>");
+}
+
+TEST(SplitCommandLine, SplitsAsAShellWouldWithoutExpanding) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"firefox", {"firefox"}},
+      {"  a \t b  ", {"a", "b"}},
+      {"\"/opt/My Browser/br\" --new", {"/opt/My Browser/br", "--new"}},
+      {"'it''s' \"a\\\"b\\\\c\\x\"", {"its", "a\"b\\c\\x"}},
+      {"a\\ b $HOME `id` ;rm", {"a b", "$HOME", "`id`", ";rm"}},
+      {"x\"\"y ''", {"xy", ""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words;
+    EXPECT_TRUE(SplitCommandLine(c.line, &words)) << c.line;
+    EXPECT_EQ(words, c.words) << c.line;
+  }
+  std::vector<std::string> words;
+  for (const char* bad : {"", "   ", "\"open", "a 'open"}) EXPECT_FALSE(SplitCommandLine(bad, &words)) << bad;
+}
+
+TEST(ProgramFileExists, LooksBareNamesUpInPath) {
+  ScratchDir scratch;
+  std::string tool = scratch.Write("bin/mybrowser", "#!/bin/sh\n");
+  chmod(tool.c_str(), 0755);
+  scratch.Write("bin/notexec", "x");
+  ScopedEnv path("PATH", "/nonexistent:" + scratch / "bin");
+  EXPECT_TRUE(ProgramFileExists("mybrowser"));
+  EXPECT_TRUE(ProgramFileExists(tool.c_str()));
+  EXPECT_FALSE(ProgramFileExists("notexec"));
+  EXPECT_FALSE(ProgramFileExists("missing"));
+  EXPECT_FALSE(ProgramFileExists((scratch / "bin").c_str()));  // a directory
+  EXPECT_FALSE(ProgramFileExists(""));
+}
+
+TEST(StartProgram, ReportsWhetherTheProgramStarted) {
+  EXPECT_TRUE(StartProgram({"/bin/true", "an argument"}));
+  EXPECT_FALSE(StartProgram({"/nonexistent/program"}));
+  EXPECT_FALSE(StartProgram({}));
+}
+
+class RecordingStarter : public ProgramStarter {
+ public:
+  bool Start(const std::vector<std::string>& argv) override {
+    started.push_back(argv);
+    return true;
+  }
+  std::vector<std::vector<std::string>> started;
+};
+
+TEST(OpenDocument, PassesThePathAsOneArgument) {
+  RecordingStarter starter;
+  EXPECT_TRUE(OpenDocument("/base/My Site/index.htm", starter));
+  EXPECT_TRUE(OpenDocument("-rf.htm", starter));
+  EXPECT_FALSE(OpenDocument("", starter));
+  using Argv = std::vector<std::string>;
+  EXPECT_EQ(starter.started, (std::vector<Argv>{{"xdg-open", "/base/My Site/index.htm"},
+                                                {"xdg-open", "./-rf.htm"}}));
+}
+
+}  // namespace
+}  // namespace qvl
