@@ -4,13 +4,62 @@
 #include <string_view>
 
 #include "common/ascii.h"
+#include "pages/file_class.h"
 #include "pages/trim_text.h"
+#include "pages/url.h"
+#include "project/entry.h"
 
 namespace qvl {
 
 namespace {
+
 constexpr bool IsWildcard(char c) { return c == '*' || c == '?'; }
+
+// Once a redirect has shown where the entry's pages really live, that host
+// is the entry's own and the start address's host is foreign.
+bool IsExternal(const char* address, const TEntry& entry) {
+  if (entry.AltHost[0] != '\0') {
+    char host[kHostSize];
+    SplitWebAddress(address, host, nullptr, nullptr);
+    return !EqualNoCase(host, entry.AltHost);
+  }
+  return !SameHost(address, entry.URL);
+}
+
+bool ClassWanted(int fileClass, const TEntry& entry) {
+  switch (fileClass) {
+    case 0:
+    case 1:
+      return true;
+    case 2:
+      return entry.Images != 0;
+    case 3:
+      return entry.Audio != 0;
+    case 4:
+      return entry.Video != 0;
+    case 5:
+      return entry.Java != 0;
+    case 6:
+      return entry.ActiveX != 0;
+    case 7:
+      return entry.Plugins != 0;
+    default:
+      return entry.Other != 0;
+  }
+}
+
 }  // namespace
+
+bool TestLink(const char* address, const TEntry& entry, int& fileClass) {
+  bool fetch = true;
+  if (entry.External == 0 && IsExternal(address, entry)) fetch = false;
+  if (entry.SameDir != 0 && !SameHostUnderDirectory(entry.URL, address)) fetch = false;
+  fileClass = FileClass(address);
+  if (!ClassWanted(fileClass, entry)) fetch = false;
+  if (entry.Include[0] != '\0' && MatchMaskList(address, entry.Include)) fetch = true;
+  if (entry.Exclude[0] != '\0' && MatchMaskList(address, entry.Exclude)) fetch = false;
+  return fetch;
+}
 
 // Each star's run is searched once from the current text position and the
 // position only moves forward, so the work is bounded by text length times
