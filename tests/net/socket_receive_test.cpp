@@ -1,0 +1,217 @@
+// The data steps against a real loopback peer: header by peeking, body left
+// on the socket, peer closing early, silent peers and sending in pieces.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/net_context.h"
+#include "net/net_settings.h"
+#include "net/socket.h"
+#include "socket_test_helpers.h"
+
+namespace qvl {
+namespace {
+
+using testing::FakeClock;
+using testing::SendAll;
+using testing::StepUntilSettled;
+
+// A connected pair: our non-blocking socket and the peer's blocking one.
+class LoopbackStepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_.clock = &clock_;
+    SetNetTimeout(settings_, 1000, true);
+    net_.settings = &settings_;
+    net_.io = &SystemSocketIo();
+    StartConnect(connection_, net_, "127.0.0.1", listener_.Port(), nullptr);
+    ASSERT_EQ(StepUntilSettled([&] { return ConnectStep(connection_); }), 1);
+    peer_ = listener_.Accept();
+    ASSERT_GE(peer_, 0);
+    last_activity_ = clock_.now;
+  }
+  void TearDown() override { ClosePeer(); }
+
+  void ClosePeer() {
+    if (peer_ >= 0) ::close(peer_);
+    peer_ = -1;
+  }
+
+  int HeaderStep() {
+    return ReceiveHeaderStep(net_, connection_.socket, header_, sizeof header_, seen_, kReceivePiece,
+                             testing::FindCrlfCrlf, last_activity_);
+  }
+
+  // Reads what is left on our socket until the peer has closed.
+  std::string DrainBody() {
+    ClosePeer();
+    char buffer[256];
+    int filled = 0;
+    std::string body;
+    for (;;) {
+      filled = 0;
+      int r = StepUntilSettled([&] {
+        int step = ReceiveStep(net_, connection_.socket, buffer, sizeof buffer, filled, kReceivePiece,
+                               last_activity_);
+        return filled > 0 && step == 3 ? 1 : step;
+      });
+      body.append(buffer, static_cast<std::size_t>(filled));
+      if (r != 1) return body;
+    }
+  }
+
+  FakeClock clock_;
+  NetSettings settings_;
+  NetContext net_;
+  testing::LoopbackListener listener_;
+  NetConnection connection_;
+  int peer_ = -1;
+  char header_[4096];
+  int seen_ = 0;
+  std::uint32_t last_activity_ = 0;
+};
+
+TEST_F(LoopbackStepTest, HeaderInPiecesIsFoundAtTheLastPieceAndLeavesTheBody) {
+  SendAll(peer_, "HTTP/1.0 200 OK\r\nContent-Le");
+  // Whatever has arrived, no end can be found yet.
+  EXPECT_EQ(HeaderStep(), 3);
+  SendAll(peer_, "ngth: 5\r\n");
+  EXPECT_EQ(HeaderStep(), 3);
+  SendAll(peer_, "\r\nhello");
+  ASSERT_EQ(StepUntilSettled([&] { return HeaderStep(); }), 1);
+  EXPECT_STREQ(header_, "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n");
+  EXPECT_EQ(DrainBody(), "hello");
+}
+
+TEST_F(LoopbackStepTest, PeerClosingBeforeSendingGivesAnEmptyHeader) {
+  std::memcpy(header_, "stale", 6);
+  ClosePeer();
+  EXPECT_EQ(StepUntilSettled([&] { return HeaderStep(); }), 2);
+  EXPECT_STREQ(header_, "");
+}
+
+TEST_F(LoopbackStepTest, PeerClosingInsideTheHeaderLeavesThePartInTheBuffer) {
+  SendAll(peer_, "HTTP/1.0 200 OK\r\nServer: x");
+  ClosePeer();
+  EXPECT_EQ(StepUntilSettled([&] { return HeaderStep(); }), 2);
+  EXPECT_STREQ(header_, "HTTP/1.0 200 OK\r\nServer: x");
+}
+
+TEST_F(LoopbackStepTest, SilentPeerFailsTheHeaderOnceTheTimeoutHasPassed) {
+  SendAll(peer_, "HTTP/1.0 200 OK\r\n");
+  clock_.now += 900;
+  // The new bytes renew the activity tick.
+  ASSERT_EQ(StepUntilSettled([&] { return seen_ > 0 ? 1 : HeaderStep(); }), 1);
+  clock_.now += 1000;
+  EXPECT_EQ(HeaderStep(), 3);
+  clock_.now += 1;
+  EXPECT_EQ(HeaderStep(), 0);
+}
+
+TEST_F(LoopbackStepTest, HeaderWithoutEndInsideTheBufferFails) {
+  SendAll(peer_, "HTTP/1.0 200 OK\r\nX-Filler: " + std::string(5000, 'a'));
+  EXPECT_EQ(StepUntilSettled([&] { return HeaderStep(); }), 0);
+}
+
+TEST_F(LoopbackStepTest, ReceiveStepFillsToTheLimitThenReportsTheClose) {
+  SendAll(peer_, "0123456789");
+  char buffer[16];
+  int filled = 0;
+  EXPECT_EQ(StepUntilSettled([&] {
+              return ReceiveStep(net_, connection_.socket, buffer, 4, filled, kReceivePiece, last_activity_);
+            }),
+            1);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  // A full buffer is complete at once, without touching the socket.
+  EXPECT_EQ(ReceiveStep(net_, connection_.socket, buffer, 4, filled, kReceivePiece, last_activity_), 1);
+  filled = 0;
+  ClosePeer();
+  int r = StepUntilSettled([&] {
+    int step = ReceiveStep(net_, connection_.socket, buffer, 16, filled, kReceivePiece, last_activity_);
+    return step == 1 ? 3 : step;
+  });
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(filled)), "456789");
+}
+
+TEST_F(LoopbackStepTest, SendWaitsForAPeerThatDoesNotReadAndThenCompletes) {
+  const std::string request(200000, 'r');
+  int sent = 0;
+  int first = SendStep(net_, connection_.socket, request.data(), static_cast<int>(request.size()), sent, kSendPiece,
+                       last_activity_);
+  // Far more than the socket buffers hold: the step stops when they are full.
+  EXPECT_EQ(first, 3);
+  EXPECT_GT(sent, 0);
+  EXPECT_LT(sent, static_cast<int>(request.size()));
+  std::string received;
+  int r = 3;
+  while (r == 3) {
+    char buffer[65536];
+    ssize_t n = ::recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+    r = SendStep(net_, connection_.socket, request.data(), static_cast<int>(request.size()), sent, kSendPiece,
+                 last_activity_);
+    if (n <= 0) ::poll(nullptr, 0, 1);
+  }
+  EXPECT_EQ(r, 1);
+  while (received.size() < request.size()) {
+    char buffer[65536];
+    ssize_t n = ::recv(peer_, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(received, request);
+}
+
+TEST_F(LoopbackStepTest, SendToAPeerThatHasGoneFailsWithoutASignal) {
+  ClosePeer();
+  const std::string request(100000, 'r');
+  int sent = 0;
+  int r = StepUntilSettled([&] {
+    return SendStep(net_, connection_.socket, request.data(), static_cast<int>(request.size()), sent, kSendPiece,
+                    last_activity_);
+  });
+  EXPECT_EQ(r, 0);  // and the process is still here: no SIGPIPE
+}
+
+TEST_F(LoopbackStepTest, EveryStepFailsOnceCancelled) {
+  SendAll(peer_, "HTTP/1.0 200 OK\r\n\r\n");
+  SetNetCancel(settings_, true);
+  char buffer[16];
+  int filled = 0;
+  int sent = 0;
+  EXPECT_EQ(HeaderStep(), 0);
+  EXPECT_EQ(ReceiveStep(net_, connection_.socket, buffer, 16, filled, kReceivePiece, last_activity_), 0);
+  EXPECT_EQ(SendStep(net_, connection_.socket, "x", 1, sent, kSendPiece, last_activity_), 0);
+  EXPECT_EQ(sent, 0);
+}
+
+TEST(FakeSendTest, SendsInPiecesAsFarAsTheSocketAccepts) {
+  FakeClock clock;
+  NetSettings settings;
+  settings.clock = &clock;
+  testing::FakeSocketIo io;
+  io.writable = 1;
+  NetContext net{&settings, &io, nullptr, nullptr};
+  const std::string request(1300, 'q');
+  std::uint32_t last = clock.now;
+
+  int sent = 0;
+  EXPECT_EQ(SendStep(net, 7, request.data(), 1300, sent, kSendPiece, last), 1);
+  EXPECT_THAT(io.send_sizes, ::testing::ElementsAre(512, 512, 276));
+
+  // A socket that takes 700 bytes and then is full: two calls.
+  io.send_sizes.clear();
+  io.send_budget = 700;
+  sent = 0;
+  EXPECT_EQ(SendStep(net, 7, request.data(), 1300, sent, kSendPiece, last), 3);
+  EXPECT_EQ(sent, 700);
+  io.send_budget = -1;
+  EXPECT_EQ(SendStep(net, 7, request.data(), 1300, sent, kSendPiece, last), 1);
+  EXPECT_THAT(io.send_sizes, ::testing::ElementsAre(512, 188, 512, 88));
+  EXPECT_EQ(io.sent.size(), 2600u);
+}
+
+}  // namespace
+}  // namespace qvl
