@@ -1,0 +1,169 @@
+#include "crawl/local_storage.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crawl/temp_tree.h"
+#include "crawl/url_database.h"
+
+namespace qvl {
+namespace {
+
+using testing_support::TempTree;
+
+StorageLayout Layout(int mode) { return MakeStorageLayout("/web/", "/p/news.QVL", mode, "/tmp/qvl-x"); }
+
+TEST(LocalStorage, DirectoriesAndPathsOfTheThreeModes) {
+  struct Case {
+    int mode;
+    const char* address;
+    const char* name;
+    const char* directory;
+    const char* path;
+  } cases[] = {
+      {smSingle, "http://site.example:81/a/b/page.htm", "page.htm", "/web/news", "/web/news/page.htm"},
+      {smShort, "http://site.example:81/a/b/page.htm", "page.htm", "/web/site.example", "/web/site.example/page.htm"},
+      {smLong, "http://site.example:81/a/b/page.htm", "page.htm", "/web/site.example/a/b",
+       "/web/site.example/a/b/page.htm"},
+      {smLong, "http://h/a%20b/c%20d.htm", "c%20d.htm", "/web/h/a%20b", "/web/h/a b/c d.htm"},
+      {smLong, "http://h", "h.htm", "/web/h", "/web/h/h.htm"},
+      {smShort, "ftp://h/x", "x", "/web", "/web/x"},
+  };
+  for (const auto& c : cases) {
+    const StorageLayout layout = Layout(c.mode);
+    EXPECT_EQ(LocalDirectory(layout, c.address), c.directory) << c.address;
+    EXPECT_EQ(LocalPath(layout, c.address, c.name), c.path) << c.address;
+  }
+}
+
+TEST(LocalStorage, CompanionAndTemporaryFiles) {
+  EXPECT_EQ(CompanionFile(Layout(smSingle), CompanionKind::Database), "/web/news.b0");
+  EXPECT_EQ(CompanionFile(Layout(smShort), CompanionKind::Database), "/web/news.b1");
+  EXPECT_EQ(CompanionFile(Layout(smLong), CompanionKind::Database), "/web/news.b2");
+  EXPECT_EQ(CompanionFile(Layout(7), CompanionKind::Database), "/web/news.b2");
+  EXPECT_EQ(CompanionFile(Layout(smShort), CompanionKind::IndexPage), "/web/news.htm");
+  EXPECT_EQ(CompanionFile(Layout(smShort), CompanionKind::EmailList), "/web/news.txt");
+  EXPECT_EQ(CompanionFile(Layout(smShort), CompanionKind::Log), "/web/news.log");
+  EXPECT_EQ(TemporaryFile(Layout(smShort), 42), "/tmp/qvl-x/42.tmp");
+}
+
+// Names each address gets when recorded in turn into one database.
+std::vector<std::string> NamesInTurn(int mode, const std::vector<const char*>& addresses) {
+  UrlDatabase db;
+  std::vector<std::string> names;
+  for (const char* address : addresses) {
+    char name[kLocalNameSize];
+    MakeLocalName(name, address, db, mode);
+    db.Add(address, name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::ostringstream out;
+  for (const auto& n : names) out << n << " ";
+  return out.str();
+}
+
+TEST(LocalStorage, LocalNamesAndTheirNumbering) {
+  struct Case {
+    int mode;
+    std::vector<const char*> addresses;
+    const char* names;
+  } cases[] = {
+      {smShort, {"http://site.example", "http://site.example/", "http://site.example/dir/"},
+       "site_example.htm site_example0.htm site_example1.htm "},
+      {smLong, {"http://h", "http://h/dir/"}, "h.htm h.htm "},
+      {smSingle, {"http://h/x/page.htm", "http://h/y/x/page.htm"}, "page.htm page0.htm "},
+      {smShort, {"http://h/x/page.htm", "http://h/y/x/page.htm"}, "page.htm page0.htm "},
+      {smLong, {"http://h/x/page.htm", "http://h/y/x/page.htm"}, "page.htm page.htm "},
+      {smShort, {"http://h/search.asp?q=1", "http://h/about", "http://h/Index.ASP", "http://h/doc.pdf", "http://h/end."},
+       "search.cgi about.htm Index.htm doc.pdf end.htm "},
+      {smShort, {"http://h:81/a.htm", "http://h:82/a.htm"}, "a.htm a0.htm "},
+      {smShort, {"http://h/a.htm", "http://other/a.htm", "http://h/A.HTM"}, "a.htm a.htm A0.HTM "},
+      {smShort, {"http://h/p.htm", "http://h/q/p.htm", "http://h/r/p.htm"}, "p.htm p0.htm p1.htm "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Joined(NamesInTurn(c.mode, c.addresses)), c.names) << c.addresses[0];
+}
+
+TEST(LocalStorage, NamesAreNeverRecomputed) {
+  UrlDatabase db;
+  db.Add("http://h/page.htm", "page.htm");
+  db.Add("http://h/x/page.htm", "page0.htm");
+  db.Remove(0);
+  char name[kLocalNameSize];
+  MakeLocalName(name, "http://h/y/page.htm", db, smShort);
+  EXPECT_STREQ(name, "page.htm") << "the freed name is taken again";
+  EXPECT_EQ(db.Get(0).LocalName(), "page0.htm");
+}
+
+// True when path lies under base and has no empty, "." or ".." component.
+bool Contained(const std::string& path, const std::string& base) {
+  if (path.compare(0, base.size() + 1, base + "/") != 0) return false;
+  std::istringstream rest(path.substr(base.size() + 1));
+  std::string part;
+  int parts = 0;
+  while (std::getline(rest, part, '/')) {
+    if (part.empty() || part == "." || part == "..") return false;
+    ++parts;
+  }
+  return parts > 0 && path.back() != '/';
+}
+
+TEST(LocalStorage, HostileAddressesAndRecordsStayInsideTheBaseDirectory) {
+  const char* addresses[] = {
+      "http://../x.htm", "http://./x.htm",   "http://h/../../../etc/passwd", "http://h/a/./../b/..",
+      "http:///x",        "http://h//../x",  "http://h/%2e%2e/x",            "http://h/..%20/x",
+      "http://h:99/.",    "www../..",        "http://h/a/b/..",              "javascript:..//..",
+  };
+  const char* names[] = {"..", ".", "", "../../etc/passwd", "a/b", "%20", "x/../..", "..%20"};
+  for (int mode : {smSingle, smShort, smLong}) {
+    const StorageLayout layout = Layout(mode);
+    UrlDatabase db;
+    for (const char* address : addresses) {
+      char made[kLocalNameSize];
+      MakeLocalName(made, address, db, mode);
+      db.Add(address, made);
+      EXPECT_TRUE(Contained(LocalPath(layout, address, made), "/web")) << LocalPath(layout, address, made);
+      for (const char* name : names) {
+        const std::string path = LocalPath(layout, address, name);
+        EXPECT_TRUE(Contained(path, "/web")) << "mode " << mode << ": " << address << " + '" << name << "' -> " << path;
+      }
+    }
+  }
+}
+
+TEST(LocalStorage, RemovingEmptyDirectoriesStopsAtTheBaseDirectory) {
+  TempTree tree;
+  const std::string base = tree / "base";
+  ASSERT_TRUE(CreateDirectories(base + "/h/a/b"));
+  ASSERT_TRUE(CreateDirectories(base + "/h/keep"));
+  RemoveEmptyDirectories(base + "/h/a/b", base);
+  EXPECT_FALSE(std::filesystem::exists(base + "/h/a"));
+  EXPECT_TRUE(std::filesystem::exists(base + "/h/keep"));
+
+  // An emptied base directory may go, but never what holds it.
+  ASSERT_TRUE(std::filesystem::remove(base + "/h/keep"));
+  RemoveEmptyDirectories(base + "/h", base);
+  EXPECT_FALSE(std::filesystem::exists(base));
+  EXPECT_TRUE(std::filesystem::exists(tree.Path()));
+
+  // A directory outside the base is never touched.
+  ASSERT_TRUE(CreateDirectories(tree / "outside/empty"));
+  RemoveEmptyDirectories(tree / "outside/empty", base);
+  EXPECT_TRUE(std::filesystem::exists(tree / "outside/empty"));
+}
+
+TEST(LocalStorage, FreeSpaceOfAFolderNotYetMade) {
+  TempTree tree;
+  EXPECT_GE(FreeMegabytes((tree / "not/yet/made").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace qvl
