@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "net/host_cache.h"
+
+namespace qvl {
+namespace {
+
+class HostCacheFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qvl-hostcache-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    path_ = dir_ + "/" + HostCache::kFileName;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void WriteFile(const std::string& bytes) {
+    std::ofstream out(path_, std::ios::binary);
+    out << bytes;
+  }
+  std::string ReadFile() {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::string dir_;
+  std::string path_;
+};
+
+std::string Le16(unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string StoredEntry(const std::string& name, const char address[4]) {
+  return Le16(static_cast<unsigned>(name.size())) + name + std::string(address, 4);
+}
+std::uint32_t NetworkOrder(unsigned a, unsigned b, unsigned c, unsigned d) {
+  const unsigned char bytes[4] = {static_cast<unsigned char>(a), static_cast<unsigned char>(b),
+                                  static_cast<unsigned char>(c), static_cast<unsigned char>(d)};
+  std::uint32_t value;
+  std::memcpy(&value, bytes, 4);
+  return value;
+}
+
+TEST(HostCacheTest, FindsTheFirstEntryOfAnExactlyEqualName) {
+  HostCache cache;
+  cache.Add("www.example.org", 1);
+  cache.Add("www.example.org", 2);
+  cache.Add("Other.example.org", 3);
+  EXPECT_EQ(cache.Find("www.example.org"), 1u);
+  EXPECT_EQ(cache.Find("WWW.EXAMPLE.ORG"), kAddressNone);
+  EXPECT_EQ(cache.Find("other.example.org"), kAddressNone);
+  EXPECT_EQ(cache.Find("www.example.or"), kAddressNone);
+  EXPECT_EQ(cache.Count(), 3);
+}
+
+TEST(HostCacheTest, TheNameAfterTheFiveHundredthReplacesTheFirstEntry) {
+  HostCache cache;
+  for (int i = 0; i < HostCache::kCapacity; ++i) cache.Add(("host" + std::to_string(i)).c_str(), i);
+  cache.Add("newcomer", 9999);
+  ASSERT_EQ(cache.Count(), 500);
+  EXPECT_EQ(cache.At(0).name, "newcomer");
+  EXPECT_EQ(cache.Find("host0"), kAddressNone);
+  for (int i = 1; i < HostCache::kCapacity; ++i) {
+    ASSERT_EQ(cache.At(i).name, "host" + std::to_string(i));
+    ASSERT_EQ(cache.At(i).address, static_cast<std::uint32_t>(i));
+  }
+}
+
+TEST_F(HostCacheFileTest, SavesTheExactLayoutAndReadsItBackInOrder) {
+  HostCache cache;
+  cache.Add("a.example", NetworkOrder(10, 0, 0, 1));
+  cache.Add("b", NetworkOrder(192, 168, 1, 20));
+  cache.Add("a.example", NetworkOrder(10, 0, 0, 2));
+  ASSERT_TRUE(cache.Save(path_.c_str()));
+
+  const std::string expected = std::string(HostCache::kMagic) + Le16(3) + StoredEntry("a.example", "\x0a\0\0\x01") +
+                               StoredEntry("b", "\xc0\xa8\x01\x14") + StoredEntry("a.example", "\x0a\0\0\x02");
+  EXPECT_EQ(std::strlen(HostCache::kMagic), 22u);
+  EXPECT_EQ(ReadFile(), expected);
+
+  HostCache loaded;
+  loaded.Add("left over", 5);
+  ASSERT_TRUE(loaded.Load(path_.c_str()));
+  ASSERT_EQ(loaded.Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(loaded.At(i).name, cache.At(i).name);
+    EXPECT_EQ(loaded.At(i).address, cache.At(i).address);
+  }
+}
+
+TEST_F(HostCacheFileTest, ACountAboveTheCapacityLoadsFiveHundred) {
+  std::string bytes = std::string(HostCache::kMagic) + Le16(600);
+  for (int i = 0; i < 600; ++i) bytes += StoredEntry("h" + std::to_string(i), "\x01\x02\x03\x04");
+  WriteFile(bytes);
+  HostCache cache;
+  ASSERT_TRUE(cache.Load(path_.c_str()));
+  ASSERT_EQ(cache.Count(), 500);
+  EXPECT_EQ(cache.At(499).name, "h499");
+  EXPECT_EQ(cache.At(499).address, NetworkOrder(1, 2, 3, 4));
+}
+
+TEST_F(HostCacheFileTest, LongStoredNamesAreCutWithoutLosingTheFollowingEntries) {
+  const std::string long_name(120, 'n');
+  WriteFile(std::string(HostCache::kMagic) + Le16(2) + StoredEntry(long_name, "\x01\x01\x01\x01") +
+            StoredEntry("next", "\x02\x02\x02\x02"));
+  HostCache cache;
+  ASSERT_TRUE(cache.Load(path_.c_str()));
+  ASSERT_EQ(cache.Count(), 2);
+  EXPECT_EQ(cache.At(0).name, long_name.substr(0, HostCache::kLoadedNameMax));
+  EXPECT_EQ(cache.At(1).name, "next");
+  EXPECT_EQ(cache.At(1).address, NetworkOrder(2, 2, 2, 2));
+}
+
+TEST_F(HostCacheFileTest, MissingForeignOrCutFilesLeaveOnlyWhatWasReallyStored) {
+  HostCache cache;
+  cache.Add("before", 1);
+  EXPECT_FALSE(cache.Load(path_.c_str()));
+  EXPECT_EQ(cache.Count(), 0);
+
+  WriteFile("Not a host cache at all, just text");
+  cache.Add("before", 1);
+  EXPECT_FALSE(cache.Load(path_.c_str()));
+  EXPECT_EQ(cache.Count(), 0);
+
+  // Announces three entries but the file ends inside the second.
+  WriteFile(std::string(HostCache::kMagic) + Le16(3) + StoredEntry("one", "\x01\x01\x01\x01") + Le16(3) + "tw");
+  EXPECT_TRUE(cache.Load(path_.c_str()));
+  ASSERT_EQ(cache.Count(), 1);
+  EXPECT_EQ(cache.At(0).name, "one");
+}
+
+TEST_F(HostCacheFileTest, SavingIntoAMissingDirectoryFailsAndWritesNothing) {
+  HostCache cache;
+  cache.Add("a", 1);
+  EXPECT_FALSE(cache.Save((dir_ + "/absent/" + HostCache::kFileName).c_str()));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/absent"));
+}
+
+}  // namespace
+}  // namespace qvl
