@@ -1,0 +1,42 @@
+#include "crawl/crawl_link_registry.h"
+
+#include <gtest/gtest.h>
+
+#include "crawl/local_storage.h"
+
+namespace qvl {
+namespace {
+
+TEST(CrawlLinkRegistry, RecordsNamesAndQueuesEachAddressOncePerCrawl) {
+  UrlDatabase db;
+  CrawlQueue queue;
+  CrawlLinkRegistry registry(db, queue, smShort);
+  char name[kLocalNameSize];
+
+  ASSERT_TRUE(registry.RegisterLink("http://h/a/page.htm#top", 2, false, 1, name, sizeof name));
+  EXPECT_STREQ(name, "page.htm");
+  ASSERT_TRUE(registry.RegisterLink("http://H/a/page.htm", 3, false, 0, name, sizeof name));
+  EXPECT_STREQ(name, "page.htm") << "the same target from a second page gets the same file";
+  ASSERT_TRUE(registry.RegisterLink("http://h/b/page.htm", 2, true, 1, name, sizeof name));
+  EXPECT_STREQ(name, "page0.htm");
+
+  ASSERT_EQ(queue.Total(), 2u);
+  QueueItem item;
+  ASSERT_TRUE(queue.Pop(&item));
+  EXPECT_EQ(item.url, "http://h/a/page.htm") << "queued without its fragment";
+  EXPECT_EQ(item.level, 2);
+  EXPECT_EQ(item.entryIndex, 1);
+  EXPECT_EQ(item.localName, "page.htm");
+  ASSERT_TRUE(queue.Pop(&item));
+  EXPECT_EQ(item.notHtml, 1);
+
+  // A record known from an earlier crawl keeps its name and is queued once.
+  db.SetAllQueued(false);
+  ASSERT_TRUE(registry.RegisterLink("http://h/b/page.htm", 4, false, 0, name, sizeof name));
+  ASSERT_TRUE(registry.RegisterLink("http://h/b/page.htm", 4, false, 0, name, sizeof name));
+  EXPECT_STREQ(name, "page0.htm");
+  EXPECT_EQ(queue.Total(), 3u);
+}
+
+}  // namespace
+}  // namespace qvl
