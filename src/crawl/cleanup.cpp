@@ -1,0 +1,61 @@
+#include "crawl/cleanup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "crawl/local_storage.h"
+#include "crawl/url_database.h"
+#include "pages/local_segments.h"
+
+namespace qvl {
+
+namespace {
+
+// The file counts as removed when nothing is there or deleting it worked.
+// lstat, so that a link is removed itself and its target is never touched.
+bool RemoveFile(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  if (S_ISDIR(info.st_mode)) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace
+
+bool IsInsideDirectory(const char* path, const char* base) {
+  std::size_t baseLength = std::strlen(base);
+  while (baseLength > 0 && base[baseLength - 1] == '/') --baseLength;
+  if (baseLength == 0 || std::strncmp(path, base, baseLength) != 0 || path[baseLength] != '/') return false;
+  const char* p = path + baseLength;
+  while (*p == '/') {
+    const char* segment = p + 1;
+    const char* end = std::strchr(segment, '/');
+    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - segment) : std::strlen(segment);
+    if (IsUnsafeSegment(segment, length)) return false;
+    p = segment + length;
+  }
+  return true;
+}
+
+int RemoveUnusedFiles(UrlDatabase& database, const StorageLayout& layout) {
+  const int before = database.Count();
+  // One pass in database order; the names and directories come from the
+  // stored records, so each path is checked again before anything is deleted.
+  database.RemoveWhere([&layout](const UrlRecord& record) {
+    if (!record.unvisited) return false;
+    const std::string path = LocalPath(layout, record.Url().c_str(), record.LocalName().c_str());
+    if (!IsInsideDirectory(path.c_str(), layout.baseDir.c_str())) return false;
+    const bool removed = RemoveFile(path);
+    // The directory of the path after its "%20" became blanks: the one the
+    // crawl created.
+    RemoveEmptyDirectories(path.substr(0, path.rfind('/')), layout.baseDir);
+    return removed;
+  });
+  return before - database.Count();
+}
+
+}  // namespace qvl
