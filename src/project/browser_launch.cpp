@@ -87,8 +87,10 @@ bool RegisteredBrowserArgv(const char* command, const char* target,
       if (code == '%') {
         kept.push_back('%');
       } else if (IsPlaceholder(code)) {
+        // The page is never the program itself.
+        if (argv->empty() || (*argv)[0].empty()) return false;
         argv->push_back(kept + BrowserArgument(target));
-        return !(*argv)[0].empty();
+        return true;
       } else {
         hadCode = true;  // %i %c %k and the deprecated codes stand for nothing here
       }
