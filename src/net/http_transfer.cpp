@@ -1,0 +1,342 @@
+#include "net/http_transfer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "common/bounded.h"
+#include "common/checked_alloc.h"
+#include "net/date_stamp.h"
+#include "net/net_settings.h"
+#include "platform/file_dates.h"
+
+namespace qvl {
+
+bool FileHandle::OpenForWriting(const char* path) {
+  Close();
+  if (path == nullptr || path[0] == '\0') return false;
+  do {
+    fd_ = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  } while (fd_ < 0 && errno == EINTR);
+  return fd_ >= 0;
+}
+
+long FileHandle::Write(const char* data, long length) {
+  long written = 0;
+  while (written < length) {
+    const ssize_t n = ::write(fd_, data + written, static_cast<std::size_t>(length - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    written += n;
+  }
+  return written;
+}
+
+void FileHandle::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+namespace {
+
+const NetSettings& Settings(const HttpTransfer& t) { return *t.net->settings; }
+
+void SetError(HttpTransfer& t, TransferError error) {
+  if (t.error == teNone) t.error = error;
+}
+
+// Why a data step gave up: the reasons checked at its start, else the
+// socket's own failure.
+TransferError StepFailure(const HttpTransfer& t, std::uint32_t last_activity, TransferError otherwise) {
+  if (NetCancelled(Settings(t))) return teCancelled;
+  if (TimedOutSince(Settings(t), last_activity)) return teTimedOut;
+  return otherwise;
+}
+
+TransferError ConnectFailure(const HttpTransfer& t, ConnectionState before) {
+  if (NetCancelled(Settings(t))) return teCancelled;
+  if (before == csResolving) return teNameNotResolved;
+  if (before == csWaiting && TimedOutSince(Settings(t), t.connection.start_tick)) return teTimedOut;
+  return teConnectFailed;
+}
+
+// Overwrites the request text before letting it go: after a 401 it holds
+// the credentials.
+void Wipe(std::string& text) {
+  std::fill(text.begin(), text.end(), '\0');
+  text.clear();
+}
+
+void StartCurrentExchange(HttpTransfer& t) {
+  RequestContext& r = t.request;
+  const std::size_t line_end = r.text.find("\r\n");
+  t.request_line.assign(r.text, 0, line_end);
+  const bool post = r.transfer->method == hmPost;
+  StartExchange(t, r.connect_host, r.connect_port, r.text.c_str(), static_cast<int>(r.text.size()),
+                post ? r.transfer->body : nullptr, post ? r.transfer->body_length : 0, t.exchange.header_buffer,
+                t.exchange.header_buffer_size, r.progress);
+}
+
+int EndRequest(HttpTransfer& t, RequestState state) {
+  t.request_state = state;
+  t.request.transfer->method = t.request.start_method;
+  Wipe(t.request.text);
+  return state == rsAccepted ? 1 : 0;
+}
+
+int ConnectingStep(HttpTransfer& t) {
+  HttpExchange& x = t.exchange;
+  const ConnectionState before = t.connection.state;
+  const int result = ConnectStep(t.connection);
+  if (result == 0) {
+    SetError(t, ConnectFailure(t, before));
+    return 0;
+  }
+  if (result == 1) {
+    if (x.progress != nullptr) x.progress->text = x.sending_text;
+    ReportProgress(x.progress, psSending);
+    x.last_activity = NetNow(Settings(t));
+    x.done = 0;
+    x.state = esSendingRequest;
+  }
+  return 3;
+}
+
+int SendingStep(HttpTransfer& t, const char* data, int length) {
+  HttpExchange& x = t.exchange;
+  const int result = SendStep(*t.net, t.connection.socket, data, length, x.done, kSendPiece, x.last_activity);
+  if (result == 0) {
+    SetError(t, StepFailure(t, x.last_activity, teSendFailed));
+    CloseConnection(t.connection);
+    return 0;
+  }
+  if (result != 1) return 3;
+  x.last_activity = NetNow(Settings(t));
+  x.done = 0;
+  if (x.state == esSendingRequest && x.body_length > 0) {
+    x.state = esSendingBody;
+  } else {
+    ReportProgress(x.progress, psWaiting);
+    x.state = esReadingHeader;
+  }
+  return 3;
+}
+
+int ReadingHeaderStep(HttpTransfer& t) {
+  HttpExchange& x = t.exchange;
+  const int result = ReceiveHeaderStep(*t.net, t.connection.socket, x.header_buffer, x.header_buffer_size, x.done,
+                                       kReceivePiece, FindHeaderEnd, x.last_activity);
+  if (result == 1 || result == 2) return 1;
+  if (result == 0) {
+    const int window = std::min(x.header_buffer_size - 1, kReceivePiece);
+    SetError(t, StepFailure(t, x.last_activity, x.done >= window ? teHeaderTooLong : teReceiveFailed));
+    CloseConnection(t.connection);
+    return 0;
+  }
+  return 3;
+}
+
+// 1 buffer full, 2 body complete or connection closed, 0 failed, 3 again.
+int ReceiveBodyStep(HttpTransfer& t) {
+  ProgressEvent& p = *t.progress;
+  int limit = t.buffer_size;
+  if (p.expected != -1) {
+    const long left = static_cast<long>(p.expected) - p.received;
+    if (left <= 0) return 2;
+    // The bytes still in the buffer are already counted as received.
+    limit = static_cast<int>(std::min<long>(t.buffer_size, t.filled + left));
+  }
+  const int before = t.filled;
+  const int result = ReceiveStep(*t.net, t.connection.socket, t.buffer.get(), limit, t.filled, kReceivePiece,
+                                 t.last_activity);
+  if (result == 0) {
+    SetError(t, StepFailure(t, t.last_activity, teReceiveFailed));
+    return 0;
+  }
+  p.received += t.filled - before;
+  if (p.expected != -1 && p.received >= p.expected) return 2;
+  return result;
+}
+
+void BeginBody(HttpTransfer& t) {
+  t.progress->received = 0;
+  t.progress->elapsed = 0;
+  ReportProgress(t.progress, psReceiving);
+  t.body_start = t.last_activity = NetNow(Settings(t));
+  t.filled = 0;
+  if (!t.file.OpenForWriting(t.transfer->output_path)) {
+    SetError(t, teLocalFile);
+    CloseConnection(t.connection);
+    t.state = tsFailed;
+    return;
+  }
+  t.state = tsReceivingBody;
+}
+
+void RequestingStep(HttpTransfer& t) {
+  const int result = RequestStep(t);
+  if (result == 3) return;
+  if (result == 0) {
+    t.state = tsFailed;
+    return;
+  }
+  if (t.request.status == 304) {
+    CloseConnection(t.connection);
+    t.state = tsNotModified;
+    return;
+  }
+  BeginBody(t);
+}
+
+void BodyStep(HttpTransfer& t) {
+  int result = ReceiveBodyStep(t);
+  if (result == 3) return;
+  if (result == 1 || result == 2) {
+    t.progress->elapsed = static_cast<int>(NetNow(Settings(t)) - t.body_start);
+    ReportProgress(t.progress, psReceiving);
+    if (t.file.Write(t.buffer.get(), t.filled) < t.filled) {
+      const int error = t.file.LastError();
+      SetError(t, error == ENOSPC || error == EDQUOT ? teDiskFull : teLocalFile);
+      result = 0;
+    }
+    t.last_activity = NetNow(Settings(t));
+    t.filled = 0;
+  }
+  if (result == 2) {
+    CloseConnection(t.connection);
+    t.file.Close();
+    t.state = tsDone;
+  } else if (result == 0) {
+    CloseConnection(t.connection);
+    t.file.Close();
+    t.state = tsFailed;
+  }
+}
+
+}  // namespace
+
+void StartExchange(HttpTransfer& t, const char* connect_host, int connect_port, const char* request,
+                   int request_length, const char* body, int body_length, char* header_buffer,
+                   int header_buffer_size, ProgressEvent* progress) {
+  HttpExchange& x = t.exchange;
+  x.connect_host = connect_host;
+  x.connect_port = connect_port;
+  x.request = request;
+  x.request_length = request_length;
+  x.body = body;
+  x.body_length = body != nullptr && body_length > 0 ? body_length : 0;
+  x.header_buffer = header_buffer;
+  x.header_buffer_size = header_buffer_size;
+  x.progress = progress;
+  x.sending_text = t.request_line.c_str();
+  x.done = 0;
+  x.state = esConnecting;
+  StartConnect(t.connection, *t.net, connect_host, connect_port, progress);
+}
+
+int ExchangeStep(HttpTransfer& t) {
+  HttpExchange& x = t.exchange;
+  switch (x.state) {
+    case esConnecting:
+      return ConnectingStep(t);
+    case esSendingRequest:
+      return SendingStep(t, x.request, x.request_length);
+    case esSendingBody:
+      return SendingStep(t, x.body, x.body_length);
+    case esReadingHeader:
+      return ReadingHeaderStep(t);
+  }
+  return 0;
+}
+
+void StartRequest(HttpTransfer& t, TransferRequest& request, const DateStamp* date, char* header_buffer,
+                  int header_buffer_size, ProgressEvent* progress) {
+  RequestContext& r = t.request;
+  r = RequestContext{};
+  r.transfer = &request;
+  r.date = date;
+  r.progress = progress;
+  r.start_method = request.method;
+  ComposeRequest(request, date, r.text, r.connect_host, r.connect_port);
+  t.exchange.header_buffer = header_buffer;
+  t.exchange.header_buffer_size = header_buffer_size;
+  StartCurrentExchange(t);
+  t.request_state = rsRunning;
+}
+
+int RequestStep(HttpTransfer& t) {
+  if (t.request_state == rsAccepted) return 1;
+  if (t.request_state == rsFailed) return 0;
+  const int exchanged = ExchangeStep(t);
+  if (exchanged == 3) return 3;
+  if (exchanged == 0) return EndRequest(t, rsFailed);
+  const int handled = HandleResponse(t.request, t.exchange.header_buffer);
+  t.status = t.request.status;
+  if (handled == 3) {
+    CloseConnection(t.connection);
+    StartCurrentExchange(t);
+    return 3;
+  }
+  if (handled == 1) return EndRequest(t, rsAccepted);
+  SetError(t, t.request.error);
+  CloseConnection(t.connection);
+  return EndRequest(t, rsFailed);
+}
+
+void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& request, ProgressEvent* progress) {
+  CloseConnection(t.connection);
+  t.file.Close();
+  t.net = &net;
+  t.transfer = &request;
+  t.own_progress = ProgressEvent{};
+  t.progress = progress != nullptr ? progress : &t.own_progress;
+  t.error = teNone;
+  t.status = 0;
+  t.filled = 0;
+  t.buffer_size = kTransferBufferSize;
+  t.buffer = CheckedAlloc(static_cast<std::size_t>(t.buffer_size));
+  StartRequest(t, request, request.if_modified_since, t.buffer.get(), t.buffer_size, t.progress);
+  t.state = tsRequesting;
+}
+
+int StepTransfer(HttpTransfer& t) {
+  switch (t.state) {
+    case tsRequesting:
+      RequestingStep(t);
+      return TransferBusy;
+    case tsReceivingBody:
+      BodyStep(t);
+      return TransferBusy;
+    case tsDone:
+      t.buffer.reset();
+      return TransferDone;
+    case tsFailed:
+      t.buffer.reset();
+      return TransferFailed;
+    case tsNotModified:
+      if (t.buffer) {
+        t.buffer.reset();
+        // Only an existing copy is re-dated; a missing one is not created.
+        const char* path = t.transfer->output_path;
+        if (path != nullptr && FileExists(path)) SetFileDate(DateNow(), path);
+      }
+      return TransferNotModified;
+  }
+  return TransferFailed;
+}
+
+void DescribeTransferError(const HttpTransfer& t, char* output, std::size_t size) {
+  if (t.error == teHttpStatus) {
+    std::snprintf(output, size, "HTTP %d", t.status);
+  } else {
+    CopyBounded(output, TransferErrorText(t.error), size);
+  }
+}
+
+}  // namespace qvl

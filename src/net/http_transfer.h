@@ -1,0 +1,120 @@
+#pragma once
+// One fetch of one address into one local file, as a non-blocking state
+// machine in three levels: the exchange (one connection, one request), the
+// request (exchanges repeated for credentials and redirects) and the
+// transfer (the request, then the body or a 304).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "net/http_request.h"
+#include "net/http_response.h"
+#include "net/net_context.h"
+#include "net/progress_event.h"
+#include "net/socket.h"
+#include "net/transfer_error.h"
+
+namespace qvl {
+
+enum TransferResult : int {
+  TransferFailed = 0,
+  TransferDone = 1,
+  TransferBusy = 3,
+  TransferNotModified = 304,
+};
+
+constexpr int kTransferBufferSize = 4096;
+
+enum ExchangeState { esConnecting, esSendingRequest, esSendingBody, esReadingHeader };
+enum RequestState { rsRunning, rsAccepted, rsFailed };
+enum TransferState { tsRequesting, tsReceivingBody, tsDone, tsFailed, tsNotModified };
+
+// Closes its descriptor when it goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  ~FileHandle() { Close(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  // Created if missing, truncated, readable and writable.
+  bool OpenForWriting(const char* path);
+  // Writes all bytes or returns how many made it; error_ holds the reason.
+  long Write(const char* data, long length);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  // The errno of the last failed write.
+  int LastError() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+struct HttpExchange {
+  ExchangeState state = esConnecting;
+  int done = 0;
+  const char* connect_host = nullptr;
+  int connect_port = 0;
+  const char* request = nullptr;
+  int request_length = 0;
+  const char* body = nullptr;
+  int body_length = 0;
+  char* header_buffer = nullptr;
+  int header_buffer_size = 0;
+  ProgressEvent* progress = nullptr;
+  std::uint32_t last_activity = 0;
+  // What the progress text shows while sending: the request line only,
+  // since the whole request may carry an Authorization line.
+  const char* sending_text = nullptr;
+};
+
+struct HttpTransfer {
+  NetConnection connection;
+  const NetContext* net = nullptr;
+  HttpExchange exchange;
+
+  RequestContext request;
+  RequestState request_state = rsFailed;
+  std::string request_line;
+
+  TransferRequest* transfer = nullptr;
+  ProgressEvent* progress = nullptr;
+  std::unique_ptr<char[]> buffer;
+  int buffer_size = 0;
+  int filled = 0;
+  FileHandle file;
+  TransferState state = tsFailed;
+  std::uint32_t last_activity = 0;
+  std::uint32_t body_start = 0;
+
+  // Why the transfer failed, for the crawl's log and status texts; with
+  // teHttpStatus, status holds the code.
+  TransferError error = teNone;
+  int status = 0;
+
+  // Used when the caller gives no progress record, so the body length is
+  // still known.
+  ProgressEvent own_progress;
+};
+
+// Starts fetching request.url into request.output_path. net, request and
+// progress (which may be null) must outlive the transfer.
+void StartTransfer(HttpTransfer& transfer, const NetContext& net, TransferRequest& request,
+                   ProgressEvent* progress);
+// One of the TransferResult values; never blocks.
+int StepTransfer(HttpTransfer& transfer);
+
+// The levels below the transfer, for its own use and for tests.
+void StartRequest(HttpTransfer& transfer, TransferRequest& request, const DateStamp* date, char* header_buffer,
+                  int header_buffer_size, ProgressEvent* progress);
+void StartExchange(HttpTransfer& transfer, const char* connect_host, int connect_port, const char* request,
+                   int request_length, const char* body, int body_length, char* header_buffer,
+                   int header_buffer_size, ProgressEvent* progress);
+// 1 complete, 0 failed, 3 busy.
+int ExchangeStep(HttpTransfer& transfer);
+int RequestStep(HttpTransfer& transfer);
+
+// "timed out", "HTTP 404", ... into output; never request text.
+void DescribeTransferError(const HttpTransfer& transfer, char* output, std::size_t size);
+
+}  // namespace qvl

@@ -1,0 +1,117 @@
+#pragma once
+// A scriptable HTTP server for tests: one thread accepting on an ephemeral
+// 127.0.0.1 port, a thread per connection, answers chosen per path, and a
+// record of every request exactly as it arrived.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace qvl::test {
+
+struct ReceivedRequest {
+  std::string text;  // header and body, byte for byte
+  std::string method;
+  std::string target;  // as in the request line
+  std::string path;    // target without scheme and host when it was absolute
+  std::string body;
+  // Value of the first header line with this name (ignoring case), or "".
+  std::string Header(const std::string& name) const;
+  bool HasHeader(const std::string& name) const;
+};
+
+// What the server does on one connection once the request has arrived.
+struct Reply {
+  struct Piece {
+    std::string bytes;
+    int pause_ms = 0;  // after sending this piece
+  };
+  enum class Ending {
+    kClose,  // close after the last piece
+    kHold,   // keep the connection open until the client closes it
+  };
+  std::vector<Piece> pieces;
+  Ending ending = Ending::kClose;
+
+  // Status line, the headers, a Content-Length matching the body unless one
+  // is among the headers, and the body.
+  static Reply Status(int code, const std::vector<std::pair<std::string, std::string>>& headers = {},
+                      const std::string& body = "");
+  static Reply Html(const std::string& body);
+  static Reply Redirect(int code, const std::string& location);
+  static Reply Raw(std::string bytes);
+  // Closes as soon as the request has arrived.
+  static Reply Hangup();
+  // Never answers and never closes.
+  static Reply Silent();
+
+  // Splits the bytes so far into pieces of at most size, pausing after each.
+  Reply& InPieces(std::size_t size, int pause_ms);
+  Reply& Then(std::string bytes, int pause_ms = 0);
+  Reply& Hold();
+};
+
+using Handler = std::function<Reply(const ReceivedRequest&)>;
+
+// 401 until the request carries Basic credentials for user and password.
+Handler RequireBasicAuth(const std::string& user, const std::string& password, Reply granted);
+// 304 when the request carries If-Modified-Since, otherwise fresh.
+Handler NotModifiedWhenAsked(Reply fresh);
+
+class TestHttpServer {
+ public:
+  TestHttpServer();
+  ~TestHttpServer();
+  TestHttpServer(const TestHttpServer&) = delete;
+  TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+  int Port() const { return port_; }
+  // "http://127.0.0.1:<port>" followed by path.
+  std::string Url(const std::string& path) const;
+  // "127.0.0.1:<port>", as a Host line names this server.
+  std::string HostPort() const;
+
+  // Answers requests for path (the target, or the path of an absolute
+  // target). Unrouted paths get a 404.
+  void Route(const std::string& path, Handler handler);
+  void Route(const std::string& path, Reply reply);
+  // Any Authorization line arriving for path is recorded as a violation and
+  // answered with 400 instead of the route's reply.
+  void ForbidAuthorization(const std::string& path);
+
+  std::vector<ReceivedRequest> Requests() const;
+  std::size_t RequestCount() const;
+  std::vector<std::string> Violations() const;
+  int ConnectionsAccepted() const { return accepted_.load(); }
+
+ private:
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  void AcceptLoop();
+  void Serve(int socket);
+  bool ReadRequest(int socket, ReceivedRequest& request);
+  Reply Answer(const ReceivedRequest& request);
+  void Send(int socket, const Reply& reply);
+  void ReapFinished();
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> accepted_{0};
+  std::thread acceptor_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Handler> routes_;
+  std::vector<std::string> forbid_authorization_;
+  std::vector<ReceivedRequest> requests_;
+  std::vector<std::string> violations_;
+  std::vector<Connection> connections_;
+};
+
+}  // namespace qvl::test
