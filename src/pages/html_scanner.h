@@ -1,0 +1,17 @@
+#pragma once
+// Copies a downloaded HTML page into its stored file, cutting the byte
+// stream into text runs and tags: each tag goes through the link rewriter,
+// text and tags are offered to the e-mail collector, and the text after a
+// bare TITLE tag becomes the page's title. Not a full HTML parser: every "<"
+// in text starts a tag and every ">" inside a tag ends it.
+#include "pages/page_context.h"
+
+namespace qvl {
+
+// False when the input cannot be opened. When the output cannot be opened
+// nothing is written and no link is handed on, and the result is still
+// true. The stored file gets the input's date; a cancelled scan leaves no
+// stored file. context.title (when given) holds the title or stays empty.
+bool ScanPage(const PageContext& context);
+
+}  // namespace qvl

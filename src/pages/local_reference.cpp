@@ -1,0 +1,105 @@
+#include "pages/local_reference.h"
+
+#include <cstring>
+
+#include "common/bounded.h"
+#include "pages/local_segments.h"
+#include "pages/url.h"
+
+namespace qvl {
+
+namespace {
+
+constexpr int kModeSingle = 0;
+constexpr int kModeShort = 1;
+
+// A component runs to the next "/" or the end.
+std::size_t ComponentLength(const char* p) {
+  const char* end = std::strchr(p, '/');
+  return end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
+}
+
+const char* SkipComponent(const char* p, std::size_t length) {
+  p += length;
+  return *p == '/' ? p + 1 : p;
+}
+
+void DropTrailingSlash(char* text) {
+  const std::size_t length = std::strlen(text);
+  if (length > 0 && text[length - 1] == '/') text[length - 1] = '\0';
+}
+
+}  // namespace
+
+void RelativeLocalDirectory(char* out, int storageMode, const char* address) {
+  out[0] = '\0';
+  if (storageMode == kModeSingle) return;
+  // The file is stored under the address without its fragment, and a
+  // fragment may hold "/" ("#/route"), so it must not reach the directory.
+  char withoutFragment[kUrlSize];
+  CopyBounded(withoutFragment, address);
+  const int hash = FindFragment(withoutFragment);
+  if (hash >= 0) withoutFragment[hash] = '\0';
+
+  char hostPort[kHostSize];
+  char path[kWebPathSize];
+  if (!SplitWebAddress(withoutFragment, hostPort, path, nullptr)) return;
+  char host[kHostNameSize];
+  SplitHostPort(hostPort, host, nullptr);
+  if (host[0] == '\0') return;
+  CopySafeName(out, kRelativeDirectorySize, host);
+  if (storageMode == kModeShort) return;
+
+  char directory[kPathPartSize];
+  SplitPathFile(path, directory, nullptr);
+  char safeDirectory[kRelativeDirectorySize];
+  SafeDirectoryPart(safeDirectory, sizeof safeDirectory, directory);
+  AppendBounded(out, safeDirectory, kRelativeDirectorySize);
+}
+
+void RelativePath(char* out, const char* from, const char* to) {
+  out[0] = '\0';
+  if (std::strcmp(from, to) == 0) return;
+  while (*from != '\0' && *to != '\0') {
+    const std::size_t fromLength = ComponentLength(from);
+    const std::size_t toLength = ComponentLength(to);
+    if (fromLength != toLength || std::memcmp(from, to, fromLength) != 0) break;
+    from = SkipComponent(from, fromLength);
+    to = SkipComponent(to, toLength);
+  }
+  while (*from != '\0') {
+    AppendBounded(out, "../", kRelativeDirectorySize);
+    from = SkipComponent(from, ComponentLength(from));
+  }
+  AppendBounded(out, to, kRelativeDirectorySize);
+  DropTrailingSlash(out);
+}
+
+void LocalReference(char* out, int storageMode, const char* pageAddress,
+                    const char* targetAddress, const char* localName) {
+  char path[kRelativeDirectorySize] = "";
+  if (storageMode != kModeSingle) {
+    char fromDirectory[kRelativeDirectorySize];
+    char toDirectory[kRelativeDirectorySize];
+    RelativeLocalDirectory(fromDirectory, storageMode, pageAddress);
+    RelativeLocalDirectory(toDirectory, storageMode, targetAddress);
+    RelativePath(path, fromDirectory, toDirectory);
+  }
+  // The name as the file is stored under it, even for a name read from an
+  // older database.
+  char name[kLocalReferenceSize];
+  CopySafeName(name, sizeof name, localName);
+  if (path[0] == '\0') {
+    CopyBounded(out, name, kLocalReferenceSize);
+  } else {
+    CopyBounded(out, path, kLocalReferenceSize);
+    AppendBounded(out, "/", kLocalReferenceSize);
+    AppendBounded(out, name, kLocalReferenceSize);
+  }
+  // "#" and the fragment go in together or not at all.
+  char fragment[1 + kFragmentSize] = "#";
+  SplitUrl(targetAddress, nullptr, nullptr, nullptr, nullptr, nullptr, fragment + 1);
+  if (fragment[1] != '\0') AppendBounded(out, fragment, kLocalReferenceSize);
+}
+
+}  // namespace qvl

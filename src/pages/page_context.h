@@ -1,0 +1,51 @@
+#pragma once
+// What the page pipeline hands the scanner for one fetched page. Everything
+// is owned by the caller; the scanner keeps nothing after it returns.
+#include <cstddef>
+
+#include "common/cancel_flag.h"
+#include "pages/email_collector.h"
+#include "pages/link_registry.h"
+#include "pages/page_output.h"
+#include "pages/pending_events.h"
+#include "project/project.h"
+
+namespace qvl {
+
+// The base address from a BASE HREF: at most 1023 characters in 2000 bytes.
+inline constexpr std::size_t kPageBaseSize = 2000;
+// The page pipeline's title capacity.
+inline constexpr std::size_t kPageTitleCapacity = 199;
+
+// The fields of a queued address that the scanner reads.
+struct PageItem {
+  const char* url = "";
+  int level = 1;
+  const char* localName = "";
+  bool notHtml = false;
+  int entryIndex = 0;
+};
+
+struct PageContext {
+  const char* inputPath = "";   // the downloaded page
+  const char* outputPath = "";  // the stored page: the location item's local path
+  // The page as fetched; its URL (the final address after a redirect) is
+  // what links are resolved against, its level and entry go to the links.
+  PageItem page;
+  // The page as it was queued; its URL names the page's local directory.
+  PageItem location;
+  const TProject* project = nullptr;
+  EmailCollector* emails = nullptr;  // null: nothing is collected
+  char* title = nullptr;             // titleCapacity bytes; receives the title or stays empty
+  std::size_t titleCapacity = 0;
+  bool followLinks = false;  // the page's level is below the entry's limit
+  LinkRegistry* registry = nullptr;
+  PendingEvents* events = nullptr;    // may be null
+  const CancelFlag* cancel = nullptr;  // may be null
+
+  // Working storage of one walk, set by ScanPage.
+  char* base = nullptr;  // kPageBaseSize bytes, starts empty
+  PageOutput* output = nullptr;
+};
+
+}  // namespace qvl

@@ -1,0 +1,56 @@
+#pragma once
+// The small tokenizer used inside one tag: the tag name, the value of an
+// attribute, and the tag written again with one attribute's value changed.
+// It knows nothing of entities; quotes have no escapes.
+#include <cstddef>
+
+namespace qvl {
+
+enum TokenKind : int {
+  tkEnd = 0,     // no more text
+  tkBlank = 1,   // a run of blank characters
+  tkChar = 2,    // one character of the single-character set
+  tkQuoted = 3,  // the text between a pair of quotes, without them
+  tkWord = 4,    // a run of characters that are neither blanks nor singles
+};
+
+inline constexpr const char* kTagNameBlanks = "\n\r\t ";
+// ";" counts as a blank so that the parts of a META refresh CONTENT separate.
+inline constexpr const char* kAttributeBlanks = "\n\r\t ;";
+inline constexpr const char* kTagSingles = "=";
+
+// Buffer sizes, terminating zero included.
+inline constexpr std::size_t kTagNameSize = 73;         // 72 characters
+inline constexpr std::size_t kTokenSize = 1025;         // 1024 characters
+inline constexpr std::size_t kAttributeValueSize = 1024;
+inline constexpr std::size_t kRewrittenTagSize = 4096;
+
+// Stores the token at position into out (size bytes, cut at size - 1
+// characters), moves position past it and returns its kind, or tkEnd at the
+// end of the text (position unchanged). A token longer than out is cut in out
+// only: position always moves past the whole token, so the text's structure
+// is never lost. quote receives the quote character of a tkQuoted token and
+// '"' for every other kind. A missing closing quote ends the token at the end
+// of the text.
+int NextToken(char* out, std::size_t size, const char* text, std::size_t& position, char& quote,
+              const char* singles, const char* blanks);
+
+// Skips blanks, then stores one token as NextToken does. False, with out
+// empty, when only blanks (or nothing) are left.
+bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& position,
+                 const char* singles, const char* blanks);
+
+// Finds "name = value" among the tokens of text (attribute sets; the name
+// compared ignoring ASCII case) and copies the first value found into out
+// (size bytes, cut). False, leaving out unchanged, when there is none.
+bool GetAttribute(char* out, std::size_t size, const char* name, const char* text);
+
+// Writes text again into out (size bytes) with the value of every occurrence
+// of the attribute replaced by newValue, quoted as the old value was. All
+// other text comes out as it went in, except that a quoted string whose
+// closing quote was missing gets one. A piece that does not fit is left out
+// whole.
+void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name,
+                      const char* newValue);
+
+}  // namespace qvl
