@@ -1,0 +1,235 @@
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "net/host_cache.h"
+#include "net/host_lookup.h"
+#include "net/net_context.h"
+#include "net/net_settings.h"
+#include "net/resolver.h"
+#include "net/socket.h"
+#include "socket_test_helpers.h"
+
+namespace qvl {
+namespace {
+
+// Answers only when the test says so, in whatever order it likes.
+class FakeResolver final : public Resolver {
+ public:
+  std::uint32_t Begin(const char* name) override {
+    if (refuse) return 0;
+    names.emplace_back(name);
+    return ++last_request;
+  }
+  bool TakeReply(ResolverReply& reply) override {
+    if (replies.empty()) return false;
+    reply = replies.front();
+    replies.pop_front();
+    return true;
+  }
+  void Cancel(std::uint32_t request) override { cancelled.push_back(request); }
+
+  void Answer(std::uint32_t request, std::uint32_t address) { replies.push_back({request, 0, address}); }
+  void Fail(std::uint32_t request) { replies.push_back({request, -2, 0}); }
+
+  bool refuse = false;
+  std::uint32_t last_request = 0;
+  std::vector<std::string> names;
+  std::deque<ResolverReply> replies;
+  std::vector<std::uint32_t> cancelled;
+};
+
+class HostLookupTest : public ::testing::Test {
+ protected:
+  HostLookupTest() : slots_(resolver_) {
+    net_.settings = &settings_;
+    net_.lookups = &slots_;
+    net_.cache = &cache_;
+  }
+
+  NetSettings settings_;
+  FakeResolver resolver_;
+  LookupSlots slots_;
+  HostCache cache_;
+  NetContext net_;
+};
+
+struct NumericCase {
+  const char* name;
+  bool numeric;
+};
+
+TEST(IsNumericHostTest, TestsTheCharacterAfterTheLastDot) {
+  const NumericCase cases[] = {
+      {"10.0.0.1", true},   {"12", true},           {"localhost", false}, {"www.example.com", false},
+      {"name.123", true},   {"name.", true},        {"1.2.3.x", false},   {"a.B", false},
+      {"9lives", true},     {"host.-dash", true},   {"", true},           {"Zed", false},
+  };
+  for (const NumericCase& c : cases) EXPECT_EQ(IsNumericHost(c.name), c.numeric) << c.name;
+}
+
+TEST_F(HostLookupTest, DottedAddressIsConvertedWithoutCacheOrResolver) {
+  cache_.Add("192.168.1.20", 77);
+  ProgressEvent progress;
+  std::vector<std::string> texts;
+  progress.callback = [&](ProgressEvent& p) { texts.emplace_back(p.text); };
+  HostLookup lookup;
+  StartLookup(lookup, net_, "192.168.1.20", &progress);
+  EXPECT_EQ(lookup.state, lsDone);
+  EXPECT_EQ(lookup.address, ::inet_addr("192.168.1.20"));
+  EXPECT_EQ(LookupStep(lookup, net_), 1);
+  EXPECT_EQ(progress.status, psResolving);
+  EXPECT_THAT(texts, ::testing::ElementsAre("192.168.1.20"));
+  EXPECT_TRUE(resolver_.names.empty());
+  EXPECT_EQ(cache_.Count(), 1);
+}
+
+TEST_F(HostLookupTest, NumericLookingNamesThatAreNoAddressGoToCacheThenResolver) {
+  for (const char* name : {"name.123", "name."}) {
+    HostLookup lookup;
+    StartLookup(lookup, net_, name, nullptr);
+    EXPECT_EQ(lookup.state, lsNeedsLookup) << name;
+    EXPECT_EQ(LookupStep(lookup, net_), 3);
+    resolver_.Answer(resolver_.last_request, 0x01020304);
+    EXPECT_EQ(LookupStep(lookup, net_), 1);
+    EXPECT_EQ(cache_.Find(name), 0x01020304u) << name;
+  }
+  EXPECT_THAT(resolver_.names, ::testing::ElementsAre("name.123", "name."));
+  HostLookup cached;
+  StartLookup(cached, net_, "name.123", nullptr);
+  EXPECT_EQ(cached.state, lsDone);
+  EXPECT_EQ(resolver_.names.size(), 2u);
+}
+
+TEST_F(HostLookupTest, SixLookupsAtOnceRunFiveAndTheSixthWaitsForASlot) {
+  HostLookup lookups[6];
+  for (int i = 0; i < 6; ++i) StartLookup(lookups[i], net_, ("host" + std::to_string(i) + ".test").c_str(), nullptr);
+  for (HostLookup& lookup : lookups) EXPECT_EQ(LookupStep(lookup, net_), 3);
+  EXPECT_EQ(resolver_.names.size(), 5u);
+  EXPECT_EQ(lookups[5].state, lsNeedsLookup);
+  EXPECT_EQ(LookupStep(lookups[5], net_), 3);
+  EXPECT_EQ(resolver_.names.size(), 5u);
+
+  // The third finishes; its slot goes to the sixth at its next step.
+  const int freed_slot = lookups[2].slot;
+  resolver_.Answer(3, 0x0A000003);
+  EXPECT_EQ(LookupStep(lookups[2], net_), 1);
+  EXPECT_EQ(lookups[2].address, 0x0A000003u);
+  EXPECT_EQ(LookupStep(lookups[5], net_), 3);
+  EXPECT_EQ(lookups[5].state, lsWaiting);
+  EXPECT_EQ(lookups[5].slot, freed_slot);
+  EXPECT_EQ(resolver_.names.back(), "host5.test");
+}
+
+TEST_F(HostLookupTest, ALateReplyForAResetSlotIsIgnored) {
+  HostLookup old_lookup;
+  StartLookup(old_lookup, net_, "old.test", nullptr);
+  ASSERT_EQ(LookupStep(old_lookup, net_), 3);  // request 1 in slot 0
+  ResetLookupSlots(net_);                       // a new crawl starts
+
+  HostLookup lookup;
+  StartLookup(lookup, net_, "new.test", nullptr);
+  ASSERT_EQ(LookupStep(lookup, net_), 3);  // request 2, in the same slot
+  ASSERT_EQ(lookup.slot, 0);
+  resolver_.Answer(1, 0x11111111);
+  EXPECT_EQ(LookupStep(lookup, net_), 3);
+  resolver_.Answer(2, 0x22222222);
+  EXPECT_EQ(LookupStep(lookup, net_), 1);
+  EXPECT_EQ(lookup.address, 0x22222222u);
+  EXPECT_EQ(cache_.Find("old.test"), kAddressNone);
+}
+
+TEST_F(HostLookupTest, FailedNamesFailTheLookupFreeTheSlotAndAreNotCached) {
+  HostLookup lookup;
+  StartLookup(lookup, net_, "nowhere.test", nullptr);
+  ASSERT_EQ(LookupStep(lookup, net_), 3);
+  resolver_.Fail(1);
+  EXPECT_EQ(LookupStep(lookup, net_), 0);
+  EXPECT_EQ(lookup.address, kAddressNone);
+  EXPECT_EQ(cache_.Count(), 0);
+  for (int i = 0; i < LookupSlots::kCount; ++i) EXPECT_EQ(slots_.Slot(i).state, slFree);
+}
+
+TEST_F(HostLookupTest, TwoLookupsOfOneNewNameBothCacheIt) {
+  HostLookup first, second;
+  StartLookup(first, net_, "twice.test", nullptr);
+  StartLookup(second, net_, "twice.test", nullptr);
+  LookupStep(first, net_);
+  LookupStep(second, net_);
+  resolver_.Answer(1, 5);
+  resolver_.Answer(2, 5);
+  EXPECT_EQ(LookupStep(first, net_), 1);
+  EXPECT_EQ(LookupStep(second, net_), 1);
+  ASSERT_EQ(cache_.Count(), 2);
+  EXPECT_EQ(cache_.At(1).name, "twice.test");
+}
+
+TEST_F(HostLookupTest, CancelFailsOnlyLookupsThatHaveNotAskedYet) {
+  HostLookup waiting, not_started;
+  StartLookup(waiting, net_, "waiting.test", nullptr);
+  StartLookup(not_started, net_, "later.test", nullptr);
+  ASSERT_EQ(LookupStep(waiting, net_), 3);
+  SetNetCancel(settings_, true);
+  EXPECT_EQ(LookupStep(not_started, net_), 0);
+  EXPECT_EQ(LookupStep(waiting, net_), 3);
+  resolver_.Answer(1, 9);
+  EXPECT_EQ(LookupStep(waiting, net_), 1);
+  EXPECT_EQ(resolver_.names.size(), 1u);
+}
+
+TEST_F(HostLookupTest, ARefusedRequestFailsAndFreesItsSlot) {
+  resolver_.refuse = true;
+  HostLookup lookup;
+  StartLookup(lookup, net_, "refused.test", nullptr);
+  EXPECT_EQ(LookupStep(lookup, net_), 0);
+  EXPECT_EQ(slots_.Slot(0).state, slFree);
+}
+
+TEST_F(HostLookupTest, LongNamesAreCutToTheRecordAndCachedCut) {
+  const std::string name(120, 'h');
+  HostLookup lookup;
+  StartLookup(lookup, net_, name.c_str(), nullptr);
+  EXPECT_EQ(std::string(lookup.name), name.substr(0, 93));
+  LookupStep(lookup, net_);
+  EXPECT_EQ(resolver_.names.back().size(), 93u);
+  resolver_.Answer(1, 3);
+  EXPECT_EQ(LookupStep(lookup, net_), 1);
+  EXPECT_EQ(cache_.At(0).name.size(), 93u);
+}
+
+TEST(LookupSlotsTest, DestroyingTheSlotsCancelsPendingRequests) {
+  FakeResolver resolver;
+  {
+    LookupSlots slots(resolver);
+    slots.Begin("a.test");
+    slots.Begin("b.test");
+    resolver.Answer(1, 1);
+    slots.PumpReplies();
+  }
+  EXPECT_THAT(resolver.cancelled, ::testing::ElementsAre(2));
+}
+
+// The system resolver, with a name the host answers itself (no DNS).
+TEST(SystemResolverTest, ConnectsToLocalhostThroughTheAsynchronousLookup) {
+  auto resolver = MakeSystemResolver();
+  LookupSlots slots(*resolver);
+  HostCache cache;
+  NetSettings settings;
+  testing::FakeClock clock;
+  settings.clock = &clock;
+  NetContext net{&settings, &SystemSocketIo(), &slots, &cache};
+  testing::LoopbackListener listener;
+
+  NetConnection connection;
+  StartConnect(connection, net, "localhost", listener.Port(), nullptr);
+  ASSERT_EQ(testing::StepUntilSettled([&] { return ConnectStep(connection); }), 1);
+  EXPECT_STREQ(connection.peer_text, "127.0.0.1");
+  EXPECT_EQ(cache.Find("localhost"), ::inet_addr("127.0.0.1"));
+}
+
+}  // namespace
+}  // namespace qvl
