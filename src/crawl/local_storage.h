@@ -5,11 +5,11 @@
 // made here lies inside the base directory or the temporary directory.
 #include <string>
 
+#include "project/project.h"
+
 namespace qvl {
 
 class UrlDatabase;
-
-enum StorageModeValue { smSingle = 0, smShort = 1, smLong = 2 };
 
 // What the mapping reads from the open project.
 struct StorageLayout {
