@@ -46,7 +46,8 @@ bool RemoveDotDotSegments(char* path) {
   bool atSegmentStart = path[0] != '/';
   for (;;) {
     if (atSegmentStart) {
-      const std::size_t end = r + std::strcspn(path + r, "/");
+      std::size_t end = r;
+      while (path[end] != '/' && path[end] != '\0') ++end;
       if (!IsDotDot(path + r, end - r) && IsUpStep(path + end)) {
         // Drop "segment/.." and the "/" after it; the "/" before it stays.
         r = end + 3;

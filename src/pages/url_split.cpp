@@ -32,6 +32,13 @@ int FindInRange(const char* text, int first, int last, const char* pattern) {
 
 namespace {
 
+// FindInRange for one character where the range is known to lie inside url.
+int FindChar(const char* url, int first, int last, char c) {
+  if (first > last) return -1;
+  const void* found = std::memchr(url + first, c, static_cast<std::size_t>(last - first) + 1);
+  return found != nullptr ? static_cast<int>(static_cast<const char*>(found) - url) : -1;
+}
+
 // Takes text[first..last] as a piece: stores it and reports whether it is
 // non-empty.
 bool TakePiece(char* out, std::size_t size, const char* url, int first, int last) {
@@ -47,7 +54,7 @@ UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, ch
   UrlPartMask mask = 0;
   int end = static_cast<int>(std::strlen(url)) - 1;
 
-  const int hash = FindInRange(url, 0, end, "#");
+  const int hash = FindChar(url, 0, end, '#');
   if (hash >= 0) {
     if (TakePiece(fragment, kFragmentSize, url, hash + 1, end)) mask |= kUrlHasFragment;
     end = hash - 1;
@@ -55,14 +62,14 @@ UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, ch
 
   // Whatever precedes the first colon is the scheme, letters or not.
   int s = 0;
-  const int colon = FindInRange(url, 0, end, ":");
+  const int colon = FindChar(url, 0, end, ':');
   if (colon >= 0) {
     if (TakePiece(scheme, kSchemeSize, url, 0, colon - 1)) mask |= kUrlHasScheme;
     s = colon + 1;
   }
 
   if (url[s] == '/' && url[s + 1] == '/') {
-    const int slash = FindInRange(url, s + 2, end, "/");
+    const int slash = FindChar(url, s + 2, end, '/');
     if (TakePiece(netLoc, kNetLocSize, url, s + 2, slash >= 0 ? slash - 1 : end)) {
       mask |= kUrlHasNetLoc;
     }
@@ -72,12 +79,12 @@ UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, ch
   }
 
   // The query is taken first, so a ";" inside it stays in the query.
-  const int question = FindInRange(url, s, end, "?");
+  const int question = FindChar(url, s, end, '?');
   if (question >= 0) {
     if (TakePiece(query, kUrlQuerySize, url, question + 1, end)) mask |= kUrlHasQuery;
     end = question - 1;
   }
-  const int semicolon = FindInRange(url, s, end, ";");
+  const int semicolon = FindChar(url, s, end, ';');
   if (semicolon >= 0) {
     if (TakePiece(params, kParamsSize, url, semicolon + 1, end)) mask |= kUrlHasParams;
     end = semicolon - 1;
