@@ -15,7 +15,7 @@
 
 #include "net/base64.h"
 
-namespace qvl::test {
+namespace qvl::testing {
 namespace {
 
 constexpr int kPollMs = 20;
@@ -335,4 +335,4 @@ void TestHttpServer::Serve(int socket) {
   ::close(socket);
 }
 
-}  // namespace qvl::test
+}  // namespace qvl::testing

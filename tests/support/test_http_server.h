@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace qvl::test {
+namespace qvl::testing {
 
 struct ReceivedRequest {
   std::string text;  // header and body, byte for byte
@@ -114,4 +114,4 @@ class TestHttpServer {
   std::vector<Connection> connections_;
 };
 
-}  // namespace qvl::test
+}  // namespace qvl::testing
