@@ -1,0 +1,220 @@
+#include "project/project_file.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/secret.h"
+#include "project/record_file.h"
+#include "support/scoped_env.h"
+
+namespace qvl {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::ScopedEnv;
+using testing::ScratchDir;
+
+void ExpectSameEntry(const TEntry& a, const TEntry& b) {
+  EXPECT_STREQ(a.URL, b.URL);
+  EXPECT_STREQ(a.Description, b.Description);
+  EXPECT_STREQ(a.Include, b.Include);
+  EXPECT_STREQ(a.Exclude, b.Exclude);
+  EXPECT_STREQ(a.User, b.User);
+  EXPECT_STREQ(a.Pass, b.Pass);
+  EXPECT_STREQ(a.Spare8, b.Spare8);
+  EXPECT_EQ(0, std::memcmp(&a.Enabled, &b.Enabled, 12)) << "the twelve-byte block";
+  EXPECT_EQ(a.QuickFilter, b.QuickFilter);
+  EXPECT_EQ(a.Spare1, b.Spare1);
+  EXPECT_EQ(a.Spare2, b.Spare2);
+  EXPECT_EQ(a.Spare3, b.Spare3);
+  EXPECT_EQ(a.Spare4, b.Spare4);
+  EXPECT_EQ(a.Spare5, b.Spare5);
+  EXPECT_EQ(a.Spare6, b.Spare6);
+  EXPECT_EQ(0, std::memcmp(a.Spare7, b.Spare7, sizeof a.Spare7));
+}
+
+void ExpectSameProject(const TProject& a, const TProject& b) {
+  EXPECT_EQ(a.SelIndex, b.SelIndex);
+  EXPECT_STREQ(a.Description, b.Description);
+  EXPECT_STREQ(a.BaseDir, b.BaseDir);
+  EXPECT_EQ(a.Spare1, b.Spare1);
+  EXPECT_EQ(a.Spare2, b.Spare2);
+  EXPECT_EQ(a.Spare3, b.Spare3);
+  EXPECT_EQ(a.DaysUpdate, b.DaysUpdate);
+  EXPECT_EQ(a.ExtractEmail, b.ExtractEmail);
+  EXPECT_EQ(a.StorageMode, b.StorageMode);
+  EXPECT_EQ(a.RemoveUnused, b.RemoveUnused);
+  ASSERT_EQ(a.Entries.Count(), b.Entries.Count());
+  for (int i = 0; i < a.Entries.Count(); ++i) ExpectSameEntry(*a.Entries.Get(i), *b.Entries.Get(i));
+}
+
+// Every field set to a value unlike its default.
+std::unique_ptr<TEntry> FullEntry(int seed, const char* pass) {
+  auto entry = NewEntryFromURL(("http://host" + std::to_string(seed) + ".example/dir/").c_str());
+  std::strcpy(entry->Description, "Description \xe9");
+  std::strcpy(entry->Include, "*.html;*.htm");
+  std::strcpy(entry->Exclude, "*cgi*");
+  std::strcpy(entry->User, "user");
+  std::strcpy(entry->Pass, pass);
+  std::strcpy(entry->Spare8, "spare eight");
+  std::uint8_t* block = &entry->Enabled;
+  for (int i = 0; i < 12; ++i) block[i] = static_cast<std::uint8_t>(seed + i + 2);
+  entry->QuickFilter = qfDirAll;
+  entry->Spare1 = 0xf1;
+  entry->Spare2 = 0xf2;
+  entry->Spare3 = -12345;
+  entry->Spare4 = 4;
+  entry->Spare5 = 5;
+  entry->Spare6 = 6;
+  for (std::size_t i = 0; i < sizeof entry->Spare7; ++i) entry->Spare7[i] = static_cast<std::uint8_t>(0x70 + i);
+  std::strcpy(entry->AltHost, "never.saved");
+  return entry;
+}
+
+class ProjectFile : public ::testing::Test {
+ protected:
+  ProjectFile() : home_("QUORVALEN_HOME", scratch_ / "config") { mkdir((scratch_ / "config").c_str(), 0700); }
+  std::string Path(const char* name = "site.QVL") const { return scratch_ / name; }
+
+  ScratchDir scratch_;
+  ScopedEnv home_;
+};
+
+const char kEmptyFile[] =
+    "\x1a" "VIXORQuorvalen" "\x00\x00" "\x00\x00" "\x00\x00" "\x00\x00"
+    "\x00" "\x00\x00" "\x00\x00" "\x0a\x00" "\x00" "\x01" "\x00";
+
+TEST_F(ProjectFile, EmptyProjectIsThe33ByteFileAndLoadsBack) {
+  auto project = NewProject();
+  project->BaseDir[0] = '\0';
+  ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
+  EXPECT_EQ(ReadWholeFile(Path()), std::string(kEmptyFile, 33));
+
+  auto loaded = NewProject();
+  ASSERT_EQ(LoadProject(Path().c_str(), *loaded), 1);
+  ExpectSameProject(*loaded, *project);
+}
+
+TEST_F(ProjectFile, EntriesRoundTripWithEverySpareAndAProtectedPassword) {
+  auto project = NewProject();
+  project->SelIndex = 1;
+  std::strcpy(project->Description, "My sites");
+  std::strcpy(project->BaseDir, "/data/sites");
+  project->Spare1 = 0x81;
+  project->Spare2 = -2;
+  project->Spare3 = 0x7abc;
+  project->DaysUpdate = 0;
+  project->ExtractEmail = 1;
+  project->StorageMode = smLong;
+  project->RemoveUnused = 1;
+  project->Entries.Append(FullEntry(1, "s3cr3t-Pa55"));
+  project->Entries.Append(FullEntry(2, ""));
+  std::string longPass(254, 'p');
+  project->Entries.Append(FullEntry(3, longPass.c_str()));
+
+  ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
+  std::string bytes = ReadWholeFile(Path());
+  EXPECT_EQ(bytes.find("s3cr3t-Pa55"), std::string::npos) << "no password in the clear";
+  EXPECT_EQ(bytes.find(longPass), std::string::npos);
+  EXPECT_EQ(bytes.find("never.saved"), std::string::npos);
+  struct stat info;
+  ASSERT_EQ(stat(Path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "a file holding passwords is owner-only";
+
+  auto loaded = NewProject();
+  ASSERT_EQ(LoadProject(Path().c_str(), *loaded), 1);
+  ExpectSameProject(*loaded, *project);
+  EXPECT_STREQ(loaded->Entries.Get(0)->AltHost, "");
+}
+
+// Writes the layout field by field, for files this program would not write
+// itself: plain passwords of old files and texts longer than their fields.
+void WriteOldStyleFile(const std::string& path, const std::string& description, const std::string& url,
+                       const char* pass) {
+  auto file = TRecordFile::Open(path.c_str(), true);
+  ASSERT_TRUE(file);
+  file->WriteMagic(kProjectMagic);
+  file->WriteS16(0);
+  file->WriteText(description.c_str());
+  file->WriteText("/base");
+  file->WriteS16(1);
+  for (int i = 0; i < 7; ++i) file->WriteU8(0);  // Spare1 to Spare6, Spare3 being two bytes
+  std::uint8_t spare7[14] = {};
+  file->WriteBytes(spare7, 14);
+  for (const char* text : {"", url.c_str(), "desc", "", "", "user", pass}) file->WriteText(text);
+  const std::uint8_t block[13] = {1, 1, 0, 0, 0, 0, 0, 0, 3, 0, 0, 1, qfPageAll};
+  file->WriteBytes(block, 13);
+  file->WriteU8(0);
+  file->WriteS16(0);
+  file->WriteS16(0);
+  file->WriteS16(30);
+  file->WriteU8(1);
+  file->WriteU8(smSingle);
+  file->WriteU8(0);
+  ASSERT_TRUE(file->Close());
+}
+
+TEST_F(ProjectFile, PlainPasswordsAndOverlongTextsOfOtherWritersLoad) {
+  WriteOldStyleFile(Path(), std::string(300, 'd'), std::string(300, 'u'), "plainpw");
+  auto loaded = NewProject();
+  ASSERT_EQ(LoadProject(Path().c_str(), *loaded), 1);
+  EXPECT_STREQ(loaded->Description, "") << "longer than its maximum: empty";
+  EXPECT_STREQ(loaded->BaseDir, "/base") << "the rest of the description was skipped";
+  ASSERT_EQ(loaded->Entries.Count(), 1);
+  const TEntry& entry = *loaded->Entries.Get(0);
+  EXPECT_EQ(std::string(entry.URL), std::string(254, 'u'));
+  EXPECT_STREQ(entry.Description, "desc");
+  EXPECT_STREQ(entry.Pass, "plainpw");
+  EXPECT_EQ(entry.MaxLevels, 3);
+  EXPECT_EQ(entry.QuickFilter, qfPageAll);
+  EXPECT_EQ(loaded->DaysUpdate, 30);
+  EXPECT_EQ(loaded->StorageMode, smSingle);
+}
+
+TEST_F(ProjectFile, ForeignAndTruncatedFiles) {
+  std::string text = scratch_.Write("notes.QVL", "This is a text file, not a project.\n");
+  auto fromText = NewProject();
+  EXPECT_EQ(LoadProject(text.c_str(), *fromText), 0);
+  ExpectSameProject(*fromText, *NewProject());
+  EXPECT_EQ(LoadProject(Path("absent.QVL").c_str(), *fromText), 0);
+
+  auto project = NewProject();
+  std::strcpy(project->Description, "desc");
+  project->DaysUpdate = 55;
+  project->Entries.Append(FullEntry(1, ""));
+  ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
+  std::string whole = ReadWholeFile(Path());
+  // Cut inside the entry's URL text: what follows keeps the fresh values.
+  std::size_t cut = whole.find("host1") + 2;
+  std::string truncated = scratch_.Write("cut.QVL", whole.substr(0, cut));
+  auto loaded = NewProject();
+  ASSERT_EQ(LoadProject(truncated.c_str(), *loaded), 1) << "a file that ends early still loads";
+  EXPECT_STREQ(loaded->Description, "desc");
+  ASSERT_EQ(loaded->Entries.Count(), 1);
+  EXPECT_STREQ(loaded->Entries.Get(0)->URL, "http://ho");
+  EXPECT_STREQ(loaded->Entries.Get(0)->Description, "");
+  EXPECT_EQ(loaded->Entries.Get(0)->MaxLevels, 1);
+  EXPECT_EQ(loaded->DaysUpdate, 10);
+}
+
+TEST_F(ProjectFile, FailedSaveReportsAndKeepsTheOldFile) {
+  auto project = NewProject();
+  EXPECT_EQ(SaveProject(Path("missing/dir.QVL").c_str(), *project), 0);
+
+  ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
+  std::string before = ReadWholeFile(Path());
+  // Without a usable key the password cannot be protected: refuse the save
+  // rather than write a file that has lost it.
+  std::string blocker = scratch_.Write("blocker", "");
+  ScopedEnv noKey("QUORVALEN_HOME", blocker + "/config");
+  project->Entries.Append(FullEntry(1, "pw"));
+  EXPECT_EQ(SaveProject(Path().c_str(), *project), 0);
+  EXPECT_EQ(ReadWholeFile(Path()), before);
+}
+
+}  // namespace
+}  // namespace qvl
