@@ -1,0 +1,84 @@
+// Loads arbitrary bytes as a project file; whatever loads must save and load
+// back to the same project, field by field.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/secret.h"
+#include "project/project_file.h"
+
+namespace {
+
+std::string& WorkDirectoryName() {
+  static std::string name;
+  return name;
+}
+
+void RemoveWorkDirectory() {
+  const std::string& directory = WorkDirectoryName();
+  for (const char* name : {"input.QVL", "again.QVL", qvl::kSecretKeyFileName})
+    unlink((directory + "/" + name).c_str());
+  rmdir(directory.c_str());
+}
+
+const std::string& WorkDirectory() {
+  static const std::string directory = [] {
+    const char* shm = "/dev/shm";
+    const char* base = access(shm, W_OK) == 0 ? shm : "/tmp";
+    std::string pattern = std::string(base) + "/qvl-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    // The password key goes here too, never into the user's configuration.
+    setenv("QUORVALEN_HOME", pattern.c_str(), 1);
+    WorkDirectoryName() = pattern;
+    std::atexit(RemoveWorkDirectory);
+    return pattern;
+  }();
+  return directory;
+}
+
+void Require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+void RequireSameEntry(const qvl::TEntry& a, const qvl::TEntry& b) {
+  for (auto field : {&qvl::TEntry::URL, &qvl::TEntry::Description, &qvl::TEntry::Include, &qvl::TEntry::Exclude,
+                     &qvl::TEntry::User, &qvl::TEntry::Pass, &qvl::TEntry::Spare8}) {
+    Require(std::strcmp(a.*field, b.*field) == 0);
+  }
+  Require(std::memcmp(&a.Enabled, &b.Enabled, 12) == 0);
+  Require(a.QuickFilter == b.QuickFilter && a.Spare1 == b.Spare1 && a.Spare2 == b.Spare2 &&
+          a.Spare3 == b.Spare3 && a.Spare4 == b.Spare4 && a.Spare5 == b.Spare5 && a.Spare6 == b.Spare6);
+  Require(std::memcmp(a.Spare7, b.Spare7, sizeof a.Spare7) == 0);
+}
+
+void RequireSameProject(const qvl::TProject& a, const qvl::TProject& b) {
+  Require(a.SelIndex == b.SelIndex && a.Spare1 == b.Spare1 && a.Spare2 == b.Spare2 && a.Spare3 == b.Spare3);
+  Require(a.DaysUpdate == b.DaysUpdate && a.ExtractEmail == b.ExtractEmail && a.StorageMode == b.StorageMode &&
+          a.RemoveUnused == b.RemoveUnused);
+  Require(std::strcmp(a.Description, b.Description) == 0 && std::strcmp(a.BaseDir, b.BaseDir) == 0);
+  Require(a.Entries.Count() == b.Entries.Count());
+  for (int i = 0; i < a.Entries.Count(); ++i) RequireSameEntry(*a.Entries.Get(i), *b.Entries.Get(i));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string input = WorkDirectory() + "/input.QVL";
+  std::string again = WorkDirectory() + "/again.QVL";
+  std::FILE* file = std::fopen(input.c_str(), "wb");
+  if (!file) return 0;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+
+  auto loaded = qvl::NewProject();
+  if (qvl::LoadProject(input.c_str(), *loaded) != 1) return 0;
+  Require(qvl::SaveProject(again.c_str(), *loaded) == 1);
+  auto reloaded = qvl::NewProject();
+  Require(qvl::LoadProject(again.c_str(), *reloaded) == 1);
+  RequireSameProject(*loaded, *reloaded);
+  return 0;
+}
