@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string again = WorkDirectory() + "/again.QVL";
   std::FILE* file = std::fopen(input.c_str(), "wb");
   if (!file) return 0;
-  std::fwrite(data, 1, size, file);
+  if (size > 0) std::fwrite(data, 1, size, file);
   std::fclose(file);
 
   auto loaded = qvl::NewProject();
