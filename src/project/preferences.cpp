@@ -1,5 +1,7 @@
 #include "project/preferences.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <vector>
 
@@ -131,7 +133,10 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   f.WriteS16(prefs.ProxyPort);
   f.WriteS16(prefs.Spare11);
   f.WriteU8(prefs.ShowAbout);
-  return file->Close() && passwordKept;
+  if (!file->Close()) return false;
+  // A file left readable by others from an earlier save is narrowed too.
+  chmod(path, 0600);
+  return passwordKept;
 }
 
 std::string PreferencesPath() { return ConfigDirectory() + "/" + kPreferencesFileName; }

@@ -194,6 +194,11 @@ TEST_F(Prefs, PasswordIsStoredSealedInAnOwnerOnlyFile) {
   ASSERT_EQ(stat(Path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+  chmod(Path().c_str(), 0644);
+  ASSERT_TRUE(SavePreferences(prefs_, Path().c_str()));
+  ASSERT_EQ(stat(Path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
   TPreferences loaded;
   DefaultPreferences(&loaded);
   ASSERT_EQ(LoadPreferences(&loaded, Path().c_str()), 1);
@@ -308,6 +313,7 @@ TEST(RegisteredBrowserArgv, PutsThePageInPlaceOfThePlaceholder) {
       {"web --new-window %U --rest dropped", "/s/My Page.htm", {"web", "--new-window", "/s/My Page.htm"}},
       {"web %i --class %c %k %F", "/p", {"web", "--class", "/p"}},
       {"web --url=%u", "/p", {"web", "--url=/p"}},
+      {"web \"%u\"", "/p q", {"web", "/p q"}},  // a quoted placeholder still gives one word
       {"\"/opt/My Web/web\" %f", "/p", {"/opt/My Web/web", "/p"}},
       {"web -x", "/p", {"web", "-x"}},  // no placeholder: started as it stands
       {"web %u", "/a \"b\".htm", {"web", "/a %22b%22.htm"}},
