@@ -76,7 +76,10 @@ int WaitStep(NetConnection& c) {
 
 }  // namespace
 
-NetConnection::~NetConnection() { CloseConnection(*this); }
+NetConnection::~NetConnection() {
+  if (net != nullptr) AbandonLookup(lookup, *net);
+  CloseConnection(*this);
+}
 
 void CloseConnection(NetConnection& connection) {
   if (connection.socket != kNoSocket && connection.net != nullptr) connection.net->io->Close(connection.socket);
@@ -85,6 +88,7 @@ void CloseConnection(NetConnection& connection) {
 
 void StartConnect(NetConnection& connection, const NetContext& net, const char* host, int port,
                   ProgressEvent* progress) {
+  if (connection.net != nullptr) AbandonLookup(connection.lookup, *connection.net);
   CloseConnection(connection);
   connection.net = &net;
   connection.state = csResolving;

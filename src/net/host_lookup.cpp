@@ -38,6 +38,12 @@ void LookupSlots::PumpReplies() {
   }
 }
 
+void LookupSlots::Release(int index, std::uint32_t request) {
+  if (index < 0 || index >= kCount || slots_[index].state == slFree || slots_[index].request != request) return;
+  if (slots_[index].state == slPending) resolver_.Cancel(request);
+  Free(index);
+}
+
 int LookupSlots::Begin(const char* name) {
   for (int i = 0; i < kCount; ++i) {
     if (slots_[i].state != slFree) continue;
@@ -58,9 +64,16 @@ bool IsNumericHost(const char* name) {
   return !IsAlphaChar(tested);
 }
 
-void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, ProgressEvent* progress) {
-  lookup.state = lsNeedsLookup;
+void AbandonLookup(HostLookup& lookup, const NetContext& net) {
+  if (lookup.state == lsWaiting && net.lookups != nullptr) net.lookups->Release(lookup.slot, lookup.request);
   lookup.slot = -1;
+  lookup.request = 0;
+  if (lookup.state == lsWaiting) lookup.state = lsFailed;
+}
+
+void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, ProgressEvent* progress) {
+  AbandonLookup(lookup, net);
+  lookup.state = lsNeedsLookup;
   lookup.address = kAddressNone;
   CopyBounded(lookup.name, name);
   if (progress != nullptr) progress->text = lookup.name;
@@ -99,6 +112,7 @@ void CollectReply(HostLookup& lookup, const NetContext& net) {
   }
   net.lookups->Free(lookup.slot);
   lookup.slot = -1;
+  lookup.request = 0;
 }
 
 void BeginRequest(HostLookup& lookup, const NetContext& net) {
@@ -113,6 +127,7 @@ void BeginRequest(HostLookup& lookup, const NetContext& net) {
     return;
   }
   lookup.slot = slot;
+  lookup.request = net.lookups->Slot(slot).request;
   lookup.state = lsWaiting;
 }
 

@@ -18,6 +18,7 @@ struct HostLookup {
   std::uint32_t address = 0xFFFFFFFFu;  // network order; all ones after a failure
   LookupState state = lsNeedsLookup;
   int slot = -1;
+  std::uint32_t request = 0;  // the slot's request while waiting
 };
 
 enum LookupSlotState : unsigned char { slFree = 0, slPending = 1, slDone = 2, slFailed = 3 };
@@ -52,6 +53,9 @@ class LookupSlots {
   static constexpr int kRefused = -2;
   const LookupSlot& Slot(int index) const { return slots_[index]; }
   void Free(int index) { slots_[index] = LookupSlot{}; }
+  // Gives up the slot's request if the slot still serves it; its reply is
+  // then ignored.
+  void Release(int index, std::uint32_t request);
 
  private:
   Resolver& resolver_;
@@ -67,6 +71,9 @@ bool IsNumericHost(const char* name);
 void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, ProgressEvent* progress);
 // 1 done, 0 failed, 3 still waiting. Never blocks.
 int LookupStep(HostLookup& lookup, const NetContext& net);
+// Frees the slot of a look-up that is still waiting, so a connection that is
+// restarted or destroyed mid-look-up does not hold a slot for good.
+void AbandonLookup(HostLookup& lookup, const NetContext& net);
 // Called when a crawl starts.
 void ResetLookupSlots(const NetContext& net);
 

@@ -201,6 +201,30 @@ TEST_F(HostLookupTest, LongNamesAreCutToTheRecordAndCachedCut) {
   EXPECT_EQ(cache_.At(0).name.size(), 93u);
 }
 
+TEST_F(HostLookupTest, AConnectionGivenUpMidLookupFreesItsSlot) {
+  HostLookup others[4];
+  for (HostLookup& lookup : others) {
+    StartLookup(lookup, net_, "busy.test", nullptr);
+    LookupStep(lookup, net_);
+  }
+  {
+    NetConnection abandoned;
+    StartConnect(abandoned, net_, "gone.test", 80, nullptr);
+    ASSERT_EQ(ConnectStep(abandoned), 3);
+    ASSERT_EQ(abandoned.lookup.state, lsWaiting);
+  }
+  EXPECT_THAT(resolver_.cancelled, ::testing::ElementsAre(5u));
+  HostLookup next;
+  StartLookup(next, net_, "next.test", nullptr);
+  EXPECT_EQ(LookupStep(next, net_), 3);
+  EXPECT_EQ(next.state, lsWaiting);
+  resolver_.Answer(5, 0x05050505);  // the abandoned request's late reply
+  resolver_.Answer(6, 0x06060606);
+  EXPECT_EQ(LookupStep(next, net_), 1);
+  EXPECT_EQ(next.address, 0x06060606u);
+  EXPECT_EQ(cache_.Find("gone.test"), kAddressNone);
+}
+
 TEST(LookupSlotsTest, DestroyingTheSlotsCancelsPendingRequests) {
   FakeResolver resolver;
   {
