@@ -1,0 +1,199 @@
+#include "pages/link_rewriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "page_fakes.h"
+#include "pages/tag_attributes.h"
+
+namespace qvl {
+namespace {
+
+using testing::PageSetup;
+
+TEST(ClassifyLinkTag, TheLinkTagTable) {
+  struct Case {
+    const char* name;
+    const char* rest;
+    LinkKind kind;
+    const char* link;
+    const char* attribute;
+  } cases[] = {
+      {"a", " href=x.htm", lkLink, "x.htm", "HREF"},
+      {"/A", " href=x.htm", lkNone, "", ""},
+      {"FORM", " method=post action=\"p.cgi\"", lkForm, "p.cgi", "ACTION"},
+      {"IsIndex", " action=s", lkForm, "s", "ACTION"},
+      {"IMG", " lowsrc=lo.gif src=hi.gif", lkLink, "hi.gif", "SRC"},
+      {"IMG", " usemap=#m lowsrc=lo.gif", lkLink, "lo.gif", "LOWSRC"},
+      {"IMG", " usemap=#m", lkLink, "#m", "USEMAP"},
+      {"IMG", " alt=x", lkLink, "", ""},
+      {"APPLET", " code=A.class codebase=cls/", lkLink, "cls/", "CODEBASE"},
+      {"APPLET", " archive=a.jar code=A.class", lkLink, "A.class", "CODE"},
+      {"EMBED", " pluginspage=p.htm src=s.mid", lkLink, "s.mid", "SRC"},
+      {"OBJECT", " usemap=#m data=d.swf", lkLink, "d.swf", "DATA"},
+      {"td", " background=bg.gif", lkLink, "bg.gif", "BACKGROUND"},
+      {"LINK", " rel=stylesheet href=s.css", lkLink, "s.css", "HREF"},
+      {"META", " http-equiv=refresh content=\"0; URL=n.htm\"", lkNone, "", ""},
+      {"P", " href=x.htm", lkNone, "", ""},
+  };
+  for (const auto& c : cases) {
+    char link[kAttributeValueSize] = "stale";
+    const char* attribute = "stale";
+    EXPECT_EQ(ClassifyLinkTag(link, attribute, nullptr, c.name, c.rest), c.kind) << c.name << c.rest;
+    EXPECT_STREQ(link, c.link) << c.name << c.rest;
+    EXPECT_STREQ(attribute, c.attribute) << c.name << c.rest;
+  }
+}
+
+TEST(HandleTag, FirstRunKeepsTheWebValueAndTheUpdateReadsItBack) {
+  struct Case {
+    const char* page;
+    int mode;
+    const char* tag;
+    const char* firstRun;
+  } cases[] = {
+      {"http://h/a.htm", smLong, "A HREF=\"sub/b.htm\"",
+       "A HREF=\"sub/b.htm\" OLDREF=\"sub/b.htm\""},
+      {"http://h/a.htm", smShort, "A HREF=\"sub/b.htm\"", "A HREF=\"b.htm\" OLDREF=\"sub/b.htm\""},
+      {"http://h/d/a.htm", smShort, "a class=x href=../b.htm", "a class=x href=b.htm OLDREF=\"../b.htm\""},
+      // A link holding a double quote is kept in single quotes.
+      {"http://h/a.htm", smShort, "a href='say\"hi\".htm'",
+       "a href='say\"hi\".htm' OLDREF='say\"hi\".htm'"},
+  };
+  for (const auto& c : cases) {
+    PageSetup setup(c.page, c.mode);
+    const std::string first = setup.Handle(c.tag);
+    EXPECT_EQ(first, c.firstRun);
+    // The next update scans the stored page again.
+    EXPECT_EQ(setup.Handle(first), c.firstRun);
+    ASSERT_EQ(setup.registry.pushes.size(), 1u) << c.tag;
+    EXPECT_EQ(setup.registry.pushes[0].level, 2);
+    EXPECT_FALSE(setup.registry.pushes[0].notHtml);
+  }
+}
+
+TEST(HandleTag, ReferencesFollowTheStorageMode) {
+  PageSetup longDirs("http://h/a/b/p.htm", smLong);
+  EXPECT_EQ(longDirs.Handle("IMG SRC=\"/img/logo.gif\""),
+            "IMG SRC=\"../../img/logo.gif\" OLDREF=\"/img/logo.gif\"");
+  ASSERT_EQ(longDirs.registry.pushes.size(), 1u);
+  EXPECT_EQ(longDirs.registry.pushes[0].url, "http://h/img/logo.gif");
+  EXPECT_TRUE(longDirs.registry.pushes[0].notHtml);
+
+  PageSetup shortDirs("http://h/a/b/p.htm", smShort);
+  EXPECT_EQ(shortDirs.Handle("IMG SRC=\"/img/logo.gif#x\""),
+            "IMG SRC=\"logo.gif#x\" OLDREF=\"/img/logo.gif#x\"");
+}
+
+TEST(HandleTag, LinksThatAreNotFetchedPointAtTheWeb) {
+  struct Case {
+    const char* what;
+    const char* tag;
+    const char* written;
+  } cases[] = {
+      {"other server", "A HREF=\"http://other/x.htm\"", "A HREF=\"http://other/x.htm\""},
+      {"class not wanted", "A HREF=../x.zip", "A HREF=http://h/x.zip"},
+      {"form action", "FORM ACTION=\"cgi/post\" METHOD=post",
+       "FORM ACTION=\"http://h/cgi/post\" METHOD=post"},
+      {"bare fragment", "A HREF=\"#top\"", "A HREF=\"http://h/a.htm#top\""},
+      {"an old OLDREF stays", "A HREF=x.zip OLDREF=\"y.zip\"", "A HREF=http://h/y.zip OLDREF=\"y.zip\""},
+  };
+  for (const auto& c : cases) {
+    PageSetup setup;
+    EXPECT_EQ(setup.Handle(c.tag), c.written) << c.what;
+    EXPECT_TRUE(setup.registry.pushes.empty()) << c.what;
+  }
+}
+
+TEST(HandleTag, OtherSchemesAndTagsWithoutLinksAreWrittenUnchanged) {
+  const char* tags[] = {
+      "A HREF=\"mailto:x@h.example\"",
+      "A HREF=\"javascript:go('a.htm')\"",
+      "A HREF=\"ftp://h/f.zip\"",
+      "a href=\"q.cgi?t=a:b\"",  // a ":" makes the text before it a scheme
+      "A NAME=top",
+      "A HREF=\"\"",
+      "/A HREF=x.htm",
+      "P CLASS=\"x\"",
+      "!DOCTYPE html",
+      "",
+  };
+  for (const char* tag : tags) {
+    PageSetup setup;
+    EXPECT_EQ(setup.Handle(tag), tag);
+    EXPECT_EQ(setup.registry.calls, 0) << tag;
+  }
+}
+
+TEST(HandleTag, AtTheLastLevelNothingIsQueued) {
+  PageSetup setup;
+  setup.context.followLinks = false;
+  EXPECT_EQ(setup.Handle("A HREF=\"b.htm\""), "A HREF=\"http://h/b.htm\"");
+  EXPECT_EQ(setup.Handle("IMG SRC=i.gif"), "IMG SRC=http://h/i.gif");
+  EXPECT_EQ(setup.registry.calls, 0);
+}
+
+TEST(HandleTag, ALinkThatCannotBeRecordedPointsAtTheWeb) {
+  PageSetup setup;
+  setup.registry.refuse = true;
+  EXPECT_EQ(setup.Handle("A HREF=\"b.htm\""), "A HREF=\"http://h/b.htm\"");
+}
+
+TEST(HandleTag, AnHttpBaseChangesTheLaterLinksOfThePage) {
+  PageSetup setup;
+  setup.Entry().External = 1;
+  EXPECT_EQ(setup.Handle("BASE HREF=\"/ignored/\""), "BASE HREF=\"/ignored/\"");
+  EXPECT_EQ(setup.Handle("A HREF=b.htm"), "A HREF=b.htm OLDREF=\"b.htm\"");
+  EXPECT_EQ(setup.Handle("BASE HREF=\"http://other/d/\""), "BASE HREF=\"http://other/d/\"");
+  EXPECT_EQ(setup.Handle("A HREF=c.htm"), "A HREF=../other/c.htm OLDREF=\"c.htm\"");
+  ASSERT_EQ(setup.registry.pushes.size(), 2u);
+  EXPECT_EQ(setup.registry.pushes[0].url, "http://h/b.htm");
+  EXPECT_EQ(setup.registry.pushes[1].url, "http://other/d/c.htm");
+}
+
+TEST(HandleTag, MetaRefreshKeepsItsOldValueInsideContent) {
+  struct Case {
+    bool follow;
+    const char* tag;
+    const char* written;
+  } cases[] = {
+      {true, "META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=../next.htm\"",
+       "META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=next.htm; OLDREF=../next.htm\""},
+      {true, "meta http-equiv=refresh content='5;url=../next.htm;'",
+       "meta http-equiv=refresh content='5;url=next.htm; OLDREF=../next.htm'"},
+      {false, "META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=../next.htm\"",
+       "META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=http://h/next.htm; OLDREF=../next.htm\""},
+      {true, "META NAME=\"refresh\" CONTENT=\"0; URL=../next.htm\"",
+       "META NAME=\"refresh\" CONTENT=\"0; URL=../next.htm\""},
+  };
+  for (const auto& c : cases) {
+    PageSetup setup("http://h/d/p.htm", smShort);
+    setup.context.followLinks = c.follow;
+    const std::string first = setup.Handle(c.tag);
+    EXPECT_EQ(first, c.written);
+    EXPECT_EQ(setup.Handle(first), c.written) << "second run";
+  }
+}
+
+TEST(HandleTag, TheSameTargetFromTwoPagesIsQueuedOnceUnderOneName) {
+  PageSetup first("http://h/a/p.htm", smLong);
+  EXPECT_EQ(first.Handle("IMG SRC=\"../img/x.gif\""), "IMG SRC=\"../img/x.gif\" OLDREF=\"../img/x.gif\"");
+  // The second page shares the crawl's registry.
+  PageSetup second("http://h/q.htm", smLong);
+  second.context.registry = &first.registry;
+  second.context.page.level = 2;
+  EXPECT_EQ(second.Handle("IMG SRC=\"img/x.gif\""), "IMG SRC=\"img/x.gif\" OLDREF=\"img/x.gif\"");
+  EXPECT_EQ(first.registry.calls, 2);
+  ASSERT_EQ(first.registry.pushes.size(), 1u);
+  EXPECT_EQ(first.registry.pushes[0].level, 2);
+}
+
+TEST(HandleTag, ARedirectedPageResolvesAgainstItsFinalAddress) {
+  PageSetup setup("http://h/new/p.htm", smLong);
+  setup.context.location.url = "http://h/old/p.htm";
+  EXPECT_EQ(setup.Handle("A HREF=b.htm"), "A HREF=../new/b.htm OLDREF=\"b.htm\"");
+}
+
+}  // namespace
+}  // namespace qvl

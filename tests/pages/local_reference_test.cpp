@@ -1,0 +1,81 @@
+#include "pages/local_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qvl {
+namespace {
+
+TEST(RelativePath, StepsUpOutOfWhatIsNotShared) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* path;
+  } cases[] = {
+      {"h/a/b", "h/a/b", ""},
+      {"h/a/b", "h/img", "../../img"},
+      {"h", "h/a/b", "a/b"},
+      {"h/a", "h", ".."},
+      {"h/ab", "h/a", "../a"},
+      {"h1/a", "h2", "../../h2"},
+      {"", "h", "h"},
+      {"H", "h", "../h"},  // exact comparison: local names keep their case
+  };
+  for (const auto& c : cases) {
+    char out[kRelativeDirectorySize];
+    RelativePath(out, c.from, c.to);
+    EXPECT_STREQ(out, c.path) << c.from << " -> " << c.to;
+  }
+}
+
+TEST(RelativeLocalDirectory, FollowsTheStorageMode) {
+  struct Case {
+    int mode;
+    const char* address;
+    const char* directory;
+  } cases[] = {
+      {0, "http://h/a/b.htm", ""},
+      {1, "http://h:81/a/b.htm", "h"},
+      {2, "http://h:81/a/b.htm", "h/a"},
+      {2, "http://h/a/b/", "h/a/b"},
+      {2, "http://h", "h"},
+      {2, "http://h/x.htm?q=/y/", "h"},
+      {2, "http://h/app/#/settings/", "h/app"},
+      {2, "http://h/../a/", "h/_../a"},
+      {2, "www.h/a/", "www.h/a"},
+      {2, "ftp://h/a/", ""},
+      {7, "http://h/a/b.htm", "h/a"},
+  };
+  for (const auto& c : cases) {
+    char out[kRelativeDirectorySize];
+    RelativeLocalDirectory(out, c.mode, c.address);
+    EXPECT_STREQ(out, c.directory) << c.mode << " " << c.address;
+  }
+}
+
+TEST(LocalReference, RelativeToThePagesOwnDirectory) {
+  struct Case {
+    int mode;
+    const char* page;
+    const char* target;
+    const char* name;
+    const char* reference;
+  } cases[] = {
+      {2, "http://h/a/b/p.htm", "http://h/img/logo.gif#top", "logo.gif", "../../img/logo.gif#top"},
+      {1, "http://h/a/b/p.htm", "http://h/img/logo.gif#top", "logo.gif", "logo.gif#top"},
+      {0, "http://h/a/p.htm", "http://other/x.htm", "x0.htm", "x0.htm"},
+      {1, "http://h/a/p.htm", "http://other/x.htm", "x.htm", "../other/x.htm"},
+      {2, "http://h/a.htm", "http://h/sub/b.htm", "b.htm", "sub/b.htm"},
+      {2, "http://h/a.htm", "http://h/b.htm#", "b.htm", "b.htm"},
+      {1, "http://h/a.htm", "http://h/b.htm", "../x", ".._x"},
+  };
+  for (const auto& c : cases) {
+    char out[kLocalReferenceSize];
+    LocalReference(out, c.mode, c.page, c.target, c.name);
+    EXPECT_STREQ(out, c.reference) << c.mode << " " << c.page << " -> " << c.target;
+  }
+}
+
+}  // namespace
+}  // namespace qvl

@@ -1,0 +1,95 @@
+#pragma once
+// Stand-ins for what the crawl gives the scanner and the link rewriter.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/bounded.h"
+#include "pages/link_registry.h"
+#include "pages/link_rewriter.h"
+#include "pages/page_context.h"
+#include "pages/page_output.h"
+#include "project/project.h"
+
+namespace qvl::testing {
+
+class StringOutput final : public PageOutput {
+ public:
+  void Write(const char* data, std::size_t length) override { text.append(data, length); }
+  std::string text;
+};
+
+// Remembers every address once, with the file name of its path as local name,
+// and queues it only the first time, as the URL database does.
+class FakeLinkRegistry final : public LinkRegistry {
+ public:
+  struct Push {
+    std::string url;
+    int level;
+    bool notHtml;
+    int entryIndex;
+  };
+
+  bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex, char* localName,
+                    std::size_t localNameSize) override {
+    ++calls;
+    if (refuse) return false;
+    std::string key = absolute;
+    key = key.substr(0, key.find('#'));
+    auto found = names.find(key);
+    if (found == names.end()) {
+      std::string name = key.substr(key.rfind('/') + 1);
+      if (name.empty()) name = "index.htm";
+      found = names.emplace(key, name).first;
+      pushes.push_back({key, level, notHtml, entryIndex});
+    }
+    CopyBounded(localName, found->second.c_str(), localNameSize);
+    return true;
+  }
+
+  std::map<std::string, std::string> names;
+  std::vector<Push> pushes;
+  int calls = 0;
+  bool refuse = false;
+};
+
+// A project with one entry on host h, its links fetched, and a context for
+// a page of it that the rewriter writes into a string.
+struct PageSetup {
+  explicit PageSetup(const char* pageUrl = "http://h/a.htm", int storageMode = smShort)
+      : project(NewProject()), url(pageUrl) {
+    project->StorageMode = static_cast<std::uint8_t>(storageMode);
+    auto entry = NewEntry();
+    CopyBounded(entry->URL, "http://h/a.htm");
+    entry->Images = 1;
+    entry->Java = 1;
+    entry->MaxLevels = 3;
+    project->Entries.Append(std::move(entry));
+    context.page = {url.c_str(), 1, "a.htm", false, 0};
+    context.location = context.page;
+    context.project = project.get();
+    context.followLinks = true;
+    context.registry = &registry;
+    context.base = base;
+    context.output = &output;
+  }
+
+  TEntry& Entry() { return *project->Entries.Get(0); }
+
+  // The text HandleTag writes for one tag.
+  std::string Handle(const std::string& tag) {
+    output.text.clear();
+    HandleTag(tag.c_str(), context);
+    return output.text;
+  }
+
+  std::unique_ptr<TProject> project;
+  std::string url;
+  FakeLinkRegistry registry;
+  StringOutput output;
+  char base[kPageBaseSize] = "";
+  PageContext context;
+};
+
+}  // namespace qvl::testing

@@ -1,0 +1,158 @@
+#include "pages/html_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "page_fakes.h"
+#include "platform/file_dates.h"
+#include "support/scoped_env.h"
+
+namespace qvl {
+namespace {
+
+using testing::PageSetup;
+using testing::ReadWholeFile;
+using testing::ScratchDir;
+
+class CountingEvents final : public PendingEvents {
+ public:
+  void LetOneThrough() override {
+    ++count;
+    if (cancelAt == count) cancel->Set();
+  }
+  int count = 0;
+  int cancelAt = -1;
+  CancelFlag* cancel = nullptr;
+};
+
+// One page scanned from a file in a scratch directory into another file.
+struct ScanSetup : PageSetup {
+  explicit ScanSetup(const std::string& page) : PageSetup("http://h/a.htm", smShort) {
+    inputPath = dir.Write("in.tmp", page);
+    outputPath = dir / "a.htm";
+    context.inputPath = inputPath.c_str();
+    context.outputPath = outputPath.c_str();
+    context.title = title;
+    context.titleCapacity = kPageTitleCapacity;
+    context.events = &events;
+    context.cancel = &cancel;
+    context.followLinks = false;  // links become absolute addresses
+    events.cancel = &cancel;
+  }
+
+  std::string Scan() {
+    EXPECT_TRUE(ScanPage(context));
+    return ReadWholeFile(outputPath);
+  }
+
+  ScratchDir dir;
+  std::string inputPath;
+  std::string outputPath;
+  char title[kPageTitleCapacity] = "stale";
+  CountingEvents events;
+  CancelFlag cancel;
+};
+
+TEST(ScanPage, APageWithoutTagsIsCopiedWithItsDate) {
+  std::string page;
+  for (int i = 0; page.size() < 10000; ++i) page += "line " + std::to_string(i) + " & more\r\n";
+  ScanSetup setup(page);
+  const LocalDateTime date{2001, 2, 3, 4, 5, 6};
+  ASSERT_TRUE(SetFileDate(setup.inputPath.c_str(), date));
+  EXPECT_EQ(setup.Scan(), page);
+  LocalDateTime stored;
+  ASSERT_TRUE(GetFileDate(setup.outputPath.c_str(), &stored));
+  EXPECT_EQ(stored, date);
+  EXPECT_EQ(setup.events.count, static_cast<int>(page.size() / 4096));
+  EXPECT_STREQ(setup.title, "");
+}
+
+TEST(ScanPage, CutsTextAndTagsTheWayTheRewriterSeesThem) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string page;
+    std::string stored;
+  } cases[] = {
+      {"plain tag", "x<a href=b.htm>y</a>z", "x<a href=http://h/b.htm>y</a>z"},
+      {"\"<\" inside a tag starts a new one", "<a x <a href=\"b.htm\">",
+       "<a x <a href=\"http://h/b.htm\">"},
+      {"\">\" in quotes ends the tag", "<a href=\"b>c\">", "<a href=\"http://h/b\">c\">"},
+      {"a link in a comment is a link", "<!-- <img src=i.gif> -->", "<!-- <img src=http://h/i.gif> -->"},
+      {"comment opener not followed by a blank", "<!--a href=b.htm>", "<!--a href=b.htm>"},
+      {"page ends inside a tag", "t<a href=\"b.htm\"", "t<a href=\"b.htm\""},
+      {"empty tag", "<>", "<>"},
+      {"zero byte inside a tag", "<a\0 href=b.htm>"s, "<a\0 href=b.htm>"s},
+  };
+  for (const auto& c : cases) {
+    ScanSetup setup(c.page);
+    EXPECT_EQ(setup.Scan(), c.stored) << c.what;
+  }
+}
+
+TEST(ScanPage, LongRunsPassThroughUnchanged) {
+  const std::string longTag = "<a href=b.htm title=\"" + std::string(5000, 't') + "\">";
+  const std::string page = std::string(9000, 'x') + longTag + "end";
+  ScanSetup setup(page);
+  EXPECT_EQ(setup.Scan(), page);
+}
+
+TEST(ScanPage, TheTitleIsTheTextAfterTheLastBareTitleTag) {
+  const std::string longTitle(300, 'L');
+  struct Case {
+    std::string page;
+    std::string title;
+  } cases[] = {
+      {"<html><TiTlE>\r\n  My  Page \t</title>", "My  Page"},
+      {"<title>first</title><title>second</title>", "second"},
+      {"<title lang=en>x</title>", ""},
+      {"<title >x</title>", ""},
+      {"<title>x<b>y</b></title>", "x"},
+      {"<title>" + longTitle + "</title>", longTitle.substr(0, kPageTitleCapacity - 2)},
+      {"<title>no end", ""},
+  };
+  for (const auto& c : cases) {
+    ScanSetup setup(c.page);
+    EXPECT_EQ(setup.Scan(), c.page);
+    EXPECT_EQ(std::string(setup.title), c.title) << c.page;
+  }
+}
+
+TEST(ScanPage, CancellingLeavesNoStoredFile) {
+  ScanSetup setup(std::string(20000, 'x'));
+  setup.dir.Write("a.htm", "an older copy");
+  setup.events.cancelAt = 2;
+  EXPECT_TRUE(ScanPage(setup.context));
+  EXPECT_FALSE(FileExists(setup.outputPath.c_str()));
+  EXPECT_EQ(setup.events.count, 2);
+}
+
+TEST(ScanPage, FilesThatCannotBeOpened) {
+  ScanSetup missingInput("");
+  missingInput.context.inputPath = "/nonexistent/in.tmp";
+  EXPECT_FALSE(ScanPage(missingInput.context));
+
+  ScanSetup noOutput("<a href=b.htm>");
+  noOutput.context.followLinks = true;
+  const std::string unreachable = noOutput.dir / "missing/a.htm";
+  noOutput.context.outputPath = unreachable.c_str();
+  EXPECT_TRUE(ScanPage(noOutput.context));
+  EXPECT_FALSE(FileExists(unreachable.c_str()));
+  EXPECT_EQ(noOutput.registry.calls, 0);
+}
+
+TEST(ScanPage, QueuesLinksAndOffersTextAndTagsForAddresses) {
+  ScanSetup setup("<A HREF=\"mailto:me@h.example\">write</A> or you@h.example<img src=i.gif>");
+  setup.context.followLinks = true;
+  EmailCollector emails(true);
+  setup.context.emails = &emails;
+  EXPECT_EQ(setup.Scan(),
+            "<A HREF=\"mailto:me@h.example\">write</A> or you@h.example<img src=i.gif OLDREF=\"i.gif\">");
+  EXPECT_EQ(emails.count, 2);
+  ASSERT_EQ(setup.registry.pushes.size(), 1u);
+  EXPECT_EQ(setup.registry.pushes[0].url, "http://h/i.gif");
+}
+
+}  // namespace
+}  // namespace qvl
