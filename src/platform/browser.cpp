@@ -1,5 +1,6 @@
 #include "platform/browser.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -7,10 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <thread>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
@@ -124,12 +125,23 @@ bool IsExecutableFile(const std::string& path) {
 }
 
 // Children are reaped in the background so that no zombie is left behind.
+// Should no thread be available the child is simply left to init at exit.
+void* WaitForChild(void* child) {
+  pid_t pid = static_cast<pid_t>(reinterpret_cast<std::intptr_t>(child));
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return nullptr;
+}
+
 void ReapLater(pid_t pid) {
-  std::thread([pid] {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return;
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  pthread_create(&thread, &attributes, WaitForChild,
+                 reinterpret_cast<void*>(static_cast<std::intptr_t>(pid)));
+  pthread_attr_destroy(&attributes);
 }
 
 class SpawnProgramStarter : public ProgramStarter {

@@ -25,7 +25,7 @@ std::unique_ptr<PrivateTempDir> PrivateTempDir::Create() {
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) return nullptr;
-  return std::unique_ptr<PrivateTempDir>(new PrivateTempDir(buffer.data()));
+  return std::make_unique<PrivateTempDir>(PrivateTag{}, buffer.data());
 }
 
 PrivateTempDir::~PrivateTempDir() {

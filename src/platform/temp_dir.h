@@ -7,6 +7,10 @@
 namespace qvl {
 
 class PrivateTempDir {
+  struct PrivateTag {
+    explicit PrivateTag() = default;
+  };
+
  public:
   // Makes a fresh directory (mkdtemp, mode 0700) under CacheDirectory();
   // null when it cannot be made.
@@ -14,6 +18,8 @@ class PrivateTempDir {
 
   // Removes the directory and every file in it.
   ~PrivateTempDir();
+  // Only Create() can name the tag.
+  PrivateTempDir(PrivateTag, std::string path) : path_(std::move(path)) {}
   PrivateTempDir(const PrivateTempDir&) = delete;
   PrivateTempDir& operator=(const PrivateTempDir&) = delete;
 
@@ -21,7 +27,6 @@ class PrivateTempDir {
   const std::string& Path() const { return path_; }
 
  private:
-  explicit PrivateTempDir(std::string path) : path_(std::move(path)) {}
   std::string path_;
 };
 
