@@ -249,7 +249,8 @@ int HandleResponse(RequestContext& c, const char* header) {
     return AskedForCredentials(c);
   }
   if (status == 301 || status == 302) return Redirect(c, header, length);
-  c.error = status == 0 ? teBadResponse : teHttpStatus;
+  // Below 100 the status line was cut or garbled rather than a refusal.
+  c.error = status < 100 ? teBadResponse : teHttpStatus;
   return 0;
 }
 

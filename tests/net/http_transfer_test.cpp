@@ -1,0 +1,313 @@
+#include "net/http_transfer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/date_stamp.h"
+#include "net/host_cache.h"
+#include "platform/file_dates.h"
+#include "support/scoped_env.h"
+#include "support/test_http_server.h"
+#include "support/transfer_harness.h"
+
+namespace qvl {
+namespace {
+
+using testing::Reply;
+using testing::TestHttpServer;
+
+class TransferTest : public ::testing::Test {
+ protected:
+  TransferTest() {
+    request.output_path = output.c_str();
+    progress.callback = [this](ProgressEvent& p) {
+      statuses.push_back(p.status);
+      if (p.status == psSending) sending_texts.push_back(p.text != nullptr ? p.text : "");
+    };
+  }
+
+  int Fetch(const std::string& url) {
+    url_ = url;
+    request.url = url_.c_str();
+    StartTransfer(transfer, harness.net, request, &progress);
+    return testing::RunTransfer(transfer);
+  }
+  std::string Output() const { return testing::ReadWholeFile(output); }
+
+  testing::NetHarness harness;
+  TestHttpServer server;
+  testing::ScratchDir dir;
+  std::string output = dir / "out.bin";
+  TransferRequest request;
+  ProgressEvent progress;
+  HttpTransfer transfer;
+  std::vector<int> statuses;
+  std::vector<std::string> sending_texts;
+  std::string url_;
+};
+
+TEST_F(TransferTest, BodyLengths) {
+  const std::string block(4096, 'x');
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::string stored;
+  } cases[] = {
+      {"length 0", Reply::Status(200, {}, ""), ""},
+      {"no length: read to close", Reply::Raw("HTTP/1.0 200 OK\r\n\r\nuntil the end"), "until the end"},
+      {"more than announced", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n0123456789"), "01234"},
+      {"fewer than announced", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nshort"), "short"},
+      // The server keeps the connection open: the transfer must end on the
+      // length alone, or it would run into the time-out.
+      {"exactly one buffer", Reply::Status(200, {}, block).Hold(), block},
+      {"several buffers", Reply::Status(200, {}, block + block + "tail").Hold(), block + block + "tail"},
+      {"header and body in pieces", Reply::Html("<p>pieces</p>").InPieces(7, 3), "<p>pieces</p>"},
+  };
+  for (const Case& c : cases) {
+    server.Route("/body", c.reply);
+    EXPECT_EQ(Fetch(server.Url("/body")), TransferDone) << c.name;
+    EXPECT_EQ(Output(), c.stored) << c.name;
+    EXPECT_EQ(transfer.error, teNone) << c.name;
+  }
+}
+
+TEST_F(TransferTest, ReportsProgressInOrderWithoutTheRequestText) {
+  server.Route("/page", Reply::Html("<html></html>"));
+  ASSERT_EQ(Fetch(server.Url("/page")), TransferDone);
+  const std::vector<int> expected = {psResolving, psConnecting, psConnected, psSending, psWaiting, psReceiving,
+                                     psReceiving};
+  EXPECT_EQ(statuses, expected);
+  ASSERT_EQ(sending_texts.size(), 1u);
+  EXPECT_EQ(sending_texts[0], "GET /page HTTP/1.0");
+  EXPECT_EQ(request.not_html, 0);
+  EXPECT_EQ(progress.received, 13);
+  EXPECT_EQ(progress.expected, 13);
+}
+
+TEST_F(TransferTest, FailuresSayWhy) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    TransferError error;
+  } cases[] = {
+      {"closes before the header", Reply::Hangup(), teBadResponse},
+      {"closes during the status line", Reply::Raw("HTTP/1.0 20"), teBadResponse},
+      {"404", Reply::Status(404), teHttpStatus},
+      {"header longer than the buffer",
+       Reply::Raw("HTTP/1.0 200 OK\r\nX: " + std::string(5000, 'x') + "\r\n\r\n").Hold(), teHeaderTooLong},
+  };
+  for (const Case& c : cases) {
+    server.Route("/fail", c.reply);
+    EXPECT_EQ(Fetch(server.Url("/fail")), TransferFailed) << c.name;
+    EXPECT_EQ(transfer.error, c.error) << c.name;
+  }
+  char text[64];
+  server.Route("/fail", Reply::Status(404));
+  Fetch(server.Url("/fail"));
+  DescribeTransferError(transfer, text, sizeof text);
+  EXPECT_STREQ(text, "HTTP 404");
+}
+
+TEST_F(TransferTest, SilentPeerTimesOut) {
+  SetNetTimeout(harness.settings, 50, true);
+  server.Route("/silent", Reply::Silent());
+  EXPECT_EQ(Fetch(server.Url("/silent")), TransferFailed);
+  EXPECT_EQ(transfer.error, teTimedOut);
+
+  server.Route("/stalls", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Len").Hold());
+  EXPECT_EQ(Fetch(server.Url("/stalls")), TransferFailed);
+  EXPECT_EQ(transfer.error, teTimedOut);
+}
+
+TEST_F(TransferTest, ConnectionFailures) {
+  // A refusal is seen at once, not after the (long) time-out.
+  SetNetTimeout(harness.settings, 60000, true);
+  const int closed_port = [] {
+    TestHttpServer gone;
+    return gone.Port();
+  }();
+  EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(closed_port) + "/"), TransferFailed);
+  EXPECT_EQ(transfer.error, teConnectFailed);
+
+  EXPECT_EQ(Fetch("http://no-such-host.invalid/"), TransferFailed);
+  EXPECT_EQ(transfer.error, teNameNotResolved);
+}
+
+TEST_F(TransferTest, CancelWhileConnecting) {
+  server.Route("/", Reply::Html("x"));
+  url_ = server.Url("/");
+  request.url = url_.c_str();
+  StartTransfer(transfer, harness.net, request, &progress);
+  EXPECT_EQ(StepTransfer(transfer), TransferBusy);  // resolved, not yet connected
+  SetNetCancel(harness.settings, true);
+  EXPECT_EQ(testing::RunTransfer(transfer), TransferFailed);
+  EXPECT_EQ(transfer.error, teCancelled);
+  EXPECT_EQ(transfer.connection.socket, kNoSocket);
+  EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+TEST_F(TransferTest, CancelDuringTheBody) {
+  server.Route("/slow", Reply::Status(200, {}, std::string(10000, 'b')).InPieces(1000, 20));
+  bool cancelled = false;
+  url_ = server.Url("/slow");
+  request.url = url_.c_str();
+  StartTransfer(transfer, harness.net, request, &progress);
+  const int result = testing::RunTransfer(transfer, [&] {
+    if (!cancelled && progress.received > 0) {
+      SetNetCancel(harness.settings, true);
+      cancelled = true;
+    }
+  });
+  EXPECT_EQ(result, TransferFailed);
+  EXPECT_EQ(transfer.error, teCancelled);
+  EXPECT_FALSE(transfer.file.IsOpen());
+  EXPECT_LT(Output().size(), 10000u);
+}
+
+TEST_F(TransferTest, LocalFileProblems) {
+  server.Route("/f", Reply::Status(200, {}, "data"));
+  const std::string nowhere = dir / "missing-dir/out.bin";
+  request.output_path = nowhere.c_str();
+  EXPECT_EQ(Fetch(server.Url("/f")), TransferFailed);
+  EXPECT_EQ(transfer.error, teLocalFile);
+
+  request.output_path = "/dev/full";
+  EXPECT_EQ(Fetch(server.Url("/f")), TransferFailed);
+  EXPECT_EQ(transfer.error, teDiskFull);
+}
+
+TEST_F(TransferTest, RedirectToAnotherServer) {
+  TestHttpServer other;
+  other.Route("/final", Reply::Html("second"));
+  server.Route("/start", Reply::Redirect(302, other.Url("/final")));
+  ASSERT_EQ(Fetch(server.Url("/start")), TransferDone);
+  EXPECT_EQ(Output(), "second");
+  EXPECT_EQ(std::string(request.final_url), other.Url("/final"));
+  EXPECT_EQ(server.ConnectionsAccepted(), 1);
+  EXPECT_EQ(other.ConnectionsAccepted(), 1);
+  EXPECT_EQ(other.Requests()[0].Header("Host"), other.HostPort());
+}
+
+TEST_F(TransferTest, ChallengeThenCredentials) {
+  server.Route("/private", testing::RequireBasicAuth("user", "secret", Reply::Html("inside")));
+  request.user = "user";
+  request.password = "secret";
+  ASSERT_EQ(Fetch(server.Url("/private")), TransferDone);
+  EXPECT_EQ(Output(), "inside");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_FALSE(requests[0].HasHeader("Authorization"));
+  EXPECT_EQ(requests[1].Header("Authorization"), "Basic dXNlcjpzZWNyZXQ=");
+  for (const std::string& text : sending_texts) EXPECT_EQ(text.find("Authorization"), std::string::npos);
+
+  request.password = "wrong";
+  EXPECT_EQ(Fetch(server.Url("/private")), TransferFailed);
+  EXPECT_EQ(transfer.error, teHttpStatus);
+  EXPECT_EQ(transfer.status, 401);
+}
+
+TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
+  TestHttpServer other;
+  HostCache cache;
+  // Other names for this same loopback server, without any DNS.
+  cache.Add("localhost", ::inet_addr("127.0.0.1"));
+  cache.Add("user@127.0.0.1", ::inet_addr("127.0.0.1"));
+  harness.net.cache = &cache;
+  const std::string port = std::to_string(server.Port());
+  struct Case {
+    const char* name;
+    std::string location;
+    TestHttpServer* target;
+    bool credentials_expected;
+  } cases[] = {
+      {"same host and port", server.Url("/target"), &server, true},
+      {"another host name", "http://localhost:" + port + "/target", &server, false},
+      {"same host, other port", other.Url("/target"), &other, false},
+      {"user name in Location", "http://user@127.0.0.1:" + port + "/target", &server, false},
+  };
+  request.user = "user";
+  request.password = "secret";
+  server.Route("/private", testing::RequireBasicAuth("user", "secret", Reply{}));
+  for (const Case& c : cases) {
+    server.Route("/private", testing::RequireBasicAuth("user", "secret", Reply::Redirect(302, c.location)));
+    c.target->Route("/target", c.credentials_expected
+                                   ? testing::RequireBasicAuth("user", "secret", Reply::Html("ok"))
+                                   : testing::Handler([](const testing::ReceivedRequest&) { return Reply::Html("ok"); }));
+    if (!c.credentials_expected) c.target->ForbidAuthorization("/target");
+    EXPECT_EQ(Fetch(server.Url("/private")), TransferDone) << c.name;
+    EXPECT_EQ(std::string(request.final_url), c.location) << c.name;
+  }
+  EXPECT_TRUE(server.Violations().empty()) << server.Violations()[0];
+  EXPECT_TRUE(other.Violations().empty()) << other.Violations()[0];
+}
+
+TEST_F(TransferTest, NotModified) {
+  server.Route("/page", testing::NotModifiedWhenAsked(Reply::Html("fresh")));
+  const DateStamp since{1, 1, 2001, 0, 0, 0};
+  request.if_modified_since = &since;
+
+  EXPECT_EQ(Fetch(server.Url("/page")), TransferNotModified);
+  EXPECT_FALSE(FileExists(output.c_str())) << "a missing copy is not created";
+  EXPECT_TRUE(server.Requests().back().HasHeader("If-Modified-Since"));
+
+  dir.Write("out.bin", "stored copy");
+  ASSERT_TRUE(SetFileDate(since, output.c_str()));
+  const DateStamp before = DateNow();
+  EXPECT_EQ(Fetch(server.Url("/page")), TransferNotModified);
+  EXPECT_EQ(StepTransfer(transfer), TransferNotModified) << "the result stays";
+  DateStamp dated;
+  ASSERT_TRUE(ReadFileDate(output.c_str(), &dated));
+  EXPECT_GE(DaysBetween(dated, before), 0);
+  EXPECT_EQ(dated.year, before.year);
+  EXPECT_EQ(Output(), "stored copy");
+}
+
+TEST_F(TransferTest, PostAnsweredByRedirect) {
+  server.Route("/form", Reply::Redirect(302, "/done"));
+  server.Route("/done?a=1&b=2", Reply::Html("thanks"));
+  const char body[] = "a=1&b=2";
+  request.method = hmPost;
+  request.body = body;
+  request.body_length = 7;
+  ASSERT_EQ(Fetch(server.Url("/form")), TransferDone);
+  EXPECT_EQ(Output(), "thanks");
+  EXPECT_EQ(request.method, hmPost) << "restored when the request is over";
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].body, "a=1&b=2");
+  EXPECT_EQ(requests[0].Header("Content-Length"), "7");
+  EXPECT_EQ(requests[1].method, "GET");
+  EXPECT_EQ(requests[1].target, "/done?a=1&b=2");
+  EXPECT_TRUE(requests[1].body.empty());
+}
+
+TEST_F(TransferTest, ThroughAProxy) {
+  TestHttpServer proxy;
+  proxy.Route("/via-proxy", Reply::Html("proxied"));
+  request.use_proxy = true;
+  request.proxy_host = "127.0.0.1";
+  request.proxy_port = proxy.Port();
+  ASSERT_EQ(Fetch(server.Url("/via-proxy")), TransferDone);
+  EXPECT_EQ(Output(), "proxied");
+  EXPECT_EQ(server.RequestCount(), 0u);
+  const auto requests = proxy.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, server.Url("/via-proxy"));
+  EXPECT_EQ(requests[0].Header("Host"), server.HostPort());
+}
+
+TEST_F(TransferTest, ReusedForTheNextAddress) {
+  server.Route("/one", Reply::Status(404));
+  server.Route("/two", Reply::Html("two"));
+  EXPECT_EQ(Fetch(server.Url("/one")), TransferFailed);
+  EXPECT_EQ(Fetch(server.Url("/two")), TransferDone);
+  EXPECT_EQ(transfer.error, teNone);
+  EXPECT_EQ(Output(), "two");
+}
+
+}  // namespace
+}  // namespace qvl
