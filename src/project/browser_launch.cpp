@@ -18,9 +18,11 @@ bool IsPlaceholder(char code) { return code == 'u' || code == 'U' || code == 'f'
 bool BrowserProgramOf(const char* command, char* destination, std::size_t size) {
   std::string program;
   char quote = 0;
+  bool afterBlank = true;  // an unquoted, unescaped blank came last
   for (const char* p = command; *p; ++p) {
     char c = *p;
-    bool wordStart = quote == 0 && (p == command || IsWhiteChar(p[-1]));
+    bool wordStart = afterBlank;
+    afterBlank = quote == 0 && IsWhiteChar(c);
     if (c == '%') {
       if (p[1] != '%') break;
       program.push_back('%');

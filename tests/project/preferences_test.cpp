@@ -247,7 +247,7 @@ TEST_F(Prefs, FileCutShortKeepsTheFieldsItDoesNotHold) {
   EXPECT_EQ(prefs_.MaxConnections, 7);
 }
 
-TEST_F(Prefs, SaveFailureIsReportedAndLeavesNoFile) {
+TEST_F(Prefs, SaveReportsFailureAndMakesTheDirectoryOnFirstUse) {
   scratch_.Write("blocker", "x");
   std::string path = scratch_ / "blocker/qvl.cfg";
   EXPECT_FALSE(SavePreferences(prefs_, path.c_str()));
@@ -290,6 +290,7 @@ TEST(BrowserProgramOf, KeepsTheProgramPartOfTheCommand) {
       {"firefox-esr --new-window %u", "firefox-esr"},  // "-" inside a name is no option
       {"\"/opt/My Browser/br\" -new %U", "\"/opt/My Browser/br\""},
       {"\"/opt/a -b/br\" %U", "\"/opt/a -b/br\""},
+      {"/opt/a\\ -b/br -x", "/opt/a\\ -b/br"},  // an escaped blank starts no word
       {"/usr/bin/browser   ", "/usr/bin/browser"},  // no code, no option: whole, trimmed
       {"env A=1 web %i %u", "env A=1 web"},
       {"web100%% %f", "web100%"},
