@@ -136,7 +136,7 @@ TEST_F(LoopbackStepTest, ReceiveStepFillsToTheLimitThenReportsTheClose) {
 }
 
 TEST_F(LoopbackStepTest, SendWaitsForAPeerThatDoesNotReadAndThenCompletes) {
-  const std::string request(200000, 'r');
+  const std::string request(2000000, 'r');
   int sent = 0;
   int first = SendStep(net_, connection_.socket, request.data(), static_cast<int>(request.size()), sent, kSendPiece,
                        last_activity_);
