@@ -59,19 +59,22 @@ class SystemResolver final : public Resolver {
   }
 
   bool TakeReply(ResolverReply& reply) override {
-    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    auto it = pending_.begin();
+    while (it != pending_.end()) {
       PendingRequest& request = **it;
       int error = ::gai_error(&request.block);
-      if (error == EAI_INPROGRESS) continue;
+      if (error == EAI_INPROGRESS) {
+        ++it;
+        continue;
+      }
       reply.request = request.id;
       reply.error = error;
       reply.address = error == 0 ? FirstIpv4(request.block.ar_result) : 0;
       if (error == 0 && reply.address == 0) reply.error = EAI_NONAME;
       if (request.block.ar_result != nullptr) ::freeaddrinfo(request.block.ar_result);
       bool abandoned = request.abandoned;
-      pending_.erase(it);
-      if (abandoned) return TakeReply(reply);
-      return true;
+      it = pending_.erase(it);
+      if (!abandoned) return true;
     }
     return false;
   }

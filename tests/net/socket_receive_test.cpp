@@ -187,6 +187,43 @@ TEST_F(LoopbackStepTest, EveryStepFailsOnceCancelled) {
   EXPECT_EQ(sent, 0);
 }
 
+TEST(FakeHeaderTest, SocketErrorsAndShortTakesFailTheHeaderStep) {
+  struct Case {
+    const char* name;
+    int readable;
+    bool receive_error;
+    long take_limit;
+    int expected;
+  } cases[] = {
+      {"poll error", -1, false, -1, 0},
+      {"not readable yet", 0, false, -1, 3},
+      {"receive error", 1, true, -1, 0},
+      {"header taken short", 1, false, 10, 0},
+      {"header taken whole", 1, false, -1, 1},
+  };
+  for (const Case& c : cases) {
+    FakeClock clock;
+    NetSettings settings;
+    settings.clock = &clock;
+    testing::FakeSocketIo io;
+    io.readable = c.readable;
+    io.receive_error = c.receive_error;
+    io.take_limit = c.take_limit;
+    io.incoming = "HTTP/1.0 200 OK\r\n\r\nbody";
+    NetContext net{&settings, &io, nullptr, nullptr};
+    char buffer[64];
+    int seen = 0;
+    std::uint32_t last = clock.now;
+    EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, testing::FindCrlfCrlf, last),
+              c.expected)
+        << c.name;
+    if (c.expected == 1) {
+      EXPECT_STREQ(buffer, "HTTP/1.0 200 OK\r\n\r\n");
+      EXPECT_EQ(io.incoming, "body");
+    }
+  }
+}
+
 TEST(FakeSendTest, SendsInPiecesAsFarAsTheSocketAccepts) {
   FakeClock clock;
   NetSettings settings;

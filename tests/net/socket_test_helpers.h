@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -119,7 +120,15 @@ class FakeSocketIo final : public SocketIo {
     sent.append(data, static_cast<std::size_t>(n));
     return n;
   }
-  long Receive(int, char*, long, bool) override { return kIoWouldBlock; }
+  long Receive(int, char* buffer, long length, bool peek) override {
+    if (receive_error) return kIoError;
+    long n = std::min(length, static_cast<long>(incoming.size()));
+    if (!peek && take_limit >= 0) n = std::min(n, take_limit);
+    if (n == 0) return peer_shut_down ? 0 : kIoWouldBlock;
+    std::memcpy(buffer, incoming.data(), static_cast<std::size_t>(n));
+    if (!peek) incoming.erase(0, static_cast<std::size_t>(n));
+    return n;
+  }
   void Close(int socket) override { closed.push_back(socket); }
 
   int next_socket = 42;
@@ -130,6 +139,9 @@ class FakeSocketIo final : public SocketIo {
   int readable = 0;
   int writable = 0;
   bool peer_shut_down = false;
+  std::string incoming;   // bytes waiting to be received
+  bool receive_error = false;
+  long take_limit = -1;   // most bytes one plain receive hands over; -1 no limit
   long send_budget = -1;  // bytes accepted before the socket is full; -1 unlimited
   sockaddr_in connected_to{};
   std::vector<long> send_sizes;
