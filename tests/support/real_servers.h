@@ -1,0 +1,71 @@
+#pragma once
+// Real HTTP peers for the network tests: nginx serving a small static tree
+// and tinyproxy as an HTTP proxy. Each runs on a free loopback port with its
+// own configuration in a scratch directory and is stopped with its object.
+// A server that cannot be started is a test failure, never a skip.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/scoped_env.h"
+
+namespace qvl::testing {
+
+class RealServer {
+ public:
+  RealServer() = default;
+  ~RealServer();
+  RealServer(const RealServer&) = delete;
+  RealServer& operator=(const RealServer&) = delete;
+
+  int Port() const { return port_; }
+  const ScratchDir& Directory() const { return dir_; }
+  // "http://127.0.0.1:<port>" followed by path.
+  std::string Url(const std::string& path) const;
+  void Stop();
+
+ protected:
+  // Writes the configuration for port (config_for), starts the program and
+  // waits until it accepts connections. A few ports are tried, since a free
+  // port can be taken between choosing it and the server binding it.
+  template <typename ConfigFor>
+  bool Launch(const std::string& program, ConfigFor config_for, std::string* error) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      port_ = FreeLoopbackPort();
+      if (port_ <= 0) break;
+      if (StartProcess(program, config_for(port_), error)) return true;
+    }
+    return false;
+  }
+  bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, std::string* error);
+  static int FreeLoopbackPort();
+
+  ScratchDir dir_;
+  int port_ = 0;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class NginxServer : public RealServer {
+ public:
+  static constexpr const char* kProgram = "/usr/sbin/nginx";
+  static constexpr const char* kUser = "tester";
+  static constexpr const char* kPassword = "s3cret";
+  // www/index.html (an HTML page), www/page.txt, and www/private/secret.html
+  // behind Basic authentication (kUser, kPassword). /moved answers 301 to
+  // /index.html, /found 302 to /private/secret.html. If-Modified-Since
+  // gets a 304 whenever the file is not newer than the date.
+  bool Start(std::string* error);
+  static constexpr const char* kIndexBody = "<html><head><title>Index</title></head><body>nginx</body></html>\n";
+  static constexpr const char* kSecretBody = "<html><body>secret</body></html>\n";
+};
+
+class TinyproxyServer : public RealServer {
+ public:
+  static constexpr const char* kProgram = "/usr/bin/tinyproxy";
+  bool Start(std::string* error);
+};
+
+}  // namespace qvl::testing
