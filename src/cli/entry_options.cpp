@@ -1,0 +1,163 @@
+#include "cli/entry_options.h"
+
+#include <cstring>
+#include <string>
+
+#include "cli/password_input.h"
+#include "common/bounded.h"
+#include "pages/url.h"
+#include "project/quick_filter.h"
+
+namespace qvl::cli {
+
+namespace {
+// The seven file classes with their option names.
+struct ClassFlag {
+  const char* name;
+  std::uint8_t TEntry::*field;
+};
+constexpr ClassFlag kClasses[] = {
+    {"images", &TEntry::Images}, {"audio", &TEntry::Audio},     {"video", &TEntry::Video},
+    {"java", &TEntry::Java},     {"activex", &TEntry::ActiveX}, {"plugins", &TEntry::Plugins},
+    {"other", &TEntry::Other},
+};
+
+const char* const kQuickNames[] = {"customize", "page-text-images", "page-all", "dir-text-images",
+                                   "dir-all",   "site-text-images", "site-all"};
+
+bool SetText(char (&field)[kEntryTextSize], const std::string& value, const char* option, std::FILE* err) {
+  if (value.size() >= kEntryTextSize) {
+    std::fprintf(err, "qvl: --%s is longer than %zu characters\n", option, kEntryTextSize - 1);
+    return false;
+  }
+  CopyBounded(field, value.c_str());
+  return true;
+}
+
+bool SetQuick(TEntry& entry, const std::string& value, std::FILE* err) {
+  for (int i = 0; i < 7; ++i) {
+    if (value == kQuickNames[i]) {
+      ApplyQuickFilter(entry, i);
+      return true;
+    }
+  }
+  std::fprintf(err, "qvl: --quick must be one of customize, page-text-images, page-all, dir-text-images, "
+                    "dir-all, site-text-images, site-all (not '%s')\n", value.c_str());
+  return false;
+}
+
+// Options that change what the quick filter would set.
+bool SetFilterOption(TEntry& entry, const std::string& name, const std::string& value, std::FILE* err) {
+  for (const auto& flag : kClasses) {
+    if (name == flag.name) return entry.*flag.field = 1, true;
+    if (name == std::string("no-") + flag.name) return entry.*flag.field = 0, true;
+  }
+  if (name == "all-files") {
+    for (const auto& flag : kClasses) entry.*flag.field = 1;
+  } else if (name == "levels") {
+    long levels = 0;
+    if (!ParseBoundedInt(value, 1, 99, &levels)) {
+      std::fprintf(err, "qvl: --levels must be a number from 1 to 99 (not '%s')\n", value.c_str());
+      return false;
+    }
+    entry.MaxLevels = static_cast<std::uint8_t>(levels);
+  } else if (name == "external" || name == "no-external") {
+    entry.External = name == "external";
+  } else if (name == "same-dir" || name == "no-same-dir") {
+    entry.SameDir = name == "same-dir";
+  } else if (name == "include") {
+    return SetText(entry.Include, value, "include", err);
+  } else if (name == "exclude") {
+    return SetText(entry.Exclude, value, "exclude", err);
+  }
+  return true;
+}
+
+bool IsFilterOption(const std::string& name) {
+  for (const char* filter : {"all-files", "levels", "external", "no-external", "same-dir", "no-same-dir",
+                             "include", "exclude"}) {
+    if (name == filter) return true;
+  }
+  for (const auto& flag : kClasses) {
+    if (name == flag.name || name == std::string("no-") + flag.name) return true;
+  }
+  return false;
+}
+
+bool SetOtherOption(TEntry& entry, const std::string& name, const std::string& value, std::FILE* err) {
+  if (name == "description") return SetText(entry.Description, value, "description", err);
+  if (name == "user") return SetText(entry.User, value, "user", err);
+  if (name == "enabled" || name == "disabled") {
+    entry.Enabled = name == "enabled";
+  } else if (name == "no-password") {
+    entry.Pass[0] = '\0';
+  } else if (name == "password") {
+    if (!ReadPassword("Password: ", entry.Pass, sizeof entry.Pass, err)) {
+      std::fprintf(err, "qvl: --password: no password of at most %zu characters on standard input\n",
+                   sizeof entry.Pass - 1);
+      return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+const std::vector<OptionSpec>& EntryOptionSpecs() {
+  static const std::vector<OptionSpec> specs = [] {
+    std::vector<OptionSpec> list = {
+        {"levels", true},   {"all-files", false}, {"external", false}, {"no-external", false},
+        {"same-dir", false}, {"no-same-dir", false}, {"include", true},  {"exclude", true},
+        {"user", true},     {"password", false},  {"no-password", false}, {"description", true},
+        {"enabled", false}, {"disabled", false},  {"quick", true},
+    };
+    static const char* const negated[] = {"no-images", "no-audio", "no-video", "no-java",
+                                          "no-activex", "no-plugins", "no-other"};
+    for (const auto& flag : kClasses) list.push_back({flag.name, false});
+    for (const char* name : negated) list.push_back({name, false});
+    return list;
+  }();
+  return specs;
+}
+
+const char kEntryOptionsHelp[] =
+    "Entry options:\n"
+    "  --levels N            link levels to follow from the address (1-99)\n"
+    "  --images --audio --video --java --activex --plugins --other\n"
+    "                        file classes fetched besides pages (--no-CLASS to clear)\n"
+    "  --all-files           all seven file classes\n"
+    "  --external            follow links to other servers (--no-external)\n"
+    "  --same-dir            follow only links in the address's directory (--no-same-dir)\n"
+    "  --include MASKS       links to include, e.g. \"*.htm,*/docs/*\"\n"
+    "  --exclude MASKS       links to exclude\n"
+    "  --quick NAME          preset: customize, page-text-images, page-all, dir-text-images,\n"
+    "                        dir-all, site-text-images, site-all\n"
+    "  --user NAME           HTTP user name\n"
+    "  --password            read the HTTP password from standard input, or from a prompt\n"
+    "                        that does not echo (never from the command line)\n"
+    "  --no-password         clear the HTTP password\n"
+    "  --description TEXT    description shown in the entry list\n"
+    "  --disabled            do not crawl this entry (--enabled)\n";
+
+bool ApplyEntryOptions(const Arguments& args, TEntry& entry, std::FILE* err) {
+  if (args.Has("quick") && !SetQuick(entry, args.Value("quick"), err)) return false;
+  for (const auto& [name, value] : args.InOrder()) {
+    if (IsFilterOption(name)) {
+      if (!SetFilterOption(entry, name, value, err)) return false;
+      entry.QuickFilter = qfCustomize;
+    } else if (name != "quick" && !SetOtherOption(entry, name, value, err)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckWebAddress(const char* address, std::FILE* err) {
+  if (std::strlen(address) < kEntryTextSize && IsWebAddress(address)) return true;
+  std::fprintf(err,
+               "qvl: '%s' is not a valid address: it must start with http:// or www., name a host, "
+               "and be at most %zu characters long\n",
+               address, kEntryTextSize - 1);
+  return false;
+}
+
+}  // namespace qvl::cli

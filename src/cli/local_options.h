@@ -1,0 +1,18 @@
+#pragma once
+// The options of "qvl new" and "qvl set": the project's local options.
+#include <cstdio>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "project/project.h"
+
+namespace qvl::cli {
+
+const std::vector<OptionSpec>& LocalOptionSpecs();
+extern const char kLocalOptionsHelp[];
+bool ApplyLocalOptions(const Arguments& args, TProject& project, std::FILE* err);
+
+// The storage mode captions of the local options dialog.
+const char* StorageModeText(int mode);
+
+}  // namespace qvl::cli

@@ -1,0 +1,114 @@
+#include "cli/prefs_command.h"
+
+#include <string>
+
+#include "cli/arguments.h"
+#include "cli/password_input.h"
+#include "cli/project_io.h"
+#include "common/bounded.h"
+#include "pages/url.h"
+#include "project/preferences.h"
+
+namespace qvl::cli {
+
+namespace {
+const char kUsage[] =
+    "Usage: qvl prefs [options]\n"
+    "Shows the preferences; with options, changes them.\n\n"
+    "  --connections N     simultaneous connections of a crawl (1-100)\n"
+    "  --timeout S         seconds a connection may wait without progress (5-120)\n"
+    "  --min-disk MB       free disk space to keep; the crawl stops below it\n"
+    "  --proxy HOST:PORT   use this HTTP proxy\n"
+    "  --no-proxy          connect directly\n"
+    "  --user NAME         default HTTP user name for entries without their own\n"
+    "  --password          read the default HTTP password from standard input or a prompt\n"
+    "  --no-password       clear the default HTTP password\n";
+
+bool SetNumber(std::int16_t* field, const std::string& value, long low, long high, const char* option,
+               std::FILE* err) {
+  long number = 0;
+  if (!ParseBoundedInt(value, low, high, &number)) {
+    std::fprintf(err, "qvl: --%s must be a number from %ld to %ld (not '%s')\n", option, low, high, value.c_str());
+    return false;
+  }
+  *field = static_cast<std::int16_t>(number);
+  return true;
+}
+
+bool SetProxy(TPreferences& prefs, const std::string& value, std::FILE* err) {
+  char host[kHostNameSize];
+  int port = -1;
+  SplitHostPort(value.c_str(), host, &port);
+  if (host[0] == '\0' || port <= 0 || port > 65535 || value.size() >= sizeof prefs.ProxyAddress) {
+    std::fprintf(err, "qvl: --proxy must be HOST:PORT (not '%s')\n", value.c_str());
+    return false;
+  }
+  CopyBounded(prefs.ProxyAddress, host);
+  prefs.ProxyPort = static_cast<std::int16_t>(port);
+  prefs.UseProxy = 1;
+  return true;
+}
+
+bool ApplyOption(TPreferences& prefs, const std::string& name, const std::string& value, std::FILE* err) {
+  if (name == "connections") return SetNumber(&prefs.MaxConnections, value, 1, 100, "connections", err);
+  if (name == "timeout") return SetNumber(&prefs.TimeOut, value, 5, 120, "timeout", err);
+  if (name == "min-disk") return SetNumber(&prefs.MinDisk, value, 0, 32767, "min-disk", err);
+  if (name == "proxy") return SetProxy(prefs, value, err);
+  if (name == "no-proxy") {
+    prefs.UseProxy = 0;
+  } else if (name == "user") {
+    if (value.size() >= sizeof prefs.HttpUser) {
+      std::fprintf(err, "qvl: --user is longer than %zu characters\n", sizeof prefs.HttpUser - 1);
+      return false;
+    }
+    CopyBounded(prefs.HttpUser, value.c_str());
+  } else if (name == "no-password") {
+    prefs.HttpPass[0] = '\0';
+  } else if (name == "password" && !ReadPassword("Password: ", prefs.HttpPass, sizeof prefs.HttpPass, err)) {
+    std::fprintf(err, "qvl: --password: no password of at most %zu characters on standard input\n",
+                 sizeof prefs.HttpPass - 1);
+    return false;
+  }
+  return true;
+}
+
+void Show(const TPreferences& prefs, const std::string& path, std::FILE* out) {
+  std::fprintf(out, "Preferences file:    %s\n", path.c_str());
+  std::fprintf(out, "Connections:         %d\n", prefs.MaxConnections);
+  std::fprintf(out, "Time-out:            %d seconds\n", prefs.TimeOut);
+  std::fprintf(out, "Minimum free disk:   %d MB\n", prefs.MinDisk);
+  if (prefs.UseProxy) {
+    std::fprintf(out, "Proxy:               %s:%d\n", prefs.ProxyAddress, prefs.ProxyPort);
+  } else {
+    std::fprintf(out, "Proxy:               none\n");
+  }
+  std::fprintf(out, "Default user:        %s\n", prefs.HttpUser[0] ? prefs.HttpUser : "(none)");
+  std::fprintf(out, "Default password:    %s\n", prefs.HttpPass[0] ? "(set)" : "(none)");
+  std::fprintf(out, "Web browser:         %s\n", prefs.WebBrowser[0] ? prefs.WebBrowser : "(none found)");
+}
+}  // namespace
+
+int CommandPrefs(int argc, char** argv, const CommandIo& io) {
+  Arguments args;
+  const std::vector<OptionSpec> specs = {{"connections", true}, {"timeout", true}, {"min-disk", true},
+                                         {"proxy", true},       {"no-proxy", false}, {"user", true},
+                                         {"password", false},   {"no-password", false}, {"help", false}};
+  if (!args.Parse(argc, argv, specs, io.err)) return kExitUsage;
+  if (args.Has("help")) return std::fputs(kUsage, io.out), kExitOk;
+  if (!args.Positional().empty()) return std::fputs(kUsage, io.err), kExitUsage;
+  TPreferences prefs;
+  const std::string path = PreferencesPath();
+  LoadStartupPreferences(&prefs, path.c_str());
+  if (args.InOrder().empty()) return Show(prefs, path, io.out), kExitOk;
+  for (const auto& [name, value] : args.InOrder()) {
+    if (!ApplyOption(prefs, name, value, io.err)) return kExitUsage;
+  }
+  if (!SavePreferences(prefs, path.c_str())) {
+    std::fprintf(io.err, "qvl: %s: cannot save the preferences\n", path.c_str());
+    return kExitUsage;
+  }
+  Show(prefs, path, io.out);
+  return kExitOk;
+}
+
+}  // namespace qvl::cli

@@ -1,0 +1,9 @@
+#pragma once
+#include "cli/project_commands.h"
+
+namespace qvl::cli {
+
+// qvl prefs: shows the preferences, or changes the given ones.
+int CommandPrefs(int argc, char** argv, const CommandIo& io);
+
+}  // namespace qvl::cli

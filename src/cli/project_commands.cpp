@@ -1,0 +1,196 @@
+#include "cli/project_commands.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/entry_options.h"
+#include "cli/local_options.h"
+#include "cli/project_io.h"
+#include "common/bounded.h"
+
+namespace qvl::cli {
+
+namespace {
+std::vector<OptionSpec> With(std::vector<OptionSpec> specs, std::initializer_list<OptionSpec> more) {
+  specs.insert(specs.end(), more);
+  specs.push_back({"help", false});
+  return specs;
+}
+
+// Parses the command's arguments; on --help prints help and sets *exitCode.
+bool ParseCommand(int argc, char** argv, const std::vector<OptionSpec>& specs, std::size_t positional,
+                  const char* usage, const CommandIo& io, Arguments* args, int* exitCode) {
+  if (!args->Parse(argc, argv, specs, io.err)) {
+    *exitCode = kExitUsage;
+    return false;
+  }
+  if (args->Has("help")) {
+    std::fputs(usage, io.out);
+    *exitCode = kExitOk;
+    return false;
+  }
+  if (args->Positional().size() != positional) {
+    std::fputs(usage, io.err);
+    *exitCode = kExitUsage;
+    return false;
+  }
+  return true;
+}
+
+bool Exists(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0;
+}
+
+const char* YesNo(int flag) { return flag ? "Yes" : "No"; }
+
+void PrintProject(const TProject& project, std::FILE* out) {
+  std::fprintf(out, "Description:  %s\n", project.Description[0] ? project.Description : "(no description)");
+  std::fprintf(out, "Base directory: %s\n", project.BaseDir);
+  std::fprintf(out, "Storage:      %s\n", StorageModeText(project.StorageMode));
+  std::fprintf(out, "Update after: %d days   E-mail extraction: %s   Remove unused files: %s\n",
+               project.DaysUpdate, YesNo(project.ExtractEmail), YesNo(project.RemoveUnused));
+  std::fprintf(out, "\n%3s  %-7s %-6s %-40s %s\n", "#", "Enabled", "Levels", "URL", "Description");
+  for (int i = 0; i < project.Entries.Count(); ++i) {
+    const TEntry& entry = *project.Entries.Get(i);
+    std::fprintf(out, "%3d  %-7s %-6d %-40s %s\n", i + 1, YesNo(entry.Enabled), entry.MaxLevels, entry.URL,
+                 entry.Description);
+  }
+}
+}  // namespace
+
+int CommandNew(int argc, char** argv, const CommandIo& io) {
+  static const char usage[] = "Usage: qvl new FILE.QVL [--force] [local options]\nCreates an empty project.\n\n";
+  Arguments args;
+  int code = kExitOk;
+  if (!ParseCommand(argc, argv, With(LocalOptionSpecs(), {{"force", false}}), 1,
+                    (std::string(usage) + kLocalOptionsHelp).c_str(), io, &args, &code)) {
+    return code;
+  }
+  const char* path = args.Positional()[0].c_str();
+  if (Exists(path) && !args.Has("force")) {
+    std::fprintf(io.err, "qvl: %s already exists (use --force to replace it)\n", path);
+    return kExitUsage;
+  }
+  auto project = NewProject();
+  if (!ApplyLocalOptions(args, *project, io.err)) return kExitUsage;
+  if (!WriteProjectFile(path, *project, io.err)) return kExitUsage;
+  std::fprintf(io.out, "Created %s\n", path);
+  return kExitOk;
+}
+
+int CommandAdd(int argc, char** argv, const CommandIo& io) {
+  const std::string usage = std::string(
+                                "Usage: qvl add FILE.QVL URL [--after N] [entry options]\n"
+                                "Adds an entry after entry N (default: after the first entry).\n\n") +
+                            kEntryOptionsHelp;
+  Arguments args;
+  int code = kExitOk;
+  if (!ParseCommand(argc, argv, With(EntryOptionSpecs(), {{"after", true}}), 2, usage.c_str(), io, &args, &code)) {
+    return code;
+  }
+  const char* path = args.Positional()[0].c_str();
+  const char* address = args.Positional()[1].c_str();
+  if (!CheckWebAddress(address, io.err)) return kExitUsage;
+  auto project = ReadProjectFile(path, io.err);
+  if (!project) return kExitUsage;
+  int selected = 0;
+  if (args.Has("after") && !ParseEntryNumber(args.Value("after").c_str(), *project, &selected, io.err)) {
+    return kExitUsage;
+  }
+  auto entry = NewEntry();
+  CopyBounded(entry->URL, address);
+  if (!ApplyEntryOptions(args, *entry, io.err)) return kExitUsage;
+  project->SelIndex = static_cast<std::int16_t>(selected);
+  const int index = AddEntry(*project, std::move(entry));
+  if (index < 0) {
+    std::fprintf(io.err, "qvl: %s: the project holds as many entries as it can\n", path);
+    return kExitUsage;
+  }
+  if (!WriteProjectFile(path, *project, io.err)) return kExitUsage;
+  std::fprintf(io.out, "Added entry %d: %s\n", index + 1, address);
+  return kExitOk;
+}
+
+int CommandList(int argc, char** argv, const CommandIo& io) {
+  Arguments args;
+  int code = kExitOk;
+  if (!ParseCommand(argc, argv, {{"help", false}}, 1, "Usage: qvl list FILE.QVL\nShows the project's entries.\n",
+                    io, &args, &code)) {
+    return code;
+  }
+  auto project = ReadProjectFile(args.Positional()[0].c_str(), io.err);
+  if (!project) return kExitUsage;
+  PrintProject(*project, io.out);
+  return kExitOk;
+}
+
+int CommandEdit(int argc, char** argv, const CommandIo& io) {
+  const std::string usage = std::string(
+                                "Usage: qvl edit FILE.QVL N [--url URL] [entry options]\n"
+                                "Changes entry N (as qvl list numbers them).\n\n") +
+                            kEntryOptionsHelp;
+  Arguments args;
+  int code = kExitOk;
+  if (!ParseCommand(argc, argv, With(EntryOptionSpecs(), {{"url", true}}), 2, usage.c_str(), io, &args, &code)) {
+    return code;
+  }
+  const char* path = args.Positional()[0].c_str();
+  auto project = ReadProjectFile(path, io.err);
+  if (!project) return kExitUsage;
+  int index = 0;
+  if (!ParseEntryNumber(args.Positional()[1].c_str(), *project, &index, io.err)) return kExitUsage;
+  auto work = CopyEntry(*project->Entries.Get(index));
+  if (args.Has("url")) {
+    if (!CheckWebAddress(args.Value("url").c_str(), io.err)) return kExitUsage;
+    CopyBounded(work->URL, args.Value("url").c_str());
+  }
+  if (!ApplyEntryOptions(args, *work, io.err)) return kExitUsage;
+  project->SelIndex = static_cast<std::int16_t>(index);
+  ReplaceEntry(*project, index, *work);
+  if (!WriteProjectFile(path, *project, io.err)) return kExitUsage;
+  std::fprintf(io.out, "Changed entry %d: %s\n", index + 1, work->URL);
+  return kExitOk;
+}
+
+int CommandDelete(int argc, char** argv, const CommandIo& io) {
+  Arguments args;
+  int code = kExitOk;
+  if (!ParseCommand(argc, argv, {{"help", false}}, 2,
+                    "Usage: qvl delete FILE.QVL N\nDeletes entry N (as qvl list numbers them).\n", io, &args,
+                    &code)) {
+    return code;
+  }
+  const char* path = args.Positional()[0].c_str();
+  auto project = ReadProjectFile(path, io.err);
+  if (!project) return kExitUsage;
+  int index = 0;
+  if (!ParseEntryNumber(args.Positional()[1].c_str(), *project, &index, io.err)) return kExitUsage;
+  const std::string address = project->Entries.Get(index)->URL;
+  project->SelIndex = static_cast<std::int16_t>(index);
+  DeleteEntry(*project, index);
+  if (!WriteProjectFile(path, *project, io.err)) return kExitUsage;
+  std::fprintf(io.out, "Deleted entry %d: %s\n", index + 1, address.c_str());
+  return kExitOk;
+}
+
+int CommandSet(int argc, char** argv, const CommandIo& io) {
+  const std::string usage =
+      std::string("Usage: qvl set FILE.QVL [local options]\nChanges the project's local options.\n\n") +
+      kLocalOptionsHelp;
+  Arguments args;
+  int code = kExitOk;
+  if (!ParseCommand(argc, argv, With(LocalOptionSpecs(), {}), 1, usage.c_str(), io, &args, &code)) return code;
+  const char* path = args.Positional()[0].c_str();
+  auto project = ReadProjectFile(path, io.err);
+  if (!project) return kExitUsage;
+  if (!ApplyLocalOptions(args, *project, io.err)) return kExitUsage;
+  if (!WriteProjectFile(path, *project, io.err)) return kExitUsage;
+  PrintProject(*project, io.out);
+  return kExitOk;
+}
+
+}  // namespace qvl::cli

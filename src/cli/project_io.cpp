@@ -1,0 +1,44 @@
+#include "cli/project_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "cli/arguments.h"
+#include "project/project_file.h"
+
+namespace qvl::cli {
+
+std::unique_ptr<TProject> ReadProjectFile(const char* path, std::FILE* err) {
+  auto project = NewProject();
+  if (LoadProject(path, *project) == 1) return project;
+  std::FILE* probe = std::fopen(path, "rb");
+  if (probe == nullptr) {
+    std::fprintf(err, "qvl: %s: cannot open the project: %s\n", path, std::strerror(errno));
+  } else {
+    std::fclose(probe);
+    std::fprintf(err, "qvl: %s: not a project file\n", path);
+  }
+  return nullptr;
+}
+
+bool WriteProjectFile(const char* path, const TProject& project, std::FILE* err) {
+  errno = 0;
+  if (SaveProject(path, project) == 1) return true;
+  std::fprintf(err, "qvl: %s: cannot save the project%s%s\n", path, errno != 0 ? ": " : "",
+               errno != 0 ? std::strerror(errno) : "");
+  return false;
+}
+
+bool ParseEntryNumber(const char* text, const TProject& project, int* index, std::FILE* err) {
+  long number = 0;
+  if (!ParseBoundedInt(text, 1, project.Entries.Count(), &number)) {
+    std::fprintf(err, "qvl: no entry number '%s' (the project has %d entries; see qvl list)\n", text,
+                 project.Entries.Count());
+    return false;
+  }
+  *index = static_cast<int>(number - 1);
+  return true;
+}
+
+}  // namespace qvl::cli

@@ -1,0 +1,27 @@
+#pragma once
+// Reading and writing the project file named on the command line, with
+// messages that name the file at fault.
+#include <cstdio>
+#include <memory>
+
+#include "project/project.h"
+
+namespace qvl::cli {
+
+// Exit statuses of every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitSomeFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitCancelled = 130;
+
+// The project in path, or null after a message on err.
+std::unique_ptr<TProject> ReadProjectFile(const char* path, std::FILE* err);
+// Saves by replacing the file whole; false after a message on err, the old
+// file left as it was.
+bool WriteProjectFile(const char* path, const TProject& project, std::FILE* err);
+
+// An entry number as the list shows it (1-based) into an index; false after
+// a message when it names no entry.
+bool ParseEntryNumber(const char* text, const TProject& project, int* index, std::FILE* err);
+
+}  // namespace qvl::cli
