@@ -76,6 +76,7 @@ void NormaliseEntryURL(TEntry& entry);
 
 // The entry layout of the project file; the password is stored protected.
 void SaveEntry(TRecordFile& file, const TEntry& entry);
+// Nothing when the file has already ended.
 std::unique_ptr<TEntry> LoadEntry(TRecordFile& file);
 
 }  // namespace qvl

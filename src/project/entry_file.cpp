@@ -47,6 +47,9 @@ void SaveEntry(TRecordFile& file, const TEntry& entry) {
 }
 
 std::unique_ptr<TEntry> LoadEntry(TRecordFile& file) {
+  // A count larger than what a cut file holds must not conjure up blank,
+  // enabled entries; an entry cut short is still kept as far as it goes.
+  if (file.AtEnd()) return nullptr;
   auto entry = NewEntry();
   file.ReadU8(entry->Spare1);
   file.ReadU8(entry->Spare2);

@@ -39,9 +39,9 @@ class TPtrList {
   void SetCapacity(int n) {
     if (n < Count()) n = Count();
     if (n > kMaxListItems) n = kMaxListItems;
-    if (n == capacity_) return;
+    // Only the number is kept: the storage itself grows geometrically, so
+    // loading a long list is not quadratic.
     capacity_ = n;
-    items_.reserve(static_cast<std::size_t>(n));
   }
 
   // Nothing for an index outside the list.

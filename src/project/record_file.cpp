@@ -173,6 +173,15 @@ int TRecordFile::ReadBytes(void* data, int n) {
   return n;
 }
 
+bool TRecordFile::AtEnd() {
+  if (writing_ || fd_ < 0) return true;
+  if (position_ < filled_) return false;
+  unsigned char next;
+  if (ReadBytes(&next, 1) != 1) return true;
+  --position_;  // the byte stays unread
+  return false;
+}
+
 // Reads n bytes in pieces of at most a buffer; the count that arrived.
 int TRecordFile::ReadInto(unsigned char* data, int n) {
   int total = 0;

@@ -54,6 +54,8 @@ class TRecordFile {
   // n is lowered to the buffer size. Errors of the underlying write are
   // remembered for Close(), not reported here. Result: n.
   int WriteBytes(const void* data, int n);
+  // Reading: true when no unread byte is left and the file has ended.
+  bool AtEnd();
   // n is lowered to the buffer size; fewer at the end of the file, a
   // negative error code when the read fails.
   int ReadBytes(void* data, int n);

@@ -199,6 +199,16 @@ TEST_F(ProjectFile, ForeignAndTruncatedFiles) {
   EXPECT_STREQ(loaded->Entries.Get(0)->Description, "");
   EXPECT_EQ(loaded->Entries.Get(0)->MaxLevels, 1);
   EXPECT_EQ(loaded->DaysUpdate, 10);
+
+  // The count promises five entries, the file ends after the first one.
+  std::size_t countAt = 15 + 2 + (2 + 4) + 2 + std::strlen(project->BaseDir);
+  std::string promised = whole.substr(0, whole.size() - 10);
+  promised[countAt] = 5;
+  std::string cutAfterEntry = scratch_.Write("promised.QVL", promised);
+  auto fewer = NewProject();
+  ASSERT_EQ(LoadProject(cutAfterEntry.c_str(), *fewer), 1);
+  ASSERT_EQ(fewer->Entries.Count(), 1) << "no blank entries made up for the missing ones";
+  ExpectSameEntry(*fewer->Entries.Get(0), *project->Entries.Get(0));
 }
 
 TEST_F(ProjectFile, FailedSaveReportsAndKeepsTheOldFile) {
