@@ -1,0 +1,104 @@
+// Scans an arbitrary page with every link fetched, then checks that a page
+// whose tags carry no attribute values comes out byte for byte as it went in.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/bounded.h"
+#include "pages/email_collector.h"
+#include "pages/html_scanner.h"
+#include "pages/link_registry.h"
+#include "project/project.h"
+
+namespace {
+
+class NameFromPath final : public qvl::LinkRegistry {
+ public:
+  bool RegisterLink(const char* absolute, int, bool, int, char* localName,
+                    std::size_t localNameSize) override {
+    const char* slash = std::strrchr(absolute, '/');
+    qvl::CopyBounded(localName, slash != nullptr ? slash + 1 : absolute, localNameSize);
+    return (++calls % 7) != 0;  // now and then the address cannot be recorded
+  }
+  int calls = 0;
+};
+
+const std::string& ScratchDir() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/qvl-scan-fuzz-XXXXXX";
+    return std::string(mkdtemp(pattern) != nullptr ? pattern : "/tmp");
+  }();
+  return dir;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  char block[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, n);
+  std::fclose(file);
+  return bytes;
+}
+
+std::string Scan(const std::string& page, int storageMode, bool follow) {
+  static const std::string input = ScratchDir() + "/in.tmp";
+  static const std::string output = ScratchDir() + "/out.htm";
+  if (!WriteFile(input, page)) std::abort();
+
+  auto project = qvl::NewProject();
+  project->StorageMode = static_cast<std::uint8_t>(storageMode);
+  auto entry = qvl::NewEntry();
+  qvl::CopyBounded(entry->URL, "http://h/d/a.htm");
+  entry->Images = entry->Audio = entry->Video = entry->Java = entry->ActiveX = entry->Plugins =
+      entry->Other = entry->External = 1;
+  project->Entries.Append(std::move(entry));
+
+  NameFromPath registry;
+  qvl::EmailCollector emails(true);
+  char title[qvl::kPageTitleCapacity];
+  qvl::PageContext context;
+  context.inputPath = input.c_str();
+  context.outputPath = output.c_str();
+  context.page = {"http://h/d/a.htm", 1, "a.htm", false, 0};
+  context.location = {"http://h/d/old/a.htm", 1, "a.htm", false, 0};
+  context.project = project.get();
+  context.emails = &emails;
+  context.title = title;
+  context.titleCapacity = sizeof title;
+  context.followLinks = follow;
+  context.registry = &registry;
+  if (!qvl::ScanPage(context)) std::abort();
+  if (std::strlen(title) > sizeof title - 2) std::abort();
+  return ReadFile(output);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 256 * 1024) return 0;
+  const std::string page(reinterpret_cast<const char*>(data), size);
+  const int mode = size > 0 ? data[0] % 3 : 1;
+  Scan(page, mode, true);
+
+  // Without "=" no attribute has a value, so no tag has a link to rewrite.
+  std::string plain = page;
+  for (char& c : plain) {
+    if (c == '=') c = '_';
+  }
+  if (Scan(plain, mode, true) != plain) std::abort();
+  return 0;
+}
