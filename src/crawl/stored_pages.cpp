@@ -1,0 +1,26 @@
+#include "crawl/stored_pages.h"
+
+#include <algorithm>
+
+namespace qvl {
+
+namespace {
+constexpr std::size_t kLineLimit = 99;
+}
+
+std::vector<StoredPageLine> StoredPageLines(const UrlDatabase& database, bool byTitle) {
+  std::vector<StoredPageLine> lines;
+  for (int i = 0; i < database.Count(); ++i) {
+    const UrlRecord& record = database.Get(i);
+    if (record.state != Stored || record.notHtml != 0) continue;
+    const std::size_t indent = std::min<std::size_t>(record.level > 0 ? (record.level - 1u) * 2u : 0u, kLineLimit);
+    std::string line(indent, ' ');
+    const std::string& text = byTitle && !record.title.empty() ? record.title : record.Url();
+    // A text that would not fit leaves the line blank, yet still viewable.
+    if (line.size() + text.size() < kLineLimit) line += text;
+    lines.push_back({std::move(line), i});
+  }
+  return lines;
+}
+
+}  // namespace qvl
