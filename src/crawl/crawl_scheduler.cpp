@@ -1,0 +1,346 @@
+#include "crawl/crawl_scheduler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "common/bounded.h"
+#include "crawl/cleanup.h"
+#include "crawl/page_pipeline.h"
+#include "pages/file_class.h"
+#include "pages/local_reference.h"
+#include "pages/url.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/temp_dir.h"
+
+namespace qvl {
+
+namespace {
+
+constexpr const char kAppTitle[] = "Vix Quorvalen";
+constexpr const char kRemovalLabel[] = "Removing unused files...";
+
+int ClampConnections(int value) { return std::clamp(value, 1, kSlotCount); }
+
+std::string WithoutFragment(const char* url) {
+  const int hash = FindFragment(url);
+  return hash >= 0 ? std::string(url, static_cast<std::size_t>(hash)) : std::string(url);
+}
+
+void LoadDatabase(CrawlSession& session) {
+  if (!session.rebuild) {
+    const std::string path = CompanionFile(session.layout, CompanionKind::Database);
+    if (session.database.Load(path.c_str())) {
+      session.database.SetAllQueued(false);
+    } else {
+      session.rebuild = true;
+    }
+  }
+  session.database.SetAllUnvisited(true);
+}
+
+void SeedQueue(CrawlSession& session) {
+  TProject& project = session.project;
+  for (int i = 0; i < project.Entries.Count(); ++i) {
+    TEntry& entry = *project.Entries.Get(i);
+    NormaliseEntryURL(entry);
+    entry.AltHost[0] = '\0';
+    int index = session.rebuild ? -1 : session.database.Find(entry.URL);
+    std::string localName;
+    if (index < 0) {
+      char name[kLocalNameSize];
+      MakeLocalName(name, entry.URL, session.database, session.layout.mode);
+      index = session.database.Add(entry.URL, name);
+      localName = name;
+    } else {
+      session.database.Get(index).queued = true;
+      localName = session.database.Get(index).LocalName();
+    }
+    if (entry.Enabled) {
+      QueueItem item;
+      item.url = WithoutFragment(entry.URL);
+      item.level = 1;
+      item.localName = localName;
+      item.notHtml = IsPageClass(FileClass(entry.URL)) ? 0 : 1;
+      item.entryIndex = i;
+      session.queue.Push(std::move(item));
+    } else if (index >= 0) {
+      session.database.Get(index).unvisited = false;
+    }
+  }
+}
+
+void RefreshDisplay(CrawlSession& session, int rows) {
+  CounterValues values;
+  values.elapsed_ms = session.counters.elapsed;
+  values.finished = session.counters.finished;
+  values.succeeded = session.counters.succeeded;
+  values.total_queued = session.counters.totalQueued;
+  values.email_on = session.emails.enabled;
+  values.emails = session.emails.count;
+  CounterTexts texts;
+  FormatCounters(texts, values);
+  session.host.ShowCounters({texts.time_text, texts.count_text, texts.bar_maximum, texts.bar_position});
+  for (int i = 0; i < rows; ++i) {
+    ConnectionRow& row = session.rows[i];
+    if (!row.changed) continue;
+    session.host.UpdateRow(i, row.location, row.status);
+    row.changed = false;
+  }
+}
+
+void UpdateCounters(CrawlSession& session) {
+  session.counters.elapsed = TickCount() - session.counters.startTick;
+  session.counters.totalQueued = static_cast<int>(session.queue.Total());
+}
+
+// A pass that moved nothing waits for a busy socket or an event, so the
+// loop never spins a core on slow servers.
+void WaitIfIdle(CrawlSession& session, int rows, bool moved) {
+  if (moved) return;
+  WaitSocket sockets[kSlotCount];
+  int count = 0;
+  for (int i = 0; i < rows; ++i) {
+    if (session.busy[i] && SlotWaitSocket(session.slots[i], &sockets[count])) ++count;
+  }
+  session.host.WaitForActivity(sockets, count, session.idleWaitMs);
+}
+
+// Gives the item to slot, unless the disk is short (the crawl then stops)
+// or the item has no record (it is dropped).
+void StartItem(CrawlSession& session, int slot, QueueItem& item) {
+  const long free = session.freeMegabytes(session.layout.baseDir.c_str());
+  if (free < session.prefs.MinDisk) {
+    session.settings.cancel.Set();
+    return;
+  }
+  std::string finalPath = LocalPath(session.layout, item.url.c_str(), item.localName.c_str());
+  CreateDirectories(finalPath.substr(0, finalPath.rfind('/')));
+  const int record = session.database.Find(item.url.c_str());
+  // Not recorded (the database was full): nothing could name its file.
+  if (record < 0) return;
+  AssignItem(session, slot, std::move(item), record, std::move(finalPath), TemporaryFile(session.layout, slot));
+  session.busy[slot] = true;
+}
+
+bool AnyBusy(const CrawlSession& session, int rows) {
+  for (int i = 0; i < rows; ++i) {
+    if (session.busy[i]) return true;
+  }
+  return false;
+}
+
+void MainLoop(CrawlSession& session, int& rows) {
+  bool more = true;
+  QueueItem current;
+  bool hasCurrent = session.queue.Pop(&current);
+  while (!session.settings.cancel.IsSet() && (more || hasCurrent)) {
+    UpdateCounters(session);
+    RefreshDisplay(session, rows);
+    session.host.ProcessEvents();
+    session.maxConnections = ClampConnections(session.host.MaxConnections());
+    bool moved = false;
+    rows = StepAll(session, rows, &moved);
+    int slot = FreeSlot(session, rows);
+    if (slot >= session.maxConnections) slot = -1;
+    if (hasCurrent && slot == -1 && rows < session.maxConnections) {
+      session.host.AddRow(rows, current.url.c_str(), kStatusInitial);
+      SetRow(session.rows[rows], current.url.c_str(), kStatusInitial);
+      slot = rows++;
+    }
+    if (hasCurrent && slot != -1) {
+      StartItem(session, slot, current);
+      moved = true;
+    }
+    if (slot == -1 && rows != 0) {
+      WaitIfIdle(session, rows, moved);
+      continue;
+    }
+    hasCurrent = session.queue.Pop(&current);
+    more = true;
+    bool movedAgain = false;
+    rows = StepAll(session, rows, &movedAgain);
+    if (!AnyBusy(session, rows)) {
+      more = false;
+      if (!hasCurrent) hasCurrent = session.queue.Pop(&current);
+    } else if (!hasCurrent) {
+      WaitIfIdle(session, rows, moved || movedAgain);
+    }
+  }
+}
+
+void Drain(CrawlSession& session, int& rows) {
+  while (AnyBusy(session, rows)) {
+    session.host.ProcessEvents();
+    UpdateCounters(session);
+    RefreshDisplay(session, rows);
+    bool moved = false;
+    rows = StepAll(session, rows, &moved);
+    WaitIfIdle(session, rows, moved);
+  }
+}
+
+void OfferRemoval(CrawlSession& session) {
+  if (!session.project.RemoveUnused) return;
+  const int unused = session.database.CountUnvisited(true);
+  if (session.counters.succeeded == 0 || session.settings.cancel.IsSet() || unused <= 0) return;
+  char question[kMessageSize];
+  std::snprintf(question, sizeof question,
+                "%d stored files are no longer linked from the project's pages.\nRemove them?", unused);
+  if (!session.host.AskYesNo(question)) return;
+  session.host.RunProcessing(kAppTitle, kRemovalLabel,
+                             [&session] { return RemoveUnusedFiles(session.database, session.layout); });
+}
+
+void EndCrawl(CrawlSession& session, int& rows) {
+  if (session.emails.enabled && session.emails.count > 0) {
+    WriteEmailList(CompanionFile(session.layout, CompanionKind::EmailList).c_str(), session.emails);
+  }
+  OfferRemoval(session);
+  if (session.counters.finished > 0) {
+    session.database.Save(CompanionFile(session.layout, CompanionKind::Database).c_str());
+  }
+  WriteIndexPage(CompanionFile(session.layout, CompanionKind::IndexPage).c_str(),
+                 IndexPageLines(session.project, session.database, session.layout));
+  SetNetTimeout(session.settings, 0, false);
+  while (rows > 0) session.host.DeleteRow(--rows);
+  session.host.EndCrawlDisplay();
+  UpdateCounters(session);
+  char summary[kMessageSize];
+  FormatSummary(summary, session.counters.elapsed, session.counters.succeeded, session.counters.finished,
+                session.emails.enabled, session.emails.count);
+  session.host.ShowMessage(summary);
+  session.log.Finish(session.counters.elapsed, session.counters.succeeded, session.counters.finished,
+                     session.emails.enabled ? session.emails.count : 0);
+}
+
+void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& services) {
+  Resolver* resolver = services.resolver;
+  if (resolver == nullptr) {
+    session.ownResolver = MakeSystemResolver();
+    resolver = session.ownResolver.get();
+  }
+  session.lookups = std::make_unique<LookupSlots>(*resolver);
+  session.net.settings = &session.settings;
+  session.net.io = services.io != nullptr ? services.io : &SystemSocketIo();
+  session.net.lookups = session.lookups.get();
+  session.net.cache = cache;
+  StartNetworking(session.net);
+  SetNetCancel(session.settings, false);
+  SetNetTimeout(session.settings, static_cast<std::uint32_t>(std::max<int>(session.prefs.TimeOut, 0)) * 1000u,
+                true);
+}
+
+}  // namespace
+
+int StepAll(CrawlSession& session, int rows, bool* moved) {
+  for (int i = 0; i < rows; ++i) {
+    if (!session.busy[i]) continue;
+    const SlotState before = session.slots[i].state;
+    const SlotState after = StepSlot(session, session.slots[i]);
+    if (after != before && moved != nullptr) *moved = true;
+    if (after == SlotDone) session.busy[i] = false;
+  }
+  while (rows > 0 && !session.busy[rows - 1]) {
+    session.host.DeleteRow(rows - 1);
+    session.rows[rows - 1] = ConnectionRow{};
+    --rows;
+  }
+  return rows;
+}
+
+int FreeSlot(const CrawlSession& session, int rows) {
+  for (int i = rows - 1; i >= 0; --i) {
+    if (!session.busy[i]) return i;
+  }
+  return -1;
+}
+
+std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase& database,
+                                      const StorageLayout& layout) {
+  std::vector<IndexLine> lines;
+  for (int i = 0; i < project.Entries.Count(); ++i) {
+    const TEntry& entry = *project.Entries.Get(i);
+    if (!entry.Enabled) continue;
+    const int index = database.Find(entry.URL);
+    char name[kLocalNameSize];
+    if (index >= 0) {
+      CopyBounded(name, database.Get(index).LocalName().c_str());
+    } else {
+      MakeLocalName(name, entry.URL, database, layout.mode);
+    }
+    IndexLine line;
+    if (layout.mode == smSingle) {
+      line.link = layout.projectName + "/";
+    } else {
+      char directory[kRelativeDirectorySize];
+      RelativeLocalDirectory(directory, layout.mode, entry.URL);
+      if (directory[0] != '\0') line.link = std::string(directory) + "/";
+    }
+    line.link += name;
+    UrlParts parts;
+    if (SplitUrl(entry.URL, &parts) & kUrlHasFragment) line.link += std::string("#") + parts.fragment;
+    line.text = entry.Description[0] != '\0' ? entry.Description : name;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
+                      CrawlHost& host, bool rebuild, const CrawlServices& services) {
+  CrawlSummary summary;
+  std::unique_ptr<PrivateTempDir> temp = PrivateTempDir::Create();
+  if (!temp) {
+    host.ShowMessage("The crawl cannot start: no temporary directory could be made for it.");
+    return summary;
+  }
+  auto session = std::make_unique<CrawlSession>(
+      project, prefs, host, MakeStorageLayout(project.BaseDir, projectFile, project.StorageMode, temp->Path()));
+  session->rebuild = rebuild;
+  session->idleWaitMs = services.idleWaitMs;
+  session->freeMegabytes = services.freeMegabytes ? services.freeMegabytes : FreeMegabytes;
+  SetUpNetwork(*session, cache, services);
+  session->log.Open(CompanionFile(session->layout, CompanionKind::Log).c_str());
+  session->counters.startTick = TickCount();
+  LoadDatabase(*session);
+  SeedQueue(*session);
+  session->maxConnections = ClampConnections(prefs.MaxConnections);
+  host.BeginCrawlDisplay(session->rebuild ? "Vix Quorvalen - Rebuilding pages" : "Vix Quorvalen - Updating pages",
+                         session->maxConnections, &session->settings.cancel);
+  session->emails.enabled = project.ExtractEmail != 0;
+
+  int rows = 0;
+  summary.started = true;
+  MainLoop(*session, rows);
+  Drain(*session, rows);
+  summary.cancelled = session->settings.cancel.IsSet();
+  EndCrawl(*session, rows);
+  StopNetworking(session->net);
+  summary.finished = session->counters.finished;
+  summary.succeeded = session->counters.succeeded;
+  summary.emails = session->emails.count;
+  return summary;
+}
+
+bool StartCrawl(TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
+                CrawlHost& host, bool rebuild, const CrawlServices& services, CrawlSummary* summary) {
+  if (project.Entries.Count() == 0) return false;
+  if (projectFile == nullptr || projectFile[0] == '\0') {
+    host.ShowMessage(
+        "Please save the project first: the files kept beside the stored pages are named after it.");
+    return false;
+  }
+  if (project.BaseDir[0] == '\0') CopyBounded(project.BaseDir, DefaultBaseDirectory().c_str());
+  if (!CreateDirectories(project.BaseDir)) {
+    char message[kMessageSize];
+    std::snprintf(message, sizeof message, "The base directory %s cannot be created.", project.BaseDir);
+    host.ShowMessage(message);
+    return false;
+  }
+  const CrawlSummary result = RunCrawl(project, projectFile, prefs, cache, host, rebuild, services);
+  if (summary != nullptr) *summary = result;
+  return result.started;
+}
+
+}  // namespace qvl

@@ -1,0 +1,39 @@
+#pragma once
+// One crawl of the open project: seed the queue with the enabled entries'
+// starting addresses, keep up to the maximum number of transfers going, and
+// end with the e-mail list, the removal of unused files, the database, the
+// index page, the summary and the log.
+#include "crawl/crawl_host.h"
+#include "crawl/crawl_session.h"
+#include "net/host_cache.h"
+#include "project/preferences.h"
+#include "project/project.h"
+
+namespace qvl {
+
+// Checks the project (entries, a saved file, a base directory that can be
+// made) and runs the crawl through host. False, with a message for the
+// last two, when it cannot start. rebuild: start without the database and
+// fetch every address. cache may be null. summary (may be null) receives
+// the figures of the crawl.
+bool StartCrawl(TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
+                CrawlHost& host, bool rebuild, const CrawlServices& services = {},
+                CrawlSummary* summary = nullptr);
+
+// The whole crawl, from setting up to the summary; the project must have
+// been checked by StartCrawl.
+CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
+                      CrawlHost& host, bool rebuild, const CrawlServices& services = {});
+
+// The scheduler's slot bookkeeping, for its tests.
+// Steps every busy slot below rows once and trims idle rows from the top;
+// returns the new number of rows.
+int StepAll(CrawlSession& session, int rows, bool* moved = nullptr);
+// The highest index below rows whose slot is idle, or -1.
+int FreeSlot(const CrawlSession& session, int rows);
+
+// The index page's lines: one per enabled entry.
+std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase& database,
+                                      const StorageLayout& layout);
+
+}  // namespace qvl

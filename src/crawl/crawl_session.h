@@ -1,0 +1,129 @@
+#pragma once
+// Everything one running crawl owns: its network settings, URL database,
+// queue, connection slots and rows, counters, e-mail collector and log.
+// Made when the crawl starts and freed when it ends, so nothing of a crawl
+// outlives it and two crawls (or two tests) never share state.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "crawl/crawl_host.h"
+#include "crawl/crawl_link_registry.h"
+#include "crawl/crawl_queue.h"
+#include "crawl/local_storage.h"
+#include "crawl/progress_texts.h"
+#include "crawl/reports.h"
+#include "crawl/url_database.h"
+#include "net/host_lookup.h"
+#include "net/http_transfer.h"
+#include "net/net_context.h"
+#include "net/net_settings.h"
+#include "pages/email_collector.h"
+#include "pages/pending_events.h"
+#include "project/preferences.h"
+#include "project/project.h"
+
+namespace qvl {
+
+constexpr int kSlotCount = 100;
+// From this many queued addresses on, pages are stored without following
+// their links.
+constexpr std::size_t kQueuedLinkLimit = 10000;
+
+enum SlotState { SlotStart = 0, SlotTransfer = 1, SlotFinish = 2, SlotDone = 3 };
+
+struct ConnectionSlot {
+  QueueItem item;
+  // The item as it was assigned; the local file is always computed from it.
+  QueueItem itemCopy;
+  int record = -1;  // index in the database; records are not removed while crawling
+  bool rebuild = false;
+  std::string tempPath;
+  std::string finalPath;
+  int index = 0;
+  SlotState state = SlotDone;
+  bool mustFetch = false;
+  bool toTemporary = false;
+  // The final file held a good copy before this fetch; a failure keeps it.
+  bool hadGoodCopy = false;
+  TEntry* entry = nullptr;
+  TransferRequest request;
+  HttpTransfer transfer;
+  ProgressEvent progress;
+  DateStamp fileDate;
+};
+
+struct CrawlCounters {
+  std::uint32_t startTick = 0;
+  std::uint32_t elapsed = 0;
+  int finished = 0;
+  int succeeded = 0;
+  int totalQueued = 0;
+};
+
+// What the crawl reports to its caller when it is over.
+struct CrawlSummary {
+  int finished = 0;
+  int succeeded = 0;
+  int emails = 0;
+  bool cancelled = false;
+  bool started = false;
+};
+
+// Replaceable pieces of the crawl's surroundings, for tests and tools.
+struct CrawlServices {
+  Resolver* resolver = nullptr;  // null: the system resolver
+  SocketIo* io = nullptr;        // null: real sockets
+  // Free space for the base directory in units of 1,024,000 bytes, -1 when
+  // unknown; empty: FreeMegabytes.
+  std::function<long(const char* baseDir)> freeMegabytes;
+  // Milliseconds a pass that moved nothing may wait for activity.
+  int idleWaitMs = 5;
+};
+
+// The scanner's every-few-kilobytes call goes to the host.
+class HostPendingEvents : public PendingEvents {
+ public:
+  explicit HostPendingEvents(CrawlHost& host) : host_(host) {}
+  void LetOneThrough() override { host_.ProcessOneEvent(); }
+
+ private:
+  CrawlHost& host_;
+};
+
+struct CrawlSession {
+  CrawlSession(TProject& project, const TPreferences& prefs, CrawlHost& host, StorageLayout layout)
+      : project(project), prefs(prefs), host(host), layout(std::move(layout)),
+        registry(database, queue, this->layout.mode), events(host) {}
+  CrawlSession(const CrawlSession&) = delete;
+  CrawlSession& operator=(const CrawlSession&) = delete;
+
+  TProject& project;
+  const TPreferences& prefs;
+  CrawlHost& host;
+  StorageLayout layout;
+  bool rebuild = false;
+
+  NetSettings settings;
+  NetContext net;
+  std::unique_ptr<Resolver> ownResolver;
+  std::unique_ptr<LookupSlots> lookups;
+
+  UrlDatabase database;
+  CrawlQueue queue;
+  CrawlLinkRegistry registry;
+  HostPendingEvents events;
+  std::unique_ptr<ConnectionSlot[]> slots = std::make_unique<ConnectionSlot[]>(kSlotCount);
+  bool busy[kSlotCount] = {};
+  ConnectionRow rows[kSlotCount];
+  int rowsInUse = 0;
+  int maxConnections = 1;
+  CrawlCounters counters;
+  EmailCollector emails;
+  CrawlLog log;
+  std::function<long(const char*)> freeMegabytes;
+  int idleWaitMs = 5;
+};
+
+}  // namespace qvl

@@ -1,0 +1,16 @@
+#pragma once
+// Moving and copying the crawl's files between the temporary directory and
+// the base directory, which may lie on different file systems.
+#include "net/date_stamp.h"
+
+namespace qvl {
+
+// Copies from to to (replacing it) and gives the copy the date; false when
+// either file cannot be opened or a write fails (a partial copy is removed).
+bool CopyFileWithDate(const char* from, const char* to, const DateStamp& date);
+
+// Moves from over to: a rename where possible, otherwise a copy that keeps
+// the file's date followed by removing from.
+bool MoveFileOver(const char* from, const char* to);
+
+}  // namespace qvl

@@ -1,0 +1,253 @@
+#include "crawl/page_pipeline.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "common/ascii.h"
+#include "common/bounded.h"
+#include "crawl/error_page.h"
+#include "crawl/file_copy.h"
+#include "crawl/refresh_test.h"
+#include "pages/html_scanner.h"
+#include "pages/url.h"
+#include "platform/file_dates.h"
+
+namespace qvl {
+
+namespace {
+
+void SetStatus(CrawlSession& session, const ConnectionSlot& slot, const char* location, const char* status) {
+  SetRow(session.rows[slot.index], location, status);
+}
+
+void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
+  slot.request = TransferRequest{};
+  slot.request.url = slot.item.url.c_str();
+  CopyBounded(slot.request.final_url, slot.item.url.c_str());
+  slot.request.not_html = 1;
+  // Every body goes to the temporary file first, so a failed fetch never
+  // costs the copy an earlier crawl stored.
+  slot.request.output_path = slot.tempPath.c_str();
+  const TEntry& entry = *slot.entry;
+  const bool entryCredentials = entry.User[0] != '\0' && entry.Pass[0] != '\0';
+  slot.request.user = entryCredentials ? entry.User : session.prefs.HttpUser;
+  slot.request.password = entryCredentials ? entry.Pass : session.prefs.HttpPass;
+  slot.request.use_proxy = session.prefs.UseProxy != 0;
+  slot.request.proxy_host = session.prefs.ProxyAddress;
+  slot.request.proxy_port = session.prefs.ProxyPort;
+}
+
+SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
+  slot.entry = session.project.Entries.Get(slot.item.entryIndex);
+  slot.itemCopy = slot.item;
+  if (slot.entry == nullptr) return SlotDone;
+  UrlRecord& record = session.database.Get(slot.record);
+  record.unvisited = false;
+  record.entryIndex = static_cast<std::int16_t>(slot.item.entryIndex);
+  record.level = slot.item.level;
+  record.notHtml = slot.item.notHtml;
+  SetStatus(session, slot, slot.item.url.c_str(), kStatusInitial);
+
+  slot.hadGoodCopy = record.state == Stored;
+  slot.mustFetch = ShouldFetch(slot.finalPath.c_str(), slot.rebuild, session.project.DaysUpdate, DateNow(),
+                               &slot.fileDate);
+  if (record.state == Failed) slot.mustFetch = true;
+  slot.toTemporary = slot.item.notHtml == 0;
+
+  if (!slot.mustFetch) {
+    // A fresh page is scanned again from its stored copy, keeping its date,
+    // so its links are still followed.
+    if (slot.toTemporary) CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate);
+    record.state = Stored;
+    SetStatus(session, slot, nullptr, kStatusFresh);
+    return SlotFinish;
+  }
+  FillRequest(session, slot);
+  slot.progress = ProgressEvent{};
+  slot.progress.connection_index = slot.index;
+  slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
+  StartTransfer(slot.transfer, session.net, slot.request, &slot.progress);
+  return SlotTransfer;
+}
+
+void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) {
+  const int index = slot.record;
+  session.database.Get(index).state = Stored;
+  if (result == TransferNotModified) {
+    // Nothing was received: the stored copy is the page to scan.
+    if (slot.toTemporary) CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate);
+  } else if (!slot.toTemporary && slot.request.not_html == 0) {
+    // Declared HTML: scanned like any page, straight from the temporary file.
+    session.database.Get(index).notHtml = 0;
+    slot.item.notHtml = 0;
+    slot.toTemporary = true;
+  } else if (!slot.toTemporary) {
+    MoveFileOver(slot.tempPath.c_str(), slot.finalPath.c_str());
+  }
+  if (!EqualNoCase(slot.request.final_url, slot.item.url.c_str())) {
+    session.database.SetFinalUrl(index, slot.request.final_url);
+  }
+}
+
+void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
+  ::unlink(slot.tempPath.c_str());
+  UrlRecord& record = session.database.Get(slot.record);
+  record.unvisited = true;
+  record.state = Failed;
+  // Only an address without a good copy gets the error page (pages) or no
+  // file at all (other files).
+  const bool keepCopy = slot.hadGoodCopy && FileExists(slot.finalPath.c_str());
+  if (!keepCopy) {
+    if (record.notHtml == 0) {
+      WriteErrorPage(slot.finalPath.c_str(), slot.item.url.c_str());
+    } else {
+      ::unlink(slot.finalPath.c_str());
+    }
+  }
+  char reason[120];
+  DescribeTransferError(slot.transfer, reason, sizeof reason);
+  session.log.Failed(slot.item.url.c_str(), reason);
+  char status[ConnectionRow::kTextSize];
+  std::snprintf(status, sizeof status, "Failed: %s", reason[0] != '\0' ? reason : "no answer");
+  SetStatus(session, slot, nullptr, status);
+}
+
+SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
+  const int result = StepTransfer(slot.transfer);
+  if (result == TransferBusy) return SlotTransfer;
+  if (result == TransferDone || result == TransferNotModified) {
+    TransferSucceeded(session, slot, result);
+  } else {
+    TransferFailedWith(session, slot);
+  }
+  return SlotFinish;
+}
+
+PageItem PageItemOf(const QueueItem& item) {
+  PageItem page;
+  page.url = item.url.c_str();
+  page.level = item.level;
+  page.localName = item.localName.c_str();
+  page.notHtml = item.notHtml != 0;
+  page.entryIndex = item.entryIndex;
+  return page;
+}
+
+// The start address may carry a fragment; the queued address never does.
+bool IsStartingAddress(const char* url, const char* entryUrl) {
+  const int hash = FindFragment(entryUrl);
+  const std::string start = hash >= 0 ? std::string(entryUrl, static_cast<std::size_t>(hash)) : entryUrl;
+  return start == url;
+}
+
+void ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
+  SetStatus(session, slot, nullptr, kStatusParsing);
+  char title[kPageTitleCapacity + 1] = "";
+  PageContext context;
+  context.inputPath = slot.tempPath.c_str();
+  context.outputPath = slot.finalPath.c_str();
+  context.page = PageItemOf(slot.item);
+  context.location = PageItemOf(slot.itemCopy);
+  context.project = &session.project;
+  context.emails = session.emails.enabled ? &session.emails : nullptr;
+  context.title = title;
+  context.titleCapacity = kPageTitleCapacity;
+  // Past the queued limit a page is still stored, its links pointing at the web.
+  context.followLinks = slot.item.level < slot.entry->MaxLevels &&
+                        static_cast<std::size_t>(session.counters.totalQueued) < kQueuedLinkLimit;
+  context.registry = &session.registry;
+  context.events = &session.events;
+  context.cancel = &session.settings.cancel;
+  ScanPage(context);
+  if (title[0] != '\0') {
+    if (startingPage) CopyBounded(slot.entry->Description, title);
+    // Taken after the scan: the links it recorded may have moved the records.
+    session.database.Get(slot.record).title = title;
+  }
+  ::unlink(slot.tempPath.c_str());
+  SetStatus(session, slot, nullptr, kStatusFinished);
+}
+
+SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
+  const int index = slot.record;
+  const bool stored = session.database.Get(index).state == Stored;
+  TEntry& entry = *slot.entry;
+  const bool startingPage = stored && entry.Description[0] == '\0' && IsStartingAddress(slot.item.url.c_str(), entry.URL);
+  const std::string finalUrl = session.database.Get(index).FinalUrl();
+  if (!finalUrl.empty()) {
+    if (entry.AltHost[0] == '\0') {
+      char host[kHostSize];
+      SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
+      CopyBounded(entry.AltHost, host);
+    }
+    // Links are resolved against where the page really came from.
+    slot.item.url = finalUrl;
+  }
+  ++session.counters.finished;
+  if (stored) ++session.counters.succeeded;
+  if (stored && slot.toTemporary) ScanStoredPage(session, slot, startingPage);
+  slot.item = QueueItem{};
+  slot.itemCopy = QueueItem{};
+  return SlotDone;
+}
+
+}  // namespace
+
+void AssignItem(CrawlSession& session, int slot, QueueItem item, int record, std::string finalPath,
+                std::string tempPath) {
+  ConnectionSlot& s = session.slots[slot];
+  s.item = std::move(item);
+  s.record = record;
+  s.rebuild = session.rebuild;
+  s.finalPath = std::move(finalPath);
+  s.tempPath = std::move(tempPath);
+  s.index = slot;
+  s.state = SlotStart;
+}
+
+SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
+  switch (slot.state) {
+    case SlotStart:
+      slot.state = StepStart(session, slot);
+      break;
+    case SlotTransfer:
+      slot.state = StepTransferState(session, slot);
+      break;
+    case SlotFinish:
+      slot.state = StepFinish(session, slot);
+      break;
+    case SlotDone:
+      break;
+  }
+  return slot.state;
+}
+
+void OnTransferProgress(CrawlSession& session, ProgressEvent& event) {
+  if (event.connection_index < 0 || event.connection_index >= kSlotCount) return;
+  ConnectionRow& row = session.rows[event.connection_index];
+  if (ProgressStatusText(row.status, event)) row.changed = true;
+}
+
+bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait) {
+  if (slot.state != SlotTransfer) return false;
+  const HttpTransfer& transfer = slot.transfer;
+  const int socket = transfer.connection.socket;
+  if (socket == kNoSocket) return false;
+  wait->socket = socket;
+  if (transfer.state == tsReceivingBody) {
+    wait->want_write = false;
+    return true;
+  }
+  if (transfer.state != tsRequesting) return false;
+  if (transfer.connection.state == csWaiting) {
+    wait->want_write = true;
+    return true;
+  }
+  if (transfer.connection.state != csConnected) return false;
+  wait->want_write = transfer.exchange.state != esReadingHeader;
+  return true;
+}
+
+}  // namespace qvl

@@ -1,0 +1,26 @@
+#pragma once
+// What one connection slot does with one queued address: decide whether it
+// must be fetched, run the transfer, and finish the page (scan and store it,
+// queue its links, take its title, count it). One step per scheduler pass;
+// no step blocks.
+#include <string>
+
+#include "crawl/crawl_session.h"
+
+namespace qvl {
+
+// Gives the slot its item (its record found at index record) and sets it to
+// SlotStart.
+void AssignItem(CrawlSession& session, int slot, QueueItem item, int record, std::string finalPath,
+                std::string tempPath);
+
+// Runs one step of the slot's state machine and returns its new state.
+SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot);
+
+// The status text of a slot's row follows its transfer's progress.
+void OnTransferProgress(CrawlSession& session, ProgressEvent& event);
+
+// The socket a busy slot is waiting on, if its transfer has one.
+bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait);
+
+}  // namespace qvl

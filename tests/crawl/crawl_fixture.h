@@ -1,0 +1,86 @@
+#pragma once
+// A project, preferences and scratch directories for crawling a local test
+// server through the fake host. Configuration and cache directories point
+// into the scratch tree so a test never touches the user's own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/bounded.h"
+#include "crawl/crawl_scheduler.h"
+#include "crawl/local_storage.h"
+#include "crawl/url_database.h"
+#include "fake_crawl_host.h"
+#include "project/preferences.h"
+#include "project/project.h"
+#include "support/scoped_env.h"
+
+namespace qvl::testing_support {
+
+class CrawlFixture : public ::testing::Test {
+ protected:
+  CrawlFixture()
+      : home_("QUORVALEN_HOME", scratch_ / "home"),
+        config_("XDG_CONFIG_HOME", scratch_ / "config"),
+        cache_("XDG_CACHE_HOME", scratch_ / "cache") {
+    std::filesystem::create_directories(scratch_ / "cache");
+    project_ = NewProject();
+    base_ = scratch_ / "sites";
+    CopyBounded(project_->BaseDir, base_.c_str());
+    project_->DaysUpdate = 10;
+    projectFile_ = scratch_ / "news.qvl";
+    DefaultPreferences(&prefs_);
+    prefs_.TimeOut = 20;
+    services_.freeMegabytes = [](const char*) { return 100000L; };
+  }
+
+  TEntry& AddEntry(const std::string& url, int levels) {
+    auto entry = NewEntryFromURL(url.c_str());
+    entry->MaxLevels = static_cast<std::uint8_t>(levels);
+    entry->Images = 1;
+    TEntry* raw = entry.get();
+    project_->Entries.Append(std::move(entry));
+    return *raw;
+  }
+
+  CrawlSummary Crawl(bool rebuild, FakeCrawlHost* host = nullptr) {
+    FakeCrawlHost local;
+    FakeCrawlHost& h = host != nullptr ? *host : local;
+    CrawlSummary summary;
+    EXPECT_TRUE(StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, h, rebuild, services_, &summary));
+    EXPECT_EQ(h.row_order_errors, 0);
+    EXPECT_EQ(h.bar_errors, 0);
+    EXPECT_TRUE(h.ended);
+    EXPECT_EQ(h.rows_at_end, 0);
+    return summary;
+  }
+
+  StorageLayout Layout() const {
+    return MakeStorageLayout(base_.c_str(), projectFile_.c_str(), project_->StorageMode, "");
+  }
+  std::string Stored(const std::string& url) const {
+    UrlDatabase database;
+    LoadDatabase(database);
+    const int index = database.Find(url.c_str());
+    if (index < 0) return "";
+    return LocalPath(Layout(), database.Get(index).Url().c_str(), database.Get(index).LocalName().c_str());
+  }
+  bool LoadDatabase(UrlDatabase& database) const {
+    return database.Load(CompanionFile(Layout(), CompanionKind::Database).c_str());
+  }
+  std::string Companion(CompanionKind kind) const { return CompanionFile(Layout(), kind); }
+
+  testing::ScratchDir scratch_;
+  testing::ScopedEnv home_;
+  testing::ScopedEnv config_;
+  testing::ScopedEnv cache_;
+  std::unique_ptr<TProject> project_;
+  std::string base_;
+  std::string projectFile_;
+  TPreferences prefs_{};
+  CrawlServices services_;
+};
+
+}  // namespace qvl::testing_support

@@ -1,0 +1,266 @@
+// Whole crawls against the scriptable test server, through the fake host.
+#include "crawl/crawl_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "crawl_fixture.h"
+#include "support/test_http_server.h"
+
+namespace qvl {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::Reply;
+using testing::TestHttpServer;
+using testing_support::CrawlFixture;
+using testing_support::FakeCrawlHost;
+namespace fs = std::filesystem;
+
+const char kGif[] = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
+
+Reply Gif() { return Reply::Status(200, {{"Content-Type", "image/gif"}}, std::string(kGif, sizeof kGif - 1)); }
+
+class CrawlTest : public CrawlFixture {
+ protected:
+  void SetUp() override {
+    server_.Route("/index.htm",
+                  Reply::Html("<html><head><title> Tom & \"Jerry\" &lt;b&gt; </title></head><body>"
+                              "<a href=\"a.htm\">A</a> <a href=\"sub/b.htm\">B</a> <img src=\"logo.gif\">"
+                              "<a href=\"mailto:boss@site.example\">mail</a> write to info@site.example"
+                              "</body></html>"));
+    server_.Route("/a.htm", Reply::Html("<title>A</title><a href=\"index.htm\">home</a><img src=\"logo.gif\">"
+                                        "<a href=\"missing.htm\">gone</a>"));
+    server_.Route("/sub/b.htm", Reply::Html("<a href=\"../a.htm#top\">A</a><img src=\"../logo.gif\">"));
+    server_.Route("/logo.gif", Gif());
+    start_ = server_.Url("/index.htm");
+    AddEntry(start_, 3);
+  }
+  std::vector<std::string> Paths() const {
+    std::vector<std::string> paths;
+    for (const auto& request : server_.Requests()) paths.push_back(request.path);
+    return paths;
+  }
+
+  TestHttpServer server_;
+  std::string start_;
+};
+
+TEST_F(CrawlTest, RebuildStoresThePagesRewritesLinksAndWritesTheReports) {
+  project_->ExtractEmail = 1;
+  FakeCrawlHost host;
+  const CrawlSummary summary = Crawl(true, &host);
+  EXPECT_EQ(summary.finished, 5);
+  EXPECT_EQ(summary.succeeded, 4);
+  EXPECT_FALSE(summary.cancelled);
+
+  const std::string dir = base_ + "/127.0.0.1";
+  EXPECT_EQ(ReadWholeFile(dir + "/logo.gif"), std::string(kGif, sizeof kGif - 1));
+  const std::string b = ReadWholeFile(dir + "/b.htm");
+  EXPECT_NE(b.find("href=\"a.htm#top\" OLDREF=\"../a.htm#top\""), std::string::npos) << b;
+  // A failed page is replaced by the error page, so links to it still open.
+  EXPECT_NE(ReadWholeFile(dir + "/missing.htm").find(server_.Url("/missing.htm")), std::string::npos);
+  EXPECT_EQ(std::string(project_->Entries.Get(0)->Description), "Tom & \"Jerry\" &lt;b&gt;");
+
+  const std::string index = ReadWholeFile(Companion(CompanionKind::IndexPage));
+  EXPECT_NE(index.find("href=\"127.0.0.1/index.htm\">Tom &amp; &quot;Jerry&quot; &amp;lt;b&amp;gt;</a>"), std::string::npos)
+      << index;
+  EXPECT_EQ(ReadWholeFile(Companion(CompanionKind::EmailList)), "boss@site.example\ninfo@site.example\n");
+  const std::string log = ReadWholeFile(Companion(CompanionKind::Log));
+  EXPECT_NE(log.find("missing.htm (HTTP 404)"), std::string::npos) << log;
+  EXPECT_NE(log.find("\n\n"), std::string::npos);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("4 of 5"), std::string::npos) << host.messages[0];
+  EXPECT_NE(host.messages[0].find("2 e-mail"), std::string::npos);
+
+  UrlDatabase database;
+  ASSERT_TRUE(LoadDatabase(database));
+  const int failed = database.Find(server_.Url("/missing.htm").c_str());
+  ASSERT_GE(failed, 0);
+  EXPECT_EQ(database.Get(failed).state, Failed);
+  EXPECT_EQ(database.Get(database.Find(start_.c_str())).title, "Tom & \"Jerry\" &lt;b&gt;");
+  // Nothing is left in the temporary files' place or half-copied.
+  for (const auto& file : fs::recursive_directory_iterator(base_)) {
+    EXPECT_EQ(file.path().string().find(".qvl-part"), std::string::npos) << file.path();
+  }
+}
+
+TEST_F(CrawlTest, UpdateKeepsFreshFilesButRescansThemAndRetriesFailures) {
+  Crawl(true);
+  const std::size_t first = server_.RequestCount();
+  ASSERT_EQ(first, 5u);
+  project_->RemoveUnused = 1;
+  FakeCrawlHost host;
+  host.answer_yes = false;
+  const CrawlSummary summary = Crawl(false, &host);
+  // Only the failed address goes to the network again.
+  const auto paths = Paths();
+  ASSERT_EQ(paths.size(), first + 1);
+  EXPECT_EQ(paths.back(), "/missing.htm");
+  EXPECT_EQ(summary.finished, 5);
+  // The fresh pages were scanned again, so only the failure stays unused.
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions[0].rfind("1 ", 0), 0u) << host.questions[0];
+  EXPECT_TRUE(fs::exists(base_ + "/127.0.0.1/missing.htm"));
+
+  project_->DaysUpdate = 0;
+  Crawl(false);
+  EXPECT_EQ(server_.RequestCount(), first + 1 + 5);
+}
+
+TEST_F(CrawlTest, FailedUpdateKeepsTheGoodCopies) {
+  Crawl(true);
+  const std::string dir = base_ + "/127.0.0.1";
+  const std::string pageBefore = ReadWholeFile(dir + "/a.htm");
+  server_.Route("/a.htm", Reply::Status(500, {}, "broken"));
+  server_.Route("/logo.gif", Reply::Hangup());
+  project_->DaysUpdate = 0;
+  Crawl(false);
+  EXPECT_EQ(ReadWholeFile(dir + "/a.htm"), pageBefore);
+  EXPECT_EQ(ReadWholeFile(dir + "/logo.gif"), std::string(kGif, sizeof kGif - 1));
+  UrlDatabase database;
+  ASSERT_TRUE(LoadDatabase(database));
+  EXPECT_EQ(database.Get(database.Find(server_.Url("/a.htm").c_str())).state, Failed);
+  EXPECT_EQ(database.Get(database.Find(server_.Url("/logo.gif").c_str())).state, Failed);
+  const std::string log = ReadWholeFile(Companion(CompanionKind::Log));
+  EXPECT_NE(log.find("a.htm (HTTP 500)"), std::string::npos) << log;
+  EXPECT_NE(log.find("logo.gif ("), std::string::npos) << log;
+}
+
+TEST_F(CrawlTest, LinkRemovedUpstreamIsOfferedAndRemoved) {
+  Crawl(true);
+  ASSERT_TRUE(fs::exists(base_ + "/127.0.0.1/b.htm"));
+  server_.Route("/index.htm", Reply::Html("<title>Home</title><a href=\"a.htm\">A</a>"));
+  project_->RemoveUnused = 1;
+  project_->DaysUpdate = 0;
+  FakeCrawlHost host;
+  Crawl(false, &host);
+  // b.htm is gone from the site; missing.htm failed again.
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions[0].rfind("2 ", 0), 0u) << host.questions[0];
+  ASSERT_EQ(host.processing.size(), 1u);
+  EXPECT_FALSE(fs::exists(base_ + "/127.0.0.1/b.htm"));
+  EXPECT_FALSE(fs::exists(base_ + "/127.0.0.1/missing.htm"));
+  EXPECT_TRUE(fs::exists(base_ + "/127.0.0.1/logo.gif"));
+  UrlDatabase database;
+  ASSERT_TRUE(LoadDatabase(database));
+  EXPECT_LT(database.Find(server_.Url("/sub/b.htm").c_str()), 0);
+  EXPECT_GE(database.Find(server_.Url("/a.htm").c_str()), 0);
+}
+
+TEST_F(CrawlTest, OneConnectionFetchesInQueueOrder) {
+  prefs_.MaxConnections = 1;
+  FakeCrawlHost host;
+  Crawl(true, &host);
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"/index.htm", "/a.htm", "/sub/b.htm", "/logo.gif", "/missing.htm"}));
+  EXPECT_EQ(host.highest_row, 0);
+}
+
+TEST_F(CrawlTest, AllEntriesDisabledFetchNothingButWriteTheIndexPage) {
+  project_->Entries.Get(0)->Enabled = 0;
+  FakeCrawlHost host;
+  const CrawlSummary summary = Crawl(true, &host);
+  EXPECT_EQ(summary.finished, 0);
+  EXPECT_EQ(server_.RequestCount(), 0u);
+  EXPECT_FALSE(fs::exists(Companion(CompanionKind::Database)));
+  EXPECT_TRUE(fs::exists(Companion(CompanionKind::IndexPage)));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("0 of 0"), std::string::npos);
+}
+
+TEST_F(CrawlTest, RefusesToStartWithoutAProjectFileOrABaseDirectory) {
+  FakeCrawlHost host;
+  EXPECT_FALSE(StartCrawl(*project_, "", prefs_, nullptr, host, true, services_));
+  ASSERT_EQ(host.messages.size(), 1u);
+  std::filesystem::create_directories(scratch_ / "ro");
+  const std::string file = scratch_ / "ro/file";
+  scratch_.Write("ro/file", "x");
+  CopyBounded(project_->BaseDir, (file + "/sites").c_str());
+  EXPECT_FALSE(StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, host, true, services_));
+  ASSERT_EQ(host.messages.size(), 2u);
+  EXPECT_NE(host.messages[1].find(file + "/sites"), std::string::npos);
+  EXPECT_EQ(server_.RequestCount(), 0u);
+  TProject empty;
+  EXPECT_FALSE(StartCrawl(empty, projectFile_.c_str(), prefs_, nullptr, host, true, services_));
+  EXPECT_EQ(host.messages.size(), 2u) << "no entries: no message";
+}
+
+class SlowSiteTest : public CrawlFixture {
+ protected:
+  void SetUp() override {
+    std::string index = "<title>Slow</title>";
+    for (int i = 0; i < 10; ++i) {
+      const std::string name = "/p" + std::to_string(i) + ".htm";
+      index += "<a href=\"" + name.substr(1) + "\">x</a>";
+      server_.Route(name, Reply::Html("<p>" + std::string(200, 'x') + "</p>").InPieces(50, 60));
+    }
+    server_.Route("/index.htm", Reply::Html(index));
+    AddEntry(server_.Url("/index.htm"), 2);
+  }
+  TestHttpServer server_;
+};
+
+TEST_F(SlowSiteTest, LoweringTheConnectionsLetsUpperRowsFinish) {
+  FakeCrawlHost host;
+  std::size_t addedBeforeChange = 0;
+  host.on_pass = [&](FakeCrawlHost& h) {
+    if (addedBeforeChange == 0 && h.rows.size() == 7) {
+      h.SetMaxConnections(2);
+      addedBeforeChange = h.added_rows.size();
+    }
+  };
+  const CrawlSummary summary = Crawl(true, &host);
+  ASSERT_GT(addedBeforeChange, 0u);
+  for (std::size_t i = addedBeforeChange; i < host.added_rows.size(); ++i) EXPECT_LT(host.added_rows[i], 2);
+  EXPECT_EQ(summary.succeeded, 11);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_TRUE(fs::exists(base_ + "/127.0.0.1/p" + std::to_string(i) + ".htm")) << i;
+  }
+  // Every pass that moved nothing waited instead of spinning.
+  EXPECT_GT(host.waits, 0);
+}
+
+TEST_F(SlowSiteTest, CancelEndsTheCrawlWithReportsAndNoPartialFile) {
+  FakeCrawlHost host;
+  project_->RemoveUnused = 1;
+  host.on_pass = [&](FakeCrawlHost& h) {
+    if (fs::exists(base_ + "/127.0.0.1/index.htm") && h.rows.size() >= 3) h.Cancel();
+  };
+  const CrawlSummary summary = Crawl(true, &host);
+  EXPECT_TRUE(summary.cancelled);
+  EXPECT_LT(summary.succeeded, 11);
+  EXPECT_TRUE(host.questions.empty());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_TRUE(fs::exists(Companion(CompanionKind::Database)));
+  EXPECT_TRUE(fs::exists(Companion(CompanionKind::IndexPage)));
+  EXPECT_NE(ReadWholeFile(Companion(CompanionKind::Log)).find("\n\nElapsed"), std::string::npos);
+  // A page cut off by the cancel is either absent or the error page, never
+  // part of its body.
+  for (int i = 0; i < 10; ++i) {
+    const std::string path = base_ + "/127.0.0.1/p" + std::to_string(i) + ".htm";
+    if (!fs::exists(path)) continue;
+    const std::string text = ReadWholeFile(path);
+    EXPECT_TRUE(text.find(std::string(200, 'x')) != std::string::npos || text.find("could not be fetched") != std::string::npos)
+        << path << ": " << text;
+  }
+}
+
+TEST_F(SlowSiteTest, LowDiskStopsTheCrawlWithoutTheRemovalQuestion) {
+  project_->RemoveUnused = 1;
+  prefs_.MinDisk = 10;
+  int calls = 0;
+  services_.freeMegabytes = [&calls](const char*) { return ++calls <= 3 ? 50L : 9L; };
+  FakeCrawlHost host;
+  const CrawlSummary summary = Crawl(true, &host);
+  EXPECT_TRUE(summary.cancelled);
+  EXPECT_LE(summary.finished, 3);
+  EXPECT_GE(summary.finished, 1);
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(host.messages.size(), 1u);
+  EXPECT_LE(server_.RequestCount(), 3u);
+}
+
+}  // namespace
+}  // namespace qvl
