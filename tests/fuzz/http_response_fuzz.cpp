@@ -1,0 +1,82 @@
+// The response side on arbitrary bytes: the header finder, the status line,
+// header values, and HandleResponse on a chain of arbitrary headers after an
+// arbitrary request (redirects, credentials and POST bodies included).
+//
+// Input: one flags byte, the address up to the first newline, the POST
+// body up to the next newline, then headers separated by two zero bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "net/http_request.h"
+#include "net/http_response.h"
+
+namespace {
+
+std::string TakeLine(const char*& p, const char* end) {
+  const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  const char* stop = nl != nullptr ? nl : end;
+  std::string line(p, stop);
+  p = nl != nullptr ? nl + 1 : end;
+  return line;
+}
+
+void ReadOne(const std::string& header) {
+  const int length = static_cast<int>(header.size());
+  const int end = qvl::FindHeaderEnd(header.data(), length);
+  if (end < 0 || end > length) __builtin_trap();
+  qvl::ParseStatusCode(header.data(), length);
+  char small[10];
+  char large[4096];
+  for (const char* name : {"Content-Length", "Content-Type", "Location", ""}) {
+    if (qvl::FindHeaderValue(small, sizeof small, name, header.data(), length) && std::strlen(small) >= sizeof small) {
+      __builtin_trap();
+    }
+    qvl::FindHeaderValue(large, sizeof large, name, header.data(), length);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const char* p = reinterpret_cast<const char*>(data);
+  const char* end = p + size;
+  const std::uint8_t flags = static_cast<std::uint8_t>(*p++);
+  const std::string url = TakeLine(p, end);
+  const std::string body = TakeLine(p, end);
+
+  qvl::TransferRequest request;
+  request.url = url.c_str();
+  request.use_proxy = (flags & 1) != 0;
+  request.proxy_host = "127.0.0.1";
+  request.proxy_port = 3128;
+  request.method = (flags >> 1) & 3;
+  request.body = body.c_str();
+  request.body_length = static_cast<int>(body.size());
+  if (flags & 8) request.user = "user";
+  if (flags & 16) request.password = "secret";
+  request.range = (flags & 32) != 0;
+
+  qvl::ProgressEvent progress;
+  qvl::RequestContext context;
+  context.transfer = &request;
+  context.progress = &progress;
+  context.start_method = request.method;
+  qvl::ComposeRequest(request, nullptr, context.text, context.connect_host, context.connect_port);
+
+  const std::string rest(p, end);
+  std::size_t start = 0;
+  for (int round = 0; round < 40 && start <= rest.size(); ++round) {
+    std::size_t stop = rest.find(std::string("\0\0", 2), start);
+    if (stop == std::string::npos) stop = rest.size();
+    const std::string header = rest.substr(start, stop - start);
+    ReadOne(header);
+    const int result = qvl::HandleResponse(context, header.c_str());
+    if (std::strlen(request.final_url) >= sizeof request.final_url) __builtin_trap();
+    if (result != 3) break;
+    start = stop + 2;
+  }
+  return 0;
+}
