@@ -63,6 +63,13 @@ class CrawlHost {
   // Runs job (no network, no events) while showing caption and label, and
   // returns its result.
   virtual int RunProcessing(const char* caption, const char* label, const std::function<int()>& job) = 0;
+
+  // An address was finished: stored (fetched, not modified or still fresh)
+  // or failed, with the reason of the failure. For hosts that keep a record
+  // of every address, such as a log of a scheduled run.
+  virtual void AddressFinished(const char* address, bool stored, const char* reason) {
+    (void)address, (void)stored, (void)reason;
+  }
 };
 
 }  // namespace qvl
