@@ -5,25 +5,29 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
-#include <string>
 
 #include "net/host_cache.h"
 
 namespace {
 
-const std::string& ScratchPath() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/qvl-hostcache-fuzz-XXXXXX";
-    int fd = ::mkstemp(pattern);
-    if (fd >= 0) ::close(fd);
-    return std::string(pattern);
+// One scratch file per process, removed when the process ends.
+const char* ScratchPath() {
+  static char path[] = "/tmp/qvl-hostcache-fuzz-XXXXXX";
+  static const bool made = [] {
+    int fd = ::mkstemp(path);
+    if (fd < 0) return false;
+    ::close(fd);
+    std::atexit([] { std::remove(path); });
+    return true;
   }();
+  (void)made;
   return path;
 }
 
 void WriteScratch(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(ScratchPath().c_str(), "wb");
+  std::FILE* file = std::fopen(ScratchPath(), "wb");
   if (file == nullptr) return;
   if (size > 0) std::fwrite(data, 1, size, file);
   std::fclose(file);
@@ -34,7 +38,7 @@ void WriteScratch(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteScratch(data, size);
   qvl::HostCache cache;
-  if (!cache.Load(ScratchPath().c_str())) {
+  if (!cache.Load(ScratchPath())) {
     if (cache.Count() != 0) __builtin_trap();
     return 0;
   }
@@ -42,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < cache.Count(); ++i) {
     if (cache.At(i).name.size() > static_cast<std::size_t>(qvl::HostCache::kLoadedNameMax)) __builtin_trap();
   }
-  if (!cache.Save(ScratchPath().c_str())) return 0;
+  if (!cache.Save(ScratchPath())) return 0;
   qvl::HostCache again;
-  if (!again.Load(ScratchPath().c_str()) || again.Count() != cache.Count()) __builtin_trap();
+  if (!again.Load(ScratchPath()) || again.Count() != cache.Count()) __builtin_trap();
   for (int i = 0; i < cache.Count(); ++i) {
     if (again.At(i).name != cache.At(i).name || again.At(i).address != cache.At(i).address) __builtin_trap();
   }
