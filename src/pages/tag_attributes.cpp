@@ -20,7 +20,15 @@ struct Token {
   bool closed = true;  // a quoted string had its closing quote
 };
 
-bool InSet(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
+// The sets hold a handful of characters; a plain loop beats a library call
+// made for every byte of every tag.
+bool InSet(char c, const char* set) {
+  if (c == '\0') return false;
+  for (; *set != '\0'; ++set) {
+    if (*set == c) return true;
+  }
+  return false;
+}
 
 Token ScanToken(const char* text, std::size_t position, const char* singles, const char* blanks) {
   Token token;
