@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cli/crawl_commands.h"
 #include "cli/prefs_command.h"
 #include "cli/project_commands.h"
 #include "cli/project_io.h"
@@ -24,6 +25,10 @@ const CommandEntry kCommands[] = {
     {"edit", CommandEdit, "change an entry"},
     {"delete", CommandDelete, "delete an entry"},
     {"set", CommandSet, "change the local options"},
+    {"update", CommandUpdate, "fetch what is new, failed or out of date"},
+    {"rebuild", CommandRebuild, "fetch every page and file again"},
+    {"mirror", CommandMirror, "copy a site in one step: qvl mirror http://site/ [DIR]"},
+    {"pages", CommandPages, "list the stored pages by title or address"},
     {"prefs", CommandPrefs, "show or change the preferences"},
 };
 

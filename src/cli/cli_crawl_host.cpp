@@ -1,0 +1,154 @@
+#include "cli/cli_crawl_host.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "cli/interrupt.h"
+#include "platform/clock.h"
+
+namespace qvl::cli {
+
+namespace {
+constexpr std::uint32_t kRedrawIntervalMs = 100;
+constexpr int kBarWidth = 40;
+
+int TerminalWidth(std::FILE* out) {
+  winsize size{};
+  if (::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 10) return size.ws_col;
+  return 80;
+}
+
+std::string Fit(std::string text, std::size_t width) {
+  if (text.size() > width) text.resize(width);
+  return text;
+}
+}  // namespace
+
+CliCrawlHost::CliCrawlHost(DisplayMode mode, int maxConnections, RemovalAnswer removal, std::FILE* out,
+                           std::FILE* err)
+    : mode_(mode), maxConnections_(maxConnections), removal_(removal), out_(out), err_(err) {}
+
+void CliCrawlHost::BeginCrawlDisplay(const char* caption, int max_connections, CancelFlag* cancel) {
+  cancel_ = cancel;
+  maxConnections_ = std::clamp(maxConnections_ > 0 ? maxConnections_ : max_connections, 1, 100);
+  if (mode_ != DisplayMode::Quiet) std::fprintf(out_, "%s\n", caption);
+}
+
+void CliCrawlHost::EndCrawlDisplay() {
+  ClearDisplay();
+  rows_.clear();
+  cancel_ = nullptr;
+}
+
+void CliCrawlHost::CheckInterrupt() {
+  if (cancelRequested_ || !InterruptGuard::Interrupted()) return;
+  cancelRequested_ = true;
+  if (cancel_ != nullptr) cancel_->Set();
+  ClearDisplay();
+  std::fprintf(err_, "qvl: cancelling; press Ctrl-C again to stop at once\n");
+}
+
+void CliCrawlHost::ProcessEvents() {
+  CheckInterrupt();
+  Redraw(false);
+}
+
+void CliCrawlHost::ProcessOneEvent() { CheckInterrupt(); }
+
+void CliCrawlHost::AddRow(int index, const char* location, const char* status) {
+  if (index >= static_cast<int>(rows_.size())) rows_.resize(static_cast<std::size_t>(index) + 1);
+  rows_[static_cast<std::size_t>(index)] = {location, status};
+  dirty_ = true;
+}
+
+void CliCrawlHost::UpdateRow(int index, const char* location, const char* status) { AddRow(index, location, status); }
+
+void CliCrawlHost::DeleteRow(int index) {
+  if (index >= 0 && index < static_cast<int>(rows_.size())) rows_.erase(rows_.begin() + index);
+  dirty_ = true;
+}
+
+void CliCrawlHost::ShowCounters(const CounterDisplay& counters) {
+  timeText_ = counters.time_text;
+  countText_ = counters.count_text;
+  barMaximum_ = counters.bar_maximum;
+  barPosition_ = counters.bar_position;
+  dirty_ = true;
+}
+
+std::vector<std::string> CliCrawlHost::DisplayLines() const {
+  const std::size_t width = static_cast<std::size_t>(TerminalWidth(out_)) - 1;
+  std::vector<std::string> lines;
+  for (const Row& row : rows_) {
+    const std::size_t statusWidth = std::min<std::size_t>(row.status.size(), width / 3);
+    const std::string location = Fit(row.location, width - statusWidth - 2);
+    lines.push_back(Fit(location + std::string(width - statusWidth - location.size(), ' ') + row.status, width));
+  }
+  lines.push_back(Fit(countText_, width));
+  const int filled = barMaximum_ > 0 ? std::clamp(barPosition_ * kBarWidth / barMaximum_, 0, kBarWidth) : 0;
+  lines.push_back(Fit("[" + std::string(static_cast<std::size_t>(filled), '#') +
+                          std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " + timeText_,
+                      width));
+  return lines;
+}
+
+void CliCrawlHost::Redraw(bool force) {
+  if (mode_ != DisplayMode::Live || (!dirty_ && !force)) return;
+  const std::uint32_t now = TickCount();
+  if (!force && linesShown_ > 0 && now - lastDraw_ < kRedrawIntervalMs) return;
+  lastDraw_ = now;
+  dirty_ = false;
+  ClearDisplay();
+  const auto lines = DisplayLines();
+  for (const auto& line : lines) std::fprintf(out_, "%s\n", line.c_str());
+  linesShown_ = static_cast<int>(lines.size());
+  std::fflush(out_);
+}
+
+void CliCrawlHost::ClearDisplay() {
+  if (linesShown_ == 0) return;
+  // Up to the first line of the display, then erase to the end of the screen.
+  std::fprintf(out_, "\x1b[%dA\r\x1b[J", linesShown_);
+  linesShown_ = 0;
+  std::fflush(out_);
+}
+
+bool CliCrawlHost::AskYesNo(const char* question) {
+  if (removal_ != RemovalAnswer::Ask) return removal_ == RemovalAnswer::Yes;
+  if (!::isatty(STDIN_FILENO)) return false;
+  ClearDisplay();
+  std::fprintf(out_, "%s [y/N] ", question);
+  std::fflush(out_);
+  char answer[16] = "";
+  if (std::fgets(answer, sizeof answer, stdin) == nullptr) return false;
+  return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+void CliCrawlHost::ShowMessage(const char* text) {
+  ClearDisplay();
+  std::fprintf(out_, "%s\n", text);
+  std::fflush(out_);
+}
+
+int CliCrawlHost::RunProcessing(const char* caption, const char* label, const std::function<int()>& job) {
+  (void)caption;
+  ClearDisplay();
+  if (mode_ != DisplayMode::Quiet) std::fprintf(out_, "%s\n", label);
+  return job();
+}
+
+void CliCrawlHost::AddressFinished(const char* address, bool stored, const char* reason) {
+  if (!stored) ++failures_;
+  if (mode_ != DisplayMode::Lines) return;
+  if (stored) {
+    std::fprintf(out_, "stored  %s\n", address);
+  } else {
+    std::fprintf(out_, "failed  %s: %s\n", address, reason != nullptr && reason[0] != '\0' ? reason : "no answer");
+  }
+  std::fflush(out_);
+}
+
+}  // namespace qvl::cli

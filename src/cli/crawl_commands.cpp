@@ -1,0 +1,232 @@
+#include "cli/crawl_commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/cli_crawl_host.h"
+#include "cli/entry_options.h"
+#include "cli/interrupt.h"
+#include "cli/project_io.h"
+#include "common/bounded.h"
+#include "crawl/crawl_scheduler.h"
+#include "crawl/local_storage.h"
+#include "crawl/stored_pages.h"
+#include "pages/local_segments.h"
+#include "pages/url.h"
+#include "project/preferences.h"
+#include "project/project_file.h"
+#include "project/quick_filter.h"
+
+namespace qvl::cli {
+
+namespace {
+const char kCrawlOptionsHelp[] =
+    "Crawl options:\n"
+    "  --connections N              simultaneous connections for this run (1-100)\n"
+    "  --remove-unused=ask|yes|no   answer to removing files no page links to any more\n"
+    "                               (default: ask on a terminal, no otherwise)\n"
+    "  --quiet                      print only the summary and errors\n";
+
+const std::vector<OptionSpec>& CrawlOptionSpecs() {
+  static const std::vector<OptionSpec> specs = {
+      {"connections", true}, {"remove-unused", true}, {"quiet", false}, {"help", false}};
+  return specs;
+}
+
+struct CrawlSettings {
+  DisplayMode mode = DisplayMode::Lines;
+  RemovalAnswer removal = RemovalAnswer::No;
+  int connections = 0;  // 0: the preferences'
+};
+
+bool ReadCrawlSettings(const Arguments& args, CrawlSettings* settings, std::FILE* err) {
+  const bool terminal = ::isatty(STDOUT_FILENO) != 0;
+  settings->mode = args.Has("quiet") ? DisplayMode::Quiet : terminal ? DisplayMode::Live : DisplayMode::Lines;
+  settings->removal = ::isatty(STDIN_FILENO) ? RemovalAnswer::Ask : RemovalAnswer::No;
+  if (args.Has("remove-unused")) {
+    const std::string answer = args.Value("remove-unused");
+    if (answer == "ask") {
+      settings->removal = RemovalAnswer::Ask;
+    } else if (answer == "yes") {
+      settings->removal = RemovalAnswer::Yes;
+    } else if (answer == "no") {
+      settings->removal = RemovalAnswer::No;
+    } else {
+      std::fprintf(err, "qvl: --remove-unused must be ask, yes or no (not '%s')\n", answer.c_str());
+      return false;
+    }
+  }
+  if (args.Has("connections")) {
+    long connections = 0;
+    if (!ParseBoundedInt(args.Value("connections"), 1, 100, &connections)) {
+      std::fprintf(err, "qvl: --connections must be a number from 1 to 100 (not '%s')\n",
+                   args.Value("connections").c_str());
+      return false;
+    }
+    settings->connections = static_cast<int>(connections);
+  }
+  return true;
+}
+
+// Runs the crawl of a project already read from path. The project file is
+// not written: what a crawl changes in entries is not a user's edit.
+int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& settings, bool rebuild,
+                    const CommandIo& io) {
+  TPreferences prefs;
+  LoadStartupPreferences(&prefs);
+  if (settings.connections > 0) prefs.MaxConnections = static_cast<std::int16_t>(settings.connections);
+  HostCache cache;
+  const std::string cachePath = HostCachePath();
+  cache.Load(cachePath.c_str());
+  char absolute[PATH_MAX];
+  const char* projectFile = ::realpath(path, absolute) != nullptr ? absolute : path;
+
+  CliCrawlHost host(settings.mode, prefs.MaxConnections, settings.removal, io.out, io.err);
+  InterruptGuard interrupts;
+  CrawlSummary summary;
+  const bool started = StartCrawl(project, projectFile, prefs, &cache, host, rebuild, {}, &summary);
+  cache.Save(cachePath.c_str());
+  if (!started) return kExitUsage;
+  if (summary.cancelled) return kExitCancelled;
+  return summary.finished > summary.succeeded || host.Failures() > 0 ? kExitSomeFailed : kExitOk;
+}
+
+int CrawlCommand(int argc, char** argv, const CommandIo& io, bool rebuild) {
+  const std::string usage = std::string(rebuild ? "Usage: qvl rebuild FILE.QVL [crawl options]\n"
+                                                  "Fetches every page and file of the project again.\n\n"
+                                                : "Usage: qvl update FILE.QVL [crawl options]\n"
+                                                  "Fetches what is new, failed or older than the project's days.\n\n") +
+                            kCrawlOptionsHelp;
+  Arguments args;
+  if (!args.Parse(argc, argv, CrawlOptionSpecs(), io.err)) return kExitUsage;
+  if (args.Has("help")) return std::fputs(usage.c_str(), io.out), kExitOk;
+  if (args.Positional().size() != 1) return std::fputs(usage.c_str(), io.err), kExitUsage;
+  CrawlSettings settings;
+  if (!ReadCrawlSettings(args, &settings, io.err)) return kExitUsage;
+  const char* path = args.Positional()[0].c_str();
+  auto project = ReadProjectFile(path, io.err);
+  if (!project) return kExitUsage;
+  return RunProjectCrawl(*project, path, settings, rebuild, io);
+}
+
+// The host of a web address without its port, usable as a directory name.
+std::string SafeHostName(const char* address) {
+  char host[kHostSize];
+  char bare[kHostNameSize];
+  SplitWebAddress(address, host, nullptr, nullptr);
+  SplitHostPort(host, bare, nullptr);
+  char safe[kHostNameSize + 2];
+  CopySafeName(safe, sizeof safe, bare);
+  return safe;
+}
+
+bool MakeDirectory(const std::string& path, std::FILE* err) {
+  if (CreateDirectories(path)) return true;
+  std::fprintf(err, "qvl: %s: cannot create the directory\n", path.c_str());
+  return false;
+}
+
+// The mirror's project: the existing one in dir, or a new one whose base
+// directory is dir and whose only entry is the address.
+std::unique_ptr<TProject> MirrorProject(const Arguments& args, const char* address, const std::string& dir,
+                                        const std::string& path, const CommandIo& io) {
+  struct stat info {};
+  std::unique_ptr<TProject> project;
+  if (::stat(path.c_str(), &info) == 0) {
+    project = ReadProjectFile(path.c_str(), io.err);
+    if (!project) return nullptr;
+  } else {
+    project = NewProject();
+    char absolute[PATH_MAX];
+    CopyBounded(project->BaseDir, ::realpath(dir.c_str(), absolute) != nullptr ? absolute : dir.c_str());
+  }
+  int index = FindEntryByURL(*project, address);
+  if (index < 0) {
+    auto entry = NewEntry();
+    CopyBounded(entry->URL, address);
+    // A mirror takes the whole site unless told otherwise.
+    ApplyQuickFilter(*entry, qfSiteAll);
+    project->SelIndex = static_cast<std::int16_t>(project->Entries.Count() > 0 ? project->Entries.Count() - 1 : 0);
+    index = AddEntry(*project, std::move(entry));
+    if (index < 0) {
+      std::fprintf(io.err, "qvl: %s: the project holds as many entries as it can\n", path.c_str());
+      return nullptr;
+    }
+  }
+  if (!ApplyEntryOptions(args, *project->Entries.Get(index), io.err)) return nullptr;
+  if (!WriteProjectFile(path.c_str(), *project, io.err)) return nullptr;
+  return project;
+}
+}  // namespace
+
+int CommandUpdate(int argc, char** argv, const CommandIo& io) { return CrawlCommand(argc, argv, io, false); }
+int CommandRebuild(int argc, char** argv, const CommandIo& io) { return CrawlCommand(argc, argv, io, true); }
+
+int CommandMirror(int argc, char** argv, const CommandIo& io) {
+  const std::string usage = std::string(
+                                "Usage: qvl mirror URL [DIR] [entry options] [crawl options]\n"
+                                "Copies the site at URL into DIR (default: the host name), with a project\n"
+                                "file named after the host inside it; run again to update the copy.\n"
+                                "Without entry options the whole site is taken, with every file class.\n\n") +
+                            kEntryOptionsHelp + "\n" + kCrawlOptionsHelp;
+  std::vector<OptionSpec> specs = EntryOptionSpecs();
+  specs.insert(specs.end(), CrawlOptionSpecs().begin(), CrawlOptionSpecs().end());
+  Arguments args;
+  if (!args.Parse(argc, argv, specs, io.err)) return kExitUsage;
+  if (args.Has("help")) return std::fputs(usage.c_str(), io.out), kExitOk;
+  const auto& words = args.Positional();
+  if (words.empty() || words.size() > 2) return std::fputs(usage.c_str(), io.err), kExitUsage;
+  CrawlSettings settings;
+  if (!ReadCrawlSettings(args, &settings, io.err)) return kExitUsage;
+  const char* address = words[0].c_str();
+  if (!CheckWebAddress(address, io.err)) return kExitUsage;
+  const std::string host = SafeHostName(address);
+  const std::string dir = words.size() > 1 ? words[1] : host;
+  if (!MakeDirectory(dir, io.err)) return kExitUsage;
+  const std::string path = dir + "/" + host + ".QVL";
+  auto project = MirrorProject(args, address, dir, path, io);
+  if (!project) return kExitUsage;
+  return RunProjectCrawl(*project, path.c_str(), settings, false, io);
+}
+
+int CommandPages(int argc, char** argv, const CommandIo& io) {
+  static const char usage[] =
+      "Usage: qvl pages FILE.QVL [--urls] [--paths]\n"
+      "Lists the stored pages of the project's last crawl, indented by link level,\n"
+      "by title (or by address with --urls); --paths adds each page's local file.\n";
+  Arguments args;
+  if (!args.Parse(argc, argv, {{"urls", false}, {"paths", false}, {"help", false}}, io.err)) return kExitUsage;
+  if (args.Has("help")) return std::fputs(usage, io.out), kExitOk;
+  if (args.Positional().size() != 1) return std::fputs(usage, io.err), kExitUsage;
+  const char* path = args.Positional()[0].c_str();
+  auto project = ReadProjectFile(path, io.err);
+  if (!project) return kExitUsage;
+  char absolute[PATH_MAX];
+  const StorageLayout layout = MakeStorageLayout(
+      project->BaseDir, ::realpath(path, absolute) != nullptr ? absolute : path, project->StorageMode, "");
+  const std::string databasePath = CompanionFile(layout, CompanionKind::Database);
+  UrlDatabase database;
+  if (!database.Load(databasePath.c_str())) {
+    std::fprintf(io.err, "qvl: %s: no stored pages (the project was not crawled in this storage mode)\n",
+                 databasePath.c_str());
+    return kExitUsage;
+  }
+  for (const auto& line : StoredPageLines(database, !args.Has("urls"))) {
+    if (args.Has("paths")) {
+      const UrlRecord& record = database.Get(line.record);
+      std::fprintf(io.out, "%s\t%s\n", line.text.c_str(),
+                   LocalPath(layout, record.Url().c_str(), record.LocalName().c_str()).c_str());
+    } else {
+      std::fprintf(io.out, "%s\n", line.text.c_str());
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace qvl::cli

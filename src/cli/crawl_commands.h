@@ -1,0 +1,14 @@
+#pragma once
+#include "cli/project_commands.h"
+
+namespace qvl::cli {
+
+// qvl update / rebuild FILE.QVL: crawl the project.
+int CommandUpdate(int argc, char** argv, const CommandIo& io);
+int CommandRebuild(int argc, char** argv, const CommandIo& io);
+// qvl mirror URL [DIR]: one-shot mirror into DIR, reusing its project.
+int CommandMirror(int argc, char** argv, const CommandIo& io);
+// qvl pages FILE.QVL: the stored pages, by title or address.
+int CommandPages(int argc, char** argv, const CommandIo& io);
+
+}  // namespace qvl::cli
