@@ -1,11 +1,15 @@
 #include "project/entry.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
 
 namespace qvl {
+
+// The project file and the link filter rely on the flags being one block.
+static_assert(offsetof(TEntry, SameDir) - offsetof(TEntry, Enabled) == 11);
 
 std::unique_ptr<TEntry> NewEntry() { return std::make_unique<TEntry>(); }
 

@@ -41,9 +41,10 @@ std::unique_ptr<TProject> NewProject();
 // one trailing "/" on either side, or -1.
 int FindEntryByURL(const TProject& project, const char* address);
 
-// Empty list: the entry goes to index 0. Otherwise to SelIndex + 1, and
-// SelIndex names it. Result: the index, or -1 when the list is full (the
-// entry then stays with the caller).
+// Empty list: the entry goes to index 0. Otherwise to SelIndex + 1 (kept
+// within 0 to count, as SelIndex may be stale). SelIndex then names the new
+// entry. Result: the index, or -1 when the list is full (the entry then
+// stays with the caller).
 int AddEntry(TProject& project, std::unique_ptr<TEntry>&& entry);
 
 // Replaces the entry at index by a deep copy of entry; nothing when the
