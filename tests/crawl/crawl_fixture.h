@@ -60,13 +60,6 @@ class CrawlFixture : public ::testing::Test {
   StorageLayout Layout() const {
     return MakeStorageLayout(base_.c_str(), projectFile_.c_str(), project_->StorageMode, "");
   }
-  std::string Stored(const std::string& url) const {
-    UrlDatabase database;
-    LoadDatabase(database);
-    const int index = database.Find(url.c_str());
-    if (index < 0) return "";
-    return LocalPath(Layout(), database.Get(index).Url().c_str(), database.Get(index).LocalName().c_str());
-  }
   bool LoadDatabase(UrlDatabase& database) const {
     return database.Load(CompanionFile(Layout(), CompanionKind::Database).c_str());
   }

@@ -1,0 +1,122 @@
+// A small generated site served by nginx, mirrored in every storage mode.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "crawl_fixture.h"
+#include "support/nginx_site_server.h"
+
+namespace qvl {
+namespace {
+
+using testing::NginxSiteServer;
+using testing::ReadWholeFile;
+using testing_support::CrawlFixture;
+using testing_support::FakeCrawlHost;
+namespace fs = std::filesystem;
+
+// Every relative form a page may use, and links the rules keep on the web.
+const struct {
+  const char* path;
+  const char* body;
+} kSite[] = {
+    {"index.htm",
+     "<html><head><title>Mirror</title><link rel=stylesheet href=\"style.css\">"
+     "<script src=\"js/app.js\"></script></head><body>"
+     "<a href=\"a/page1.htm\">1</a><a href=\"./a/b/page2.htm\">2</a><a href=\"/a/b/c/page3.htm\">3</a>"
+     "<a href=\"a/b/../page4.htm\">4</a><a href=\"a/dir/\">dir</a><a href=\"Page%20Five.htm\">5</a>"
+     "<a href=\"about\">about</a><a href=\"search.asp?q=1\">search</a><img src=\"img/logo.gif\">"
+     "<a href=\"http://outside.invalid/x.htm\">out</a><a href=\"#top\">top</a>"
+     "<a href=\"mailto:me@site.example\">me</a></body></html>"},
+    {"a/page1.htm",
+     "<a href=\"../index.htm\">home</a><a href=\"b/page2.htm#sec\">2</a><img src=\"../img/logo.gif\">"
+     "<a href=\"../a/b/c/page3.htm\">3</a>"},
+    {"a/b/page2.htm", "<img src=\"../../img/logo.gif\"><a href=\"c/page3.htm\">3</a><a href=\"../page1.htm\">1</a>"},
+    {"a/b/c/page3.htm", "<a href=\"../../../index.htm\">home</a><img src=\"/img/logo.gif\">"},
+    {"a/page4.htm", "<p>four</p>"},
+    {"a/dir/index.html", "<a href=\"../page4.htm\">4</a>"},
+    {"Page Five.htm", "<p>five</p><a href=\"a/page4.htm\">4</a>"},
+    {"about", "<p>about</p>"},
+    {"search.asp", "<p>results</p>"},
+    {"img/logo.gif", "GIF89a"},
+    {"style.css", "body { color: black }"},
+    {"js/app.js", "var x = 1;"},
+};
+
+const char* kFetched[] = {"/index.htm",     "/a/page1.htm", "/a/b/page2.htm", "/a/b/c/page3.htm", "/a/page4.htm",
+                          "/a/dir/",        "/Page%20Five.htm", "/about",     "/search.asp?q=1",  "/img/logo.gif",
+                          "/style.css",     "/js/app.js"};
+
+// Every link of a stored page that points at a local file names one that exists.
+int ExpectLocalLinksResolve(const fs::path& page) {
+  int checked = 0;
+  const std::string text = ReadWholeFile(page.string());
+  static const std::regex link(R"re(\s(?:href|src)="([^"]*)")re", std::regex::icase);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it) {
+    std::string target = (*it)[1];
+    if (target.rfind("http:", 0) == 0 || target.rfind("mailto:", 0) == 0) continue;
+    EXPECT_EQ(target.find('\\'), std::string::npos) << page << ": " << target;
+    const std::size_t hash = target.find('#');
+    if (hash != std::string::npos) target.erase(hash);
+    for (std::size_t p; (p = target.find("%20")) != std::string::npos;) target.replace(p, 3, " ");
+    EXPECT_TRUE(fs::is_regular_file(page.parent_path() / target)) << page << " links to missing " << target;
+    ++checked;
+  }
+  return checked;
+}
+
+class MirrorTest : public CrawlFixture {};
+
+TEST_F(MirrorTest, RebuildStoresEverythingTheRulesAdmitInEveryStorageMode) {
+  ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
+  const std::string root = scratch_ / "www";
+  for (const auto& file : kSite) scratch_.Write("www/" + std::string(file.path), file.body);
+  NginxSiteServer nginx(root, scratch_ / "nginx");
+  ASSERT_TRUE(nginx.Running());
+  TEntry& entry = AddEntry(nginx.Url("/index.htm"), 5);
+  entry.Java = 1;
+  entry.Other = 1;
+
+  for (int mode : {smSingle, smShort, smLong}) {
+    SCOPED_TRACE(mode);
+    project_->StorageMode = static_cast<std::uint8_t>(mode);
+    base_ = scratch_ / ("sites" + std::to_string(mode));
+    CopyBounded(project_->BaseDir, base_.c_str());
+    project_->Entries.Get(0)->Description[0] = '\0';
+    FakeCrawlHost host;
+    const CrawlSummary summary = Crawl(true, &host);
+    EXPECT_EQ(summary.succeeded, summary.finished);
+    EXPECT_EQ(summary.finished, static_cast<int>(std::size(kFetched)));
+
+    UrlDatabase database;
+    ASSERT_TRUE(LoadDatabase(database));
+    for (const char* path : kFetched) {
+      const int index = database.Find(nginx.Url(path).c_str());
+      ASSERT_GE(index, 0) << path;
+      EXPECT_EQ(database.Get(index).state, Stored) << path;
+      const std::string local =
+          LocalPath(Layout(), database.Get(index).Url().c_str(), database.Get(index).LocalName().c_str());
+      EXPECT_TRUE(fs::is_regular_file(local)) << path << " -> " << local;
+    }
+    EXPECT_LT(database.Find("http://outside.invalid/x.htm"), 0);
+    int links = 0;
+    for (const auto& file : fs::recursive_directory_iterator(base_)) {
+      const std::string name = file.path().filename().string();
+      if (file.is_regular_file() && (name.ends_with(".htm") || name.ends_with(".html"))) {
+        links += ExpectLocalLinksResolve(file.path());
+      }
+    }
+    EXPECT_GT(links, 25) << "the index page and the stored pages hold local links";
+    EXPECT_STREQ(project_->Entries.Get(0)->Description, "Mirror");
+  }
+  // Mode 2 keeps the site's directories, with the encoded blank decoded.
+  EXPECT_TRUE(fs::is_regular_file(scratch_ / "sites2/127.0.0.1/a/b/c/page3.htm"));
+  EXPECT_TRUE(fs::is_regular_file(scratch_ / "sites2/127.0.0.1/Page Five.htm"));
+  EXPECT_TRUE(fs::is_regular_file(scratch_ / "sites2/127.0.0.1/search.cgi"));
+  const std::string page2 = ReadWholeFile(scratch_ / "sites2/127.0.0.1/a/b/page2.htm");
+  EXPECT_NE(page2.find("src=\"../../img/logo.gif\" OLDREF=\"../../img/logo.gif\""), std::string::npos) << page2;
+}
+
+}  // namespace
+}  // namespace qvl
