@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/qvl_process.h"
+#include "project/project.h"
+#include "project/project_file.h"
+#include "support/scoped_env.h"
+
+namespace qvl {
+namespace {
+
+using cli_test::QvlResult;
+using cli_test::RunQvl;
+
+class QvlCommands : public ::testing::Test {
+ protected:
+  QvlResult Run(const std::vector<std::string>& args, const std::string& input = "") {
+    return RunQvl(args, home_.Path(), work_.Path(), input);
+  }
+  std::string Path(const char* name) { return work_ / name; }
+  std::unique_ptr<TProject> Load(const char* name) {
+    // The password key lives in the configuration directory qvl used.
+    qvl::testing::ScopedEnv config("QUORVALEN_HOME", home_.Path());
+    auto project = NewProject();
+    EXPECT_EQ(LoadProject(Path(name).c_str(), *project), 1);
+    return project;
+  }
+  std::string Bytes(const char* name) {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  qvl::testing::ScratchDir home_;
+  qvl::testing::ScratchDir work_;
+};
+
+TEST_F(QvlCommands, EditsRoundTripThroughTheProjectFile) {
+  ASSERT_EQ(Run({"new", "p.QVL", "--description", "Docs", "--storage", "long", "--days", "3",
+                 "--extract-email", "yes", "--remove-unused", "yes", "--base-dir", "/srv/copies"})
+                .status,
+            0);
+  ASSERT_EQ(Run({"add", "p.QVL", "http://a.example/", "--quick", "dir-all"}).status, 0);
+  ASSERT_EQ(Run({"add", "p.QVL", "www.b.example/x/", "--levels", "3", "--images", "--external", "--include",
+                 "*.htm", "--user", "me", "--description", "B"})
+                .status,
+            0);
+  ASSERT_EQ(Run({"add", "p.QVL", "http://c.example/", "--disabled", "--after", "2"}).status, 0);
+
+  auto project = Load("p.QVL");
+  EXPECT_STREQ(project->Description, "Docs");
+  EXPECT_STREQ(project->BaseDir, "/srv/copies");
+  EXPECT_EQ(project->StorageMode, 2);
+  EXPECT_EQ(project->DaysUpdate, 3);
+  EXPECT_EQ(project->ExtractEmail, 1);
+  EXPECT_EQ(project->RemoveUnused, 1);
+  ASSERT_EQ(project->Entries.Count(), 3);
+  const TEntry& a = *project->Entries.Get(0);
+  const TEntry& b = *project->Entries.Get(1);
+  const TEntry& c = *project->Entries.Get(2);
+  EXPECT_EQ(a.QuickFilter, qfDirAll);
+  EXPECT_EQ(a.MaxLevels, 99);
+  EXPECT_EQ(a.SameDir, 1);
+  EXPECT_EQ(a.Other, 1);
+  EXPECT_STREQ(b.URL, "www.b.example/x/") << "no selection: the new entry becomes the second";
+  EXPECT_EQ(b.MaxLevels, 3);
+  EXPECT_EQ(b.Images, 1);
+  EXPECT_EQ(b.Audio, 0);
+  EXPECT_EQ(b.External, 1);
+  EXPECT_STREQ(b.Include, "*.htm");
+  EXPECT_STREQ(b.User, "me");
+  EXPECT_STREQ(c.URL, "http://c.example/");
+  EXPECT_EQ(c.Enabled, 0);
+
+  ASSERT_EQ(Run({"edit", "p.QVL", "2", "--url", "http://b2.example/", "--levels", "5", "--no-images"}).status, 0);
+  ASSERT_EQ(Run({"delete", "p.QVL", "1"}).status, 0);
+  ASSERT_EQ(Run({"set", "p.QVL", "--storage", "single", "--extract-email", "no"}).status, 0);
+  project = Load("p.QVL");
+  ASSERT_EQ(project->Entries.Count(), 2);
+  EXPECT_STREQ(project->Entries.Get(0)->URL, "http://b2.example/");
+  EXPECT_EQ(project->Entries.Get(0)->MaxLevels, 5);
+  EXPECT_EQ(project->Entries.Get(0)->Images, 0);
+  EXPECT_STREQ(project->Entries.Get(0)->Description, "B");
+  EXPECT_EQ(project->StorageMode, 0);
+  EXPECT_EQ(project->ExtractEmail, 0);
+
+  const QvlResult list = Run({"list", "p.QVL"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.out.find("http://b2.example/"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("Build Single Directory for all the project."), std::string::npos) << list.out;
+}
+
+TEST_F(QvlCommands, BadUsageNamesTheFaultAndLeavesTheFileAsItWas) {
+  ASSERT_EQ(Run({"new", "p.QVL"}).status, 0);
+  ASSERT_EQ(Run({"add", "p.QVL", "http://a.example/"}).status, 0);
+  const std::string before = Bytes("p.QVL");
+  struct Case {
+    std::vector<std::string> args;
+    const char* named;
+  } cases[] = {
+      {{"add", "p.QVL", "ftp://x/"}, "ftp://x/"},
+      {{"add", "p.QVL", "http://"}, "http://"},
+      {{"add", "p.QVL", "http://b/", "--levels", "0"}, "--levels"},
+      {{"add", "p.QVL", "http://b/", "--quick", "everything"}, "--quick"},
+      {{"add", "p.QVL", "http://b/", "--bogus"}, "--bogus"},
+      {{"add", "p.QVL", "http://b/", "--include", std::string(300, 'x')}, "--include"},
+      {{"edit", "p.QVL", "7"}, "7"},
+      {{"delete", "p.QVL", "x"}, "x"},
+      {{"set", "p.QVL", "--storage", "deep"}, "--storage"},
+      {{"new", "p.QVL"}, "p.QVL"},
+      {{"list", "missing.QVL"}, "missing.QVL"},
+      {{"frobnicate"}, "frobnicate"},
+  };
+  for (const auto& c : cases) {
+    const QvlResult result = Run(c.args);
+    EXPECT_EQ(result.status, 2) << c.named;
+    EXPECT_NE(result.err.find(c.named), std::string::npos) << c.named << ": " << result.err;
+    EXPECT_TRUE(result.out.empty()) << result.out;
+  }
+  EXPECT_EQ(Bytes("p.QVL"), before);
+
+  std::ofstream(Path("text.QVL")) << "just some text\n";
+  const QvlResult foreign = Run({"list", "text.QVL"});
+  EXPECT_EQ(foreign.status, 2);
+  EXPECT_NE(foreign.err.find("not a project file"), std::string::npos) << foreign.err;
+}
+
+TEST_F(QvlCommands, PasswordsComeOnlyFromStandardInputAndAreNeverShown) {
+  ASSERT_EQ(Run({"new", "p.QVL"}).status, 0);
+  const QvlResult inArgv = Run({"add", "p.QVL", "http://a/", "--password=hunter2"});
+  EXPECT_EQ(inArgv.status, 2);
+  EXPECT_NE(inArgv.err.find("never from the command line"), std::string::npos) << inArgv.err;
+
+  const QvlResult added = Run({"add", "p.QVL", "http://a/", "--user", "me", "--password"}, "hunter2\n");
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.out.find("hunter2"), std::string::npos);
+  EXPECT_EQ(added.err.find("hunter2"), std::string::npos);
+  EXPECT_EQ(Bytes("p.QVL").find("hunter2"), std::string::npos) << "stored protected";
+  EXPECT_STREQ(Load("p.QVL")->Entries.Get(0)->Pass, "hunter2");
+  EXPECT_EQ(Run({"list", "p.QVL"}).out.find("hunter2"), std::string::npos);
+
+  const QvlResult prefs = Run({"prefs", "--user", "dflt", "--password", "--connections", "12"}, "s3cret\n");
+  ASSERT_EQ(prefs.status, 0) << prefs.err;
+  EXPECT_EQ(prefs.out.find("s3cret"), std::string::npos);
+  EXPECT_NE(prefs.out.find("Connections:         12"), std::string::npos) << prefs.out;
+  EXPECT_NE(Run({"prefs"}).out.find("Default password:    (set)"), std::string::npos);
+}
+
+TEST_F(QvlCommands, HelpForEveryCommand) {
+  for (const char* command : {"new", "add", "list", "edit", "delete", "set", "update", "rebuild", "mirror",
+                              "pages", "prefs"}) {
+    const QvlResult result = Run({command, "--help"});
+    EXPECT_EQ(result.status, 0) << command;
+    EXPECT_NE(result.out.find("Usage: qvl"), std::string::npos) << command;
+  }
+  EXPECT_EQ(Run({"--version"}).status, 0);
+  EXPECT_EQ(Run({}).status, 2);
+}
+
+}  // namespace
+}  // namespace qvl
