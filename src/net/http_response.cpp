@@ -32,6 +32,11 @@ class LineEnds {
   // The end of the line that contains pos, and where the next one starts.
   bool Find(int pos, int& end, int& next) {
     static const char* const kPatterns[] = {"\r\n", "\n", "\r"};
+    // The cache holds only for positions that never move backwards.
+    if (pos < last_pos_) {
+      for (int k = 0; k < 3; ++k) found_[k] = none_from_[k] = -1;
+    }
+    last_pos_ = pos;
     for (int k = 0; k < 3; ++k) {
       const int at = Next(k, kPatterns[k], pos);
       if (at >= 0) {
@@ -56,6 +61,7 @@ class LineEnds {
   int length_;
   int found_[3] = {-1, -1, -1};
   int none_from_[3] = {-1, -1, -1};
+  int last_pos_ = 0;
 };
 
 // Reads the status line; returns the code and where the header lines begin
