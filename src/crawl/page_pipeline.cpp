@@ -109,6 +109,7 @@ void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
   session.log.Failed(slot.item.url.c_str(), reason);
+  session.host.AddressFinished(slot.item.url.c_str(), false, reason);
   char status[ConnectionRow::kTextSize];
   std::snprintf(status, sizeof status, "Failed: %s", reason[0] != '\0' ? reason : "no answer");
   SetStatus(session, slot, nullptr, status);
@@ -175,6 +176,7 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   const bool stored = session.database.Get(index).state == Stored;
   TEntry& entry = *slot.entry;
   const bool startingPage = stored && entry.Description[0] == '\0' && IsStartingAddress(slot.item.url.c_str(), entry.URL);
+  if (stored) session.host.AddressFinished(slot.item.url.c_str(), true, "");
   const std::string finalUrl = session.database.Get(index).FinalUrl();
   if (!finalUrl.empty()) {
     if (entry.AltHost[0] == '\0') {
