@@ -1,0 +1,155 @@
+// Whole crawls through the engine: a generated site served by nginx on
+// loopback, rebuilt and then updated with 7 connections, at 1000 and 6000
+// pages. Reports pages per second, CPU seconds per 1000 pages, peak memory
+// and how the time per page grows from 1000 to 6000 pages.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "common/bounded.h"
+#include "crawl/crawl_scheduler.h"
+#include "crawl/local_storage.h"
+#include "crawl/url_database.h"
+#include "support/nginx_site_server.h"
+#include "support/scoped_env.h"
+#include "support/site_generator.h"
+
+namespace {
+
+using qvl::bench::GeneratedSite;
+
+// Shows nothing and answers no.
+class QuietHost : public qvl::CrawlHost {
+ public:
+  void BeginCrawlDisplay(const char*, int, qvl::CancelFlag*) override {}
+  void EndCrawlDisplay() override {}
+  void ProcessEvents() override {}
+  void ProcessOneEvent() override {}
+  void AddRow(int, const char*, const char*) override {}
+  void UpdateRow(int, const char*, const char*) override {}
+  void DeleteRow(int) override {}
+  void ShowCounters(const qvl::CounterDisplay&) override {}
+  int MaxConnections() override { return 7; }
+  bool AskYesNo(const char*) override { return false; }
+  void ShowMessage(const char*) override {}
+  int RunProcessing(const char*, const char*, const std::function<int()>& job) override { return job(); }
+};
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+struct Fixture {
+  explicit Fixture(int pages)
+      : home("QUORVALEN_HOME", scratch / "home"),
+        config("XDG_CONFIG_HOME", scratch / "config"),
+        cache("XDG_CACHE_HOME", scratch / "cache") {
+    std::filesystem::create_directories(scratch / "cache");
+    qvl::bench::SiteOptions options;
+    options.pages = pages;
+    site = qvl::bench::GenerateSite(scratch / "www", options);
+    nginx = std::make_unique<qvl::testing::NginxSiteServer>(scratch / "www", scratch / "nginx");
+    project = qvl::NewProject();
+    qvl::CopyBounded(project->BaseDir, (scratch / "sites").c_str());
+    project->StorageMode = qvl::smLong;
+    auto entry = qvl::NewEntryFromURL(nginx->Url("/index.htm").c_str());
+    entry->MaxLevels = 99;
+    entry->Images = 1;
+    entry->Java = 1;
+    entry->Other = 1;
+    project->Entries.Append(std::move(entry));
+    projectFile = scratch / "bench.qvl";
+    qvl::DefaultPreferences(&prefs);
+    prefs.MaxConnections = 7;
+  }
+
+  // Every page and file is recorded as stored and lies on disk.
+  bool Complete() const {
+    qvl::UrlDatabase database;
+    const qvl::StorageLayout layout = qvl::MakeStorageLayout(project->BaseDir, projectFile.c_str(), project->StorageMode, "");
+    if (!database.Load(qvl::CompanionFile(layout, qvl::CompanionKind::Database).c_str())) return false;
+    for (const auto* list : {&site.pages, &site.files}) {
+      for (const std::string& path : *list) {
+        const int index = database.Find(nginx->Url(path).c_str());
+        if (index < 0 || database.Get(index).state != qvl::Stored) return false;
+        const qvl::UrlRecord& record = database.Get(index);
+        if (!std::filesystem::is_regular_file(qvl::LocalPath(layout, record.Url().c_str(), record.LocalName().c_str()))) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  qvl::testing::ScratchDir scratch;
+  qvl::testing::ScopedEnv home;
+  qvl::testing::ScopedEnv config;
+  qvl::testing::ScopedEnv cache;
+  GeneratedSite site;
+  std::unique_ptr<qvl::testing::NginxSiteServer> nginx;
+  std::unique_ptr<qvl::TProject> project;
+  std::string projectFile;
+  qvl::TPreferences prefs{};
+};
+
+// Seconds per page of the rebuild at 1000 pages, for the growth ratio.
+double g_secondsPerPageAt1000 = 0;
+
+void BM_RebuildThenUpdate(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  Fixture fixture(pages);
+  if (!fixture.nginx->Running()) {
+    state.SkipWithError("nginx could not be started");
+    return;
+  }
+  QuietHost host;
+  for (auto _ : state) {
+    const double cpuBefore = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    qvl::CrawlSummary rebuild;
+    qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, true, {}, &rebuild);
+    const auto rebuilt = std::chrono::steady_clock::now();
+    const double cpuRebuild = CpuSeconds() - cpuBefore;
+    if (!fixture.Complete()) {
+      state.SkipWithError("the rebuild did not store every page and file");
+      return;
+    }
+    qvl::CrawlSummary update;
+    qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, false, {}, &update);
+    const auto updated = std::chrono::steady_clock::now();
+    const double rebuildSeconds = std::chrono::duration<double>(rebuilt - start).count();
+    const double updateSeconds = std::chrono::duration<double>(updated - rebuilt).count();
+    state.SetIterationTime(rebuildSeconds + updateSeconds);
+
+    const double perPage = rebuildSeconds / pages;
+    if (pages == 1000) g_secondsPerPageAt1000 = perPage;
+    state.counters["addresses"] = rebuild.finished;
+    state.counters["rebuild_pages_per_s"] = pages / rebuildSeconds;
+    state.counters["update_pages_per_s"] = pages / updateSeconds;
+    state.counters["rebuild_cpu_s_per_1000_pages"] = cpuRebuild * 1000.0 / pages;
+    state.counters["peak_rss_mb"] = PeakMegabytes();
+    if (pages != 1000 && g_secondsPerPageAt1000 > 0) {
+      state.counters["time_per_page_ratio_vs_1000"] = perPage / g_secondsPerPageAt1000;
+    }
+  }
+}
+BENCHMARK(BM_RebuildThenUpdate)->Arg(1000)->Arg(6000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
