@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/qvl_process.h"
+#include "support/scoped_env.h"
+#include "support/test_http_server.h"
+
+namespace qvl {
+namespace {
+
+using cli_test::QvlProcess;
+using cli_test::QvlResult;
+using cli_test::RunQvl;
+using qvl::testing::Reply;
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string Contents(const std::string& path) {
+  std::string text;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+class QvlMirror : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Route("/", Reply::Html("<html><title>Home</title><a href=\"a.htm\">a</a> <img src=\"i/logo.gif\"></html>"));
+    server_.Route("/a.htm", Reply::Html("<html><a href=\"/\">home</a> <a href=\"b.htm#x\">b</a></html>"));
+    server_.Route("/b.htm", Reply::Html("<html>end</html>"));
+    server_.Route("/i/logo.gif", Reply::Status(200, {{"Content-Type", "image/gif"}}, "GIF89a"));
+  }
+  QvlResult Run(const std::vector<std::string>& args) { return RunQvl(args, home_.Path(), work_.Path()); }
+  std::string Site() { return work_ / "site"; }
+  std::string HostDir() { return Site() + "/127.0.0.1"; }
+
+  qvl::testing::TestHttpServer server_;
+  qvl::testing::ScratchDir home_;
+  qvl::testing::ScratchDir work_;
+};
+
+TEST_F(QvlMirror, MirrorsASiteThenUpdatesIt) {
+  const QvlResult first = Run({"mirror", server_.Url("/"), "site"});
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_NE(first.out.find("stored  " + server_.Url("/a.htm")), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("4 of 4 addresses stored."), std::string::npos) << first.out;
+  EXPECT_TRUE(Exists(Site() + "/127.0.0.1.QVL"));
+  EXPECT_TRUE(Exists(Site() + "/127.0.0.1.htm")) << "index page";
+  EXPECT_TRUE(Exists(Site() + "/127.0.0.1.log"));
+  EXPECT_TRUE(Exists(HostDir() + "/a.htm"));
+  EXPECT_TRUE(Exists(HostDir() + "/logo.gif"));
+  EXPECT_NE(Contents(HostDir() + "/a.htm").find("href=\"b.htm#x\""), std::string::npos) << Contents(HostDir() + "/a.htm");
+
+  // The second run reuses the project and finds every copy still fresh.
+  const std::size_t requests = server_.RequestCount();
+  const QvlResult again = Run({"mirror", server_.Url("/"), "site"});
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(server_.RequestCount(), requests) << "fresh copies are not fetched again";
+  const QvlResult pages = Run({"pages", "site/127.0.0.1.QVL"});
+  EXPECT_EQ(pages.status, 0);
+  EXPECT_NE(pages.out.find("Home\n"), std::string::npos) << pages.out;
+  EXPECT_NE(pages.out.find("  " + server_.Url("/a.htm")), std::string::npos) << pages.out;
+}
+
+TEST_F(QvlMirror, AFailedAddressGivesStatusOneAndSaysWhy) {
+  server_.Route("/b.htm", Reply::Status(404));
+  const QvlResult result = Run({"mirror", server_.Url("/"), "site"});
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_NE(result.out.find("failed  " + server_.Url("/b.htm") + ": HTTP 404"), std::string::npos) << result.out;
+  EXPECT_NE(Contents(Site() + "/127.0.0.1.log").find("404"), std::string::npos);
+}
+
+TEST_F(QvlMirror, InterruptCancelsAndStillRunsTheEnding) {
+  // A page that trickles in keeps the crawl busy while the interrupt comes.
+  server_.Route("/b.htm", Reply::Html(std::string(4000, 'x')).InPieces(100, 200));
+  QvlProcess process({"mirror", server_.Url("/"), "site"}, home_.Path(), work_.Path());
+  ASSERT_TRUE(process.WaitForOutput("stored  " + server_.Url("/a.htm"), 20000));
+  process.Signal(SIGINT);
+  const QvlResult result = process.Finish();
+  EXPECT_EQ(result.status, 130) << result.out << result.err;
+  EXPECT_NE(result.err.find("cancelling"), std::string::npos) << result.err;
+  EXPECT_TRUE(Exists(Site() + "/127.0.0.1.log")) << "the ending ran: log";
+  EXPECT_TRUE(Exists(Site() + "/127.0.0.1.htm")) << "the ending ran: index page";
+  EXPECT_TRUE(Exists(Site() + "/127.0.0.1.b1")) << "the ending ran: database";
+  EXPECT_EQ(Contents(HostDir() + "/b.htm").find("xxxxxxxxxx"), std::string::npos)
+      << "no partial file: at most the error page";
+}
+
+}  // namespace
+}  // namespace qvl
