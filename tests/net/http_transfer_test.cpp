@@ -96,6 +96,7 @@ TEST_F(TransferTest, FailuresSayWhy) {
       {"closes before the header", Reply::Hangup(), teBadResponse},
       {"closes during the status line", Reply::Raw("HTTP/1.0 20"), teBadResponse},
       {"404", Reply::Status(404), teHttpStatus},
+      {"redirect loop", Reply::Redirect(302, "/fail"), teTooManyRedirects},
       {"header longer than the buffer",
        Reply::Raw("HTTP/1.0 200 OK\r\nX: " + std::string(5000, 'x') + "\r\n\r\n").Hold(), teHeaderTooLong},
   };
