@@ -187,6 +187,55 @@ TEST_F(CrawlTest, RefusesToStartWithoutAProjectFileOrABaseDirectory) {
   EXPECT_EQ(host.messages.size(), 2u) << "no entries: no message";
 }
 
+TEST_F(CrawlTest, LastLevelQueuesNothingAndPointsAtTheWeb) {
+  project_->Entries.Get(0)->MaxLevels = 2;
+  Crawl(true);
+  const auto paths = Paths();
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/missing.htm"), 0);
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/logo.gif"), 1) << "linked from the first level too";
+  const std::string a = ReadWholeFile(base_ + "/127.0.0.1/a.htm");
+  EXPECT_NE(a.find("href=\"" + server_.Url("/missing.htm") + "\">"), std::string::npos) << a;
+  EXPECT_EQ(a.find("OLDREF=\"missing.htm\""), std::string::npos);
+}
+
+TEST_F(CrawlTest, RedirectedStartPageNamesTheEntryAndResolvesLinksWhereItLanded) {
+  project_->Entries.Get(0)->URL[0] = '\0';
+  CopyBounded(project_->Entries.Get(0)->URL, server_.Url("/start").c_str());
+  server_.Route("/start", Reply::Redirect(302, server_.Url("/real/home.htm")));
+  server_.Route("/real/home.htm", Reply::Html("<title>Landed</title><a href=\"next.htm\">next</a>"));
+  server_.Route("/real/next.htm", Reply::Html("<p>next</p>"));
+  Crawl(true);
+  EXPECT_STREQ(project_->Entries.Get(0)->Description, "Landed");
+  const auto paths = Paths();
+  EXPECT_EQ(paths, (std::vector<std::string>{"/start", "/real/home.htm", "/real/next.htm"}));
+  UrlDatabase database;
+  ASSERT_TRUE(LoadDatabase(database));
+  const int start = database.Find(server_.Url("/start").c_str());
+  ASSERT_GE(start, 0);
+  EXPECT_EQ(database.Get(start).FinalUrl(), server_.Url("/real/home.htm"));
+  // The redirected page is found by where it landed, too.
+  EXPECT_EQ(database.Find(server_.Url("/real/home.htm").c_str()), start);
+}
+
+TEST_F(CrawlTest, ContentTypeDecidesWhatIsScanned) {
+  server_.Route("/index.htm", Reply::Html("<a href=\"data.bin\">d</a><a href=\"report\">r</a>"));
+  // Declared HTML although named like a program: reclassified and scanned.
+  server_.Route("/data.bin", Reply::Html("<a href=\"from-data.htm\">x</a>"));
+  // Named like a page, sent as text: still a page.
+  server_.Route("/report", Reply::Status(200, {{"Content-Type", "text/plain"}}, "<a href=\"from-report.htm\">y</a>"));
+  server_.Route("/from-data.htm", Reply::Html("<p>1</p>"));
+  server_.Route("/from-report.htm", Reply::Html("<p>2</p>"));
+  project_->Entries.Get(0)->Other = 1;
+  Crawl(true);
+  const auto paths = Paths();
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/from-data.htm"), 1);
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/from-report.htm"), 1);
+  UrlDatabase database;
+  ASSERT_TRUE(LoadDatabase(database));
+  EXPECT_EQ(database.Get(database.Find(server_.Url("/data.bin").c_str())).notHtml, 0);
+  EXPECT_NE(ReadWholeFile(base_ + "/127.0.0.1/data.bin").find("OLDREF=\"from-data.htm\""), std::string::npos);
+}
+
 class SlowSiteTest : public CrawlFixture {
  protected:
   void SetUp() override {
