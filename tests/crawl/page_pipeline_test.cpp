@@ -1,0 +1,75 @@
+// One slot's steps without a network: a stored copy that is still fresh is
+// scanned again from disk.
+#include "crawl/page_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fake_crawl_host.h"
+#include "support/scoped_env.h"
+
+namespace qvl {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::ScratchDir;
+using testing_support::FakeCrawlHost;
+
+class PipelineTest : public ::testing::Test {
+ protected:
+  PipelineTest() {
+    project_ = NewProject();
+    auto entry = NewEntryFromURL("http://h.example/index.htm");
+    entry->MaxLevels = 5;
+    project_->Entries.Append(std::move(entry));
+    project_->DaysUpdate = 10;
+    DefaultPreferences(&prefs_);
+    layout_ = MakeStorageLayout((dir_ / "sites").c_str(), "/p/news.qvl", smShort, dir_ / "tmp");
+    CreateDirectories(layout_.tempDir);
+    CreateDirectories(layout_.baseDir + "/h.example");
+  }
+
+  // Runs one slot with a fresh stored copy of the start page to its end.
+  std::string RescanWithQueued(int totalQueued) {
+    CrawlSession session(*project_, prefs_, host_, layout_);
+    const char* url = "http://h.example/index.htm";
+    const int record = session.database.Add(url, "index.htm");
+    session.database.Get(record).state = Stored;
+    const std::string path = LocalPath(layout_, url, "index.htm");
+    dir_.Write("sites/h.example/index.htm", "<title>T</title><a href=\"b.htm\">b</a>");
+    session.counters.totalQueued = totalQueued;
+    QueueItem item{url, 1, "index.htm", 0, 0};
+    AssignItem(session, 0, item, record, path, TemporaryFile(layout_, 0));
+    for (int step = 0; step < 5 && session.slots[0].state != SlotDone; ++step) StepSlot(session, session.slots[0]);
+    EXPECT_EQ(session.slots[0].state, SlotDone);
+    EXPECT_EQ(session.counters.succeeded, 1);
+    EXPECT_FALSE(std::filesystem::exists(TemporaryFile(layout_, 0)));
+    queued_ = session.queue.Pending();
+    return ReadWholeFile(path);
+  }
+
+  ScratchDir dir_;
+  std::unique_ptr<TProject> project_;
+  TPreferences prefs_{};
+  StorageLayout layout_;
+  FakeCrawlHost host_;
+  std::size_t queued_ = 0;
+};
+
+TEST_F(PipelineTest, FreshPageIsRescannedAndItsLinksQueued) {
+  const std::string page = RescanWithQueued(0);
+  EXPECT_NE(page.find("href=\"b.htm\" OLDREF=\"b.htm\""), std::string::npos) << page;
+  EXPECT_EQ(queued_, 1u);
+  EXPECT_STREQ(project_->Entries.Get(0)->Description, "T");
+}
+
+TEST_F(PipelineTest, PagesPastTheQueuedLimitAreStoredWithWebLinks) {
+  const std::string page = RescanWithQueued(static_cast<int>(kQueuedLinkLimit));
+  EXPECT_NE(page.find("href=\"http://h.example/b.htm\">"), std::string::npos) << page;
+  EXPECT_EQ(page.find("OLDREF"), std::string::npos);
+  EXPECT_EQ(queued_, 0u);
+}
+
+}  // namespace
+}  // namespace qvl
