@@ -59,7 +59,7 @@ int StatusOf(int raw) {
 
 std::string QvlPath() {
   const char* dir = std::getenv("QVL_BINARY_DIR");
-  return std::string(dir != nullptr ? dir : ".") + "/src/cli/qvl";
+  return std::string(dir != nullptr ? dir : QVL_BUILD_DIR) + "/src/cli/qvl";
 }
 
 QvlResult RunQvl(const std::vector<std::string>& args, const std::string& home, const std::string& dir,
