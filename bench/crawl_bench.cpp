@@ -19,6 +19,7 @@
 #include "support/nginx_site_server.h"
 #include "support/scoped_env.h"
 #include "support/site_generator.h"
+#include "support/test_http_server.h"
 
 namespace {
 
@@ -44,6 +45,14 @@ class QuietHost : public qvl::CrawlHost {
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The calling thread only: the in-process test server's threads do not count.
+double ThreadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -149,6 +158,49 @@ void BM_RebuildThenUpdate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RebuildThenUpdate)->Arg(1000)->Arg(6000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Seven connections that all wait on a server answering after two seconds:
+// the engine must sleep, not spin (CPU share of the crawl thread ~0).
+void BM_WaitingOnSlowServer(benchmark::State& state) {
+  qvl::testing::ScratchDir scratch;
+  qvl::testing::ScopedEnv home("QUORVALEN_HOME", scratch / "home");
+  qvl::testing::ScopedEnv cache("XDG_CACHE_HOME", scratch / "cache");
+  std::filesystem::create_directories(scratch / "cache");
+  qvl::testing::TestHttpServer server;
+  std::string index = "<title>slow</title>";
+  for (int i = 0; i < 7; ++i) {
+    const std::string path = "/slow" + std::to_string(i) + ".htm";
+    index += "<a href=\"" + path.substr(1) + "\">x</a>";
+    qvl::testing::Reply reply;
+    reply.pieces.push_back({"", 2000});
+    reply.Then(qvl::testing::Reply::Html("<p>late</p>").pieces[0].bytes);
+    server.Route(path, reply);
+  }
+  server.Route("/index.htm", qvl::testing::Reply::Html(index));
+  auto project = qvl::NewProject();
+  qvl::CopyBounded(project->BaseDir, (scratch / "sites").c_str());
+  auto entry = qvl::NewEntryFromURL(server.Url("/index.htm").c_str());
+  entry->MaxLevels = 2;
+  project->Entries.Append(std::move(entry));
+  qvl::TPreferences prefs{};
+  qvl::DefaultPreferences(&prefs);
+  QuietHost host;
+  const std::string projectFile = scratch / "slow.qvl";
+  for (auto _ : state) {
+    const double cpuBefore = ThreadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    qvl::CrawlSummary summary;
+    qvl::StartCrawl(*project, projectFile.c_str(), prefs, nullptr, host, true, {}, &summary);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(wall);
+    if (summary.succeeded != 8) {
+      state.SkipWithError("the slow pages were not all stored");
+      return;
+    }
+    state.counters["cpu_share_percent"] = 100.0 * (ThreadCpuSeconds() - cpuBefore) / wall;
+  }
+}
+BENCHMARK(BM_WaitingOnSlowServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -83,8 +83,10 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) 
     session.database.Get(index).notHtml = 0;
     slot.item.notHtml = 0;
     slot.toTemporary = true;
-  } else if (!slot.toTemporary) {
-    MoveFileOver(slot.tempPath.c_str(), slot.finalPath.c_str());
+  } else if (!slot.toTemporary && !MoveFileOver(slot.tempPath.c_str(), slot.finalPath.c_str())) {
+    // The stored copy stays as it was; with no file there, the next update
+    // fetches the address again.
+    ::unlink(slot.tempPath.c_str());
   }
   if (!EqualNoCase(slot.request.final_url, slot.item.url.c_str())) {
     session.database.SetFinalUrl(index, slot.request.final_url);
