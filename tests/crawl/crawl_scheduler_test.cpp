@@ -236,6 +236,30 @@ TEST_F(CrawlTest, ContentTypeDecidesWhatIsScanned) {
   EXPECT_NE(ReadWholeFile(base_ + "/127.0.0.1/data.bin").find("OLDREF=\"from-data.htm\""), std::string::npos);
 }
 
+TEST_F(CrawlTest, HostileLinksNeverWriteOutsideTheBaseDirectory) {
+  // Every address below is answered, as a page or with the error page, so
+  // each one would write a file if its path could leave the base directory.
+  const char* hostile[] = {
+      "/../../escaped1.htm", "/a/../../../escaped2.htm", "..%2f..%2fescaped3.htm", "/./.././escaped4.htm",
+      "/%2e%2e/%2e%2e/escaped5.htm", "/a/.%2e/.%2e/escaped6.htm", "/..", "/.", "/x/..", "/a%2fb/..%2f..%2fescaped7.htm",
+  };
+  std::string index = "<title>h</title>";
+  for (const char* link : hostile) index += "<a href=\"" + std::string(link) + "\">x</a>";
+  index += "<a href=\"http://127.0.0.1:" + std::to_string(server_.Port()) + "/../escaped8.htm\">y</a>";
+  server_.Route("/index.htm", Reply::Html(index));
+  for (int mode : {smSingle, smShort, smLong}) {
+    project_->StorageMode = static_cast<std::uint8_t>(mode);
+    Crawl(true);
+  }
+  EXPECT_GT(server_.RequestCount(), 6u);
+  for (const auto& file : fs::recursive_directory_iterator(scratch_.Path())) {
+    const std::string path = file.path().string();
+    if (path.rfind(base_ + "/", 0) == 0) continue;
+    EXPECT_EQ(path.find("escaped"), std::string::npos) << path;
+    EXPECT_EQ(path.find(".htm"), std::string::npos) << path;
+  }
+}
+
 class SlowSiteTest : public CrawlFixture {
  protected:
   void SetUp() override {
