@@ -171,9 +171,13 @@ void BM_WaitingOnSlowServer(benchmark::State& state) {
   for (int i = 0; i < 7; ++i) {
     const std::string path = "/slow" + std::to_string(i) + ".htm";
     index += "<a href=\"" + path.substr(1) + "\">x</a>";
+    // Half the servers say nothing for two seconds; the others send the
+    // status line at once and the rest of the header two seconds later.
+    const std::string whole = qvl::testing::Reply::Html("<p>late</p>").pieces[0].bytes;
+    const std::size_t cut = i % 2 == 0 ? 0 : whole.find("\r\n") + 2;
     qvl::testing::Reply reply;
-    reply.pieces.push_back({"", 2000});
-    reply.Then(qvl::testing::Reply::Html("<p>late</p>").pieces[0].bytes);
+    reply.pieces.push_back({whole.substr(0, cut), 2000});
+    reply.Then(whole.substr(cut));
     server.Route(path, reply);
   }
   server.Route("/index.htm", qvl::testing::Reply::Html(index));

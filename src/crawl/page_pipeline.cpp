@@ -250,6 +250,9 @@ bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait) {
     return true;
   }
   if (transfer.connection.state != csConnected) return false;
+  // Part of a header already waits unread (it is peeked, not taken), so the
+  // socket stays readable: waiting on it would return at once and spin.
+  if (transfer.exchange.state == esReadingHeader && transfer.exchange.done > 0) return false;
   wait->want_write = transfer.exchange.state != esReadingHeader;
   return true;
 }
