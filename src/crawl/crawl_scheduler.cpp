@@ -237,9 +237,9 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
 int StepAll(CrawlSession& session, int rows, bool* moved) {
   for (int i = 0; i < rows; ++i) {
     if (!session.busy[i]) continue;
-    const SlotState before = session.slots[i].state;
+    const SlotMark before = MarkOf(session.slots[i]);
     const SlotState after = StepSlot(session, session.slots[i]);
-    if (after != before && moved != nullptr) *moved = true;
+    if (moved != nullptr && !(MarkOf(session.slots[i]) == before)) *moved = true;
     if (after == SlotDone) session.busy[i] = false;
   }
   while (rows > 0 && !session.busy[rows - 1]) {

@@ -234,6 +234,21 @@ void OnTransferProgress(CrawlSession& session, ProgressEvent& event) {
   if (ProgressStatusText(row.status, event)) row.changed = true;
 }
 
+SlotMark MarkOf(const ConnectionSlot& slot) {
+  SlotMark mark;
+  mark.slot = slot.state;
+  if (slot.state != SlotTransfer) return mark;
+  const HttpTransfer& transfer = slot.transfer;
+  mark.transfer = transfer.state;
+  mark.request = transfer.request_state;
+  mark.connection = transfer.connection.state;
+  mark.exchange = transfer.exchange.state;
+  mark.done = transfer.exchange.done;
+  mark.received = slot.progress.received;
+  mark.filled = transfer.filled;
+  return mark;
+}
+
 bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait) {
   if (slot.state != SlotTransfer) return false;
   const HttpTransfer& transfer = slot.transfer;
