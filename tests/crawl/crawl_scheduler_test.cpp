@@ -158,6 +158,14 @@ TEST_F(CrawlTest, OneConnectionFetchesInQueueOrder) {
   EXPECT_EQ(host.highest_row, 0);
 }
 
+TEST_F(CrawlTest, UpdateWithoutADatabaseBehavesAsARebuild) {
+  FakeCrawlHost host;
+  const CrawlSummary summary = Crawl(false, &host);
+  EXPECT_EQ(summary.finished, 5);
+  EXPECT_EQ(server_.RequestCount(), 5u);
+  EXPECT_NE(host.Caption().find("Rebuilding"), std::string::npos) << host.Caption();
+}
+
 TEST_F(CrawlTest, AllEntriesDisabledFetchNothingButWriteTheIndexPage) {
   project_->Entries.Get(0)->Enabled = 0;
   FakeCrawlHost host;
