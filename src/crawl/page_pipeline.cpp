@@ -149,8 +149,11 @@ void ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   SetStatus(session, slot, nullptr, kStatusParsing);
   char title[kPageTitleCapacity + 1] = "";
   PageContext context;
+  // The page is rewritten beside the download and moved into place only
+  // when the scan ran to its end: a cancelled scan keeps the stored copy.
+  const std::string scanned = slot.tempPath + ".page";
   context.inputPath = slot.tempPath.c_str();
-  context.outputPath = slot.finalPath.c_str();
+  context.outputPath = scanned.c_str();
   context.page = PageItemOf(slot.item);
   context.location = PageItemOf(slot.itemCopy);
   context.project = &session.project;
@@ -164,6 +167,9 @@ void ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.events = &session.events;
   context.cancel = &session.settings.cancel;
   ScanPage(context);
+  if (FileExists(scanned.c_str()) && !MoveFileOver(scanned.c_str(), slot.finalPath.c_str())) {
+    ::unlink(scanned.c_str());
+  }
   if (title[0] != '\0') {
     if (startingPage) CopyBounded(slot.entry->Description, title);
     // Taken after the scan: the links it recorded may have moved the records.

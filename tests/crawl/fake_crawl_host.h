@@ -26,7 +26,10 @@ class FakeCrawlHost : public CrawlHost {
     ++passes;
     if (on_pass) on_pass(*this);
   }
-  void ProcessOneEvent() override { ++single_events; }
+  void ProcessOneEvent() override {
+    ++single_events;
+    if (on_single_event) on_single_event(*this);
+  }
   void AddRow(int index, const char* location, const char*) override {
     if (index != static_cast<int>(rows.size())) row_order_errors++;
     rows.push_back(location);
@@ -71,6 +74,7 @@ class FakeCrawlHost : public CrawlHost {
   const std::string& Caption() const { return caption_; }
 
   std::function<void(FakeCrawlHost&)> on_pass;
+  std::function<void(FakeCrawlHost&)> on_single_event;
   bool answer_yes = true;
   int passes = 0;
   int single_events = 0;

@@ -31,20 +31,22 @@ class PipelineTest : public ::testing::Test {
   }
 
   // Runs one slot with a fresh stored copy of the start page to its end.
-  std::string RescanWithQueued(int totalQueued) {
+  std::string RescanWithQueued(int totalQueued, const std::string& page = "<title>T</title><a href=\"b.htm\">b</a>",
+                               bool cancelWhileScanning = false) {
     CrawlSession session(*project_, prefs_, host_, layout_);
+    if (cancelWhileScanning) host_.on_single_event = [&session](FakeCrawlHost&) { session.settings.cancel.Set(); };
     const char* url = "http://h.example/index.htm";
     const int record = session.database.Add(url, "index.htm");
     session.database.Get(record).state = Stored;
     const std::string path = LocalPath(layout_, url, "index.htm");
-    dir_.Write("sites/h.example/index.htm", "<title>T</title><a href=\"b.htm\">b</a>");
+    dir_.Write("sites/h.example/index.htm", page);
     session.counters.totalQueued = totalQueued;
     QueueItem item{url, 1, "index.htm", 0, 0};
     AssignItem(session, 0, item, record, path, TemporaryFile(layout_, 0));
     for (int step = 0; step < 5 && session.slots[0].state != SlotDone; ++step) StepSlot(session, session.slots[0]);
     EXPECT_EQ(session.slots[0].state, SlotDone);
     EXPECT_EQ(session.counters.succeeded, 1);
-    EXPECT_FALSE(std::filesystem::exists(TemporaryFile(layout_, 0)));
+    for (const auto& file : std::filesystem::directory_iterator(layout_.tempDir)) ADD_FAILURE() << file.path();
     queued_ = session.queue.Pending();
     return ReadWholeFile(path);
   }
@@ -69,6 +71,12 @@ TEST_F(PipelineTest, PagesPastTheQueuedLimitAreStoredWithWebLinks) {
   EXPECT_NE(page.find("href=\"http://h.example/b.htm\">"), std::string::npos) << page;
   EXPECT_EQ(page.find("OLDREF"), std::string::npos);
   EXPECT_EQ(queued_, 0u);
+}
+
+TEST_F(PipelineTest, CancelledScanKeepsTheStoredCopy) {
+  const std::string page = "<title>Long</title>" + std::string(20000, 'x') + "<a href=\"b.htm\">b</a>";
+  EXPECT_EQ(RescanWithQueued(0, page, true), page);
+  EXPECT_GT(host_.single_events, 0);
 }
 
 }  // namespace
