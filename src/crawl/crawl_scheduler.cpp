@@ -243,6 +243,9 @@ int StepAll(CrawlSession& session, int rows, bool* moved) {
     if (after == SlotDone) session.busy[i] = false;
   }
   while (rows > 0 && !session.busy[rows - 1]) {
+    // The last status (why a fetch failed) is shown before the row goes.
+    ConnectionRow& row = session.rows[rows - 1];
+    if (row.changed) session.host.UpdateRow(rows - 1, row.location, row.status);
     session.host.DeleteRow(rows - 1);
     session.rows[rows - 1] = ConnectionRow{};
     --rows;

@@ -8,6 +8,7 @@
 
 #include "crawl_fixture.h"
 #include "support/test_http_server.h"
+#include "support/transfer_harness.h"
 
 namespace qvl {
 namespace {
@@ -20,6 +21,12 @@ using testing_support::FakeCrawlHost;
 namespace fs = std::filesystem;
 
 const char kGif[] = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
+
+// A loopback port that was free a moment ago: nothing accepts on it.
+int ClosedPort() {
+  TestHttpServer probe;
+  return probe.Port();
+}
 
 Reply Gif() { return Reply::Status(200, {{"Content-Type", "image/gif"}}, std::string(kGif, sizeof kGif - 1)); }
 
@@ -148,6 +155,25 @@ TEST_F(CrawlTest, LinkRemovedUpstreamIsOfferedAndRemoved) {
   ASSERT_TRUE(LoadDatabase(database));
   EXPECT_LT(database.Find(server_.Url("/sub/b.htm").c_str()), 0);
   EXPECT_GE(database.Find(server_.Url("/a.htm").c_str()), 0);
+}
+
+TEST_F(CrawlTest, FailuresSayWhyInTheLogAndTheRow) {
+  // A port nobody listens on, and a name that does not resolve.
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/a.htm";
+  server_.Route("/index.htm", Reply::Html("<a href=\"gone.htm\">1</a><a href=\"" + refused +
+                                          "\">2</a><a href=\"http://nowhere.invalid/b.htm\">3</a>"));
+  project_->Entries.Get(0)->External = 1;
+  testing::UnknownNamesResolver resolver;
+  services_.resolver = &resolver;
+  FakeCrawlHost host;
+  Crawl(true, &host);
+  const std::string log = ReadWholeFile(Companion(CompanionKind::Log));
+  EXPECT_NE(log.find("gone.htm (HTTP 404)"), std::string::npos) << log;
+  EXPECT_NE(log.find(refused + " (connection refused)"), std::string::npos) << log;
+  EXPECT_NE(log.find("http://nowhere.invalid/b.htm (host name not resolved)"), std::string::npos) << log;
+  for (const char* reason : {"Failed: HTTP 404", "Failed: connection refused", "Failed: host name not resolved"}) {
+    EXPECT_NE(std::find(host.statuses.begin(), host.statuses.end(), reason), host.statuses.end()) << reason;
+  }
 }
 
 TEST_F(CrawlTest, OneConnectionFetchesInQueueOrder) {
