@@ -164,6 +164,7 @@ BENCHMARK(BM_RebuildThenUpdate)->Arg(1000)->Arg(6000)->Iterations(1)->UseManualT
 void BM_WaitingOnSlowServer(benchmark::State& state) {
   qvl::testing::ScratchDir scratch;
   qvl::testing::ScopedEnv home("QUORVALEN_HOME", scratch / "home");
+  qvl::testing::ScopedEnv config("XDG_CONFIG_HOME", scratch / "config");
   qvl::testing::ScopedEnv cache("XDG_CACHE_HOME", scratch / "cache");
   std::filesystem::create_directories(scratch / "cache");
   qvl::testing::TestHttpServer server;
