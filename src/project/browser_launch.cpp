@@ -54,9 +54,11 @@ bool DetectBrowser(char* destination, std::size_t size) {
   return BrowserProgramOf(command, destination, size);
 }
 
+// The whole text is taken as one file name, so a command with arguments
+// names no file, while a program path with blanks in it still does.
 bool BrowserCommandExists(const char* webBrowser) {
   for (const char* p = webBrowser; *p; ++p)
-    if (*p == '"' || *p == '\'' || IsWhiteChar(*p)) return false;
+    if (*p == '"' || *p == '\'') return false;
   return ProgramFileExists(webBrowser);
 }
 
@@ -104,9 +106,13 @@ bool RegisteredBrowserArgv(const char* command, const char* target,
 
 bool LaunchWithBrowser(const TPreferences& prefs, const char* target, ProgramStarter& starter) {
   std::string argument = BrowserArgument(target);
-  if (std::strlen(prefs.WebBrowser) + 1 + argument.size() > kMaxLaunchLength) return false;
+  // Measured as the command line "browser \"argument\"" would be.
+  if (std::strlen(prefs.WebBrowser) + 1 + argument.size() + 2 > kMaxLaunchLength) return false;
   std::vector<std::string> argv;
-  if (!SplitCommandLine(prefs.WebBrowser, &argv)) return false;
+  if (BrowserCommandExists(prefs.WebBrowser))
+    argv.push_back(prefs.WebBrowser);  // a program path with blanks is one word
+  else if (!SplitCommandLine(prefs.WebBrowser, &argv))
+    return false;
   argv.push_back(argument);
   return starter.Start(argv);
 }

@@ -55,8 +55,8 @@ bool DetectBrowser(char* destination, std::size_t size);
 // begins with "-", without trailing blanks.
 bool BrowserProgramOf(const char* command, char* destination, std::size_t size);
 
-// Whether the browser named in WebBrowser still exists; a command line with
-// quotes or arguments counts as not existing.
+// Whether WebBrowser, taken whole as a file name, names an existing program;
+// a command line with quotes or arguments counts as not existing.
 bool BrowserCommandExists(const char* webBrowser);
 
 // 1 when the file was read; 0 when it cannot be opened or is not a
@@ -89,7 +89,8 @@ std::string BrowserArgument(const char* target);
 bool RegisteredBrowserArgv(const char* command, const char* target,
                            std::vector<std::string>* argv);
 
-// Starts prefs.WebBrowser with target as its one last argument.
+// Starts prefs.WebBrowser with target as its one last argument. A WebBrowser
+// that names an existing program is one word even with blanks in it.
 bool LaunchWithBrowser(const TPreferences& prefs, const char* target,
                        ProgramStarter& starter = SystemProgramStarter());
 

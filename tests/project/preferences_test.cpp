@@ -259,12 +259,15 @@ TEST_F(Prefs, StartupRedetectsABrowserThatIsGone) {
   ScratchDir bin;
   std::string mine = bin.Write("mybrowser", "#!/bin/sh\n");
   chmod(mine.c_str(), 0755);
+  std::string spaced = bin.Write("My Browser/br", "#!/bin/sh\n");
+  chmod(spaced.c_str(), 0755);
   RegisterBrowser("/usr/bin/registered --new-window %u");
   struct Case {
     std::string stored;
     std::string expected;
   } cases[] = {
       {mine, mine},                                      // still there: kept
+      {spaced, spaced},                                  // blanks in its path are no arguments
       {bin / "uninstalled", "/usr/bin/registered"},      // gone
       {"\"" + mine + "\"", "/usr/bin/registered"},       // quoted counts as gone
       {mine + " --private", "/usr/bin/registered"},      // so do arguments
@@ -350,13 +353,23 @@ TEST_F(Prefs, LaunchWithBrowserAddsThePageAsOneArgument) {
   ASSERT_EQ(starter.started.size(), 1u);
   EXPECT_EQ(starter.started[0], (Argv{"/opt/My Web/web", "--private", "/s/a %22b%22; rm -rf ~.htm"}));
 
-  // A command line that cannot hold the whole page is not started without it.
-  std::string target = "/" + std::string(2023 - std::strlen(prefs_.WebBrowser) - 2, 'a');
+  // A command line that cannot hold the whole page is not started without
+  // it; the page counts with the two quotes that would enclose it.
+  std::string target = "/" + std::string(2023 - std::strlen(prefs_.WebBrowser) - 4, 'a');
   EXPECT_TRUE(LaunchWithBrowser(prefs_, target.c_str(), starter));
   EXPECT_FALSE(LaunchWithBrowser(prefs_, (target + "a").c_str(), starter));
   CopyBounded(prefs_.WebBrowser, "");
   EXPECT_FALSE(LaunchWithBrowser(prefs_, "/p", starter));
   EXPECT_EQ(starter.started.size(), 2u);
+
+  // A browser chosen as a file whose path holds blanks is started as it is.
+  ScratchDir bin;
+  std::string spaced = bin.Write("My Web/web", "#!/bin/sh\n");
+  chmod(spaced.c_str(), 0755);
+  CopyBounded(prefs_.WebBrowser, spaced.c_str());
+  EXPECT_TRUE(LaunchWithBrowser(prefs_, "/p", starter));
+  ASSERT_EQ(starter.started.size(), 3u);
+  EXPECT_EQ(starter.started[2], (Argv{spaced, "/p"}));
 }
 
 }  // namespace
