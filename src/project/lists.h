@@ -17,6 +17,21 @@ namespace qvl {
 
 inline constexpr int kMaxListItems = 16380;
 
+// Reads a signed 16-bit count n, then n items through load, handing every
+// item it returns to store. A negative n reads nothing. Result: n.
+template <typename T, typename Store>
+int LoadCountedItems(TRecordFile& file, const std::function<std::unique_ptr<T>(TRecordFile&)>& load,
+                     Store store) {
+  std::int16_t n = 0;
+  file.ReadS16(n);
+  if (!load) return n;
+  for (int i = 0; i < n; ++i) {
+    std::unique_ptr<T> item = load(file);
+    if (item) store(std::move(item));
+  }
+  return n;
+}
+
 template <typename T>
 class TPtrList {
  public:
@@ -106,14 +121,7 @@ class TPtrList {
   // load function returns (past the ceiling they are read and dropped).
   // A negative n loads nothing. Result: n.
   int Load(TRecordFile& file) {
-    std::int16_t n = 0;
-    file.ReadS16(n);
-    if (!load_) return n;
-    for (int i = 0; i < n; ++i) {
-      std::unique_ptr<T> item = load_(file);
-      if (item) Append(std::move(item));
-    }
-    return n;
+    return LoadCountedItems<T>(file, load_, [this](std::unique_ptr<T>&& item) { Append(std::move(item)); });
   }
 
   void Clear() {
@@ -194,14 +202,7 @@ class TSortedList {
 
   // As TPtrList::Load, but each item goes to its sorted place.
   int Load(TRecordFile& file) {
-    std::int16_t n = 0;
-    file.ReadS16(n);
-    if (!load_) return n;
-    for (int i = 0; i < n; ++i) {
-      std::unique_ptr<T> item = load_(file);
-      if (item) Add(std::move(item));
-    }
-    return n;
+    return LoadCountedItems<T>(file, load_, [this](std::unique_ptr<T>&& item) { Add(std::move(item)); });
   }
 
   typename TPtrList<T>::const_iterator begin() const { return list_.begin(); }
