@@ -84,13 +84,15 @@ bool StartsWithBlank(const char* text, int pos, int length) {
 }
 
 // A value from pos to its line end, spaces and tabs skipped in front, cut
-// to kValueMax characters. False when the line never ends.
-bool ReadValue(const char* text, int length, LineEnds& ends, int& pos, std::string& value) {
+// to kValueMax characters, as a span of text. False when the line never
+// ends.
+bool ReadValue(const char* text, int length, LineEnds& ends, int& pos, int& value_start, int& value_length) {
   while (StartsWithBlank(text, pos, length)) ++pos;
   int end = 0;
   int next = 0;
   if (!ends.Find(pos, end, next)) return false;
-  value.assign(text + pos, static_cast<std::size_t>(end - pos < kValueMax ? end - pos : kValueMax));
+  value_start = pos;
+  value_length = end - pos < kValueMax ? end - pos : kValueMax;
   pos = next;
   return true;
 }
@@ -117,19 +119,26 @@ bool FindHeaderValue(char* output, std::size_t output_size, const char* name, co
   LineEnds ends(text, length);
   int pos = 0;
   ReadStatusLine(text, length, ends, pos);
-  std::string value;
+  const std::size_t name_length = std::strlen(name);
   while (pos >= 0 && pos < length) {
     const int name_start = pos;
     while (pos < length && text[pos] != ':' && pos - name_start < kNameMax) ++pos;
     if (pos >= length || text[pos] != ':') return false;
-    const std::string line_name(text + name_start, static_cast<std::size_t>(pos - name_start));
+    const std::size_t line_name_length = static_cast<std::size_t>(pos - name_start);
     ++pos;
-    if (!ReadValue(text, length, ends, pos, value)) return false;
+    int value_start = 0;
+    int value_length = 0;
+    if (!ReadValue(text, length, ends, pos, value_start, value_length)) return false;
     while (StartsWithBlank(text, pos, length)) {
-      if (!ReadValue(text, length, ends, pos, value)) return false;
+      if (!ReadValue(text, length, ends, pos, value_start, value_length)) return false;
     }
-    if (EqualNoCase(line_name.c_str(), name)) {
-      if (output_size > 0) CopyBounded(output, value.c_str(), output_size);
+    if (line_name_length == name_length && CompareNoCaseN(text + name_start, name, name_length) == 0) {
+      if (output_size > 0) {
+        std::size_t keep = static_cast<std::size_t>(value_length);
+        if (keep > output_size - 1) keep = output_size - 1;
+        std::memcpy(output, text + value_start, keep);
+        output[keep] = '\0';
+      }
       return true;
     }
   }

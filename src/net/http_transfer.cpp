@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include "common/bounded.h"
@@ -159,7 +160,10 @@ int ReceiveBodyStep(HttpTransfer& t) {
     SetError(t, StepFailure(t, t.last_activity, teReceiveFailed));
     return 0;
   }
-  p.received += t.filled - before;
+  // A body without a length may run past what the count can hold; it stops
+  // at the top instead of wrapping.
+  const int got = t.filled - before;
+  p.received = p.received > INT_MAX - got ? INT_MAX : p.received + got;
   if (p.expected != -1 && p.received >= p.expected) return 2;
   return result;
 }

@@ -54,11 +54,14 @@ int ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, int size,
     return 2;
   }
   int count = static_cast<int>(peeked);
-  if (count > seen) {
+  const bool grown = count > seen;
+  if (grown) {
     last_activity = NetNow(*net.settings);
     seen = count;
   }
-  int end = finder(buffer, count);
+  // The bytes a call has already searched in vain are not searched again
+  // while a slow peer keeps them waiting.
+  int end = grown ? finder(buffer, count) : 0;
   if (end <= 0 || end > count) {
     // A header that cannot end inside the buffer would only wait for the
     // time-out; fail it now.

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,17 @@ TEST_F(TransferTest, BodyLengths) {
     EXPECT_EQ(Output(), c.stored) << c.name;
     EXPECT_EQ(transfer.error, teNone) << c.name;
   }
+}
+
+TEST_F(TransferTest, ReceivedCountOfAnEndlessBodyStopsAtTheTop) {
+  // As if more than 2 GB had already come without a length.
+  progress.callback = [](ProgressEvent& p) {
+    if (p.status == psReceiving && p.received == 0) p.received = INT_MAX - 5;
+  };
+  server.Route("/huge", Reply::Raw("HTTP/1.0 200 OK\r\n\r\nuntil the end"));
+  EXPECT_EQ(Fetch(server.Url("/huge")), TransferDone);
+  EXPECT_EQ(progress.received, INT_MAX);
+  EXPECT_EQ(Output(), "until the end");
 }
 
 TEST_F(TransferTest, ReportsProgressInOrderWithoutTheRequestText) {

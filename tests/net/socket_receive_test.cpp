@@ -224,6 +224,44 @@ TEST(FakeHeaderTest, SocketErrorsAndShortTakesFailTheHeaderStep) {
   }
 }
 
+int finder_calls = 0;
+int CountingFinder(const char* bytes, int count) {
+  ++finder_calls;
+  return testing::FindCrlfCrlf(bytes, count);
+}
+
+// A slow peer keeps a partial header waiting for many passes; only new bytes
+// are worth searching.
+TEST(FakeHeaderTest, WaitingBytesAreSearchedOnlyWhenMoreHaveArrived) {
+  FakeClock clock;
+  NetSettings settings;
+  settings.clock = &clock;
+  testing::FakeSocketIo io;
+  io.readable = 1;
+  io.incoming = "HTTP/1.0 200 OK\r\n";
+  NetContext net{&settings, &io, nullptr, nullptr};
+  char buffer[64];
+  int seen = 0;
+  std::uint32_t last = clock.now;
+  finder_calls = 0;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last), 3);
+  }
+  EXPECT_EQ(finder_calls, 1);
+  io.peer_shut_down = true;
+  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last), 2)
+      << "the close is still seen without a new search";
+  EXPECT_STREQ(buffer, "HTTP/1.0 200 OK\r\n");
+
+  io.peer_shut_down = false;
+  io.incoming = "HTTP/1.0 200 OK\r\n";
+  seen = 0;
+  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last), 3);
+  io.incoming += "\r\nbody";
+  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last), 1);
+  EXPECT_EQ(io.incoming, "body");
+}
+
 TEST(FakeSendTest, SendsInPiecesAsFarAsTheSocketAccepts) {
   FakeClock clock;
   NetSettings settings;
