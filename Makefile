@@ -37,5 +37,12 @@ bench: deps
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
+# Side by side with other site copiers; a measurement, not part of test or CI.
+bench-peers:
+	@scripts/install-deps --bench-peers
+	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DQVL_BENCH=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS) --target qvl generate_site
+	bench/peers
+
 clean:
 	rm -rf build build-asan build-fuzz build-bench
