@@ -21,8 +21,12 @@ void CopySpan(char* out, std::size_t size, const char* text, int first, int last
 int FindInRange(const char* text, int first, int last, const char* pattern) {
   if (first < 0) first = 0;
   const int length = static_cast<int>(std::strlen(pattern));
-  if (length == 0) return -1;
-  for (int i = first; i + length - 1 <= last && text[i] != '\0'; ++i) {
+  if (length == 0 || last < first) return -1;
+  // The range may lie partly or wholly past the end of the text; a start
+  // beyond the terminating zero must not even be looked at.
+  const int textLength = static_cast<int>(strnlen(text, static_cast<std::size_t>(last) + 1));
+  if (last >= textLength) last = textLength - 1;
+  for (int i = first; i + length - 1 <= last; ++i) {
     int j = 0;
     while (j < length && text[i + j] == pattern[j]) ++j;
     if (j == length) return i;
