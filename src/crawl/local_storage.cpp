@@ -84,12 +84,15 @@ void MakeUnique(char* out, const char* address, const UrlDatabase& database, int
   const std::string extension = (dot != nullptr && dot != out) ? std::string(dot) : std::string();
   std::string base(out, out + std::strlen(out) - extension.size());
   // Every candidate differs from the last, and the database is finite.
-  for (long counter = 0;; ++counter) {
+  for (long counter = database.CounterHint(base, extension, address, mode);; ++counter) {
     const std::string suffix = std::to_string(counter) + extension;
     const std::size_t room = kLocalNameSize - 1 > suffix.size() ? kLocalNameSize - 1 - suffix.size() : 0;
     const std::string candidate = base.substr(0, room) + suffix;
     CopyBounded(out, candidate.c_str(), kLocalNameSize);
-    if (!NameInUse(database, out, address, mode)) return;
+    if (!NameInUse(database, out, address, mode)) {
+      database.SetCounterHint(base, extension, address, mode, counter);
+      return;
+    }
   }
 }
 }  // namespace

@@ -116,8 +116,8 @@ bool UrlDatabase::Load(const char* path) {
     if (!ReadRecord(*file, &record, &record.url_, &record.finalUrl_, &record.localName_)) break;
     loaded.push_back(std::move(record));
   }
-  records_.clear();
-  for (auto& record : loaded) Append(std::move(record));
+  records_ = std::move(loaded);
+  Reindex();
   return true;
 }
 
@@ -159,6 +159,8 @@ bool UrlDatabase::Append(UrlRecord record) {
 }
 
 void UrlDatabase::SetFinalUrl(int index, const char* finalUrl) {
+  // The old final address may have held the record's name in a directory.
+  if (records_[static_cast<std::size_t>(index)].finalUrl_ != finalUrl) counterHints_.clear();
   UnindexFinal(index);
   records_[static_cast<std::size_t>(index)].finalUrl_ = std::string(finalUrl).substr(0, kMaxUrlLength);
   IndexFinal(index);
@@ -228,7 +230,27 @@ void UrlDatabase::UnindexFinal(int index) {
   }
 }
 
+std::string UrlDatabase::CounterKey(const std::string& base, const std::string& extension, const char* address,
+                                    int mode) {
+  const std::string name = Lower(base) + kKeySeparator + Lower(extension);
+  if (mode == 0) return name;
+  if (mode == 1) return NameHostKey(name, address);
+  return NameDirectoryKey(name, address);
+}
+
+long UrlDatabase::CounterHint(const std::string& base, const std::string& extension, const char* address,
+                              int mode) const {
+  const auto found = counterHints_.find(CounterKey(base, extension, address, mode));
+  return found == counterHints_.end() ? 0 : found->second;
+}
+
+void UrlDatabase::SetCounterHint(const std::string& base, const std::string& extension, const char* address,
+                                 int mode, long counter) const {
+  counterHints_[CounterKey(base, extension, address, mode)] = counter;
+}
+
 void UrlDatabase::Reindex() {
+  counterHints_.clear();
   byUrl_.clear();
   byFinalUrl_.clear();
   byName_.clear();

@@ -76,6 +76,15 @@ class UrlDatabase {
   int FindNameOnHost(const char* localName, const char* address) const;
   int FindNameInDirectory(const char* localName, const char* address) const;
 
+  // Local naming tries base0.ext, base1.ext, ... in one directory. While
+  // names are only added, every counter below the last one handed out stays
+  // taken, so the next search may start there: naming stays linear however
+  // many addresses share one name. Any change that can free a name forgets
+  // the hints.
+  long CounterHint(const std::string& base, const std::string& extension, const char* address, int mode) const;
+  void SetCounterHint(const std::string& base, const std::string& extension, const char* address, int mode,
+                      long counter) const;
+
   void SetAllQueued(bool value);
   void SetAllUnvisited(bool value);
   int CountUnvisited(bool value) const;
@@ -92,7 +101,11 @@ class UrlDatabase {
   void Reindex();
   bool Append(UrlRecord record);
 
+  static std::string CounterKey(const std::string& base, const std::string& extension, const char* address,
+                                int mode);
+
   std::vector<UrlRecord> records_;
+  mutable std::unordered_map<std::string, long> counterHints_;
   Index byUrl_;
   Index byFinalUrl_;
   Index byName_;

@@ -167,3 +167,39 @@ TEST(LocalStorage, FreeSpaceOfAFolderNotYetMade) {
 
 }  // namespace
 }  // namespace qvl
+
+namespace qvl {
+namespace {
+
+// Many addresses sharing one name: the counters follow on, and a name freed
+// by a changed final address is found again as the in-order search finds it.
+TEST(LocalStorage, NumberingContinuesAndFindsFreedNames) {
+  UrlDatabase db;
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string address = "http://h/x.asp?id=" + std::to_string(i);
+    char name[kLocalNameSize];
+    MakeLocalName(name, address.c_str(), db, smShort);
+    db.Add(address.c_str(), name);
+    names.push_back(name);
+  }
+  EXPECT_EQ(names[0], "x.cgi");
+  EXPECT_EQ(names[1], "x0.cgi");
+  EXPECT_EQ(names[2999], "x2998.cgi");
+
+  // A record named in one directory only through its final address frees
+  // that name there when the final address changes.
+  UrlDatabase moved;
+  moved.Add("http://a/p.htm", "p.htm");
+  moved.Add("http://b/q.htm", "p0.htm");
+  moved.SetFinalUrl(1, "http://a/q.htm");
+  char name[kLocalNameSize];
+  MakeLocalName(name, "http://a/z/p.htm", moved, smShort);
+  EXPECT_STREQ(name, "p1.htm");
+  moved.SetFinalUrl(1, "http://c/q.htm");
+  MakeLocalName(name, "http://a/y/p.htm", moved, smShort);
+  EXPECT_STREQ(name, "p0.htm");
+}
+
+}  // namespace
+}  // namespace qvl

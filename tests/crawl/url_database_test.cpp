@@ -87,6 +87,7 @@ TEST(UrlDatabaseFile, OnlyTheExactMagicLoads) {
     db.Add("http://kept/", "kept.htm");
     EXPECT_EQ(db.Load(path.c_str()), c.loads) << c.name;
     EXPECT_EQ(db.Count(), c.loads ? 0 : 1) << c.name << ": a failed load leaves the database as it was";
+    EXPECT_EQ(db.Find("http://kept/"), c.loads ? -1 : 0) << c.name << ": lookups follow the loaded records";
   }
 }
 
