@@ -9,6 +9,7 @@
 #include "common/ascii.h"
 #include "common/bounded.h"
 #include "crawl/url_database.h"
+#include "pages/local_reference.h"
 #include "pages/local_segments.h"
 #include "pages/url.h"
 #include "platform/disk_space.h"
@@ -16,15 +17,8 @@
 namespace qvl {
 
 namespace {
-constexpr std::size_t kDirectorySize = 256;
-
 void DropTrailingSlash(std::string* text) {
   if (!text->empty() && text->back() == '/') text->pop_back();
-}
-
-void DropTrailingSlash(char* text) {
-  const std::size_t n = std::strlen(text);
-  if (n > 0 && text[n - 1] == '/') text[n - 1] = '\0';
 }
 
 std::string ReplaceEncodedBlanks(const std::string& path) {
@@ -39,17 +33,6 @@ std::string ReplaceEncodedBlanks(const std::string& path) {
     }
   }
   return out;
-}
-
-// The host of a web address without port, made safe as a directory name;
-// empty for an address that is not a web address.
-void SafeHost(char (&out)[kHostNameSize + 1], const char* address) {
-  char host[kHostSize];
-  char bare[kHostNameSize];
-  out[0] = '\0';
-  if (!SplitWebAddress(address, host, nullptr, nullptr)) return;
-  SplitHostPort(host, bare, nullptr);
-  if (bare[0] != '\0') CopySafeName(out, sizeof out, bare);
 }
 
 bool NameInUse(const UrlDatabase& database, const char* name, const char* address, int mode) {
@@ -114,26 +97,15 @@ StorageLayout MakeStorageLayout(const char* baseDir, const char* projectFile, in
   return layout;
 }
 
+// The directory below the base is the one that the link rewriter computes
+// for references between stored pages. Built as the text builds it, base
+// and pieces within one 256-byte buffer, a long base directory could drop
+// the directory part here but not there, and every link into it would break.
 std::string LocalDirectory(const StorageLayout& layout, const char* address) {
   if (layout.mode == smSingle) return layout.baseDir + "/" + layout.projectName;
-  char directory[kDirectorySize];
-  CopyBounded(directory, layout.baseDir.c_str());
-  DropTrailingSlash(directory);
-  char host[kHostNameSize + 1];
-  SafeHost(host, address);
-  AppendBounded(directory, "/");
-  AppendBounded(directory, host);
-  if (layout.mode != smShort && host[0] != '\0') {
-    char path[kWebPathSize];
-    char urlDirectory[kPathPartSize];
-    char local[kPathPartSize];
-    SplitWebAddress(address, nullptr, path, nullptr);
-    SplitPathFile(path, urlDirectory, nullptr);
-    SafeDirectoryPart(local, sizeof local, urlDirectory);
-    AppendBounded(directory, local);
-  }
-  DropTrailingSlash(directory);
-  return directory;
+  char relative[kRelativeDirectorySize];
+  RelativeLocalDirectory(relative, layout.mode, address);
+  return relative[0] != '\0' ? layout.baseDir + "/" + relative : layout.baseDir;
 }
 
 std::string LocalPath(const StorageLayout& layout, const char* address, const char* localName) {

@@ -203,3 +203,18 @@ TEST(LocalStorage, NumberingContinuesAndFindsFreedNames) {
 
 }  // namespace
 }  // namespace qvl
+
+namespace qvl {
+namespace {
+
+// Links between stored pages are computed without the base directory; the
+// stored directory must be the same one however long the base directory is.
+TEST(LocalStorage, LongBaseDirectoryKeepsTheDirectoryLinksPointAt) {
+  const std::string base = "/" + std::string(200, 'b');
+  const StorageLayout layout = MakeStorageLayout(base.c_str(), "/p/x.QVL", smLong, "/tmp/t");
+  const std::string address = "http://host.example/" + std::string(80, 'd') + "/page.htm";
+  EXPECT_EQ(LocalDirectory(layout, address.c_str()), base + "/host.example/" + std::string(80, 'd'));
+}
+
+}  // namespace
+}  // namespace qvl
