@@ -10,20 +10,21 @@ namespace qvl {
 
 bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
                                      char* localName, std::size_t localNameSize) {
-  int index = database_.Find(absolute);
+  // Stored and named without the fragment, which may even hold a "/".
+  std::string url = absolute;
+  const int hash = FindFragment(absolute);
+  if (hash >= 0) url.erase(static_cast<std::size_t>(hash));
+  int index = database_.Find(url.c_str());
   if (index < 0) {
     char name[kLocalNameSize];
-    MakeLocalName(name, absolute, database_, storageMode_);
-    index = database_.Add(absolute, name);
+    MakeLocalName(name, url.c_str(), database_, storageMode_);
+    index = database_.Add(url.c_str(), name);
     // A full database cannot name the file: the link keeps pointing at the web.
     if (index < 0) return false;
     database_.Get(index).queued = false;
   }
   UrlRecord& record = database_.Get(index);
   if (!record.queued) {
-    std::string url = absolute;
-    const int hash = FindFragment(absolute);
-    if (hash >= 0) url.erase(static_cast<std::size_t>(hash));
     QueueItem item{url, static_cast<std::uint8_t>(level), record.LocalName(), static_cast<std::uint8_t>(notHtml ? 1 : 0),
                    entryIndex};
     // Nothing would ever fetch it: better a web link than a broken local one.
