@@ -1,5 +1,7 @@
 #include "net/http_request.h"
 
+#include <string.h>
+
 #include <cstdio>
 
 #include "common/bounded.h"
@@ -40,11 +42,18 @@ void AppendWithoutLineBreaks(std::string& buffer, const char* target) {
 
 }  // namespace
 
+void WipeText(std::string& text) {
+  // Unlike a plain fill, this store cannot be dropped as dead before a free.
+  explicit_bzero(text.data(), text.size());
+  text.clear();
+}
+
 int BuildHttpRequest(std::string& buffer, int method, const char* target, const char* address,
                      int content_length, const DateStamp* date, const char* agent, const char* user,
                      const char* password, bool range, long range_start) {
   char number[32];
-  buffer.clear();
+  // The text it replaces may hold credentials, and growing frees it.
+  WipeText(buffer);
   buffer += MethodWord(method);
   buffer += ' ';
   AppendWithoutLineBreaks(buffer, target);
@@ -67,9 +76,12 @@ int BuildHttpRequest(std::string& buffer, int method, const char* target, const 
     std::string credentials = user;
     credentials += ':';
     credentials += password;
+    std::string encoded = Base64Encode(credentials);
     buffer += "Authorization: Basic ";
-    buffer += Base64Encode(credentials);
+    buffer += encoded;
     buffer += "\r\n";
+    WipeText(credentials);
+    WipeText(encoded);
   }
   if (date != nullptr) {
     char text[kHttpDateSize];

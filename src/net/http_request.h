@@ -49,6 +49,10 @@ int BuildHttpRequest(std::string& buffer, int method, const char* target, const 
                      int content_length, const DateStamp* date, const char* agent, const char* user,
                      const char* password, bool range, long range_start);
 
+// Overwrites text before letting it go: a request text may carry
+// credentials.
+void WipeText(std::string& text);
+
 // The request target for address: the whole address through a proxy,
 // otherwise its path and query, or "/" when there is none.
 void RequestTargetFor(const char* address, bool use_proxy, std::string& target);

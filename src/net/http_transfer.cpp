@@ -39,6 +39,8 @@ long FileHandle::Write(const char* data, long length) {
   return written;
 }
 
+HttpTransfer::~HttpTransfer() { WipeText(request.text); }
+
 void FileHandle::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -67,13 +69,6 @@ TransferError ConnectFailure(const HttpTransfer& t, ConnectionState before) {
   return teConnectFailed;
 }
 
-// Overwrites the request text before letting it go: after a 401 it holds
-// the credentials.
-void Wipe(std::string& text) {
-  std::fill(text.begin(), text.end(), '\0');
-  text.clear();
-}
-
 void StartCurrentExchange(HttpTransfer& t) {
   RequestContext& r = t.request;
   const std::size_t line_end = r.text.find("\r\n");
@@ -87,7 +82,7 @@ void StartCurrentExchange(HttpTransfer& t) {
 int EndRequest(HttpTransfer& t, RequestState state) {
   t.request_state = state;
   t.request.transfer->method = t.request.start_method;
-  Wipe(t.request.text);
+  WipeText(t.request.text);
   return state == rsAccepted ? 1 : 0;
 }
 
@@ -262,6 +257,7 @@ int ExchangeStep(HttpTransfer& t) {
 void StartRequest(HttpTransfer& t, TransferRequest& request, const DateStamp* date, char* header_buffer,
                   int header_buffer_size, ProgressEvent* progress) {
   RequestContext& r = t.request;
+  WipeText(r.text);  // left unwiped when the last request was given up
   r = RequestContext{};
   r.transfer = &request;
   r.date = date;

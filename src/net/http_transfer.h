@@ -69,6 +69,12 @@ struct HttpExchange {
 };
 
 struct HttpTransfer {
+  HttpTransfer() = default;
+  // Wipes a request text that a transfer given up mid-request still holds.
+  ~HttpTransfer();
+  HttpTransfer(const HttpTransfer&) = delete;
+  HttpTransfer& operator=(const HttpTransfer&) = delete;
+
   NetConnection connection;
   const NetContext* net = nullptr;
   HttpExchange exchange;
