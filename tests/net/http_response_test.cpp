@@ -56,6 +56,8 @@ TEST(FindHeaderValue, LooksUpLinesByName) {
       {"HTTP/1.0 200 OK\nA: 1\nContent-Type: text/html\n\n", "Content-Type", true, "text/html"},
       {"HTTP/1.0 200 OK\r\nContent-Length : 5\r\n\r\n", "Content-Length", false, ""},
       {"HTTP/1.0 200 OK\r\nA: 1\r\nA: 2\r\n\r\n", "A", true, "1"},
+      // The whole name counts, bytes after a zero included.
+      {std::string("HTTP/1.0 200 OK\r\nA\0B: 1\r\nA: 2\r\n\r\n", 33), "A", true, "2"},
       {"HTTP/1.0 200 OK\r\nA: first\r\n  second\r\n\r\n", "A", true, "second"},
       {"HTTP/1.0 200 OK\r\nA: no line end", "A", false, ""},
       {"HTTP/1.0 200 OK\r\n\r\n", "A", false, ""},
