@@ -4,8 +4,9 @@
 #include <utility>
 
 #include "common/ascii.h"
-#include "pages/local_segments.h"
+#include "pages/local_reference.h"
 #include "pages/url.h"
+#include "project/project.h"
 #include "project/record_file.h"
 
 namespace qvl {
@@ -30,15 +31,12 @@ std::string HostKey(const std::string& address) {
   return Lower(bare);
 }
 
-// The directory as stored on disk, so that addresses whose directories
-// differ only in empty or dot segments share their names' counter.
+// The directory as stored on disk, so that names are unique where the files
+// really lie: directories that differ only in empty or dot segments share
+// one, and so do long ones whose directory part did not fit and was left out.
 std::string DirectoryKey(const std::string& address) {
-  char path[kWebPathSize];
-  char directory[kPathPartSize];
-  char local[kPathPartSize];
-  SplitWebAddress(address.c_str(), nullptr, path, nullptr);
-  SplitPathFile(path, directory, nullptr);
-  SafeDirectoryPart(local, sizeof local, directory);
+  char local[kRelativeDirectorySize];
+  RelativeLocalDirectory(local, smLong, address.c_str());
   return Lower(local);
 }
 

@@ -71,6 +71,12 @@ std::string Joined(const std::vector<std::string>& names) {
   return out.str();
 }
 
+// A long host and a long directory part do not fit in one local directory.
+const std::string kLongHost = "http://" + std::string(60, 'h');
+const std::string kLongRoot = kLongHost + "/p.htm";
+const std::string kLongA = kLongHost + "/" + std::string(200, 'a') + "/p.htm";
+const std::string kLongB = kLongHost + "/" + std::string(200, 'b') + "/p.htm";
+
 TEST(LocalStorage, LocalNamesAndTheirNumbering) {
   struct Case {
     int mode;
@@ -88,6 +94,8 @@ TEST(LocalStorage, LocalNamesAndTheirNumbering) {
       {smShort, {"http://h:81/a.htm", "http://h:82/a.htm"}, "a.htm a0.htm "},
       {smShort, {"http://h/a.htm", "http://other/a.htm", "http://h/A.HTM"}, "a.htm a.htm A0.HTM "},
       {smShort, {"http://h/p.htm", "http://h/q/p.htm", "http://h/r/p.htm"}, "p.htm p0.htm p1.htm "},
+      // Directory parts too long to keep are left out, so all three files lie in the host's directory.
+      {smLong, {kLongRoot.c_str(), kLongA.c_str(), kLongB.c_str()}, "p.htm p0.htm p1.htm "},
   };
   for (const auto& c : cases) EXPECT_EQ(Joined(NamesInTurn(c.mode, c.addresses)), c.names) << c.addresses[0];
 }

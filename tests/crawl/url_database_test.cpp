@@ -11,8 +11,9 @@
 #include <string>
 
 #include "common/ascii.h"
-#include "pages/local_segments.h"
+#include "pages/local_reference.h"
 #include "pages/url.h"
+#include "project/project.h"
 
 namespace qvl {
 namespace {
@@ -129,13 +130,10 @@ std::string BareHost(const std::string& address) {
   return bare;
 }
 
+// The directory the file really lies in, below the base directory.
 std::string LocalDir(const std::string& address) {
-  char path[kWebPathSize];
-  char dir[kPathPartSize];
-  char local[kPathPartSize];
-  SplitWebAddress(address.c_str(), nullptr, path, nullptr);
-  SplitPathFile(path, dir, nullptr);
-  SafeDirectoryPart(local, sizeof local, dir);
+  char local[kRelativeDirectorySize];
+  RelativeLocalDirectory(local, smLong, address.c_str());
   return local;
 }
 
@@ -154,8 +152,12 @@ int LinearFindName(const UrlDatabase& db, const char* name, const char* address,
 
 TEST(UrlDatabaseFind, IndexesGiveTheResultsOfInOrderScans) {
   std::mt19937 random(7);
-  const char* hosts[] = {"a", "A:81", "b.example", "www.c", ""};
-  const char* dirs[] = {"/", "/x/", "/X/", "/x//", "/x/./", "/y/z/"};
+  const std::string longHost(60, 'h');
+  const char* hosts[] = {"a", "A:81", "b.example", "www.c", "", longHost.c_str()};
+  // Directory parts too long to be stored are left out: those files share the host's directory.
+  const std::string longA = "/" + std::string(200, 'l') + "/";
+  const std::string longB = "/" + std::string(201, 'l') + "/";
+  const char* dirs[] = {"/", "/x/", "/X/", "/x//", "/x/./", "/y/z/", longA.c_str(), longB.c_str()};
   const char* names[] = {"p.htm", "P.HTM", "q.gif", "index.htm"};
   auto pick = [&random](auto& list) { return list[random() % std::size(list)]; };
   auto address = [&] {
