@@ -1,16 +1,15 @@
-// generate_site OUTDIR PAGES [HOST:PORT]: writes the benchmark site into
-// OUTDIR and prints what it wrote, for benchmarks that serve it with a real
-// web server. HOST:PORT is the address the site will be served at, used in
-// its absolute links.
+// generate_site OUTDIR PAGES: writes the benchmark site of the crawl
+// benchmark into OUTDIR, for measurements that serve it with a real web
+// server, and prints what it holds: the start page's server path, then the
+// number of pages and of other files.
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
-#include "tools/bench_site.h"
+#include "support/site_generator.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: generate_site OUTDIR PAGES [HOST:PORT]\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: generate_site OUTDIR PAGES\n");
     return 2;
   }
   char* end = nullptr;
@@ -21,9 +20,8 @@ int main(int argc, char** argv) {
   }
   qvl::bench::SiteOptions options;
   options.pages = static_cast<int>(pages);
-  if (argc == 4) options.host = argv[3];
-  qvl::bench::SiteCounts counts;
-  if (!qvl::bench::GenerateSite(argv[1], options, &counts)) return 1;
-  std::printf("pages %d images %d other %d\n", counts.pages, counts.images, counts.otherFiles);
+  const qvl::bench::GeneratedSite site = qvl::bench::GenerateSite(argv[1], options);
+  if (site.pages.empty()) return 1;
+  std::printf("start %s\npages %zu\nfiles %zu\n", site.pages[0].c_str(), site.pages.size(), site.files.size());
   return 0;
 }
