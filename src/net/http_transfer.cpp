@@ -207,6 +207,12 @@ void BodyStep(HttpTransfer& t) {
     t.last_activity = NetNow(Settings(t));
     t.filled = 0;
   }
+  // A body cut short of its announced length is not a good copy: failing
+  // keeps the earlier copy and makes the next update fetch it again.
+  if (result == 2 && t.progress->expected != -1 && t.progress->received < t.progress->expected) {
+    SetError(t, teIncompleteBody);
+    result = 0;
+  }
   if (result == 2) {
     CloseConnection(t.connection);
     t.file.Close();

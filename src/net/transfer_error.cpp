@@ -19,6 +19,7 @@ const char* TransferErrorText(TransferError error) {
     case teTooManyRedirects: return "too many redirects";
     case teLocalFile: return "local file error";
     case teDiskFull: return "disk full";
+    case teIncompleteBody: return "connection closed before the whole body arrived";
   }
   return "unknown error";
 }

@@ -19,6 +19,7 @@ enum TransferError {
   teTooManyRedirects,
   teLocalFile,         // the local file cannot be created
   teDiskFull,          // fewer bytes written than received
+  teIncompleteBody,    // the connection closed before the announced length
 };
 
 // A short English phrase, e.g. "timed out". Never carries request text.

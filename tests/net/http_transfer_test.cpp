@@ -60,7 +60,6 @@ TEST_F(TransferTest, BodyLengths) {
       {"length 0", Reply::Status(200, {}, ""), ""},
       {"no length: read to close", Reply::Raw("HTTP/1.0 200 OK\r\n\r\nuntil the end"), "until the end"},
       {"more than announced", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n0123456789"), "01234"},
-      {"fewer than announced", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nshort"), "short"},
       // The server keeps the connection open: the transfer must end on the
       // length alone, or it would run into the time-out.
       {"exactly one buffer", Reply::Status(200, {}, block).Hold(), block},
@@ -108,6 +107,7 @@ TEST_F(TransferTest, FailuresSayWhy) {
       {"closes before the header", Reply::Hangup(), teBadResponse},
       {"closes during the status line", Reply::Raw("HTTP/1.0 20"), teBadResponse},
       {"404", Reply::Status(404), teHttpStatus},
+      {"fewer than announced", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nshort"), teIncompleteBody},
       {"redirect loop", Reply::Redirect(302, "/fail"), teTooManyRedirects},
       {"header longer than the buffer",
        Reply::Raw("HTTP/1.0 200 OK\r\nX: " + std::string(5000, 'x') + "\r\n\r\n").Hold(), teHeaderTooLong},
