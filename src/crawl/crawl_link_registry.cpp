@@ -4,6 +4,7 @@
 
 #include "common/bounded.h"
 #include "crawl/local_storage.h"
+#include "crawl/without_fragment.h"
 #include "pages/url.h"
 
 namespace qvl {
@@ -11,9 +12,7 @@ namespace qvl {
 bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
                                      char* localName, std::size_t localNameSize) {
   // Stored and named without the fragment, which may even hold a "/".
-  std::string url = absolute;
-  const int hash = FindFragment(absolute);
-  if (hash >= 0) url.erase(static_cast<std::size_t>(hash));
+  const std::string url = WithoutFragment(absolute);
   int index = database_.Find(url.c_str());
   if (index < 0) {
     char name[kLocalNameSize];

@@ -7,6 +7,7 @@
 #include "common/bounded.h"
 #include "crawl/cleanup.h"
 #include "crawl/page_pipeline.h"
+#include "crawl/without_fragment.h"
 #include "pages/file_class.h"
 #include "pages/local_reference.h"
 #include "pages/url.h"
@@ -22,11 +23,6 @@ constexpr const char kAppTitle[] = "Vix Quorvalen";
 constexpr const char kRemovalLabel[] = "Removing unused files...";
 
 int ClampConnections(int value) { return std::clamp(value, 1, kSlotCount); }
-
-std::string WithoutFragment(const char* url) {
-  const int hash = FindFragment(url);
-  return hash >= 0 ? std::string(url, static_cast<std::size_t>(hash)) : std::string(url);
-}
 
 void LoadDatabase(CrawlSession& session) {
   if (!session.rebuild) {
@@ -46,12 +42,13 @@ void SeedQueue(CrawlSession& session) {
     TEntry& entry = *project.Entries.Get(i);
     NormaliseEntryURL(entry);
     entry.AltHost[0] = '\0';
-    int index = session.rebuild ? -1 : session.database.Find(entry.URL);
+    const std::string url = WithoutFragment(entry.URL);
+    int index = session.rebuild ? -1 : session.database.Find(url.c_str());
     std::string localName;
     if (index < 0) {
       char name[kLocalNameSize];
-      MakeLocalName(name, entry.URL, session.database, session.layout.mode);
-      index = session.database.Add(entry.URL, name);
+      MakeLocalName(name, url.c_str(), session.database, session.layout.mode);
+      index = session.database.Add(url.c_str(), name);
       localName = name;
     } else {
       session.database.Get(index).queued = true;
@@ -59,7 +56,7 @@ void SeedQueue(CrawlSession& session) {
     }
     if (entry.Enabled) {
       QueueItem item;
-      item.url = WithoutFragment(entry.URL);
+      item.url = url;
       item.level = 1;
       item.localName = localName;
       item.notHtml = IsPageClass(FileClass(entry.URL)) ? 0 : 1;
@@ -271,7 +268,7 @@ std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase
     if (index >= 0) {
       CopyBounded(name, database.Get(index).LocalName().c_str());
     } else {
-      MakeLocalName(name, entry.URL, database, layout.mode);
+      MakeLocalName(name, WithoutFragment(entry.URL).c_str(), database, layout.mode);
     }
     IndexLine line;
     if (layout.mode == smSingle) {

@@ -10,6 +10,7 @@
 #include "crawl/error_page.h"
 #include "crawl/file_copy.h"
 #include "crawl/refresh_test.h"
+#include "crawl/without_fragment.h"
 #include "pages/html_scanner.h"
 #include "pages/url.h"
 #include "platform/file_dates.h"
@@ -139,11 +140,7 @@ PageItem PageItemOf(const QueueItem& item) {
 }
 
 // The start address may carry a fragment; the queued address never does.
-bool IsStartingAddress(const char* url, const char* entryUrl) {
-  const int hash = FindFragment(entryUrl);
-  const std::string start = hash >= 0 ? std::string(entryUrl, static_cast<std::size_t>(hash)) : entryUrl;
-  return start == url;
-}
+bool IsStartingAddress(const char* url, const char* entryUrl) { return WithoutFragment(entryUrl) == url; }
 
 void ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
   SetStatus(session, slot, nullptr, kStatusParsing);

@@ -22,11 +22,14 @@ std::string Lower(const std::string& text) {
 }
 
 // The host of a web address without its port, lower-cased; empty for an
-// address that is not a web address.
+// address that is not a web address. A fragment is no part of the host, even
+// where no "/" comes before it.
 std::string HostKey(const std::string& address) {
   char host[kHostSize];
   char bare[kHostNameSize];
-  SplitWebAddress(address.c_str(), host, nullptr, nullptr);
+  const std::size_t hash = address.find('#');
+  SplitWebAddress(hash == std::string::npos ? address.c_str() : address.substr(0, hash).c_str(), host, nullptr,
+                  nullptr);
   SplitHostPort(host, bare, nullptr);
   return Lower(bare);
 }

@@ -92,6 +92,9 @@ TEST(LocalStorage, LocalNamesAndTheirNumbering) {
       {smShort, {"http://h/search.asp?q=1", "http://h/about", "http://h/Index.ASP", "http://h/doc.pdf", "http://h/end."},
        "search.cgi about.htm Index.htm doc.pdf end.htm "},
       {smShort, {"http://h:81/a.htm", "http://h:82/a.htm"}, "a.htm a0.htm "},
+      // A fragment, even one holding "/", names no other host or directory.
+      {smShort, {"http://h/dir/", "http://h#/x"}, "h.htm h0.htm "},
+      {smLong, {"http://h/d/p.htm", "http://h/d/p.htm#/x/"}, "p.htm p0.htm "},
       {smShort, {"http://h/a.htm", "http://other/a.htm", "http://h/A.HTM"}, "a.htm a.htm A0.HTM "},
       {smShort, {"http://h/p.htm", "http://h/q/p.htm", "http://h/r/p.htm"}, "p.htm p0.htm p1.htm "},
       // Directory parts too long to keep are left out, so all three files lie in the host's directory.
