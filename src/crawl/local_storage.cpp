@@ -17,8 +17,10 @@
 namespace qvl {
 
 namespace {
+// Every trailing "/": a base directory typed as "/web//" would otherwise give
+// paths with an empty component, which the removal of unused files refuses.
 void DropTrailingSlash(std::string* text) {
-  if (!text->empty() && text->back() == '/') text->pop_back();
+  while (!text->empty() && text->back() == '/') text->pop_back();
 }
 
 std::string ReplaceEncodedBlanks(const std::string& path) {

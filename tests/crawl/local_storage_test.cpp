@@ -50,6 +50,9 @@ TEST(LocalStorage, CompanionAndTemporaryFiles) {
   EXPECT_EQ(CompanionFile(Layout(smShort), CompanionKind::EmailList), "/web/news.txt");
   EXPECT_EQ(CompanionFile(Layout(smShort), CompanionKind::Log), "/web/news.log");
   EXPECT_EQ(TemporaryFile(Layout(smShort), 42), "/tmp/qvl-x/42.tmp");
+  const StorageLayout doubled = MakeStorageLayout("/web//", "/p/news.QVL", smLong, "/tmp/qvl-x");
+  EXPECT_EQ(CompanionFile(doubled, CompanionKind::Log), "/web/news.log");
+  EXPECT_EQ(LocalPath(doubled, "http://h/a/p.htm", "p.htm"), "/web/h/a/p.htm");
 }
 
 // Names each address gets when recorded in turn into one database.
