@@ -8,6 +8,7 @@
 
 #include "common/ascii.h"
 #include "common/bounded.h"
+#include "crawl/encoded_blanks.h"
 #include "crawl/url_database.h"
 #include "pages/local_reference.h"
 #include "pages/local_segments.h"
@@ -21,20 +22,6 @@ namespace {
 // paths with an empty component, which the removal of unused files refuses.
 void DropTrailingSlash(std::string* text) {
   while (!text->empty() && text->back() == '/') text->pop_back();
-}
-
-std::string ReplaceEncodedBlanks(const std::string& path) {
-  std::string out;
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path.compare(i, 3, "%20") == 0) {
-      out.push_back(' ');
-      i += 2;
-    } else {
-      out.push_back(path[i]);
-    }
-  }
-  return out;
 }
 
 bool NameInUse(const UrlDatabase& database, const char* name, const char* address, int mode) {

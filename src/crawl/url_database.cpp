@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/ascii.h"
+#include "crawl/encoded_blanks.h"
 #include "pages/local_reference.h"
 #include "pages/url.h"
 #include "project/project.h"
@@ -21,6 +22,10 @@ std::string Lower(const std::string& text) {
   return out;
 }
 
+// Names and directories are compared as they lie on disk, where "%20" is a
+// blank: "a%20b.htm" and "a b.htm" would otherwise share one file.
+std::string DiskKey(const std::string& text) { return Lower(ReplaceEncodedBlanks(text)); }
+
 // The host of a web address without its port, lower-cased; empty for an
 // address that is not a web address. A fragment is no part of the host, even
 // where no "/" comes before it.
@@ -31,7 +36,7 @@ std::string HostKey(const std::string& address) {
   SplitWebAddress(hash == std::string::npos ? address.c_str() : address.substr(0, hash).c_str(), host, nullptr,
                   nullptr);
   SplitHostPort(host, bare, nullptr);
-  return Lower(bare);
+  return DiskKey(bare);
 }
 
 // The directory as stored on disk, so that names are unique where the files
@@ -40,11 +45,11 @@ std::string HostKey(const std::string& address) {
 std::string DirectoryKey(const std::string& address) {
   char local[kRelativeDirectorySize];
   RelativeLocalDirectory(local, smLong, address.c_str());
-  return Lower(local);
+  return DiskKey(local);
 }
 
 std::string NameHostKey(const std::string& name, const std::string& address) {
-  return Lower(name) + kKeySeparator + HostKey(address);
+  return DiskKey(name) + kKeySeparator + HostKey(address);
 }
 
 std::string NameDirectoryKey(const std::string& name, const std::string& address) {
@@ -167,7 +172,7 @@ void UrlDatabase::SetFinalUrl(int index, const char* finalUrl) {
   IndexFinal(index);
 }
 
-int UrlDatabase::FindName(const char* localName) const { return First(byName_, Lower(localName)); }
+int UrlDatabase::FindName(const char* localName) const { return First(byName_, DiskKey(localName)); }
 
 int UrlDatabase::FindNameOnHost(const char* localName, const char* address) const {
   return First(byNameHost_, NameHostKey(localName, address));
@@ -204,7 +209,7 @@ void UrlDatabase::RemoveWhere(const std::function<bool(const UrlRecord&)>& predi
 void UrlDatabase::IndexRecord(int index) {
   const UrlRecord& record = records_[static_cast<std::size_t>(index)];
   Insert(byUrl_, Lower(record.url_), index);
-  Insert(byName_, Lower(record.localName_), index);
+  Insert(byName_, DiskKey(record.localName_), index);
   Insert(byNameHost_, NameHostKey(record.localName_, record.url_), index);
   Insert(byNameDirectory_, NameDirectoryKey(record.localName_, record.url_), index);
   IndexFinal(index);

@@ -98,6 +98,9 @@ TEST(LocalStorage, LocalNamesAndTheirNumbering) {
       // A fragment, even one holding "/", names no other host or directory.
       {smShort, {"http://h/dir/", "http://h#/x"}, "h.htm h0.htm "},
       {smLong, {"http://h/d/p.htm", "http://h/d/p.htm#/x/"}, "p.htm p0.htm "},
+      // "%20" is a blank on disk: these would share one file.
+      {smShort, {"http://h/a%20b.htm", "http://h/a b.htm"}, "a%20b.htm a b0.htm "},
+      {smLong, {"http://h/x%20y/p.htm", "http://h/x y/p.htm"}, "p.htm p0.htm "},
       {smShort, {"http://h/a.htm", "http://other/a.htm", "http://h/A.HTM"}, "a.htm a.htm A0.HTM "},
       {smShort, {"http://h/p.htm", "http://h/q/p.htm", "http://h/r/p.htm"}, "p.htm p0.htm p1.htm "},
       // Directory parts too long to keep are left out, so all three files lie in the host's directory.

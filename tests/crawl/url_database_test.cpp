@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/ascii.h"
+#include "crawl/encoded_blanks.h"
 #include "pages/local_reference.h"
 #include "pages/url.h"
 #include "project/project.h"
@@ -137,14 +138,19 @@ std::string LocalDir(const std::string& address) {
   return local;
 }
 
+// Names, hosts and directories as they lie on disk, ignoring case.
+bool SameOnDisk(const std::string& a, const std::string& b) {
+  return EqualNoCase(ReplaceEncodedBlanks(a).c_str(), ReplaceEncodedBlanks(b).c_str());
+}
+
 int LinearFindName(const UrlDatabase& db, const char* name, const char* address, int mode) {
   for (int i = 0; i < db.Count(); ++i) {
     const UrlRecord& r = db.Get(i);
-    if (!EqualNoCase(r.LocalName().c_str(), name)) continue;
+    if (!SameOnDisk(r.LocalName(), name)) continue;
     if (mode == 0) return i;
     for (const std::string& own : {r.Url(), r.FinalUrl()}) {
-      const bool sameHost = EqualNoCase(BareHost(own).c_str(), BareHost(address).c_str());
-      if (sameHost && (mode == 1 || EqualNoCase(LocalDir(own).c_str(), LocalDir(address).c_str()))) return i;
+      const bool sameHost = SameOnDisk(BareHost(own), BareHost(address));
+      if (sameHost && (mode == 1 || SameOnDisk(LocalDir(own), LocalDir(address)))) return i;
     }
   }
   return -1;
@@ -157,8 +163,8 @@ TEST(UrlDatabaseFind, IndexesGiveTheResultsOfInOrderScans) {
   // Directory parts too long to be stored are left out: those files share the host's directory.
   const std::string longA = "/" + std::string(200, 'l') + "/";
   const std::string longB = "/" + std::string(201, 'l') + "/";
-  const char* dirs[] = {"/", "/x/", "/X/", "/x//", "/x/./", "/y/z/", longA.c_str(), longB.c_str()};
-  const char* names[] = {"p.htm", "P.HTM", "q.gif", "index.htm"};
+  const char* dirs[] = {"/", "/x/", "/X/", "/x//", "/x/./", "/y/z/", longA.c_str(), longB.c_str(), "/x%20y/", "/X y/"};
+  const char* names[] = {"p.htm", "P.HTM", "q.gif", "index.htm", "a%20b.htm", "A b.htm"};
   auto pick = [&random](auto& list) { return list[random() % std::size(list)]; };
   auto address = [&] {
     const std::string host = pick(hosts);
