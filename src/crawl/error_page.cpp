@@ -1,9 +1,9 @@
 #include "crawl/error_page.h"
 
-#include <cstdio>
 #include <string>
 
 #include "crawl/html_escape.h"
+#include "crawl/text_file.h"
 
 namespace qvl {
 
@@ -15,10 +15,7 @@ bool WriteErrorPage(const char* path, const char* address) {
   page += "\">";
   AppendHtmlEscaped(page, address);
   page += "</a>.</p>\n</body>\n</html>\n";
-  std::FILE* file = std::fopen(path, "w");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
-  return std::fclose(file) == 0 && written;
+  return WriteTextFile(path, page);
 }
 
 }  // namespace qvl

@@ -1,6 +1,7 @@
 #include "crawl/reports.h"
 
 #include "crawl/html_escape.h"
+#include "crawl/text_file.h"
 #include "net/format_elapsed.h"
 
 namespace qvl {
@@ -24,10 +25,7 @@ bool WriteIndexPage(const char* path, const std::vector<IndexLine>& lines) {
     page += "</a></li>\n";
   }
   page += kIndexFooter;
-  std::FILE* file = std::fopen(path, "w");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
-  return std::fclose(file) == 0 && written;
+  return WriteTextFile(path, page);
 }
 
 bool WriteEmailList(const char* path, const EmailCollector& collector) {

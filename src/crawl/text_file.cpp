@@ -1,0 +1,14 @@
+#include "crawl/text_file.h"
+
+#include <cstdio>
+
+namespace qvl {
+
+bool WriteTextFile(const char* path, const std::string& text) {
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace qvl
