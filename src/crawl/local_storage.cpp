@@ -100,7 +100,10 @@ std::string LocalDirectory(const StorageLayout& layout, const char* address) {
 std::string LocalPath(const StorageLayout& layout, const char* address, const char* localName) {
   char name[kLocalNameSize + 4];
   CopySafeName(name, sizeof name, localName);
-  return ReplaceEncodedBlanks(LocalDirectory(layout, address) + "/" + name);
+  // The base directory stays as the user gave it: the crawl creates it and
+  // writes the index page there, which links into it.
+  const std::string below = LocalDirectory(layout, address).substr(layout.baseDir.size()) + "/" + name;
+  return layout.baseDir + ReplaceEncodedBlanks(below);
 }
 
 void MakeLocalName(char* out, const char* address, const UrlDatabase& database, int mode) {

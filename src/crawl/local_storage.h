@@ -25,7 +25,8 @@ StorageLayout MakeStorageLayout(const char* baseDir, const char* projectFile, in
 inline constexpr std::size_t kLocalNameSize = 256;  // at most 255 characters
 
 std::string LocalDirectory(const StorageLayout& layout, const char* address);
-// LocalDirectory, "/", the local name; then every "%20" becomes a blank.
+// LocalDirectory, "/", the local name; then every "%20" below the base
+// directory becomes a blank.
 std::string LocalPath(const StorageLayout& layout, const char* address, const char* localName);
 
 // A name not yet used in the address's local directory (kLocalNameSize bytes).

@@ -53,6 +53,10 @@ TEST(LocalStorage, CompanionAndTemporaryFiles) {
   const StorageLayout doubled = MakeStorageLayout("/web//", "/p/news.QVL", smLong, "/tmp/qvl-x");
   EXPECT_EQ(CompanionFile(doubled, CompanionKind::Log), "/web/news.log");
   EXPECT_EQ(LocalPath(doubled, "http://h/a/p.htm", "p.htm"), "/web/h/a/p.htm");
+  // The base directory is where the index page lies and links from.
+  const StorageLayout encoded = MakeStorageLayout("/my%20web", "/p/news.QVL", smLong, "/tmp/qvl-x");
+  EXPECT_EQ(LocalPath(encoded, "http://h/a%20b/p.htm", "c%20d.htm"), "/my%20web/h/a b/c d.htm");
+  EXPECT_EQ(CompanionFile(encoded, CompanionKind::IndexPage), "/my%20web/news.htm");
 }
 
 // Names each address gets when recorded in turn into one database.
