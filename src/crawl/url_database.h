@@ -69,9 +69,10 @@ class UrlDatabase {
   int Add(const char* address, const char* localName);
   void SetFinalUrl(int index, const char* finalUrl);
 
-  // Name lookups of local file naming, names compared ignoring case; the
-  // record's address or else its final address must be on address's host
-  // (without port), and for the last one also in its directory.
+  // Name lookups of local file naming, names compared as files on disk
+  // (ignoring case, "%20" as a blank); the record's address or else its final
+  // address must be on address's host (without port), and for the last one
+  // also map to the same stored directory.
   int FindName(const char* localName) const;
   int FindNameOnHost(const char* localName, const char* address) const;
   int FindNameInDirectory(const char* localName, const char* address) const;
