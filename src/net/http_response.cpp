@@ -204,6 +204,9 @@ bool RedirectTarget(RequestContext& c, const char* header, int length, char (&ne
   ExpandWwwAddress(location, sizeof location);
   char resolved[kUrlSize];
   ResolveUrl(resolved, location, t.final_url);
+  // A fragment names a place in the page, not something to request.
+  const int hash = FindFragment(resolved);
+  if (hash >= 0) resolved[hash] = '\0';
   CopyBounded(next, resolved);
   if (c.start_method == hmPost) {
     const std::size_t used = std::strlen(next);

@@ -195,13 +195,14 @@ TEST_F(TransferTest, LocalFileProblems) {
 TEST_F(TransferTest, RedirectToAnotherServer) {
   TestHttpServer other;
   other.Route("/final", Reply::Html("second"));
-  server.Route("/start", Reply::Redirect(302, other.Url("/final")));
+  server.Route("/start", Reply::Redirect(302, other.Url("/final#top")));
   ASSERT_EQ(Fetch(server.Url("/start")), TransferDone);
   EXPECT_EQ(Output(), "second");
   EXPECT_EQ(std::string(request.final_url), other.Url("/final"));
   EXPECT_EQ(server.ConnectionsAccepted(), 1);
   EXPECT_EQ(other.ConnectionsAccepted(), 1);
   EXPECT_EQ(other.Requests()[0].Header("Host"), other.HostPort());
+  EXPECT_EQ(other.Requests()[0].target, "/final") << "the fragment is never requested";
 }
 
 TEST_F(TransferTest, ChallengeThenCredentials) {
