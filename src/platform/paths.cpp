@@ -30,13 +30,6 @@ std::string WithoutTrailingSlash(std::string path) {
   return path;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string ExecutableDirectory() {
   char buffer[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -51,6 +44,13 @@ bool IsRegularFile(const std::string& path) {
 }
 
 }  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
 
 std::string HomeDirectory() {
   std::string home = EnvOrEmpty("HOME");

@@ -9,6 +9,9 @@ namespace qvl {
 // $XDG_CONFIG_HOME/quorvalen, else ~/.config/quorvalen. No trailing "/".
 std::string ConfigDirectory();
 
+// The directory part of a path: "." without a "/", "/" for a top-level name.
+std::string DirectoryOf(const std::string& path);
+
 // Creates path level by level (mode 0700 for new levels); true when it is a
 // directory at the end.
 bool MakeDirectoryPath(const std::string& path);

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "common/little_endian.h"
+#include "platform/paths.h"
 
 namespace qvl {
 namespace {
@@ -26,13 +27,6 @@ std::string ResolveTarget(const char* path) {
     if (realpath(path, resolved)) return resolved;
   }
   return path;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 // O_EXCL on a fresh random name: never follows or reuses someone else's file.
