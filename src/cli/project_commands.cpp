@@ -20,24 +20,21 @@ std::vector<OptionSpec> With(std::vector<OptionSpec> specs, std::initializer_lis
   return specs;
 }
 
-// Parses the command's arguments; on --help prints help and sets *exitCode.
-bool ParseCommand(int argc, char** argv, const std::vector<OptionSpec>& specs, std::size_t positional,
-                  const char* usage, const CommandIo& io, Arguments* args, int* exitCode) {
-  if (!args->Parse(argc, argv, specs, io.err)) {
-    *exitCode = kExitUsage;
-    return false;
-  }
+// Parses the command's arguments; kGoOn to carry on, else the exit status
+// to return at once (after --help, or after a usage message).
+constexpr int kGoOn = -1;
+int ParseCommand(int argc, char** argv, const std::vector<OptionSpec>& specs, std::size_t positional,
+                 const std::string& usage, const CommandIo& io, Arguments* args) {
+  if (!args->Parse(argc, argv, specs, io.err)) return kExitUsage;
   if (args->Has("help")) {
-    std::fputs(usage, io.out);
-    *exitCode = kExitOk;
-    return false;
+    std::fputs(usage.c_str(), io.out);
+    return kExitOk;
   }
   if (args->Positional().size() != positional) {
-    std::fputs(usage, io.err);
-    *exitCode = kExitUsage;
-    return false;
+    std::fputs(usage.c_str(), io.err);
+    return kExitUsage;
   }
-  return true;
+  return kGoOn;
 }
 
 bool Exists(const char* path) {
@@ -63,13 +60,13 @@ void PrintProject(const TProject& project, std::FILE* out) {
 }  // namespace
 
 int CommandNew(int argc, char** argv, const CommandIo& io) {
-  static const char usage[] = "Usage: qvl new FILE.QVL [--force] [local options]\nCreates an empty project.\n\n";
+  static const char usage[] =
+      "Usage: qvl new FILE.QVL [--force] [local options]\nCreates an empty project.\n\n";
   Arguments args;
-  int code = kExitOk;
-  if (!ParseCommand(argc, argv, With(LocalOptionSpecs(), {{"force", false}}), 1,
-                    (std::string(usage) + kLocalOptionsHelp).c_str(), io, &args, &code)) {
-    return code;
-  }
+  if (const int done = ParseCommand(argc, argv, With(LocalOptionSpecs(), {{"force", false}}), 1,
+                                    std::string(usage) + kLocalOptionsHelp, io, &args);
+      done != kGoOn)
+    return done;
   const char* path = args.Positional()[0].c_str();
   if (Exists(path) && !args.Has("force")) {
     std::fprintf(io.err, "qvl: %s already exists (use --force to replace it)\n", path);
@@ -88,10 +85,10 @@ int CommandAdd(int argc, char** argv, const CommandIo& io) {
                                 "Adds an entry after entry N (default: after the first entry).\n\n") +
                             kEntryOptionsHelp;
   Arguments args;
-  int code = kExitOk;
-  if (!ParseCommand(argc, argv, With(EntryOptionSpecs(), {{"after", true}}), 2, usage.c_str(), io, &args, &code)) {
-    return code;
-  }
+  if (const int done =
+          ParseCommand(argc, argv, With(EntryOptionSpecs(), {{"after", true}}), 2, usage, io, &args);
+      done != kGoOn)
+    return done;
   const char* path = args.Positional()[0].c_str();
   const char* address = args.Positional()[1].c_str();
   if (!CheckWebAddress(address, io.err)) return kExitUsage;
@@ -117,11 +114,9 @@ int CommandAdd(int argc, char** argv, const CommandIo& io) {
 
 int CommandList(int argc, char** argv, const CommandIo& io) {
   Arguments args;
-  int code = kExitOk;
-  if (!ParseCommand(argc, argv, {{"help", false}}, 1, "Usage: qvl list FILE.QVL\nShows the project's entries.\n",
-                    io, &args, &code)) {
-    return code;
-  }
+  const char* usage = "Usage: qvl list FILE.QVL\nShows the project's entries.\n";
+  if (const int done = ParseCommand(argc, argv, {{"help", false}}, 1, usage, io, &args); done != kGoOn)
+    return done;
   auto project = ReadProjectFile(args.Positional()[0].c_str(), io.err);
   if (!project) return kExitUsage;
   PrintProject(*project, io.out);
@@ -134,10 +129,10 @@ int CommandEdit(int argc, char** argv, const CommandIo& io) {
                                 "Changes entry N (as qvl list numbers them).\n\n") +
                             kEntryOptionsHelp;
   Arguments args;
-  int code = kExitOk;
-  if (!ParseCommand(argc, argv, With(EntryOptionSpecs(), {{"url", true}}), 2, usage.c_str(), io, &args, &code)) {
-    return code;
-  }
+  if (const int done =
+          ParseCommand(argc, argv, With(EntryOptionSpecs(), {{"url", true}}), 2, usage, io, &args);
+      done != kGoOn)
+    return done;
   const char* path = args.Positional()[0].c_str();
   auto project = ReadProjectFile(path, io.err);
   if (!project) return kExitUsage;
@@ -158,12 +153,9 @@ int CommandEdit(int argc, char** argv, const CommandIo& io) {
 
 int CommandDelete(int argc, char** argv, const CommandIo& io) {
   Arguments args;
-  int code = kExitOk;
-  if (!ParseCommand(argc, argv, {{"help", false}}, 2,
-                    "Usage: qvl delete FILE.QVL N\nDeletes entry N (as qvl list numbers them).\n", io, &args,
-                    &code)) {
-    return code;
-  }
+  const char* usage = "Usage: qvl delete FILE.QVL N\nDeletes entry N (as qvl list numbers them).\n";
+  if (const int done = ParseCommand(argc, argv, {{"help", false}}, 2, usage, io, &args); done != kGoOn)
+    return done;
   const char* path = args.Positional()[0].c_str();
   auto project = ReadProjectFile(path, io.err);
   if (!project) return kExitUsage;
@@ -182,8 +174,10 @@ int CommandSet(int argc, char** argv, const CommandIo& io) {
       std::string("Usage: qvl set FILE.QVL [local options]\nChanges the project's local options.\n\n") +
       kLocalOptionsHelp;
   Arguments args;
-  int code = kExitOk;
-  if (!ParseCommand(argc, argv, With(LocalOptionSpecs(), {}), 1, usage.c_str(), io, &args, &code)) return code;
+  if (const int done = ParseCommand(argc, argv, With(LocalOptionSpecs(), {}), 1, usage, io, &args);
+      done != kGoOn) {
+    return done;
+  }
   const char* path = args.Positional()[0].c_str();
   auto project = ReadProjectFile(path, io.err);
   if (!project) return kExitUsage;
