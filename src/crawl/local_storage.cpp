@@ -148,6 +148,8 @@ std::string TemporaryFile(const StorageLayout& layout, int slot) {
 // usual permissions (the umask decides), unlike the private config folder.
 bool CreateDirectories(const std::string& path) {
   struct stat info {};
+  // Nearly every file of a crawl goes into a directory that exists already.
+  if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string level = path.substr(0, slash);
     if (!level.empty() && ::stat(level.c_str(), &info) != 0 && ::mkdir(level.c_str(), 0777) != 0) return false;
