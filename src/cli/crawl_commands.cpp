@@ -19,6 +19,7 @@
 #include "crawl/stored_pages.h"
 #include "pages/local_segments.h"
 #include "pages/url.h"
+#include "platform/paths.h"
 #include "project/preferences.h"
 #include "project/project_file.h"
 #include "project/quick_filter.h"
@@ -91,7 +92,8 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   InterruptGuard interrupts;
   CrawlSummary summary;
   const bool started = StartCrawl(project, projectFile, prefs, &cache, host, rebuild, {}, &summary);
-  cache.Save(cachePath.c_str());
+  // The configuration directory is made on first write, and this may be it.
+  if (EnsureConfigDirectory()) cache.Save(cachePath.c_str());
   if (!started) return kExitUsage;
   if (summary.cancelled) return kExitCancelled;
   return summary.finished > summary.succeeded || host.Failures() > 0 ? kExitSomeFailed : kExitOk;

@@ -133,10 +133,9 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   f.WriteS16(prefs.ProxyPort);
   f.WriteS16(prefs.Spare11);
   f.WriteU8(prefs.ShowAbout);
-  if (!file->Close()) return false;
-  // A file left readable by others from an earlier save is narrowed too.
-  chmod(path, 0600);
-  return passwordKept;
+  // Without a usable key the password would be lost: keep the old file.
+  if (!passwordKept) f.MarkFailed();
+  return file->Close();
 }
 
 std::string PreferencesPath() { return ConfigDirectory() + "/" + kPreferencesFileName; }

@@ -63,9 +63,9 @@ bool BrowserCommandExists(const char* webBrowser);
 // preferences file, and then prefs keeps the values it had.
 int LoadPreferences(TPreferences* prefs, const char* path);
 
-// Writes the file atomically with mode 0600, HttpPass protected. False when
-// it could not be written (the old file then stays as it was), or when the
-// password could not be protected and was therefore stored empty.
+// Writes the file atomically with mode 0600, HttpPass protected. False, with
+// the old file left as it was, when it could not be written or when the
+// password could not be protected.
 bool SavePreferences(const TPreferences& prefs, const char* path);
 
 // ConfigDirectory() + "/" + kPreferencesFileName.

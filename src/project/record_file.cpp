@@ -77,7 +77,9 @@ std::unique_ptr<TRecordFile> TRecordFile::Open(const char* path, bool forWriting
   std::string temporary;
   int fd = CreateTemporary(target, mode, temporary);
   if (fd < 0) return nullptr;
-  if (exists) ::fchmod(fd, existing.st_mode & 07777);
+  // A save by rename keeps the file's mode; a file that now holds a secret
+  // loses the rights of group and others before it takes the old one's place.
+  if (exists) ::fchmod(fd, existing.st_mode & (options.ownerOnly ? 07700 : 07777));
   return std::make_unique<TRecordFile>(PrivateTag{}, fd, true, target, temporary);
 }
 

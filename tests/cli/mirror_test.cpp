@@ -41,7 +41,8 @@ class QvlMirror : public ::testing::Test {
     server_.Route("/b.htm", Reply::Html("<html>end</html>"));
     server_.Route("/i/logo.gif", Reply::Status(200, {{"Content-Type", "image/gif"}}, "GIF89a"));
   }
-  QvlResult Run(const std::vector<std::string>& args) { return RunQvl(args, home_.Path(), work_.Path()); }
+  std::string Home() { return home_.Path(); }
+  QvlResult Run(const std::vector<std::string>& args) { return RunQvl(args, Home(), work_.Path()); }
   std::string Site() { return work_ / "site"; }
   std::string HostDir() { return Site() + "/127.0.0.1"; }
 
@@ -61,6 +62,8 @@ TEST_F(QvlMirror, MirrorsASiteThenUpdatesIt) {
   EXPECT_TRUE(Exists(HostDir() + "/a.htm"));
   EXPECT_TRUE(Exists(HostDir() + "/logo.gif"));
   EXPECT_NE(Contents(HostDir() + "/a.htm").find("href=\"b.htm#x\""), std::string::npos) << Contents(HostDir() + "/a.htm");
+  EXPECT_TRUE(Exists(cli_test::ConfigDirectoryUnder(Home()) + "/hostcache.b"))
+      << "the host cache is kept for the next run, also when it is the first write there";
 
   // The second run reuses the project and finds every copy still fresh.
   const std::size_t requests = server_.RequestCount();
@@ -84,7 +87,7 @@ TEST_F(QvlMirror, AFailedAddressGivesStatusOneAndSaysWhy) {
 TEST_F(QvlMirror, InterruptCancelsAndStillRunsTheEnding) {
   // A page that trickles in keeps the crawl busy while the interrupt comes.
   server_.Route("/b.htm", Reply::Html(std::string(4000, 'x')).InPieces(100, 200));
-  QvlProcess process({"mirror", server_.Url("/"), "site"}, home_.Path(), work_.Path());
+  QvlProcess process({"mirror", server_.Url("/"), "site"}, Home(), work_.Path());
   ASSERT_TRUE(process.WaitForOutput("stored  " + server_.Url("/a.htm"), 20000));
   process.Signal(SIGINT);
   const QvlResult result = process.Finish();

@@ -24,7 +24,7 @@ class QvlCommands : public ::testing::Test {
   std::string Path(const char* name) { return work_ / name; }
   std::unique_ptr<TProject> Load(const char* name) {
     // The password key lives in the configuration directory qvl used.
-    qvl::testing::ScopedEnv config("QUORVALEN_HOME", home_.Path());
+    qvl::testing::ScopedEnv config("QUORVALEN_HOME", cli_test::ConfigDirectoryUnder(home_.Path()));
     auto project = NewProject();
     EXPECT_EQ(LoadProject(Path(name).c_str(), *project), 1);
     return project;

@@ -253,6 +253,14 @@ TEST_F(Prefs, SaveReportsFailureAndMakesTheDirectoryOnFirstUse) {
   EXPECT_FALSE(SavePreferences(prefs_, path.c_str()));
   // The configuration directory is created on first save.
   EXPECT_TRUE(SavePreferences(prefs_, PreferencesPath().c_str()));
+
+  // A password that cannot be sealed would be lost: the old file stays.
+  std::string before = ReadWholeFile(Path());
+  scratch_.Write("config/secret.key", "short");
+  CopyBounded(prefs_.HttpPass, "hunter2");
+  prefs_.MinDisk = 99;
+  EXPECT_FALSE(SavePreferences(prefs_, Path().c_str()));
+  EXPECT_EQ(ReadWholeFile(Path()), before);
 }
 
 TEST_F(Prefs, StartupRedetectsABrowserThatIsGone) {

@@ -125,6 +125,12 @@ TEST_F(ProjectFile, EntriesRoundTripWithEverySpareAndAProtectedPassword) {
   ASSERT_EQ(stat(Path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u) << "a file holding passwords is owner-only";
 
+  // A file first saved without a password is narrowed once it holds one.
+  ASSERT_EQ(chmod(Path().c_str(), 0644), 0);
+  ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
+  ASSERT_EQ(stat(Path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
   auto loaded = NewProject();
   ASSERT_EQ(LoadProject(Path().c_str(), *loaded), 1);
   ExpectSameProject(*loaded, *project);

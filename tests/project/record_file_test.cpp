@@ -218,8 +218,10 @@ TEST(RecordFileSave, ModesOfNewAndExistingFilesAndLinksKept) {
   ASSERT_TRUE(save(plain, false));
   EXPECT_EQ(modeOf(plain), 0644u);
   ASSERT_EQ(chmod(plain.c_str(), 0640), 0);
-  ASSERT_TRUE(save(plain, true));
+  ASSERT_TRUE(save(plain, false));
   EXPECT_EQ(modeOf(plain), 0640u) << "a save by rename keeps the existing mode";
+  ASSERT_TRUE(save(plain, true));
+  EXPECT_EQ(modeOf(plain), 0600u) << "a file that now holds a secret is narrowed to its owner";
   umask(mask);
 
   std::string link = dir / "link.bin";

@@ -12,7 +12,8 @@ namespace qvl::cli_test {
 
 namespace {
 void SetEnvironment(const std::string& home) {
-  ::setenv("QUORVALEN_HOME", home.c_str(), 1);
+  // A level below home, so that it is missing until qvl first writes there.
+  ::setenv("QUORVALEN_HOME", ConfigDirectoryUnder(home).c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
   ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
@@ -61,6 +62,8 @@ std::string QvlPath() {
   const char* dir = std::getenv("QVL_BINARY_DIR");
   return std::string(dir != nullptr ? dir : QVL_BUILD_DIR) + "/src/cli/qvl";
 }
+
+std::string ConfigDirectoryUnder(const std::string& home) { return home + "/quorvalen"; }
 
 QvlResult RunQvl(const std::vector<std::string>& args, const std::string& home, const std::string& dir,
                  const std::string& input) {

@@ -15,6 +15,9 @@ struct QvlResult {
 
 std::string QvlPath();
 
+// The configuration directory qvl uses when run with home.
+std::string ConfigDirectoryUnder(const std::string& home);
+
 // Runs qvl with args and input on standard input, in dir, with
 // QUORVALEN_HOME and the XDG directories under home.
 QvlResult RunQvl(const std::vector<std::string>& args, const std::string& home, const std::string& dir = ".",
