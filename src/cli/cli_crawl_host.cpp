@@ -33,6 +33,7 @@ CliCrawlHost::CliCrawlHost(DisplayMode mode, int maxConnections, RemovalAnswer r
 
 void CliCrawlHost::BeginCrawlDisplay(const char* caption, int max_connections, CancelFlag* cancel) {
   cancel_ = cancel;
+  crawlBegun_ = true;
   maxConnections_ = std::clamp(maxConnections_ > 0 ? maxConnections_ : max_connections, 1, 100);
   if (mode_ != DisplayMode::Quiet) std::fprintf(out_, "%s\n", caption);
 }
@@ -129,6 +130,11 @@ bool CliCrawlHost::AskYesNo(const char* question) {
 
 void CliCrawlHost::ShowMessage(const char* text) {
   ClearDisplay();
+  // Before the crawl begins a message can only say why it cannot start.
+  if (!crawlBegun_) {
+    std::fprintf(err_, "qvl: %s\n", text);
+    return;
+  }
   std::fprintf(out_, "%s\n", text);
   std::fflush(out_);
 }

@@ -53,6 +53,7 @@ class CliCrawlHost : public CrawlHost {
   std::FILE* err_;
   CancelFlag* cancel_ = nullptr;
   bool cancelRequested_ = false;
+  bool crawlBegun_ = false;
   std::vector<Row> rows_;
   std::string timeText_;
   std::string countText_;

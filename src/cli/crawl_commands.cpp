@@ -79,6 +79,10 @@ bool ReadCrawlSettings(const Arguments& args, CrawlSettings* settings, std::FILE
 // not written: what a crawl changes in entries is not a user's edit.
 int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& settings, bool rebuild,
                     const CommandIo& io) {
+  if (project.Entries.Count() == 0) {
+    std::fprintf(io.err, "qvl: %s: the project has no entries to crawl\n", path);
+    return kExitUsage;
+  }
   TPreferences prefs;
   LoadStartupPreferences(&prefs);
   if (settings.connections > 0) prefs.MaxConnections = static_cast<std::int16_t>(settings.connections);
@@ -87,7 +91,6 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   cache.Load(cachePath.c_str());
   char absolute[PATH_MAX];
   const char* projectFile = ::realpath(path, absolute) != nullptr ? absolute : path;
-
   CliCrawlHost host(settings.mode, prefs.MaxConnections, settings.removal, io.out, io.err);
   InterruptGuard interrupts;
   CrawlSummary summary;
@@ -95,6 +98,12 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   // The configuration directory is made on first write, and this may be it.
   if (EnsureConfigDirectory()) cache.Save(cachePath.c_str());
   if (!started) return kExitUsage;
+  if (host.Cancelled()) return kExitCancelled;
+  if (summary.lowDiskSpace) {
+    std::fprintf(io.err, "qvl: the crawl stopped: less than %d MB free on the disk of %s\n", prefs.MinDisk,
+                 project.BaseDir);
+    return kExitSomeFailed;
+  }
   if (summary.cancelled) return kExitCancelled;
   return summary.finished > summary.succeeded || host.Failures() > 0 ? kExitSomeFailed : kExitOk;
 }
@@ -134,8 +143,8 @@ bool MakeDirectory(const std::string& path, std::FILE* err) {
   return false;
 }
 
-// The mirror's project: the existing one in dir, or a new one whose base
-// directory is dir and whose only entry is the address.
+// The mirror's project, in memory: the existing one in dir, or a new one
+// whose base directory is dir and whose only entry is the address.
 std::unique_ptr<TProject> MirrorProject(const Arguments& args, const char* address, const std::string& dir,
                                         const std::string& path, const CommandIo& io) {
   struct stat info {};
@@ -145,8 +154,7 @@ std::unique_ptr<TProject> MirrorProject(const Arguments& args, const char* addre
     if (!project) return nullptr;
   } else {
     project = NewProject();
-    char absolute[PATH_MAX];
-    CopyBounded(project->BaseDir, ::realpath(dir.c_str(), absolute) != nullptr ? absolute : dir.c_str());
+    CopyBounded(project->BaseDir, AbsoluteDirectory(dir).c_str());
   }
   int index = FindEntryByURL(*project, address);
   if (index < 0) {
@@ -162,7 +170,6 @@ std::unique_ptr<TProject> MirrorProject(const Arguments& args, const char* addre
     }
   }
   if (!ApplyEntryOptions(args, *project->Entries.Get(index), io.err)) return nullptr;
-  if (!WriteProjectFile(path.c_str(), *project, io.err)) return nullptr;
   return project;
 }
 }  // namespace
@@ -190,10 +197,12 @@ int CommandMirror(int argc, char** argv, const CommandIo& io) {
   if (!CheckWebAddress(address, io.err)) return kExitUsage;
   const std::string host = SafeHostName(address);
   const std::string dir = words.size() > 1 ? words[1] : host;
-  if (!MakeDirectory(dir, io.err)) return kExitUsage;
   const std::string path = dir + "/" + host + ".QVL";
+  // Every option is checked before anything is made on disk.
   auto project = MirrorProject(args, address, dir, path, io);
-  if (!project) return kExitUsage;
+  if (!project || !MakeDirectory(dir, io.err) || !WriteProjectFile(path.c_str(), *project, io.err)) {
+    return kExitUsage;
+  }
   return RunProjectCrawl(*project, path.c_str(), settings, false, io);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/project_io.h"
 #include "common/bounded.h"
 
 namespace qvl::cli {
@@ -62,7 +63,7 @@ bool ApplyLocalOptions(const Arguments& args, TProject& project, std::FILE* err)
     if (name == "description") {
       ok = SetText(project.Description, sizeof project.Description, value, "description", err);
     } else if (name == "base-dir") {
-      ok = SetText(project.BaseDir, sizeof project.BaseDir, value, "base-dir", err);
+      ok = SetText(project.BaseDir, sizeof project.BaseDir, AbsoluteDirectory(value), "base-dir", err);
     } else if (name == "storage") {
       ok = SetStorage(project, value, err);
     } else if (name == "days") {

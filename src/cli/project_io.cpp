@@ -1,6 +1,10 @@
 #include "cli/project_io.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -8,6 +12,21 @@
 #include "project/project_file.h"
 
 namespace qvl::cli {
+
+std::string AbsoluteDirectory(const std::string& dir) {
+  if (dir.empty()) return dir;
+  char resolved[PATH_MAX];
+  if (::realpath(dir.c_str(), resolved) != nullptr) return resolved;
+  if (dir[0] == '/') return dir;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return dir;
+  std::string rest = dir;
+  while (rest.compare(0, 2, "./") == 0) rest.erase(0, rest.find_first_not_of('/', 1));
+  if (rest == ".") rest.clear();
+  std::string absolute = cwd;
+  if (!rest.empty()) absolute += (absolute == "/" ? "" : "/") + rest;
+  return absolute;
+}
 
 std::unique_ptr<TProject> ReadProjectFile(const char* path, std::FILE* err) {
   auto project = NewProject();

@@ -3,6 +3,7 @@
 // messages that name the file at fault.
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "project/project.h"
 
@@ -19,6 +20,10 @@ std::unique_ptr<TProject> ReadProjectFile(const char* path, std::FILE* err);
 // Saves by replacing the file whole; false after a message on err, the old
 // file left as it was.
 bool WriteProjectFile(const char* path, const TProject& project, std::FILE* err);
+
+// dir as an absolute path (it need not exist yet), so that a project's base
+// directory means the same place whatever directory a later run starts in.
+std::string AbsoluteDirectory(const std::string& dir);
 
 // An entry number as the list shows it (1-based) into an index; false after
 // a message when it names no entry.

@@ -109,6 +109,7 @@ void WaitIfIdle(CrawlSession& session, int rows, bool moved) {
 void StartItem(CrawlSession& session, int slot, QueueItem& item) {
   const long free = session.freeMegabytes(session.layout.baseDir.c_str());
   if (free < session.prefs.MinDisk) {
+    session.lowDiskSpace = true;
     session.settings.cancel.Set();
     return;
   }
@@ -315,6 +316,7 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   MainLoop(*session, rows);
   Drain(*session, rows);
   summary.cancelled = session->settings.cancel.IsSet();
+  summary.lowDiskSpace = session->lowDiskSpace;
   EndCrawl(*session, rows);
   StopNetworking(session->net);
   summary.finished = session->counters.finished;

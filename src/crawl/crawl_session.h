@@ -68,6 +68,9 @@ struct CrawlSummary {
   int succeeded = 0;
   int emails = 0;
   bool cancelled = false;
+  // The crawl stopped itself because the disk ran short (cancelled is then
+  // set too, as the crawl ended the way a cancel ends it).
+  bool lowDiskSpace = false;
   bool started = false;
 };
 
@@ -123,6 +126,7 @@ struct CrawlSession {
   EmailCollector emails;
   CrawlLog log;
   std::function<long(const char*)> freeMegabytes;
+  bool lowDiskSpace = false;
   int idleWaitMs = 5;
 };
 

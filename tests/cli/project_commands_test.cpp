@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -87,6 +90,13 @@ TEST_F(QvlCommands, EditsRoundTripThroughTheProjectFile) {
   EXPECT_EQ(project->StorageMode, 0);
   EXPECT_EQ(project->ExtractEmail, 0);
 
+  // A relative base directory is kept as the place it names now, so a run
+  // started elsewhere later stores into the same place.
+  ASSERT_EQ(Run({"set", "p.QVL", "--base-dir", "./copies/here"}).status, 0);
+  char work[PATH_MAX];
+  ASSERT_NE(::realpath(work_.Path().c_str(), work), nullptr);
+  EXPECT_EQ(std::string(Load("p.QVL")->BaseDir), std::string(work) + "/copies/here");
+
   const QvlResult list = Run({"list", "p.QVL"});
   EXPECT_EQ(list.status, 0);
   EXPECT_NE(list.out.find("http://b2.example/"), std::string::npos) << list.out;
@@ -96,6 +106,9 @@ TEST_F(QvlCommands, EditsRoundTripThroughTheProjectFile) {
 TEST_F(QvlCommands, BadUsageNamesTheFaultAndLeavesTheFileAsItWas) {
   ASSERT_EQ(Run({"new", "p.QVL"}).status, 0);
   ASSERT_EQ(Run({"add", "p.QVL", "http://a.example/"}).status, 0);
+  ASSERT_EQ(Run({"new", "empty.QVL"}).status, 0);
+  ASSERT_EQ(Run({"new", "nobase.QVL", "--base-dir", "/proc/qvl-none/copies"}).status, 0);
+  ASSERT_EQ(Run({"add", "nobase.QVL", "http://127.0.0.1:9/"}).status, 0);
   const std::string before = Bytes("p.QVL");
   struct Case {
     std::vector<std::string> args;
@@ -113,6 +126,9 @@ TEST_F(QvlCommands, BadUsageNamesTheFaultAndLeavesTheFileAsItWas) {
       {{"new", "p.QVL"}, "p.QVL"},
       {{"list", "missing.QVL"}, "missing.QVL"},
       {{"frobnicate"}, "frobnicate"},
+      {{"update", "empty.QVL"}, "empty.QVL"},
+      {{"update", "nobase.QVL"}, "/proc/qvl-none/copies"},
+      {{"mirror", "http://127.0.0.1:9/", "fresh", "--levels", "0"}, "--levels"},
   };
   for (const auto& c : cases) {
     const QvlResult result = Run(c.args);
@@ -121,6 +137,8 @@ TEST_F(QvlCommands, BadUsageNamesTheFaultAndLeavesTheFileAsItWas) {
     EXPECT_TRUE(result.out.empty()) << result.out;
   }
   EXPECT_EQ(Bytes("p.QVL"), before);
+  struct stat info {};
+  EXPECT_NE(::stat(Path("fresh").c_str(), &info), 0) << "a refused mirror makes no directory";
 
   std::ofstream(Path("text.QVL")) << "just some text\n";
   const QvlResult foreign = Run({"list", "text.QVL"});

@@ -362,6 +362,7 @@ TEST_F(SlowSiteTest, LowDiskStopsTheCrawlWithoutTheRemovalQuestion) {
   FakeCrawlHost host;
   const CrawlSummary summary = Crawl(true, &host);
   EXPECT_TRUE(summary.cancelled);
+  EXPECT_TRUE(summary.lowDiskSpace) << "the caller can tell this stop from the user's cancel";
   EXPECT_LE(summary.finished, 3);
   EXPECT_GE(summary.finished, 1);
   EXPECT_TRUE(host.questions.empty());
