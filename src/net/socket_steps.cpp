@@ -67,6 +67,9 @@ int ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, int size,
     // time-out; fail it now.
     if (count >= window) return 0;
     if (!io.PeerShutDown(socket)) return 3;
+    // The rest of the header may have come just before the close, after the
+    // peek above: with the close seen, a new peek holds all there is.
+    if (io.Receive(socket, buffer, window, true) > count) return 3;
     long got = TakeBytes(io, socket, buffer, count);
     buffer[got] = '\0';
     return 2;

@@ -253,6 +253,17 @@ TEST(FakeHeaderTest, WaitingBytesAreSearchedOnlyWhenMoreHaveArrived) {
       << "the close is still seen without a new search";
   EXPECT_STREQ(buffer, "HTTP/1.0 200 OK\r\n");
 
+  // The rest of the header and the close land between the peek and the
+  // question whether the peer closed: the header is still read whole.
+  io.peer_shut_down = false;
+  io.incoming = "HTTP/1.0 200 OK\r\n";
+  io.arrives_with_close = "A: 1\r\n\r\nbody";
+  seen = 0;
+  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last), 3);
+  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last), 1);
+  EXPECT_STREQ(buffer, "HTTP/1.0 200 OK\r\nA: 1\r\n\r\n");
+  EXPECT_EQ(io.incoming, "body");
+
   io.peer_shut_down = false;
   io.incoming = "HTTP/1.0 200 OK\r\n";
   seen = 0;

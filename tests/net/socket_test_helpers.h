@@ -110,7 +110,14 @@ class FakeSocketIo final : public SocketIo {
   bool ConnectFailed(int) override { return connect_failed; }
   int PollReadable(int) override { return readable; }
   int PollWritable(int) override { return writable; }
-  bool PeerShutDown(int) override { return peer_shut_down; }
+  bool PeerShutDown(int) override {
+    if (!arrives_with_close.empty()) {
+      incoming += arrives_with_close;
+      arrives_with_close.clear();
+      peer_shut_down = true;
+    }
+    return peer_shut_down;
+  }
   long Send(int, const char* data, long length) override {
     long n = length;
     if (send_budget >= 0 && n > send_budget) n = send_budget;
@@ -140,6 +147,8 @@ class FakeSocketIo final : public SocketIo {
   int writable = 0;
   bool peer_shut_down = false;
   std::string incoming;   // bytes waiting to be received
+  // Bytes the peer sends and then closes, just as the step asks about the close.
+  std::string arrives_with_close;
   bool receive_error = false;
   long take_limit = -1;   // most bytes one plain receive hands over; -1 no limit
   long send_budget = -1;  // bytes accepted before the socket is full; -1 unlimited
