@@ -42,16 +42,21 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
 
 SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   slot.entry = session.project.Entries.Get(slot.item.entryIndex);
+  UrlRecord& record = session.database.Get(slot.record);
+  // A copy its server once declared HTML stays a page, also while it is
+  // fresh and no answer says so again: its links are still followed.
+  if (record.state == Stored && record.notHtml == 0) slot.item.notHtml = 0;
   slot.itemCopy = slot.item;
   if (slot.entry == nullptr) return SlotDone;
-  UrlRecord& record = session.database.Get(slot.record);
   record.unvisited = false;
   record.entryIndex = static_cast<std::int16_t>(slot.item.entryIndex);
   record.level = slot.item.level;
   record.notHtml = slot.item.notHtml;
   SetStatus(session, slot, slot.item.url.c_str(), kStatusInitial);
 
-  slot.hadGoodCopy = record.state == Stored;
+  // A rebuild starts from an empty database: a file already at the path is
+  // the copy an earlier crawl stored, and a failed fetch must not cost it.
+  slot.hadGoodCopy = record.state != Failed;
   slot.mustFetch = ShouldFetch(slot.finalPath.c_str(), slot.rebuild, session.project.DaysUpdate, DateNow(),
                                &slot.fileDate);
   if (record.state == Failed) slot.mustFetch = true;

@@ -134,6 +134,13 @@ TEST_F(CrawlTest, FailedUpdateKeepsTheGoodCopies) {
   const std::string log = ReadWholeFile(Companion(CompanionKind::Log));
   EXPECT_NE(log.find("a.htm (HTTP 500)"), std::string::npos) << log;
   EXPECT_NE(log.find("logo.gif ("), std::string::npos) << log;
+
+  // A rebuild knows no earlier state, yet the copies on disk are kept too.
+  Crawl(true);
+  EXPECT_EQ(ReadWholeFile(dir + "/a.htm"), pageBefore);
+  EXPECT_EQ(ReadWholeFile(dir + "/logo.gif"), std::string(kGif, sizeof kGif - 1));
+  ASSERT_TRUE(LoadDatabase(database));
+  EXPECT_EQ(database.Get(database.Find(server_.Url("/a.htm").c_str())).state, Failed);
 }
 
 TEST_F(CrawlTest, LinkRemovedUpstreamIsOfferedAndRemoved) {
@@ -268,6 +275,15 @@ TEST_F(CrawlTest, ContentTypeDecidesWhatIsScanned) {
   ASSERT_TRUE(LoadDatabase(database));
   EXPECT_EQ(database.Get(database.Find(server_.Url("/data.bin").c_str())).notHtml, 0);
   EXPECT_NE(ReadWholeFile(base_ + "/127.0.0.1/data.bin").find("OLDREF=\"from-data.htm\""), std::string::npos);
+
+  // An update finds the copy fresh and still scans it as the page it is, so
+  // what it links to is not taken for unused.
+  project_->RemoveUnused = 1;
+  FakeCrawlHost host;
+  Crawl(false, &host);
+  EXPECT_EQ(server_.RequestCount(), paths.size()) << "every copy was fresh";
+  EXPECT_TRUE(host.questions.empty()) << host.questions[0];
+  EXPECT_TRUE(fs::exists(base_ + "/127.0.0.1/from-data.htm"));
 }
 
 TEST_F(CrawlTest, HostileLinksNeverWriteOutsideTheBaseDirectory) {
