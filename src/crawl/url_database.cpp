@@ -165,8 +165,13 @@ bool UrlDatabase::Append(UrlRecord record) {
 }
 
 void UrlDatabase::SetFinalUrl(int index, const char* finalUrl) {
-  // The old final address may have held the record's name in a directory.
-  if (records_[static_cast<std::size_t>(index)].finalUrl_ != finalUrl) counterHints_.clear();
+  // The old final address may have held the record's name on its host and
+  // in its directory: naming there must look at every counter again.
+  const std::string& oldFinal = records_[static_cast<std::size_t>(index)].finalUrl_;
+  if (oldFinal != finalUrl) {
+    counterHints_.erase(CounterScope(oldFinal.c_str(), smShort));
+    counterHints_.erase(CounterScope(oldFinal.c_str(), smLong));
+  }
   UnindexFinal(index);
   records_[static_cast<std::size_t>(index)].finalUrl_ = std::string(finalUrl).substr(0, kMaxUrlLength);
   IndexFinal(index);
@@ -236,23 +241,25 @@ void UrlDatabase::UnindexFinal(int index) {
   }
 }
 
-std::string UrlDatabase::CounterKey(const std::string& base, const std::string& extension, const char* address,
-                                    int mode) {
-  const std::string name = Lower(base) + kKeySeparator + Lower(extension);
-  if (mode == 0) return name;
-  if (mode == 1) return NameHostKey(name, address);
-  return NameDirectoryKey(name, address);
+// Where a name must be unique: the project, the host, or the directory.
+std::string UrlDatabase::CounterScope(const char* address, int mode) {
+  if (mode == smSingle) return std::string();
+  const std::string host = HostKey(address);
+  if (mode == smShort) return std::string(1, '1') + kKeySeparator + host;
+  return std::string(1, '2') + kKeySeparator + host + kKeySeparator + DirectoryKey(address);
 }
 
 long UrlDatabase::CounterHint(const std::string& base, const std::string& extension, const char* address,
                               int mode) const {
-  const auto found = counterHints_.find(CounterKey(base, extension, address, mode));
-  return found == counterHints_.end() ? 0 : found->second;
+  const auto scope = counterHints_.find(CounterScope(address, mode));
+  if (scope == counterHints_.end()) return 0;
+  const auto found = scope->second.find(DiskKey(base) + kKeySeparator + DiskKey(extension));
+  return found == scope->second.end() ? 0 : found->second;
 }
 
 void UrlDatabase::SetCounterHint(const std::string& base, const std::string& extension, const char* address,
                                  int mode, long counter) const {
-  counterHints_[CounterKey(base, extension, address, mode)] = counter;
+  counterHints_[CounterScope(address, mode)][DiskKey(base) + kKeySeparator + DiskKey(extension)] = counter;
 }
 
 void UrlDatabase::Reindex() {

@@ -102,11 +102,11 @@ class UrlDatabase {
   void Reindex();
   bool Append(UrlRecord record);
 
-  static std::string CounterKey(const std::string& base, const std::string& extension, const char* address,
-                                int mode);
+  static std::string CounterScope(const char* address, int mode);
 
   std::vector<UrlRecord> records_;
-  mutable std::unordered_map<std::string, long> counterHints_;
+  // Scope (see CounterScope), then base and extension: the counter to start at.
+  mutable std::unordered_map<std::string, std::unordered_map<std::string, long>> counterHints_;
   Index byUrl_;
   Index byFinalUrl_;
   Index byName_;
