@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "common/ascii.h"
@@ -78,6 +80,43 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   return SlotTransfer;
 }
 
+// The address ends without a new good copy: the log, the host and the row
+// say why.
+void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* address, const char* reason) {
+  ::unlink(slot.tempPath.c_str());
+  UrlRecord& record = session.database.Get(slot.record);
+  record.unvisited = true;
+  record.state = Failed;
+  // Only an address without a good copy gets the error page (pages) or no
+  // file at all (other files).
+  const bool keepCopy = slot.hadGoodCopy && FileExists(slot.finalPath.c_str());
+  if (!keepCopy) {
+    if (record.notHtml == 0) {
+      WriteErrorPage(slot.finalPath.c_str(), address);
+    } else {
+      ::unlink(slot.finalPath.c_str());
+    }
+  }
+  session.log.Failed(address, reason);
+  session.host.AddressFinished(address, false, reason);
+  char status[ConnectionRow::kTextSize];
+  std::snprintf(status, sizeof status, "Failed: %s", reason[0] != '\0' ? reason : "no answer");
+  SetStatus(session, slot, nullptr, status);
+}
+
+void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
+  char reason[120];
+  DescribeTransferError(slot.transfer, reason, sizeof reason);
+  RecordFailure(session, slot, slot.item.url.c_str(), reason);
+}
+
+void StoringFailed(CrawlSession& session, ConnectionSlot& slot, const char* address, int error) {
+  char reason[120];
+  std::snprintf(reason, sizeof reason, "the file could not be stored: %s",
+                error != 0 ? std::strerror(error) : "write failed");
+  RecordFailure(session, slot, address, reason);
+}
+
 void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) {
   const int index = slot.record;
   session.database.Get(index).state = Stored;
@@ -90,37 +129,13 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) 
     slot.item.notHtml = 0;
     slot.toTemporary = true;
   } else if (!slot.toTemporary && !MoveFileOver(slot.tempPath.c_str(), slot.finalPath.c_str())) {
-    // The stored copy stays as it was; with no file there, the next update
-    // fetches the address again.
-    ::unlink(slot.tempPath.c_str());
+    // The stored copy stays as it was, and the next update fetches the
+    // address again.
+    StoringFailed(session, slot, slot.item.url.c_str(), errno);
   }
   if (!EqualNoCase(slot.request.final_url, slot.item.url.c_str())) {
     session.database.SetFinalUrl(index, slot.request.final_url);
   }
-}
-
-void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
-  ::unlink(slot.tempPath.c_str());
-  UrlRecord& record = session.database.Get(slot.record);
-  record.unvisited = true;
-  record.state = Failed;
-  // Only an address without a good copy gets the error page (pages) or no
-  // file at all (other files).
-  const bool keepCopy = slot.hadGoodCopy && FileExists(slot.finalPath.c_str());
-  if (!keepCopy) {
-    if (record.notHtml == 0) {
-      WriteErrorPage(slot.finalPath.c_str(), slot.item.url.c_str());
-    } else {
-      ::unlink(slot.finalPath.c_str());
-    }
-  }
-  char reason[120];
-  DescribeTransferError(slot.transfer, reason, sizeof reason);
-  session.log.Failed(slot.item.url.c_str(), reason);
-  session.host.AddressFinished(slot.item.url.c_str(), false, reason);
-  char status[ConnectionRow::kTextSize];
-  std::snprintf(status, sizeof status, "Failed: %s", reason[0] != '\0' ? reason : "no answer");
-  SetStatus(session, slot, nullptr, status);
 }
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
@@ -147,7 +162,9 @@ PageItem PageItemOf(const QueueItem& item) {
 // The start address may carry a fragment; the queued address never does.
 bool IsStartingAddress(const char* url, const char* entryUrl) { return WithoutFragment(entryUrl) == url; }
 
-void ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
+// False, with errno set where known, when the scanned page could not be put
+// in place (a cancelled scan is not a failure: the stored copy stays).
+bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
   SetStatus(session, slot, nullptr, kStatusParsing);
   char title[kPageTitleCapacity + 1] = "";
   PageContext context;
@@ -168,9 +185,14 @@ void ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.registry = &session.registry;
   context.events = &session.events;
   context.cancel = &session.settings.cancel;
+  errno = 0;
   ScanPage(context);
-  if (FileExists(scanned.c_str()) && !MoveFileOver(scanned.c_str(), slot.finalPath.c_str())) {
-    ::unlink(scanned.c_str());
+  int error = errno;  // why the scanned copy could not be written, if it was not
+  bool placed = session.settings.cancel.IsSet();
+  if (FileExists(scanned.c_str())) {
+    placed = MoveFileOver(scanned.c_str(), slot.finalPath.c_str());
+    error = errno;
+    if (!placed) ::unlink(scanned.c_str());
   }
   if (title[0] != '\0') {
     if (startingPage) CopyBounded(slot.entry->Description, title);
@@ -178,15 +200,17 @@ void ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
     session.database.Get(slot.record).title = title;
   }
   ::unlink(slot.tempPath.c_str());
-  SetStatus(session, slot, nullptr, kStatusFinished);
+  if (placed) SetStatus(session, slot, nullptr, kStatusFinished);
+  errno = error;
+  return placed;
 }
 
 SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   const int index = slot.record;
-  const bool stored = session.database.Get(index).state == Stored;
+  bool stored = session.database.Get(index).state == Stored;
   TEntry& entry = *slot.entry;
   const bool startingPage = stored && entry.Description[0] == '\0' && IsStartingAddress(slot.item.url.c_str(), entry.URL);
-  if (stored) session.host.AddressFinished(slot.item.url.c_str(), true, "");
+  const std::string address = slot.item.url;
   const std::string finalUrl = session.database.Get(index).FinalUrl();
   if (!finalUrl.empty()) {
     if (entry.AltHost[0] == '\0') {
@@ -197,9 +221,13 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
     // Links are resolved against where the page really came from.
     slot.item.url = finalUrl;
   }
+  if (stored && slot.toTemporary && !ScanStoredPage(session, slot, startingPage)) {
+    StoringFailed(session, slot, address.c_str(), errno);
+    stored = false;
+  }
+  if (stored) session.host.AddressFinished(address.c_str(), true, "");
   ++session.counters.finished;
   if (stored) ++session.counters.succeeded;
-  if (stored && slot.toTemporary) ScanStoredPage(session, slot, startingPage);
   slot.item = QueueItem{};
   slot.itemCopy = QueueItem{};
   return SlotDone;

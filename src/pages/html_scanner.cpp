@@ -50,11 +50,14 @@ class FileOutput final : public PageOutput {
  public:
   explicit FileOutput(std::FILE* file) : file_(file) {}
   void Write(const char* data, std::size_t length) override {
-    if (length > 0) std::fwrite(data, 1, length, file_);
+    if (length > 0 && std::fwrite(data, 1, length, file_) != length) failed_ = true;
   }
+  // True when any byte could not be written, the final flush included.
+  bool Failed() { return failed_ || std::fflush(file_) != 0 || std::ferror(file_) != 0; }
 
  private:
   std::FILE* file_;
+  bool failed_ = false;
 };
 
 // The text/tag state machine of one page.
@@ -211,6 +214,8 @@ bool ScanPage(const PageContext& context) {
     walkContext.base = base.get();
     walkContext.output = &sink;
     complete = WalkPage(input.get(), walkContext);
+    // A copy cut short by a full disk is no copy at all.
+    if (sink.Failed()) complete = false;
   }
   // Set after the file is closed, so that no late write moves the date.
   if (hasDate) SetFileDate(context.outputPath, date);

@@ -164,6 +164,25 @@ TEST_F(CrawlTest, LinkRemovedUpstreamIsOfferedAndRemoved) {
   EXPECT_GE(database.Find(server_.Url("/a.htm").c_str()), 0);
 }
 
+TEST_F(CrawlTest, FilesThatCannotBeStoredAreFailuresNotSuccesses) {
+  // A directory where a page and an image should go: neither can be moved
+  // into place, whoever runs the test.
+  const std::string dir = base_ + "/127.0.0.1";
+  fs::create_directories(dir + "/a.htm/keep");
+  fs::create_directories(dir + "/logo.gif/keep");
+  const CrawlSummary summary = Crawl(true);
+  EXPECT_EQ(summary.finished, 5);
+  EXPECT_EQ(summary.succeeded, 2) << "index.htm and sub/b.htm only";
+  UrlDatabase database;
+  ASSERT_TRUE(LoadDatabase(database));
+  EXPECT_EQ(database.Get(database.Find(server_.Url("/a.htm").c_str())).state, Failed);
+  EXPECT_EQ(database.Get(database.Find(server_.Url("/logo.gif").c_str())).state, Failed);
+  const std::string log = ReadWholeFile(Companion(CompanionKind::Log));
+  EXPECT_NE(log.find("a.htm (the file could not be stored: Is a directory)"), std::string::npos) << log;
+  EXPECT_NE(log.find("logo.gif (the file could not be stored: Is a directory)"), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(dir + "/a.htm/keep")) << "what was in the way is left alone";
+}
+
 TEST_F(CrawlTest, FailuresSayWhyInTheLogAndTheRow) {
   // A port nobody listens on, and a name that does not resolve.
   const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/a.htm";

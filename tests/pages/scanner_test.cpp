@@ -1,7 +1,9 @@
 #include "pages/html_scanner.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <string>
 
 #include "page_fakes.h"
@@ -126,6 +128,22 @@ TEST(ScanPage, CancellingLeavesNoStoredFile) {
   EXPECT_TRUE(ScanPage(setup.context));
   EXPECT_FALSE(FileExists(setup.outputPath.c_str()));
   EXPECT_EQ(setup.events.count, 2);
+}
+
+TEST(ScanPage, AnOutputCutShortLeavesNoStoredFile) {
+  ScanSetup setup(std::string(100000, 'x'));
+  // Writes past 4096 bytes fail as on a full disk, for root as well.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool scanned = ScanPage(setup.context);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(scanned);
+  EXPECT_FALSE(FileExists(setup.outputPath.c_str())) << "a cut copy must not replace a good one";
 }
 
 TEST(ScanPage, FilesThatCannotBeOpened) {
