@@ -19,10 +19,9 @@ namespace {
 
 class NameFromPath final : public qvl::LinkRegistry {
  public:
-  bool RegisterLink(const char* absolute, int, bool, int, char* localName,
-                    std::size_t localNameSize) override {
+  bool RegisterLink(const char* absolute, int, bool, int, qvl::LinkPlace& place) override {
     const char* slash = std::strrchr(absolute, '/');
-    qvl::CopyBounded(localName, slash != nullptr ? slash + 1 : absolute, localNameSize);
+    qvl::CopyBounded(place.localName, slash != nullptr ? slash + 1 : absolute);
     return true;
   }
 };

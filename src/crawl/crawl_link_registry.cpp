@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/ascii.h"
 #include "common/bounded.h"
 #include "crawl/local_storage.h"
 #include "crawl/without_fragment.h"
@@ -10,7 +11,7 @@
 namespace qvl {
 
 bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
-                                     char* localName, std::size_t localNameSize) {
+                                     LinkPlace& place) {
   // Stored and named without the fragment, which may even hold a "/".
   const std::string url = WithoutFragment(absolute);
   int index = database_.Find(url.c_str());
@@ -23,14 +24,20 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
     database_.Get(index).queued = false;
   }
   UrlRecord& record = database_.Get(index);
+  // The record's own address decides where its file is stored, also when the
+  // link matched the address the record was redirected to.
+  char key[kUrlSize];
+  UrlKey(key, url.c_str());
+  const std::string& stored = EqualNoCase(key, record.Url().c_str()) ? url : record.Url();
   if (!record.queued) {
-    QueueItem item{url, static_cast<std::uint8_t>(level), record.LocalName(), static_cast<std::uint8_t>(notHtml ? 1 : 0),
-                   entryIndex};
+    QueueItem item{stored, static_cast<std::uint8_t>(level), record.LocalName(),
+                   static_cast<std::uint8_t>(notHtml ? 1 : 0), entryIndex};
     // Nothing would ever fetch it: better a web link than a broken local one.
     if (!queue_.Push(std::move(item))) return false;
     record.queued = true;
   }
-  CopyBounded(localName, record.LocalName().c_str(), localNameSize);
+  CopyBounded(place.localName, record.LocalName().c_str());
+  CopyBounded(place.address, stored.c_str());
   return true;
 }
 

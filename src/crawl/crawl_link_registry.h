@@ -12,8 +12,7 @@ class CrawlLinkRegistry : public LinkRegistry {
   CrawlLinkRegistry(UrlDatabase& database, CrawlQueue& queue, int storageMode)
       : database_(database), queue_(queue), storageMode_(storageMode) {}
 
-  bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex, char* localName,
-                    std::size_t localNameSize) override;
+  bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex, LinkPlace& place) override;
 
  private:
   UrlDatabase& database_;

@@ -119,8 +119,7 @@ void WriteRewritten(PageContext& context, const char* text, const TagLink& tag,
 
 // Queues the link and yields its local file name; false when it is not
 // fetched (the rules, the level, a form) or cannot be recorded.
-bool FetchLink(PageContext& context, const TagLink& tag, const char* absolute,
-               char (&localName)[kLocalReferenceSize]) {
+bool FetchLink(PageContext& context, const TagLink& tag, const char* absolute, LinkPlace& place) {
   if (!context.followLinks || tag.kind == lkForm || context.registry == nullptr ||
       context.project == nullptr) {
     return false;
@@ -129,9 +128,8 @@ bool FetchLink(PageContext& context, const TagLink& tag, const char* absolute,
   if (entry == nullptr) return false;
   int fileClass = 0;
   if (!TestLink(absolute, *entry, fileClass)) return false;
-  localName[0] = '\0';
   return context.registry->RegisterLink(absolute, context.page.level + 1, !IsPageClass(fileClass),
-                                        context.page.entryIndex, localName, sizeof localName);
+                                        context.page.entryIndex, place);
 }
 
 }  // namespace
@@ -202,11 +200,16 @@ void HandleTag(const char* text, PageContext& context) {
     if (mask == kUrlHasFragment) fetch = false;
   }
 
-  char localName[kLocalReferenceSize];
-  if (fetch && FetchLink(context, tag, absolute, localName)) {
+  LinkPlace place;
+  if (fetch && FetchLink(context, tag, absolute, place)) {
+    // The file lies where its known address puts it; the link's fragment
+    // still follows.
+    char target[kUrlSize];
+    CopyBounded(target, place.address[0] != '\0' ? place.address : absolute);
+    if (const char* fragment = std::strchr(absolute, '#')) AppendBounded(target, fragment);
     char reference[kLocalReferenceSize];
-    LocalReference(reference, context.project->StorageMode, context.location.url, absolute,
-                   localName);
+    LocalReference(reference, context.project->StorageMode, context.location.url, target,
+                   place.localName);
     WriteRewritten(context, text, tag, reference);
     if (!tag.isMeta && !tag.restored) WriteOldRef(context, tag.link);
   } else if (resolved) {

@@ -11,13 +11,14 @@ TEST(CrawlLinkRegistry, RecordsNamesAndQueuesEachAddressOncePerCrawl) {
   UrlDatabase db;
   CrawlQueue queue;
   CrawlLinkRegistry registry(db, queue, smShort);
-  char name[kLocalNameSize];
+  LinkPlace place;
+  const char* name = place.localName;
 
-  ASSERT_TRUE(registry.RegisterLink("http://h/a/page.htm#top", 2, false, 1, name, sizeof name));
+  ASSERT_TRUE(registry.RegisterLink("http://h/a/page.htm#top", 2, false, 1, place));
   EXPECT_STREQ(name, "page.htm");
-  ASSERT_TRUE(registry.RegisterLink("http://H/a/page.htm", 3, false, 0, name, sizeof name));
+  ASSERT_TRUE(registry.RegisterLink("http://H/a/page.htm", 3, false, 0, place));
   EXPECT_STREQ(name, "page.htm") << "the same target from a second page gets the same file";
-  ASSERT_TRUE(registry.RegisterLink("http://h/b/page.htm", 2, true, 1, name, sizeof name));
+  ASSERT_TRUE(registry.RegisterLink("http://h/b/page.htm", 2, true, 1, place));
   EXPECT_STREQ(name, "page0.htm");
 
   ASSERT_EQ(queue.Total(), 2u);
@@ -32,8 +33,8 @@ TEST(CrawlLinkRegistry, RecordsNamesAndQueuesEachAddressOncePerCrawl) {
 
   // A record known from an earlier crawl keeps its name and is queued once.
   db.SetAllQueued(false);
-  ASSERT_TRUE(registry.RegisterLink("http://h/b/page.htm", 4, false, 0, name, sizeof name));
-  ASSERT_TRUE(registry.RegisterLink("http://h/b/page.htm", 4, false, 0, name, sizeof name));
+  ASSERT_TRUE(registry.RegisterLink("http://h/b/page.htm", 4, false, 0, place));
+  ASSERT_TRUE(registry.RegisterLink("http://h/b/page.htm", 4, false, 0, place));
   EXPECT_STREQ(name, "page0.htm");
   EXPECT_EQ(queue.Total(), 3u);
 }

@@ -277,6 +277,31 @@ TEST_F(CrawlTest, RedirectedStartPageNamesTheEntryAndResolvesLinksWhereItLanded)
   EXPECT_EQ(database.Find(server_.Url("/real/home.htm").c_str()), start);
 }
 
+TEST_F(CrawlTest, ALinkToWhereAnotherAddressWasRedirectedPointsAtThatAddressesFile) {
+  server_.Route("/index.htm", Reply::Html("<a href=\"a/p4.htm\">p4</a> <a href=\"docs/index.htm\">docs</a>"));
+  server_.Route("/a/p4.htm", Reply::Redirect(302, "/docs/sub/d1.htm"));
+  server_.Route("/docs/index.htm", Reply::Html("<a href=\"sub/d1.htm\">d1</a>"));
+  server_.Route("/docs/sub/d1.htm", Reply::Html("<p>d1</p>"));
+  project_->StorageMode = smLong;
+  prefs_.MaxConnections = 1;
+  Crawl(true);
+  // d1.htm is known as the final address of a/p4.htm, so it is stored once,
+  // in the directory of a/p4.htm, and the link from docs/ must lead there.
+  const std::string dir = base_ + "/127.0.0.1";
+  const std::string docs = ReadWholeFile(dir + "/docs/index.htm");
+  EXPECT_NE(docs.find("href=\"../a/p4.htm\""), std::string::npos) << docs;
+  EXPECT_NE(ReadWholeFile(dir + "/a/p4.htm").find("d1"), std::string::npos);
+
+  // An update reaches the record through that link first and still stores
+  // its file where the links point.
+  project_->DaysUpdate = 0;
+  server_.Route("/index.htm", Reply::Html("<a href=\"docs/index.htm\">docs</a> <a href=\"a/p4.htm\">p4</a>"));
+  fs::remove(dir + "/a/p4.htm");
+  Crawl(false);
+  EXPECT_TRUE(fs::exists(dir + "/a/p4.htm"));
+  EXPECT_FALSE(fs::exists(dir + "/docs/sub/p4.htm"));
+}
+
 TEST_F(CrawlTest, ContentTypeDecidesWhatIsScanned) {
   server_.Route("/index.htm", Reply::Html("<a href=\"data.bin\">d</a><a href=\"report\">r</a>"));
   // Declared HTML although named like a program: reclassified and scanned.

@@ -31,8 +31,7 @@ class FakeLinkRegistry final : public LinkRegistry {
     int entryIndex;
   };
 
-  bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex, char* localName,
-                    std::size_t localNameSize) override {
+  bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex, LinkPlace& place) override {
     ++calls;
     if (refuse) return false;
     std::string key = absolute;
@@ -44,7 +43,8 @@ class FakeLinkRegistry final : public LinkRegistry {
       found = names.emplace(key, name).first;
       pushes.push_back({key, level, notHtml, entryIndex});
     }
-    CopyBounded(localName, found->second.c_str(), localNameSize);
+    CopyBounded(place.localName, found->second.c_str());
+    CopyBounded(place.address, key.c_str());
     return true;
   }
 
