@@ -85,11 +85,13 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
 void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* address, const char* reason) {
   ::unlink(slot.tempPath.c_str());
   UrlRecord& record = session.database.Get(slot.record);
-  record.unvisited = true;
   record.state = Failed;
   // Only an address without a good copy gets the error page (pages) or no
   // file at all (other files).
   const bool keepCopy = slot.hadGoodCopy && FileExists(slot.finalPath.c_str());
+  // A kept copy is still linked and in use: the removal of unused files
+  // must not take it.
+  record.unvisited = !keepCopy;
   if (!keepCopy) {
     if (record.notHtml == 0) {
       WriteErrorPage(slot.finalPath.c_str(), address);
@@ -118,6 +120,10 @@ void StoringFailed(CrawlSession& session, ConnectionSlot& slot, const char* addr
 }
 
 void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) {
+  if (result == TransferNotModified && !FileExists(slot.finalPath.c_str())) {
+    RecordFailure(session, slot, slot.item.url.c_str(), "not modified (304), but no copy is stored");
+    return;
+  }
   const int index = slot.record;
   session.database.Get(index).state = Stored;
   if (result == TransferNotModified) {

@@ -167,7 +167,11 @@ void Rebuild(RequestContext& c, bool with_credentials) {
 int Accept(RequestContext& c, const char* header, int length) {
   char value[kShortValueSize];
   if (FindHeaderValue(value, sizeof value, "Content-Length", header, length) && c.progress != nullptr) {
-    c.progress->expected = static_cast<int>(ReadDecimal(value));
+    // A length that is no number ("abc", "-5") says nothing: the body then
+    // runs to the close instead of counting as empty.
+    const char* digits = value;
+    while (*digits == ' ' || *digits == '\t') ++digits;
+    if (IsDigitChar(*digits)) c.progress->expected = static_cast<int>(ReadDecimal(digits));
   }
   if (FindHeaderValue(value, sizeof value, "Content-Type", header, length)) {
     c.transfer->not_html = EqualNoCase(value, "text/html") ? 0 : 1;

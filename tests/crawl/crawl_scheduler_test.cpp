@@ -124,7 +124,11 @@ TEST_F(CrawlTest, FailedUpdateKeepsTheGoodCopies) {
   server_.Route("/a.htm", Reply::Status(500, {}, "broken"));
   server_.Route("/logo.gif", Reply::Hangup());
   project_->DaysUpdate = 0;
-  Crawl(false);
+  // The kept copies are still linked: the removal of unused files leaves them.
+  project_->RemoveUnused = 1;
+  FakeCrawlHost host;
+  host.answer_yes = true;
+  Crawl(false, &host);
   EXPECT_EQ(ReadWholeFile(dir + "/a.htm"), pageBefore);
   EXPECT_EQ(ReadWholeFile(dir + "/logo.gif"), std::string(kGif, sizeof kGif - 1));
   UrlDatabase database;
@@ -187,7 +191,10 @@ TEST_F(CrawlTest, FailuresSayWhyInTheLogAndTheRow) {
   // A port nobody listens on, and a name that does not resolve.
   const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/a.htm";
   server_.Route("/index.htm", Reply::Html("<a href=\"gone.htm\">1</a><a href=\"" + refused +
-                                          "\">2</a><a href=\"http://nowhere.invalid/b.htm\">3</a>"));
+                                          "\">2</a><a href=\"http://nowhere.invalid/b.htm\">3</a>"
+                                          "<a href=\"nm.htm\">4</a>"));
+  // Not modified, although nothing asked: there is no copy to keep.
+  server_.Route("/nm.htm", Reply::Status(304));
   project_->Entries.Get(0)->External = 1;
   testing::UnknownNamesResolver resolver;
   services_.resolver = &resolver;
@@ -197,6 +204,8 @@ TEST_F(CrawlTest, FailuresSayWhyInTheLogAndTheRow) {
   EXPECT_NE(log.find("gone.htm (HTTP 404)"), std::string::npos) << log;
   EXPECT_NE(log.find(refused + " (connection refused)"), std::string::npos) << log;
   EXPECT_NE(log.find("http://nowhere.invalid/b.htm (host name not resolved)"), std::string::npos) << log;
+  EXPECT_NE(log.find("nm.htm (not modified (304), but no copy is stored)"), std::string::npos) << log;
+  EXPECT_NE(ReadWholeFile(base_ + "/127.0.0.1/nm.htm").find("nm.htm"), std::string::npos) << "the error page";
   for (const char* reason : {"Failed: HTTP 404", "Failed: connection refused", "Failed: host name not resolved"}) {
     EXPECT_NE(std::find(host.statuses.begin(), host.statuses.end(), reason), host.statuses.end()) << reason;
   }

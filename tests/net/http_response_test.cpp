@@ -151,6 +151,9 @@ TEST(HandleResponse, AcceptedResponseSetsLengthAndKind) {
       {"HTTP/1.0 200 OK\r\nContent-Length: 1234567890\r\n\r\n", 123456789, 1},
       {"HTTP/1.0 200 OK\nContent-Length: 5\nContent-Type: text/html\n\n", 5, 0},
       {"HTTP/1.0 200 OK\r\nContent-Length : 5\r\n\r\n", -1, 1},
+      {"HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n", -1, 1},
+      {"HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n", -1, 1},
+      {"HTTP/1.0 200 OK\r\nContent-Length: +5\r\n\r\n", -1, 1},
   };
   for (const Case& c : cases) {
     Fixture f("http://h/");
