@@ -40,6 +40,8 @@ int CreateStep(NetConnection& c) {
   const NetSettings& settings = *c.net->settings;
   SocketIo& io = *c.net->io;
   if (NetCancelled(settings)) return Fail(c);
+  // A port beyond 16 bits would wrap around to some other server.
+  if (c.port < 1 || c.port > 65535) return Fail(c);
   c.socket = io.Open();
   if (c.socket == kNoSocket) return 3;  // out of descriptors: try again later
   if (!io.Configure(c.socket) || !io.SetNonBlocking(c.socket)) return Fail(c);

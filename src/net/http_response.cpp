@@ -193,6 +193,21 @@ int AskedForCredentials(RequestContext& c) {
 
 // The address the redirect leads to, in next; false (with the reason set)
 // when it does not fit.
+// True when every piece of location fits its buffer and resolving kept each
+// piece location names; otherwise the request would go somewhere else.
+bool ResolvedWhole(const char* location, const char* resolved) {
+  UrlParts parts;
+  const UrlPartMask mask = SplitUrl(location, &parts);
+  const auto full = [](const char* piece, std::size_t size) { return std::strlen(piece) + 1 >= size; };
+  if (full(parts.scheme, kSchemeSize) || full(parts.netLoc, kNetLocSize) || full(parts.path, kUrlPathSize) ||
+      full(parts.params, kParamsSize) || full(parts.query, kUrlQuerySize)) {
+    return false;
+  }
+  const UrlPartMask kept = SplitUrl(resolved, nullptr);
+  const UrlPartMask named = mask & (kUrlHasNetLoc | kUrlHasPath | kUrlHasParams | kUrlHasQuery);
+  return (kept & named) == named;
+}
+
 bool RedirectTarget(RequestContext& c, const char* header, int length, char (&next)[kFinalUrlSize]) {
   TransferRequest& t = *c.transfer;
   char location[kFinalUrlSize];
@@ -208,6 +223,10 @@ bool RedirectTarget(RequestContext& c, const char* header, int length, char (&ne
   ExpandWwwAddress(location, sizeof location);
   char resolved[kUrlSize];
   ResolveUrl(resolved, location, t.final_url);
+  if (!ResolvedWhole(location, resolved)) {
+    c.error = teRedirectTooLong;
+    return false;
+  }
   // A fragment names a place in the page, not something to request.
   const int hash = FindFragment(resolved);
   if (hash >= 0) resolved[hash] = '\0';

@@ -215,6 +215,17 @@ TEST(HandleResponse, RedirectsThatDoNotFitAreRefused) {
   EXPECT_EQ(long_location.context.error, teRedirectTooLong);
   EXPECT_STREQ(long_location.request.final_url, "http://h/");
 
+  // Resolved, the path would not fit: it must not be left out, which would
+  // send the request to the site's root instead.
+  const std::string deep = "deep/" + std::string(1985, 'R');
+  Fixture long_path("http://h/rel");
+  EXPECT_EQ(long_path.Handle("HTTP/1.0 302 Found\r\nLocation: " + deep + "\r\n\r\n"), 0);
+  EXPECT_EQ(long_path.context.error, teRedirectTooLong);
+  EXPECT_STREQ(long_path.request.final_url, "http://h/rel");
+  Fixture long_query("http://h/rel");
+  EXPECT_EQ(long_query.Handle("HTTP/1.0 302 Found\r\nLocation: /x?" + std::string(1600, 'q') + "\r\n\r\n"), 0);
+  EXPECT_EQ(long_query.context.error, teRedirectTooLong);
+
   const std::string body(1990, 'b');
   Fixture post("http://h/form");
   post.request.method = hmPost;

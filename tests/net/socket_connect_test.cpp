@@ -160,6 +160,17 @@ TEST_F(FakeConnectTest, FillsThePeerAddressInNetworkOrder) {
   EXPECT_EQ(ntohl(io_.connected_to.sin_addr.s_addr), 0x0A010203u);
 }
 
+TEST_F(FakeConnectTest, PortsOutsideSixteenBitsFailWithoutConnecting) {
+  for (int port : {0, 65536, 65536 + 8080, -1}) {
+    NetConnection connection;
+    StartConnect(connection, net_, "10.1.2.3", port, nullptr);
+    int result = 3;
+    for (int i = 0; i < 3 && result == 3; ++i) result = ConnectStep(connection);
+    EXPECT_EQ(result, 0) << port;
+    EXPECT_EQ(io_.connected_to.sin_port, 0) << port << ": nothing was connected to";
+  }
+}
+
 TEST_F(FakeConnectTest, CancelWhileConnectIsPendingFailsAndClosesTheSocket) {
   NetConnection connection;
   StartPending(connection);
