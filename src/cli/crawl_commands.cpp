@@ -43,7 +43,8 @@ const std::vector<OptionSpec>& CrawlOptionSpecs() {
 struct CrawlSettings {
   DisplayMode mode = DisplayMode::Lines;
   RemovalAnswer removal = RemovalAnswer::No;
-  int connections = 0;  // 0: the preferences'
+  bool removalRequested = false;  // --remove-unused=yes or ask given
+  int connections = 0;            // 0: the preferences'
 };
 
 bool ReadCrawlSettings(const Arguments& args, CrawlSettings* settings, std::FILE* err) {
@@ -62,6 +63,7 @@ bool ReadCrawlSettings(const Arguments& args, CrawlSettings* settings, std::FILE
       std::fprintf(err, "qvl: --remove-unused must be ask, yes or no (not '%s')\n", answer.c_str());
       return false;
     }
+    settings->removalRequested = answer != "no";
   }
   if (args.Has("connections")) {
     long connections = 0;
@@ -82,6 +84,12 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   if (project.Entries.Count() == 0) {
     std::fprintf(io.err, "qvl: %s: the project has no entries to crawl\n", path);
     return kExitUsage;
+  }
+  if (settings.removalRequested && project.RemoveUnused == 0) {
+    std::fprintf(io.err,
+                 "qvl: %s: the project keeps unused files, so --remove-unused has no effect "
+                 "(qvl set %s --remove-unused yes changes that)\n",
+                 path, path);
   }
   TPreferences prefs;
   LoadStartupPreferences(&prefs);
@@ -152,6 +160,14 @@ std::unique_ptr<TProject> MirrorProject(const Arguments& args, const char* addre
   if (::stat(path.c_str(), &info) == 0) {
     project = ReadProjectFile(path.c_str(), io.err);
     if (!project) return nullptr;
+    // A mirror directory that was moved still holds the copy: follow it
+    // rather than make the old place again.
+    if (project->BaseDir[0] != '\0' && ::stat(project->BaseDir, &info) != 0) {
+      const std::string here = AbsoluteDirectory(dir);
+      std::fprintf(io.err, "qvl: %s: the copy's directory %s is gone; the copy is now kept in %s\n", path.c_str(),
+                   project->BaseDir, here.c_str());
+      CopyBounded(project->BaseDir, here.c_str());
+    }
   } else {
     project = NewProject();
     CopyBounded(project->BaseDir, AbsoluteDirectory(dir).c_str());

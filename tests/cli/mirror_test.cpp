@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,15 @@ TEST_F(QvlMirror, MirrorsASiteThenUpdatesIt) {
   EXPECT_EQ(pages.status, 0);
   EXPECT_NE(pages.out.find("Home\n"), std::string::npos) << pages.out;
   EXPECT_NE(pages.out.find("  " + server_.Url("/a.htm")), std::string::npos) << pages.out;
+
+  // Moved away, the mirror is updated where it now lies.
+  ASSERT_EQ(::rename(Site().c_str(), (work_ / "moved").c_str()), 0);
+  const QvlResult moved = Run({"mirror", server_.Url("/"), "moved", "--remove-unused=yes"});
+  EXPECT_EQ(moved.status, 0) << moved.out << moved.err;
+  EXPECT_FALSE(Exists(Site())) << "the old place is not made again";
+  EXPECT_TRUE(Exists(work_ / "moved/127.0.0.1.log"));
+  EXPECT_NE(moved.err.find("is gone"), std::string::npos) << moved.err;
+  EXPECT_NE(moved.err.find("--remove-unused has no effect"), std::string::npos) << moved.err;
 }
 
 TEST_F(QvlMirror, AFailedAddressGivesStatusOneAndSaysWhy) {
