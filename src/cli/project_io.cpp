@@ -1,5 +1,6 @@
 #include "cli/project_io.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,9 +32,13 @@ std::string AbsoluteDirectory(const std::string& dir) {
 std::unique_ptr<TProject> ReadProjectFile(const char* path, std::FILE* err) {
   auto project = NewProject();
   if (LoadProject(path, *project) == 1) return project;
+  struct stat info {};
   std::FILE* probe = std::fopen(path, "rb");
   if (probe == nullptr) {
     std::fprintf(err, "qvl: %s: cannot open the project: %s\n", path, std::strerror(errno));
+  } else if (::fstat(::fileno(probe), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(probe);
+    std::fprintf(err, "qvl: %s: is a directory, not a project file\n", path);
   } else {
     std::fclose(probe);
     std::fprintf(err, "qvl: %s: not a project file\n", path);

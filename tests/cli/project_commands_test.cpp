@@ -125,6 +125,7 @@ TEST_F(QvlCommands, BadUsageNamesTheFaultAndLeavesTheFileAsItWas) {
       {{"set", "p.QVL", "--storage", "deep"}, "--storage"},
       {{"new", "p.QVL"}, "p.QVL"},
       {{"list", "missing.QVL"}, "missing.QVL"},
+      {{"list", "."}, "is a directory"},
       {{"frobnicate"}, "frobnicate"},
       {{"update", "empty.QVL"}, "empty.QVL"},
       {{"update", "nobase.QVL"}, "/proc/qvl-none/copies"},

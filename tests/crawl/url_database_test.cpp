@@ -15,14 +15,15 @@
 #include "pages/local_reference.h"
 #include "pages/url.h"
 #include "project/project.h"
+#include "support/scoped_env.h"
 
 namespace qvl {
 namespace {
 
+// Removed with everything in it when the test program ends.
 std::string TempPath(const char* name) {
-  char pattern[] = "/tmp/qvl-db-XXXXXX";
-  const char* dir = ::mkdtemp(pattern);
-  return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
+  static const testing::ScratchDir scratch;
+  return scratch / name;
 }
 
 std::string ReadAll(const std::string& path) {
