@@ -15,10 +15,12 @@ namespace {
 constexpr std::uint32_t kRedrawIntervalMs = 100;
 constexpr int kBarWidth = 40;
 
-int TerminalWidth(std::FILE* out) {
+winsize TerminalSize(std::FILE* out) {
   winsize size{};
-  if (::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 10) return size.ws_col;
-  return 80;
+  if (::ioctl(::fileno(out), TIOCGWINSZ, &size) != 0) size = winsize{};
+  if (size.ws_col <= 10) size.ws_col = 80;
+  if (size.ws_row == 0) size.ws_row = 24;
+  return size;
 }
 
 std::string Fit(std::string text, std::size_t width) {
@@ -81,12 +83,21 @@ void CliCrawlHost::ShowCounters(const CounterDisplay& counters) {
 }
 
 std::vector<std::string> CliCrawlHost::DisplayLines() const {
-  const std::size_t width = static_cast<std::size_t>(TerminalWidth(out_)) - 1;
+  const winsize size = TerminalSize(out_);
+  const std::size_t width = static_cast<std::size_t>(size.ws_col) - 1;
+  // Only a display that fits the screen is redrawn in place: rows beyond it
+  // are counted, not shown. Counts, bar and the cursor's line take three.
+  const std::size_t room = size.ws_row > 4 ? static_cast<std::size_t>(size.ws_row) - 3 : 1;
+  const std::size_t shown = rows_.size() <= room ? rows_.size() : room - 1;
   std::vector<std::string> lines;
-  for (const Row& row : rows_) {
+  for (std::size_t i = 0; i < shown; ++i) {
+    const Row& row = rows_[i];
     const std::size_t statusWidth = std::min<std::size_t>(row.status.size(), width / 3);
     const std::string location = Fit(row.location, width - statusWidth - 2);
     lines.push_back(Fit(location + std::string(width - statusWidth - location.size(), ' ') + row.status, width));
+  }
+  if (shown < rows_.size()) {
+    lines.push_back(Fit("... and " + std::to_string(rows_.size() - shown) + " more connections", width));
   }
   lines.push_back(Fit(countText_, width));
   const int filled = barMaximum_ > 0 ? std::clamp(barPosition_ * kBarWidth / barMaximum_, 0, kBarWidth) : 0;
