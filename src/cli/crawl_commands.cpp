@@ -112,7 +112,6 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
                  project.BaseDir);
     return kExitSomeFailed;
   }
-  if (summary.cancelled) return kExitCancelled;
   return summary.finished > summary.succeeded || host.Failures() > 0 ? kExitSomeFailed : kExitOk;
 }
 

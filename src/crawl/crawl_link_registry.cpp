@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/ascii.h"
 #include "common/bounded.h"
 #include "crawl/local_storage.h"
 #include "crawl/without_fragment.h"
@@ -14,7 +13,8 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
                                      LinkPlace& place) {
   // Stored and named without the fragment, which may even hold a "/".
   const std::string url = WithoutFragment(absolute);
-  int index = database_.Find(url.c_str());
+  bool byFinalUrl = false;
+  int index = database_.Find(url.c_str(), &byFinalUrl);
   if (index < 0) {
     char name[kLocalNameSize];
     MakeLocalName(name, url.c_str(), database_, storageMode_);
@@ -22,13 +22,12 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
     // A full database cannot name the file: the link keeps pointing at the web.
     if (index < 0) return false;
     database_.Get(index).queued = false;
+    byFinalUrl = false;
   }
   UrlRecord& record = database_.Get(index);
   // The record's own address decides where its file is stored, also when the
   // link matched the address the record was redirected to.
-  char key[kUrlSize];
-  UrlKey(key, url.c_str());
-  const std::string& stored = EqualNoCase(key, record.Url().c_str()) ? url : record.Url();
+  const std::string& stored = byFinalUrl ? record.Url() : url;
   if (!record.queued) {
     QueueItem item{stored, static_cast<std::uint8_t>(level), record.LocalName(),
                    static_cast<std::uint8_t>(notHtml ? 1 : 0), entryIndex};

@@ -136,11 +136,12 @@ bool UrlDatabase::Save(const char* path) const {
   return file->Close();
 }
 
-int UrlDatabase::Find(const char* address) const {
+int UrlDatabase::Find(const char* address, bool* byFinalUrl) const {
   char key[kUrlSize];
   UrlKey(key, address);
   const std::string lowered = Lower(key);
   const int byUrl = First(byUrl_, lowered);
+  if (byFinalUrl != nullptr) *byFinalUrl = byUrl < 0;
   return byUrl >= 0 ? byUrl : First(byFinalUrl_, lowered);
 }
 

@@ -63,8 +63,9 @@ class UrlDatabase {
   UrlRecord& Get(int index) { return records_[static_cast<std::size_t>(index)]; }
 
   // First record whose address, else whose final address, equals the
-  // comparison form of address, ignoring case; -1 when none.
-  int Find(const char* address) const;
+  // comparison form of address, ignoring case; -1 when none. byFinalUrl,
+  // when given, tells which of the two matched.
+  int Find(const char* address, bool* byFinalUrl = nullptr) const;
   // Appends a Pending record (queued mark set); -1 when the database is full.
   int Add(const char* address, const char* localName);
   void SetFinalUrl(int index, const char* finalUrl);

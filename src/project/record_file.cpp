@@ -279,14 +279,20 @@ int TRecordFile::ReadIntegerBytes(unsigned char* bytes, int width) {
   return got;
 }
 
-int TRecordFile::ReadU8(std::uint8_t& value) { return ReadIntegerBytes(&value, 1); }
-
-int TRecordFile::ReadS8(std::int8_t& value) {
-  std::uint8_t bytes = static_cast<std::uint8_t>(value);
-  int got = ReadU8(bytes);
-  value = static_cast<std::int8_t>(bytes);
+namespace {
+// A signed field is read as the unsigned one of its width; the bits that did
+// not arrive keep the value's own.
+template <typename Signed, typename Unsigned>
+int ReadSigned(TRecordFile& file, int (TRecordFile::*readUnsigned)(Unsigned&), Signed& value) {
+  Unsigned bits = static_cast<Unsigned>(value);
+  const int got = (file.*readUnsigned)(bits);
+  value = static_cast<Signed>(bits);
   return got;
 }
+}  // namespace
+
+int TRecordFile::ReadU8(std::uint8_t& value) { return ReadIntegerBytes(&value, 1); }
+int TRecordFile::ReadS8(std::int8_t& value) { return ReadSigned(*this, &TRecordFile::ReadU8, value); }
 
 int TRecordFile::ReadU16(std::uint16_t& value) {
   unsigned char bytes[2];
@@ -296,12 +302,7 @@ int TRecordFile::ReadU16(std::uint16_t& value) {
   return got;
 }
 
-int TRecordFile::ReadS16(std::int16_t& value) {
-  std::uint16_t bits = static_cast<std::uint16_t>(value);
-  int got = ReadU16(bits);
-  value = static_cast<std::int16_t>(bits);
-  return got;
-}
+int TRecordFile::ReadS16(std::int16_t& value) { return ReadSigned(*this, &TRecordFile::ReadU16, value); }
 
 int TRecordFile::ReadU32(std::uint32_t& value) {
   unsigned char bytes[4];
@@ -311,11 +312,6 @@ int TRecordFile::ReadU32(std::uint32_t& value) {
   return got;
 }
 
-int TRecordFile::ReadS32(std::int32_t& value) {
-  std::uint32_t bits = static_cast<std::uint32_t>(value);
-  int got = ReadU32(bits);
-  value = static_cast<std::int32_t>(bits);
-  return got;
-}
+int TRecordFile::ReadS32(std::int32_t& value) { return ReadSigned(*this, &TRecordFile::ReadU32, value); }
 
 }  // namespace qvl
