@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "crawl/local_storage.h"
 #include "crawl/stored_pages.h"
 #include "pages/local_segments.h"
-#include "pages/url.h"
+#include "url/url.h"
 #include "platform/paths.h"
 #include "project/preferences.h"
 #include "project/project_file.h"

@@ -5,7 +5,7 @@
 
 #include "cli/password_input.h"
 #include "common/bounded.h"
-#include "pages/url.h"
+#include "url/url.h"
 #include "project/quick_filter.h"
 
 namespace qvl::cli {

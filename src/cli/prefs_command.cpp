@@ -6,7 +6,7 @@
 #include "cli/password_input.h"
 #include "cli/project_io.h"
 #include "common/bounded.h"
-#include "pages/url.h"
+#include "url/url.h"
 #include "project/preferences.h"
 
 namespace qvl::cli {

@@ -5,7 +5,7 @@
 #include "common/bounded.h"
 #include "crawl/local_storage.h"
 #include "crawl/without_fragment.h"
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace qvl {
 

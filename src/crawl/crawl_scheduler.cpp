@@ -10,7 +10,7 @@
 #include "crawl/without_fragment.h"
 #include "pages/file_class.h"
 #include "pages/local_reference.h"
-#include "pages/url.h"
+#include "url/url.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/temp_dir.h"

@@ -12,7 +12,7 @@
 #include "crawl/url_database.h"
 #include "pages/local_reference.h"
 #include "pages/local_segments.h"
-#include "pages/url.h"
+#include "url/url.h"
 #include "platform/disk_space.h"
 
 namespace qvl {

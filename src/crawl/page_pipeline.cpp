@@ -14,7 +14,7 @@
 #include "crawl/refresh_test.h"
 #include "crawl/without_fragment.h"
 #include "pages/html_scanner.h"
-#include "pages/url.h"
+#include "url/url.h"
 #include "platform/file_dates.h"
 
 namespace qvl {

@@ -6,7 +6,7 @@
 #include "common/ascii.h"
 #include "crawl/encoded_blanks.h"
 #include "pages/local_reference.h"
-#include "pages/url.h"
+#include "url/url.h"
 #include "project/project.h"
 #include "project/record_file.h"
 

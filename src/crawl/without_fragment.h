@@ -3,7 +3,7 @@
 // in a page, not a file, and may even hold a "/".
 #include <string>
 
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace qvl {
 

@@ -6,7 +6,7 @@
 
 #include "common/bounded.h"
 #include "net/base64.h"
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace qvl {
 namespace {

@@ -7,7 +7,7 @@
 #include "net/http_request.h"
 #include "net/progress_event.h"
 #include "net/transfer_error.h"
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace qvl {
 

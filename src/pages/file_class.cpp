@@ -1,7 +1,7 @@
 #include "pages/file_class.h"
 
 #include "pages/link_filter.h"
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace qvl {
 

@@ -6,7 +6,7 @@
 #include "common/ascii.h"
 #include "pages/file_class.h"
 #include "pages/trim_text.h"
-#include "pages/url.h"
+#include "url/url.h"
 #include "project/entry.h"
 
 namespace qvl {

@@ -2,7 +2,7 @@
 // What the link rewriter needs from the crawl for a link it fetches: record
 // the address (once per crawl) and tell the local file it is stored in.
 #include "pages/local_reference.h"
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace qvl {
 

@@ -8,7 +8,7 @@
 #include "pages/link_filter.h"
 #include "pages/local_reference.h"
 #include "pages/tag_attributes.h"
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace qvl {
 

@@ -4,7 +4,7 @@
 
 #include "common/bounded.h"
 #include "pages/local_segments.h"
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace qvl {
 

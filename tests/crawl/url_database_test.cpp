@@ -13,7 +13,7 @@
 #include "common/ascii.h"
 #include "crawl/encoded_blanks.h"
 #include "pages/local_reference.h"
-#include "pages/url.h"
+#include "url/url.h"
 #include "project/project.h"
 #include "support/scoped_env.h"
 

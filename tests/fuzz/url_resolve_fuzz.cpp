@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/bounded.h"
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "common/ascii.h"
 #include "common/bounded.h"
-#include "pages/url.h"
-#include "pages/url_span.h"
+#include "url/url.h"
+#include "url/url_span.h"
 
 namespace qvl {
 

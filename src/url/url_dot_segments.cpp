@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace qvl {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace qvl {
 namespace {

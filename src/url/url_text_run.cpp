@@ -1,4 +1,4 @@
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace qvl {
 

@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "pages/url.h"
-#include "pages/url_span.h"
+#include "url/url.h"
+#include "url/url_span.h"
 
 namespace qvl {
 

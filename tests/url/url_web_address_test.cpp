@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "pages/url.h"
+#include "url/url.h"
 
 namespace qvl {
 namespace {
