@@ -90,14 +90,16 @@ struct Fixture {
   // Every page and file is recorded as stored and lies on disk.
   bool Complete() const {
     qvl::UrlDatabase database;
-    const qvl::StorageLayout layout = qvl::MakeStorageLayout(project->BaseDir, projectFile.c_str(), project->StorageMode, "");
+    const qvl::StorageLayout layout =
+        qvl::MakeStorageLayout(project->BaseDir, projectFile.c_str(), project->StorageMode, "");
     if (!database.Load(qvl::CompanionFile(layout, qvl::CompanionKind::Database).c_str())) return false;
     for (const auto* list : {&site.pages, &site.files}) {
       for (const std::string& path : *list) {
         const int index = database.Find(nginx->Url(path).c_str());
         if (index < 0 || database.Get(index).state != qvl::Stored) return false;
         const qvl::UrlRecord& record = database.Get(index);
-        if (!std::filesystem::is_regular_file(qvl::LocalPath(layout, record.Url().c_str(), record.LocalName().c_str()))) {
+        if (!std::filesystem::is_regular_file(
+                qvl::LocalPath(layout, record.Url().c_str(), record.LocalName().c_str()))) {
           return false;
         }
       }
@@ -131,7 +133,8 @@ void BM_RebuildThenUpdate(benchmark::State& state) {
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     qvl::CrawlSummary rebuild;
-    qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, true, {}, &rebuild);
+    qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, true, {},
+                    &rebuild);
     const auto rebuilt = std::chrono::steady_clock::now();
     const double cpuRebuild = CpuSeconds() - cpuBefore;
     if (!fixture.Complete()) {
@@ -139,7 +142,8 @@ void BM_RebuildThenUpdate(benchmark::State& state) {
       return;
     }
     qvl::CrawlSummary update;
-    qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, false, {}, &update);
+    qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, false, {},
+                    &update);
     const auto updated = std::chrono::steady_clock::now();
     const double rebuildSeconds = std::chrono::duration<double>(rebuilt - start).count();
     const double updateSeconds = std::chrono::duration<double>(updated - rebuilt).count();
@@ -157,7 +161,12 @@ void BM_RebuildThenUpdate(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_RebuildThenUpdate)->Arg(1000)->Arg(6000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RebuildThenUpdate)
+    ->Arg(1000)
+    ->Arg(6000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // Seven connections that all wait on a server answering after two seconds:
 // the engine must sleep, not spin (CPU share of the crawl thread ~0).

@@ -56,7 +56,8 @@ std::string PageText() {
     text += "<p class=\"contact\">For questions about product " + n +
             " please write to <a href=\"mailto:support" + n +
             "@example.com\">our support team</a> or call us.</p>\n"
-            "<td>Sales office, 12 Main Street, open 9:00-17:00; fax (555) 0100-" + n + "</td>\n";
+            "<td>Sales office, 12 Main Street, open 9:00-17:00; fax (555) 0100-" +
+            n + "</td>\n";
   }
   return text;
 }

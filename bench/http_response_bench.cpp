@@ -84,8 +84,8 @@ void BM_StalledPartialHeaderPass(benchmark::State& state) {
   int seen = 0;
   std::uint32_t last = qvl::NetNow(settings);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        qvl::ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, qvl::kReceivePiece, qvl::FindHeaderEnd, last));
+    benchmark::DoNotOptimize(qvl::ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, qvl::kReceivePiece,
+                                                    qvl::FindHeaderEnd, last));
   }
 }
 BENCHMARK(BM_StalledPartialHeaderPass);

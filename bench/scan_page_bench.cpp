@@ -2,7 +2,6 @@
 // through the rewriter; this measures the bytes per second of a scan for a
 // page of plain text and for a page dense with links.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -28,7 +27,8 @@ class NameFromPath final : public qvl::LinkRegistry {
 
 std::string TextPage() {
   std::string page = "<html><head><title>Plain</title></head><body>\n";
-  while (page.size() < 1 << 20) page += "<p>Some paragraph text, with words and punctuation; no links here.</p>\n";
+  while (page.size() < 1 << 20)
+    page += "<p>Some paragraph text, with words and punctuation; no links here.</p>\n";
   return page;
 }
 

@@ -37,7 +37,9 @@ std::string RelativeLink(const std::string& fromDir, const std::string& target) 
   return link + target.substr(common);
 }
 
-std::string ImagePath(int index) { return "/img/g" + std::to_string(index / 100) + "/i" + std::to_string(index) + ".gif"; }
+std::string ImagePath(int index) {
+  return "/img/g" + std::to_string(index / 100) + "/i" + std::to_string(index) + ".gif";
+}
 
 // The link forms a page uses, taken in turn.
 std::string LinkForm(int form, const std::string& fromDir, const std::string& target) {
@@ -73,14 +75,17 @@ std::string PageText(int index, const SiteOptions& options, int images, Sequence
   for (int child : {2 * index + 1, 2 * index + 2}) {
     if (child < options.pages) link(child, child);
   }
-  for (int i = 0; i < options.linksPerPage; ++i) link(static_cast<int>(random.Next(static_cast<std::uint32_t>(options.pages))), i);
+  for (int i = 0; i < options.linksPerPage; ++i)
+    link(static_cast<int>(random.Next(static_cast<std::uint32_t>(options.pages))), i);
   for (int i = 0; i < options.imagesPerPage; ++i) {
-    const int image = i == 0 ? index / 2 % images : static_cast<int>(random.Next(static_cast<std::uint32_t>(images)));
+    const int image =
+        i == 0 ? index / 2 % images : static_cast<int>(random.Next(static_cast<std::uint32_t>(images)));
     html += "<img src=\"" + LinkForm(i * 2, dir, ImagePath(image)) + "\" alt=\"\">\n";
   }
   html += "<p>Write to contact" + std::to_string(index % 50) + "@site" + std::to_string(index % 7) +
           ".example or <a href=\"mailto:desk@site.example\">the desk</a>.</p>\n";
-  html += "<p><a href=\"http://" + options.outsideHost + "/p" + std::to_string(index) + ".htm\">elsewhere</a>";
+  html +=
+      "<p><a href=\"http://" + options.outsideHost + "/p" + std::to_string(index) + ".htm\">elsewhere</a>";
   html += " <a href=\"#top\">top</a></p>\n</body></html>\n";
   return html;
 }
@@ -95,7 +100,8 @@ void WriteFile(const std::string& root, const std::string& path, const std::stri
 
 std::string PagePath(int index) {
   if (index == 0) return "/index.htm";
-  return "/s" + std::to_string(index % 8) + "/t" + std::to_string(index / 8 % 8) + "/p" + std::to_string(index) + ".htm";
+  return "/s" + std::to_string(index % 8) + "/t" + std::to_string(index / 8 % 8) + "/p" +
+         std::to_string(index) + ".htm";
 }
 
 GeneratedSite GenerateSite(const std::string& root, const SiteOptions& options) {
@@ -106,9 +112,10 @@ GeneratedSite GenerateSite(const std::string& root, const SiteOptions& options) 
     site.pages.push_back(PagePath(i));
     WriteFile(root, PagePath(i), PageText(i, options, images, random));
   }
-  const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
-                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-                        43);
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+      "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+      43);
   for (int k = 0; k < images; ++k) {
     site.files.push_back(ImagePath(k));
     WriteFile(root, ImagePath(k), gif);

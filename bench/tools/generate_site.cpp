@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   options.pages = static_cast<int>(pages);
   const qvl::bench::GeneratedSite site = qvl::bench::GenerateSite(argv[1], options);
   if (site.pages.empty()) return 1;
-  std::printf("start %s\npages %zu\nfiles %zu\n", site.pages[0].c_str(), site.pages.size(), site.files.size());
+  std::printf("start %s\npages %zu\nfiles %zu\n", site.pages[0].c_str(), site.pages.size(),
+              site.files.size());
   return 0;
 }

@@ -39,8 +39,10 @@ bool Arguments::Parse(int argc, char** argv, const std::vector<OptionSpec>& spec
       if (!spec->takesValue) {
         if (name.find("password") != std::string::npos) {
           // A password in argv is visible to every user of the machine.
-          std::fprintf(err, "qvl: --%s takes no value: passwords are read from standard input or a prompt, "
-                            "never from the command line\n", name.c_str());
+          std::fprintf(err,
+                       "qvl: --%s takes no value: passwords are read from standard input or a prompt, "
+                       "never from the command line\n",
+                       name.c_str());
           return false;
         }
         std::fprintf(err, "qvl: option --%s takes no value\n", name.c_str());

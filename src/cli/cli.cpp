@@ -54,7 +54,8 @@ int RunCli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     PrintUsage(err);
     return kExitUsage;
   }
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+      std::strcmp(argv[1], "help") == 0) {
     PrintUsage(out);
     return kExitOk;
   }

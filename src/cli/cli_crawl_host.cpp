@@ -67,7 +67,9 @@ void CliCrawlHost::AddRow(int index, const char* location, const char* status) {
   dirty_ = true;
 }
 
-void CliCrawlHost::UpdateRow(int index, const char* location, const char* status) { AddRow(index, location, status); }
+void CliCrawlHost::UpdateRow(int index, const char* location, const char* status) {
+  AddRow(index, location, status);
+}
 
 void CliCrawlHost::DeleteRow(int index) {
   if (index >= 0 && index < static_cast<int>(rows_.size())) rows_.erase(rows_.begin() + index);
@@ -94,7 +96,8 @@ std::vector<std::string> CliCrawlHost::DisplayLines() const {
     const Row& row = rows_[i];
     const std::size_t statusWidth = std::min<std::size_t>(row.status.size(), width / 3);
     const std::string location = Fit(row.location, width - statusWidth - 2);
-    lines.push_back(Fit(location + std::string(width - statusWidth - location.size(), ' ') + row.status, width));
+    lines.push_back(
+        Fit(location + std::string(width - statusWidth - location.size(), ' ') + row.status, width));
   }
   if (shown < rows_.size()) {
     lines.push_back(Fit("... and " + std::to_string(rows_.size() - shown) + " more connections", width));
@@ -163,7 +166,8 @@ void CliCrawlHost::AddressFinished(const char* address, bool stored, const char*
   if (stored) {
     std::fprintf(out_, "stored  %s\n", address);
   } else {
-    std::fprintf(out_, "failed  %s: %s\n", address, reason != nullptr && reason[0] != '\0' ? reason : "no answer");
+    std::fprintf(out_, "failed  %s: %s\n", address,
+                 reason != nullptr && reason[0] != '\0' ? reason : "no answer");
   }
   std::fflush(out_);
 }

@@ -18,11 +18,11 @@
 #include "crawl/local_storage.h"
 #include "crawl/stored_pages.h"
 #include "pages/local_segments.h"
-#include "url/url.h"
 #include "platform/paths.h"
 #include "project/preferences.h"
 #include "project/project_file.h"
 #include "project/quick_filter.h"
+#include "url/url.h"
 
 namespace qvl::cli {
 
@@ -116,11 +116,12 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
 }
 
 int CrawlCommand(int argc, char** argv, const CommandIo& io, bool rebuild) {
-  const std::string usage = std::string(rebuild ? "Usage: qvl rebuild FILE.QVL [crawl options]\n"
-                                                  "Fetches every page and file of the project again.\n\n"
-                                                : "Usage: qvl update FILE.QVL [crawl options]\n"
-                                                  "Fetches what is new, failed or older than the project's days.\n\n") +
-                            kCrawlOptionsHelp;
+  const std::string usage =
+      std::string(rebuild ? "Usage: qvl rebuild FILE.QVL [crawl options]\n"
+                            "Fetches every page and file of the project again.\n\n"
+                          : "Usage: qvl update FILE.QVL [crawl options]\n"
+                            "Fetches what is new, failed or older than the project's days.\n\n") +
+      kCrawlOptionsHelp;
   Arguments args;
   if (!args.Parse(argc, argv, CrawlOptionSpecs(), io.err)) return kExitUsage;
   if (args.Has("help")) return std::fputs(usage.c_str(), io.out), kExitOk;
@@ -163,8 +164,8 @@ std::unique_ptr<TProject> MirrorProject(const Arguments& args, const char* addre
     // rather than make the old place again.
     if (project->BaseDir[0] != '\0' && ::stat(project->BaseDir, &info) != 0) {
       const std::string here = AbsoluteDirectory(dir);
-      std::fprintf(io.err, "qvl: %s: the copy's directory %s is gone; the copy is now kept in %s\n", path.c_str(),
-                   project->BaseDir, here.c_str());
+      std::fprintf(io.err, "qvl: %s: the copy's directory %s is gone; the copy is now kept in %s\n",
+                   path.c_str(), project->BaseDir, here.c_str());
       CopyBounded(project->BaseDir, here.c_str());
     }
   } else {
@@ -177,7 +178,8 @@ std::unique_ptr<TProject> MirrorProject(const Arguments& args, const char* addre
     CopyBounded(entry->URL, address);
     // A mirror takes the whole site unless told otherwise.
     ApplyQuickFilter(*entry, qfSiteAll);
-    project->SelIndex = static_cast<std::int16_t>(project->Entries.Count() > 0 ? project->Entries.Count() - 1 : 0);
+    project->SelIndex =
+        static_cast<std::int16_t>(project->Entries.Count() > 0 ? project->Entries.Count() - 1 : 0);
     index = AddEntry(*project, std::move(entry));
     if (index < 0) {
       std::fprintf(io.err, "qvl: %s: the project holds as many entries as it can\n", path.c_str());
@@ -227,7 +229,8 @@ int CommandPages(int argc, char** argv, const CommandIo& io) {
       "Lists the stored pages of the project's last crawl, indented by link level,\n"
       "by title (or by address with --urls); --paths adds each page's local file.\n";
   Arguments args;
-  if (!args.Parse(argc, argv, {{"urls", false}, {"paths", false}, {"help", false}}, io.err)) return kExitUsage;
+  if (!args.Parse(argc, argv, {{"urls", false}, {"paths", false}, {"help", false}}, io.err))
+    return kExitUsage;
   if (args.Has("help")) return std::fputs(usage, io.out), kExitOk;
   if (args.Positional().size() != 1) return std::fputs(usage, io.err), kExitUsage;
   const char* path = args.Positional()[0].c_str();

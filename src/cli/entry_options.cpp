@@ -5,8 +5,8 @@
 
 #include "cli/password_input.h"
 #include "common/bounded.h"
-#include "url/url.h"
 #include "project/quick_filter.h"
+#include "url/url.h"
 
 namespace qvl::cli {
 
@@ -41,8 +41,10 @@ bool SetQuick(TEntry& entry, const std::string& value, std::FILE* err) {
       return true;
     }
   }
-  std::fprintf(err, "qvl: --quick must be one of customize, page-text-images, page-all, dir-text-images, "
-                    "dir-all, site-text-images, site-all (not '%s')\n", value.c_str());
+  std::fprintf(err,
+               "qvl: --quick must be one of customize, page-text-images, page-all, dir-text-images, "
+               "dir-all, site-text-images, site-all (not '%s')\n",
+               value.c_str());
   return false;
 }
 
@@ -74,8 +76,8 @@ bool SetFilterOption(TEntry& entry, const std::string& name, const std::string& 
 }
 
 bool IsFilterOption(const std::string& name) {
-  for (const char* filter : {"all-files", "levels", "external", "no-external", "same-dir", "no-same-dir",
-                             "include", "exclude"}) {
+  for (const char* filter :
+       {"all-files", "levels", "external", "no-external", "same-dir", "no-same-dir", "include", "exclude"}) {
     if (name == filter) return true;
   }
   for (const auto& flag : kClasses) {
@@ -105,12 +107,12 @@ bool SetOtherOption(TEntry& entry, const std::string& name, const std::string& v
 const std::vector<OptionSpec>& EntryOptionSpecs() {
   static const std::vector<OptionSpec> specs = [] {
     std::vector<OptionSpec> list = {
-        {"levels", true},   {"all-files", false}, {"external", false}, {"no-external", false},
-        {"same-dir", false}, {"no-same-dir", false}, {"include", true},  {"exclude", true},
-        {"user", true},     {"password", false},  {"no-password", false}, {"description", true},
-        {"enabled", false}, {"disabled", false},  {"quick", true},
+        {"levels", true},    {"all-files", false},   {"external", false},    {"no-external", false},
+        {"same-dir", false}, {"no-same-dir", false}, {"include", true},      {"exclude", true},
+        {"user", true},      {"password", false},    {"no-password", false}, {"description", true},
+        {"enabled", false},  {"disabled", false},    {"quick", true},
     };
-    static const char* const negated[] = {"no-images", "no-audio", "no-video", "no-java",
+    static const char* const negated[] = {"no-images",  "no-audio",   "no-video", "no-java",
                                           "no-activex", "no-plugins", "no-other"};
     for (const auto& flag : kClasses) list.push_back({flag.name, false});
     for (const char* name : negated) list.push_back({name, false});

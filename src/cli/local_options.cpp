@@ -41,9 +41,9 @@ bool SetStorage(TProject& project, const std::string& value, std::FILE* err) {
 }  // namespace
 
 const std::vector<OptionSpec>& LocalOptionSpecs() {
-  static const std::vector<OptionSpec> specs = {{"description", true}, {"base-dir", true}, {"storage", true},
-                                                {"days", true},        {"extract-email", true},
-                                                {"remove-unused", true}};
+  static const std::vector<OptionSpec> specs = {{"description", true},   {"base-dir", true},
+                                                {"storage", true},       {"days", true},
+                                                {"extract-email", true}, {"remove-unused", true}};
   return specs;
 }
 

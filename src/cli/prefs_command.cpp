@@ -6,8 +6,8 @@
 #include "cli/password_input.h"
 #include "cli/project_io.h"
 #include "common/bounded.h"
-#include "url/url.h"
 #include "project/preferences.h"
+#include "url/url.h"
 
 namespace qvl::cli {
 
@@ -28,7 +28,8 @@ bool SetNumber(std::int16_t* field, const std::string& value, long low, long hig
                std::FILE* err) {
   long number = 0;
   if (!ParseBoundedInt(value, low, high, &number)) {
-    std::fprintf(err, "qvl: --%s must be a number from %ld to %ld (not '%s')\n", option, low, high, value.c_str());
+    std::fprintf(err, "qvl: --%s must be a number from %ld to %ld (not '%s')\n", option, low, high,
+                 value.c_str());
     return false;
   }
   *field = static_cast<std::int16_t>(number);
@@ -90,8 +91,8 @@ void Show(const TPreferences& prefs, const std::string& path, std::FILE* out) {
 
 int CommandPrefs(int argc, char** argv, const CommandIo& io) {
   Arguments args;
-  const std::vector<OptionSpec> specs = {{"connections", true}, {"timeout", true}, {"min-disk", true},
-                                         {"proxy", true},       {"no-proxy", false}, {"user", true},
+  const std::vector<OptionSpec> specs = {{"connections", true}, {"timeout", true},      {"min-disk", true},
+                                         {"proxy", true},       {"no-proxy", false},    {"user", true},
                                          {"password", false},   {"no-password", false}, {"help", false}};
   if (!args.Parse(argc, argv, specs, io.err)) return kExitUsage;
   if (args.Has("help")) return std::fputs(kUsage, io.out), kExitOk;

@@ -34,7 +34,8 @@ bool IsInsideDirectory(const char* path, const char* base) {
   while (*p == '/') {
     const char* segment = p + 1;
     const char* end = std::strchr(segment, '/');
-    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - segment) : std::strlen(segment);
+    const std::size_t length =
+        end != nullptr ? static_cast<std::size_t>(end - segment) : std::strlen(segment);
     if (IsUnsafeSegment(segment, length)) return false;
     p = segment + length;
   }

@@ -8,9 +8,9 @@
 namespace qvl {
 
 struct QueueItem {
-  std::string url;        // fragment removed
-  std::uint8_t level = 1; // 1 for an entry's starting address
-  std::string localName;  // the name recorded in the URL database
+  std::string url;         // fragment removed
+  std::uint8_t level = 1;  // 1 for an entry's starting address
+  std::string localName;   // the name recorded in the URL database
   std::uint8_t notHtml = 0;
   std::int32_t entryIndex = 0;
 };

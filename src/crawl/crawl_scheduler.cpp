@@ -10,10 +10,10 @@
 #include "crawl/without_fragment.h"
 #include "pages/file_class.h"
 #include "pages/local_reference.h"
-#include "url/url.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/temp_dir.h"
+#include "url/url.h"
 
 namespace qvl {
 
@@ -118,7 +118,8 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
   const int record = session.database.Find(item.url.c_str());
   // Not recorded (the database was full): nothing could name its file.
   if (record < 0) return;
-  AssignItem(session, slot, std::move(item), record, std::move(finalPath), TemporaryFile(session.layout, slot));
+  AssignItem(session, slot, std::move(item), record, std::move(finalPath),
+             TemporaryFile(session.layout, slot));
   session.busy[slot] = true;
 }
 
@@ -297,7 +298,8 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
     return summary;
   }
   auto session = std::make_unique<CrawlSession>(
-      project, prefs, host, MakeStorageLayout(project.BaseDir, projectFile, project.StorageMode, temp->Path()));
+      project, prefs, host,
+      MakeStorageLayout(project.BaseDir, projectFile, project.StorageMode, temp->Path()));
   session->rebuild = rebuild;
   session->idleWaitMs = services.idleWaitMs;
   session->freeMegabytes = services.freeMegabytes ? services.freeMegabytes : FreeMegabytes;
@@ -307,8 +309,9 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   LoadDatabase(*session);
   SeedQueue(*session);
   session->maxConnections = ClampConnections(prefs.MaxConnections);
-  host.BeginCrawlDisplay(session->rebuild ? "Vix Quorvalen - Rebuilding pages" : "Vix Quorvalen - Updating pages",
-                         session->maxConnections, &session->settings.cancel);
+  host.BeginCrawlDisplay(
+      session->rebuild ? "Vix Quorvalen - Rebuilding pages" : "Vix Quorvalen - Updating pages",
+      session->maxConnections, &session->settings.cancel);
   session->emails.enabled = project.ExtractEmail != 0;
 
   int rows = 0;

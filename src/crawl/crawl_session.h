@@ -97,8 +97,12 @@ class HostPendingEvents : public PendingEvents {
 
 struct CrawlSession {
   CrawlSession(TProject& project, const TPreferences& prefs, CrawlHost& host, StorageLayout layout)
-      : project(project), prefs(prefs), host(host), layout(std::move(layout)),
-        registry(database, queue, this->layout.mode), events(host) {}
+      : project(project),
+        prefs(prefs),
+        host(host),
+        layout(std::move(layout)),
+        registry(database, queue, this->layout.mode),
+        events(host) {}
   CrawlSession(const CrawlSession&) = delete;
   CrawlSession& operator=(const CrawlSession&) = delete;
 

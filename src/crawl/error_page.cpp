@@ -10,7 +10,8 @@ namespace qvl {
 bool WriteErrorPage(const char* path, const char* address) {
   std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<title>Not available: ";
   AppendHtmlEscaped(page, address);
-  page += "</title>\n</head>\n<body>\n<p>This page could not be fetched. Its address on the web is <a href=\"";
+  page +=
+      "</title>\n</head>\n<body>\n<p>This page could not be fetched. Its address on the web is <a href=\"";
   AppendHtmlEscaped(page, address);
   page += "\">";
   AppendHtmlEscaped(page, address);

@@ -12,8 +12,8 @@
 #include "crawl/url_database.h"
 #include "pages/local_reference.h"
 #include "pages/local_segments.h"
-#include "url/url.h"
 #include "platform/disk_space.h"
+#include "url/url.h"
 
 namespace qvl {
 
@@ -152,7 +152,8 @@ bool CreateDirectories(const std::string& path) {
   if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string level = path.substr(0, slash);
-    if (!level.empty() && ::stat(level.c_str(), &info) != 0 && ::mkdir(level.c_str(), 0777) != 0) return false;
+    if (!level.empty() && ::stat(level.c_str(), &info) != 0 && ::mkdir(level.c_str(), 0777) != 0)
+      return false;
     if (slash == std::string::npos) break;
   }
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -165,8 +166,9 @@ void RemoveEmptyDirectories(const std::string& directory, const std::string& bas
   DropTrailingSlash(&current);
   // Only the base directory itself and what lies below it may go.
   const auto inside = [&base](const std::string& dir) {
-    return !base.empty() && (dir == base || (dir.size() > base.size() && dir.compare(0, base.size(), base) == 0 &&
-                                             dir[base.size()] == '/'));
+    return !base.empty() &&
+           (dir == base ||
+            (dir.size() > base.size() && dir.compare(0, base.size(), base) == 0 && dir[base.size()] == '/'));
   };
   while (inside(current) && ::rmdir(current.c_str()) == 0) {
     const std::size_t slash = current.rfind('/');

@@ -16,7 +16,7 @@ struct StorageLayout {
   std::string baseDir;      // no trailing "/"
   std::string projectName;  // project file name without directory and extension
   int mode = smShort;
-  std::string tempDir;      // the running crawl's private temporary directory
+  std::string tempDir;  // the running crawl's private temporary directory
 };
 
 StorageLayout MakeStorageLayout(const char* baseDir, const char* projectFile, int mode,

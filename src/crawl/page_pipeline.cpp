@@ -14,8 +14,8 @@
 #include "crawl/refresh_test.h"
 #include "crawl/without_fragment.h"
 #include "pages/html_scanner.h"
-#include "url/url.h"
 #include "platform/file_dates.h"
+#include "url/url.h"
 
 namespace qvl {
 
@@ -215,7 +215,8 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   const int index = slot.record;
   bool stored = session.database.Get(index).state == Stored;
   TEntry& entry = *slot.entry;
-  const bool startingPage = stored && entry.Description[0] == '\0' && IsStartingAddress(slot.item.url.c_str(), entry.URL);
+  const bool startingPage =
+      stored && entry.Description[0] == '\0' && IsStartingAddress(slot.item.url.c_str(), entry.URL);
   const std::string address = slot.item.url;
   const std::string finalUrl = session.database.Get(index).FinalUrl();
   if (!finalUrl.empty()) {

@@ -104,8 +104,9 @@ void FormatCounters(CounterTexts& out, const CounterValues& values) {
   }
   const int failed = values.finished - values.succeeded;
   if (values.email_on) {
-    std::snprintf(out.count_text, sizeof out.count_text, "%d of %d stored, %d of %d failed, %d e-mail addresses",
-                  values.succeeded, values.total_queued, failed, values.total_queued, values.emails);
+    std::snprintf(out.count_text, sizeof out.count_text,
+                  "%d of %d stored, %d of %d failed, %d e-mail addresses", values.succeeded,
+                  values.total_queued, failed, values.total_queued, values.emails);
   } else {
     std::snprintf(out.count_text, sizeof out.count_text, "%d of %d stored, %d of %d failed", values.succeeded,
                   values.total_queued, failed, values.total_queued);

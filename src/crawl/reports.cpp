@@ -61,7 +61,8 @@ void FormatSummary(char (&out)[kMessageSize], std::uint32_t elapsed_ms, int succ
   char elapsed[kElapsedTextSize];
   FormatElapsed(elapsed, elapsed_ms);
   if (email_on) {
-    std::snprintf(out, sizeof out, "Crawl finished in %s.\n%d of %d addresses stored.\n%d e-mail addresses collected.",
+    std::snprintf(out, sizeof out,
+                  "Crawl finished in %s.\n%d of %d addresses stored.\n%d e-mail addresses collected.",
                   elapsed, succeeded, finished, emails);
   } else {
     std::snprintf(out, sizeof out, "Crawl finished in %s.\n%d of %d addresses stored.", elapsed, succeeded,

@@ -13,7 +13,8 @@ std::vector<StoredPageLine> StoredPageLines(const UrlDatabase& database, bool by
   for (int i = 0; i < database.Count(); ++i) {
     const UrlRecord& record = database.Get(i);
     if (record.state != Stored || record.notHtml != 0) continue;
-    const std::size_t indent = std::min<std::size_t>(record.level > 0 ? (record.level - 1u) * 2u : 0u, kLineLimit);
+    const std::size_t indent =
+        std::min<std::size_t>(record.level > 0 ? (record.level - 1u) * 2u : 0u, kLineLimit);
     std::string line(indent, ' ');
     const std::string& text = byTitle && !record.title.empty() ? record.title : record.Url();
     // A text that would not fit leaves the line blank, yet still viewable.

@@ -6,9 +6,9 @@
 #include "common/ascii.h"
 #include "crawl/encoded_blanks.h"
 #include "pages/local_reference.h"
-#include "url/url.h"
 #include "project/project.h"
 #include "project/record_file.h"
+#include "url/url.h"
 
 namespace qvl {
 
@@ -33,8 +33,8 @@ std::string HostKey(const std::string& address) {
   char host[kHostSize];
   char bare[kHostNameSize];
   const std::size_t hash = address.find('#');
-  SplitWebAddress(hash == std::string::npos ? address.c_str() : address.substr(0, hash).c_str(), host, nullptr,
-                  nullptr);
+  SplitWebAddress(hash == std::string::npos ? address.c_str() : address.substr(0, hash).c_str(), host,
+                  nullptr, nullptr);
   SplitHostPort(host, bare, nullptr);
   return DiskKey(bare);
 }
@@ -86,7 +86,8 @@ bool ReadRecord(TRecordFile& file, UrlRecord* record, std::string* url, std::str
   record->title = file.ReadTextAlloc(2000);
   ok &= file.ReadU8(record->level) == 1;
   ok &= file.ReadS16(record->entryIndex) == 2;
-  ok &= file.ReadBytes(record->reserved, sizeof record->reserved) == static_cast<int>(sizeof record->reserved);
+  ok &=
+      file.ReadBytes(record->reserved, sizeof record->reserved) == static_cast<int>(sizeof record->reserved);
   unsigned char date[kDateStampFileSize];
   ok &= file.ReadBytes(date, sizeof date) == static_cast<int>(sizeof date);
   record->firstSeen = UnpackDateStamp(date);

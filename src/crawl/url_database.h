@@ -83,7 +83,8 @@ class UrlDatabase {
   // taken, so the next search may start there: naming stays linear however
   // many addresses share one name. Any change that can free a name forgets
   // the hints.
-  long CounterHint(const std::string& base, const std::string& extension, const char* address, int mode) const;
+  long CounterHint(const std::string& base, const std::string& extension, const char* address,
+                   int mode) const;
   void SetCounterHint(const std::string& base, const std::string& extension, const char* address, int mode,
                       long counter) const;
 

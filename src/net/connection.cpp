@@ -16,7 +16,8 @@ int Fail(NetConnection& c) {
 
 int EnterConnected(NetConnection& c) {
   c.state = csConnected;
-  if (::inet_ntop(AF_INET, &c.peer.sin_addr, c.peer_text, sizeof c.peer_text) == nullptr) c.peer_text[0] = '\0';
+  if (::inet_ntop(AF_INET, &c.peer.sin_addr, c.peer_text, sizeof c.peer_text) == nullptr)
+    c.peer_text[0] = '\0';
   if (c.progress != nullptr) {
     c.progress->text = c.peer_text;
     c.progress->port = c.port;
@@ -84,7 +85,8 @@ NetConnection::~NetConnection() {
 }
 
 void CloseConnection(NetConnection& connection) {
-  if (connection.socket != kNoSocket && connection.net != nullptr) connection.net->io->Close(connection.socket);
+  if (connection.socket != kNoSocket && connection.net != nullptr)
+    connection.net->io->Close(connection.socket);
   connection.socket = kNoSocket;
 }
 

@@ -82,8 +82,8 @@ void FormatHttpDate(char (&output)[kHttpDateSize], const DateStamp& date) {
   }
   const int weekday = gmt.tm_wday >= 0 && gmt.tm_wday < 7 ? gmt.tm_wday : 0;
   const int month = gmt.tm_mon >= 0 && gmt.tm_mon < 12 ? gmt.tm_mon : 0;
-  std::snprintf(output, sizeof output, "%s, %02d %s %04d %02d:%02d:%02d GMT", kWeekdays[weekday],
-                gmt.tm_mday, kMonths[month], gmt.tm_year + 1900, gmt.tm_hour, gmt.tm_min, gmt.tm_sec);
+  std::snprintf(output, sizeof output, "%s, %02d %s %04d %02d:%02d:%02d GMT", kWeekdays[weekday], gmt.tm_mday,
+                kMonths[month], gmt.tm_year + 1900, gmt.tm_hour, gmt.tm_min, gmt.tm_sec);
 }
 
 bool ReadFileDate(const char* path, DateStamp* date) {

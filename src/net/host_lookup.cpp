@@ -39,7 +39,8 @@ void LookupSlots::PumpReplies() {
 }
 
 void LookupSlots::Release(int index, std::uint32_t request) {
-  if (index < 0 || index >= kCount || slots_[index].state == slFree || slots_[index].request != request) return;
+  if (index < 0 || index >= kCount || slots_[index].state == slFree || slots_[index].request != request)
+    return;
   if (slots_[index].state == slPending) resolver_.Cancel(request);
   Free(index);
 }

@@ -114,8 +114,7 @@ int ParseStatusCode(const char* text, int length) {
   return ReadStatusLine(text, length, ends, lines_start);
 }
 
-bool FindHeaderValue(char* output, std::size_t output_size, const char* name, const char* text,
-                     int length) {
+bool FindHeaderValue(char* output, std::size_t output_size, const char* name, const char* text, int length) {
   LineEnds ends(text, length);
   int pos = 0;
   ReadStatusLine(text, length, ends, pos);
@@ -160,8 +159,8 @@ void Rebuild(RequestContext& c, bool with_credentials) {
   std::string target;
   RequestTargetFor(t.final_url, t.use_proxy, target);
   BuildHttpRequest(c.text, t.method, target.c_str(), t.final_url, t.body_length, c.date, t.agent,
-                   with_credentials ? t.user : nullptr, with_credentials ? t.password : nullptr,
-                   t.range, t.range_start);
+                   with_credentials ? t.user : nullptr, with_credentials ? t.password : nullptr, t.range,
+                   t.range_start);
 }
 
 int Accept(RequestContext& c, const char* header, int length) {
@@ -234,7 +233,8 @@ bool RedirectTarget(RequestContext& c, const char* header, int length, char (&ne
   if (c.start_method == hmPost) {
     const std::size_t used = std::strlen(next);
     const char* body = t.body != nullptr ? t.body : "";
-    const std::size_t body_length = t.body_length > 0 ? strnlen(body, static_cast<std::size_t>(t.body_length)) : 0;
+    const std::size_t body_length =
+        t.body_length > 0 ? strnlen(body, static_cast<std::size_t>(t.body_length)) : 0;
     if (used + 1 + body_length >= sizeof next) {
       c.error = teRedirectTooLong;
       return false;

@@ -24,8 +24,7 @@ int ParseStatusCode(const char* text, int length);
 
 // The value of the first header line named name (ignoring case), cut to
 // output_size - 1 characters; false when there is none.
-bool FindHeaderValue(char* output, std::size_t output_size, const char* name, const char* text,
-                     int length);
+bool FindHeaderValue(char* output, std::size_t output_size, const char* name, const char* text, int length);
 
 // The current request of a transfer, which HandleResponse may replace.
 struct RequestContext {

@@ -75,8 +75,8 @@ void StartCurrentExchange(HttpTransfer& t) {
   t.request_line.assign(r.text, 0, line_end);
   const bool post = r.transfer->method == hmPost;
   StartExchange(t, r.connect_host, r.connect_port, r.text.c_str(), static_cast<int>(r.text.size()),
-                post ? r.transfer->body : nullptr, post ? r.transfer->body_length : 0, t.exchange.header_buffer,
-                t.exchange.header_buffer_size, r.progress);
+                post ? r.transfer->body : nullptr, post ? r.transfer->body_length : 0,
+                t.exchange.header_buffer, t.exchange.header_buffer_size, r.progress);
 }
 
 int EndRequest(HttpTransfer& t, RequestState state) {
@@ -126,8 +126,8 @@ int SendingStep(HttpTransfer& t, const char* data, int length) {
 
 int ReadingHeaderStep(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
-  const int result = ReceiveHeaderStep(*t.net, t.connection.socket, x.header_buffer, x.header_buffer_size, x.done,
-                                       kReceivePiece, FindHeaderEnd, x.last_activity);
+  const int result = ReceiveHeaderStep(*t.net, t.connection.socket, x.header_buffer, x.header_buffer_size,
+                                       x.done, kReceivePiece, FindHeaderEnd, x.last_activity);
   if (result == 1 || result == 2) return 1;
   if (result == 0) {
     const int window = std::min(x.header_buffer_size - 1, kReceivePiece);
@@ -295,7 +295,8 @@ int RequestStep(HttpTransfer& t) {
   return EndRequest(t, rsFailed);
 }
 
-void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& request, ProgressEvent* progress) {
+void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& request,
+                   ProgressEvent* progress) {
   CloseConnection(t.connection);
   t.file.Close();
   t.net = &net;

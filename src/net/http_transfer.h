@@ -111,8 +111,8 @@ void StartTransfer(HttpTransfer& transfer, const NetContext& net, TransferReques
 int StepTransfer(HttpTransfer& transfer);
 
 // The levels below the transfer, for its own use and for tests.
-void StartRequest(HttpTransfer& transfer, TransferRequest& request, const DateStamp* date, char* header_buffer,
-                  int header_buffer_size, ProgressEvent* progress);
+void StartRequest(HttpTransfer& transfer, TransferRequest& request, const DateStamp* date,
+                  char* header_buffer, int header_buffer_size, ProgressEvent* progress);
 void StartExchange(HttpTransfer& transfer, const char* connect_host, int connect_port, const char* request,
                    int request_length, const char* body, int body_length, char* header_buffer,
                    int header_buffer_size, ProgressEvent* progress);

@@ -4,22 +4,38 @@ namespace qvl {
 
 const char* TransferErrorText(TransferError error) {
   switch (error) {
-    case teNone: return "no error";
-    case teHttpStatus: return "HTTP status";
-    case teBadResponse: return "no valid response";
-    case teNameNotResolved: return "host name not resolved";
-    case teConnectFailed: return "connection refused";
-    case teTimedOut: return "timed out";
-    case teCancelled: return "cancelled";
-    case teSendFailed: return "send failed";
-    case teReceiveFailed: return "receive failed";
-    case teHeaderTooLong: return "response header too long";
-    case teNoLocation: return "redirect without Location";
-    case teRedirectTooLong: return "redirect address too long";
-    case teTooManyRedirects: return "too many redirects";
-    case teLocalFile: return "local file error";
-    case teDiskFull: return "disk full";
-    case teIncompleteBody: return "connection closed before the whole body arrived";
+    case teNone:
+      return "no error";
+    case teHttpStatus:
+      return "HTTP status";
+    case teBadResponse:
+      return "no valid response";
+    case teNameNotResolved:
+      return "host name not resolved";
+    case teConnectFailed:
+      return "connection refused";
+    case teTimedOut:
+      return "timed out";
+    case teCancelled:
+      return "cancelled";
+    case teSendFailed:
+      return "send failed";
+    case teReceiveFailed:
+      return "receive failed";
+    case teHeaderTooLong:
+      return "response header too long";
+    case teNoLocation:
+      return "redirect without Location";
+    case teRedirectTooLong:
+      return "redirect address too long";
+    case teTooManyRedirects:
+      return "too many redirects";
+    case teLocalFile:
+      return "local file error";
+    case teDiskFull:
+      return "disk full";
+    case teIncompleteBody:
+      return "connection closed before the whole body arrived";
   }
   return "unknown error";
 }

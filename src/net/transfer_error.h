@@ -5,21 +5,21 @@ namespace qvl {
 
 enum TransferError {
   teNone,
-  teHttpStatus,        // a status without a rule (404, 500, a second 401, ...)
-  teBadResponse,       // no readable status line (empty or garbled header)
+  teHttpStatus,   // a status without a rule (404, 500, a second 401, ...)
+  teBadResponse,  // no readable status line (empty or garbled header)
   teNameNotResolved,
-  teConnectFailed,     // refused or unreachable
+  teConnectFailed,  // refused or unreachable
   teTimedOut,
   teCancelled,
   teSendFailed,
   teReceiveFailed,
-  teHeaderTooLong,     // no header end within the header buffer
-  teNoLocation,        // a redirect without Location
-  teRedirectTooLong,   // the new address does not fit its buffer
+  teHeaderTooLong,    // no header end within the header buffer
+  teNoLocation,       // a redirect without Location
+  teRedirectTooLong,  // the new address does not fit its buffer
   teTooManyRedirects,
-  teLocalFile,         // the local file cannot be created
-  teDiskFull,          // fewer bytes written than received
-  teIncompleteBody,    // the connection closed before the announced length
+  teLocalFile,       // the local file cannot be created
+  teDiskFull,        // fewer bytes written than received
+  teIncompleteBody,  // the connection closed before the announced length
 };
 
 // A short English phrase, e.g. "timed out". Never carries request text.

@@ -24,9 +24,8 @@ struct EmailCollector {
 
 // The RFC 822 specials, the control characters, blank and DEL.
 constexpr bool IsEmailSpecial(unsigned char c) {
-  return c < 33 || c == 127 || c == '<' || c == '>' || c == '(' || c == ')' || c == '[' ||
-         c == ']' || c == '\\' || c == '.' || c == ',' || c == ';' || c == ':' || c == '@' ||
-         c == '"';
+  return c < 33 || c == 127 || c == '<' || c == '>' || c == '(' || c == ')' || c == '[' || c == ']' ||
+         c == '\\' || c == '.' || c == ',' || c == ';' || c == ':' || c == '@' || c == '"';
 }
 
 // Characters of a candidate run: ASCII that is not special, and "." and "@".

@@ -7,9 +7,8 @@ namespace qvl {
 
 int FileClass(const char* address) {
   static constexpr const char* kListsInOrder[] = {
-      kPageExtensions,    kImageExtensions,  kAudioExtensions,
-      kVideoExtensions,   kJavaExtensions,   kActiveXExtensions,
-      kPluginExtensions,  kProgramExtensions, kDocumentExtensions,
+      kPageExtensions,    kImageExtensions,  kAudioExtensions,   kVideoExtensions,    kJavaExtensions,
+      kActiveXExtensions, kPluginExtensions, kProgramExtensions, kDocumentExtensions,
   };
   char extension[kExtensionSize];
   if (!GetUrlExtension(address, extension)) return 0;

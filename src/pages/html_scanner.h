@@ -11,7 +11,8 @@ namespace qvl {
 // False when the input cannot be opened. When the output cannot be opened
 // nothing is written and no link is handed on, and the result is still
 // true. The stored file gets the input's date; a cancelled scan, and one
-// whose output could not be written in full, leaves no stored file. context.title (when given) holds the title or stays empty.
+// whose output could not be written in full, leaves no stored file. context.title (when given) holds the
+// title or stays empty.
 bool ScanPage(const PageContext& context);
 
 }  // namespace qvl

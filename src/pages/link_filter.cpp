@@ -6,8 +6,8 @@
 #include "common/ascii.h"
 #include "pages/file_class.h"
 #include "pages/trim_text.h"
-#include "url/url.h"
 #include "project/entry.h"
+#include "url/url.h"
 
 namespace qvl {
 

@@ -23,24 +23,15 @@ struct LinkTagRule {
 
 // Compared in this order; for most tags the first attribute present wins.
 constexpr LinkTagRule kLinkTags[] = {
-    {"FORM", {"ACTION"}, false, lkForm},
-    {"ISINDEX", {"ACTION"}, false, lkForm},
-    {"A", {"HREF"}, false, lkLink},
-    {"FRAME", {"SRC"}, false, lkLink},
-    {"IFRAME", {"SRC"}, false, lkLink},
-    {"AREA", {"HREF"}, false, lkLink},
-    {"BODY", {"BACKGROUND"}, false, lkLink},
-    {"IMG", {"SRC", "DYNSRC", "LOWSRC", "USEMAP"}, false, lkLink},
-    {"TD", {"BACKGROUND"}, false, lkLink},
-    {"TH", {"BACKGROUND"}, false, lkLink},
-    {"TR", {"BACKGROUND"}, false, lkLink},
-    {"TABLE", {"BACKGROUND"}, false, lkLink},
-    {"INPUT", {"SRC"}, false, lkLink},
-    {"APPLET", {"ARCHIVE", "CODE", "CODEBASE"}, true, lkLink},
-    {"SCRIPT", {"SRC"}, false, lkLink},
-    {"EMBED", {"SRC", "PLUGINSPAGE"}, false, lkLink},
-    {"BGSOUND", {"SRC"}, false, lkLink},
-    {"OBJECT", {"CODEBASE", "DATA", "USEMAP"}, false, lkLink},
+    {"FORM", {"ACTION"}, false, lkForm},     {"ISINDEX", {"ACTION"}, false, lkForm},
+    {"A", {"HREF"}, false, lkLink},          {"FRAME", {"SRC"}, false, lkLink},
+    {"IFRAME", {"SRC"}, false, lkLink},      {"AREA", {"HREF"}, false, lkLink},
+    {"BODY", {"BACKGROUND"}, false, lkLink}, {"IMG", {"SRC", "DYNSRC", "LOWSRC", "USEMAP"}, false, lkLink},
+    {"TD", {"BACKGROUND"}, false, lkLink},   {"TH", {"BACKGROUND"}, false, lkLink},
+    {"TR", {"BACKGROUND"}, false, lkLink},   {"TABLE", {"BACKGROUND"}, false, lkLink},
+    {"INPUT", {"SRC"}, false, lkLink},       {"APPLET", {"ARCHIVE", "CODE", "CODEBASE"}, true, lkLink},
+    {"SCRIPT", {"SRC"}, false, lkLink},      {"EMBED", {"SRC", "PLUGINSPAGE"}, false, lkLink},
+    {"BGSOUND", {"SRC"}, false, lkLink},     {"OBJECT", {"CODEBASE", "DATA", "USEMAP"}, false, lkLink},
     {"LINK", {"HREF"}, false, lkLink},
 };
 
@@ -106,8 +97,7 @@ void ReadTagLink(TagLink& tag, const char* text, char* base) {
   }
 }
 
-void WriteRewritten(PageContext& context, const char* text, const TagLink& tag,
-                    const char* newValue) {
+void WriteRewritten(PageContext& context, const char* text, const TagLink& tag, const char* newValue) {
   char out[kRewrittenTagSize];
   if (tag.isMeta) {
     RewriteMetaRefresh(out, sizeof out, text, tag.content, newValue, tag.restored ? "" : tag.link);
@@ -208,8 +198,7 @@ void HandleTag(const char* text, PageContext& context) {
     CopyBounded(target, place.address[0] != '\0' ? place.address : absolute);
     if (const char* fragment = std::strchr(absolute, '#')) AppendBounded(target, fragment);
     char reference[kLocalReferenceSize];
-    LocalReference(reference, context.project->StorageMode, context.location.url, target,
-                   place.localName);
+    LocalReference(reference, context.project->StorageMode, context.location.url, target, place.localName);
     WriteRewritten(context, text, tag, reference);
     if (!tag.isMeta && !tag.restored) WriteOldRef(context, tag.link);
   } else if (resolved) {

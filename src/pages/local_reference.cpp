@@ -75,8 +75,8 @@ void RelativePath(char* out, const char* from, const char* to) {
   DropTrailingSlash(out);
 }
 
-void LocalReference(char* out, int storageMode, const char* pageAddress,
-                    const char* targetAddress, const char* localName) {
+void LocalReference(char* out, int storageMode, const char* pageAddress, const char* targetAddress,
+                    const char* localName) {
   char path[kRelativeDirectorySize] = "";
   if (storageMode != kModeSingle) {
     char fromDirectory[kRelativeDirectorySize];

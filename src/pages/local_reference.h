@@ -26,7 +26,7 @@ void RelativePath(char* out, const char* from, const char* to);
 // What a page stored for pageAddress writes to reach the file localName
 // stored for targetAddress (out has kLocalReferenceSize bytes), followed by
 // "#" and the target's fragment when it has one.
-void LocalReference(char* out, int storageMode, const char* pageAddress,
-                    const char* targetAddress, const char* localName);
+void LocalReference(char* out, int storageMode, const char* pageAddress, const char* targetAddress,
+                    const char* localName);
 
 }  // namespace qvl

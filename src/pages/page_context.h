@@ -40,7 +40,7 @@ struct PageContext {
   std::size_t titleCapacity = 0;
   bool followLinks = false;  // the page's level is below the entry's limit
   LinkRegistry* registry = nullptr;
-  PendingEvents* events = nullptr;    // may be null
+  PendingEvents* events = nullptr;     // may be null
   const CancelFlag* cancel = nullptr;  // may be null
 
   // Working storage of one walk, set by ScanPage.

@@ -107,8 +107,7 @@ enum class AttributeState { kLooking, kNamed, kValued };
 
 // The three-state walk shared by GetAttribute and ReplaceAttribute: returns
 // true when the token is the attribute's value, and moves the state on.
-bool StepAttributeState(AttributeState& state, const char* text, const Token& token,
-                        const char* name) {
+bool StepAttributeState(AttributeState& state, const char* text, const Token& token, const char* name) {
   switch (state) {
     case AttributeState::kLooking:
       if (token.kind == tkWord && ContentEquals(text, token, name)) state = AttributeState::kNamed;
@@ -146,8 +145,8 @@ int NextToken(char* out, std::size_t size, const char* text, std::size_t& positi
   return token.kind;
 }
 
-bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& position,
-                 const char* singles, const char* blanks) {
+bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& position, const char* singles,
+                 const char* blanks) {
   while (InSet(text[position], blanks)) ++position;
   char quote = '"';
   return NextToken(out, size, text, position, quote, singles, blanks) != tkEnd;
@@ -167,8 +166,7 @@ bool GetAttribute(char* out, std::size_t size, const char* name, const char* tex
   }
 }
 
-void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name,
-                      const char* newValue) {
+void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newValue) {
   BoundedBuilder builder(out, size);
   AttributeState state = AttributeState::kLooking;
   std::size_t position = 0;

@@ -20,8 +20,8 @@ inline constexpr const char* kAttributeBlanks = "\n\r\t ;";
 inline constexpr const char* kTagSingles = "=";
 
 // Buffer sizes, terminating zero included.
-inline constexpr std::size_t kTagNameSize = 73;         // 72 characters
-inline constexpr std::size_t kTokenSize = 1025;         // 1024 characters
+inline constexpr std::size_t kTagNameSize = 73;  // 72 characters
+inline constexpr std::size_t kTokenSize = 1025;  // 1024 characters
 inline constexpr std::size_t kAttributeValueSize = 1024;
 inline constexpr std::size_t kRewrittenTagSize = 4096;
 
@@ -37,8 +37,8 @@ int NextToken(char* out, std::size_t size, const char* text, std::size_t& positi
 
 // Skips blanks, then stores one token as NextToken does. False, with out
 // empty, when only blanks (or nothing) are left.
-bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& position,
-                 const char* singles, const char* blanks);
+bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& position, const char* singles,
+                 const char* blanks);
 
 // Finds "name = value" among the tokens of text (attribute sets; the name
 // compared ignoring ASCII case) and copies the first value found into out
@@ -50,7 +50,6 @@ bool GetAttribute(char* out, std::size_t size, const char* name, const char* tex
 // other text comes out as it went in, except that a quoted string whose
 // closing quote was missing gets one. A piece that does not fit is left out
 // whole.
-void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name,
-                      const char* newValue);
+void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newValue);
 
 }  // namespace qvl

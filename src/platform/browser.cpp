@@ -48,8 +48,7 @@ std::vector<std::string> SplitList(const std::string& text, char separator) {
 
 // The value of key in group of a freedesktop key file, with the string
 // escapes (\s \n \t \r \\) undone. Localised keys (Exec[de]) do not match.
-bool ReadKeyFileValue(const std::string& path, const char* group, const char* key,
-                      std::string* value) {
+bool ReadKeyFileValue(const std::string& path, const char* group, const char* key, std::string* value) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string line, current;
@@ -76,12 +75,25 @@ bool ReadKeyFileValue(const std::string& path, const char* group, const char* ke
       }
       char next = raw[++i];
       switch (next) {
-        case 's': value->push_back(' '); break;
-        case 'n': value->push_back('\n'); break;
-        case 't': value->push_back('\t'); break;
-        case 'r': value->push_back('\r'); break;
-        case '\\': value->push_back('\\'); break;
-        default: value->push_back('\\'); value->push_back(next); break;
+        case 's':
+          value->push_back(' ');
+          break;
+        case 'n':
+          value->push_back('\n');
+          break;
+        case 't':
+          value->push_back('\t');
+          break;
+        case 'r':
+          value->push_back('\r');
+          break;
+        case '\\':
+          value->push_back('\\');
+          break;
+        default:
+          value->push_back('\\');
+          value->push_back(next);
+          break;
       }
     }
     return true;
@@ -156,8 +168,7 @@ bool RegisteredBrowserCommand(char* out, std::size_t outSize) {
   for (const std::string& dir :
        SearchDirectories("XDG_CONFIG_HOME", ".config", "XDG_CONFIG_DIRS", "/etc/xdg")) {
     std::string handlers;
-    if (!ReadKeyFileValue(dir + "/mimeapps.list", "Default Applications",
-                          "x-scheme-handler/http", &handlers))
+    if (!ReadKeyFileValue(dir + "/mimeapps.list", "Default Applications", "x-scheme-handler/http", &handlers))
       continue;
     for (const std::string& id : SplitList(handlers, ';')) {
       std::string exec;

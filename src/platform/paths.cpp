@@ -58,8 +58,7 @@ std::string HomeDirectory() {
     struct passwd entry;
     struct passwd* found = nullptr;
     char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found)
-      home = found->pw_dir;
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found) home = found->pw_dir;
   }
   if (home.empty()) home = "/";
   return WithoutTrailingSlash(home);

@@ -103,18 +103,14 @@ std::string ProtectSecret(const char* plain) {
   SecretKey key;
   if (!LoadOrCreateKey(&key)) return std::string();
   std::size_t plainLength = std::strlen(plain);
-  std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES +
-                                    plainLength);
+  std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plainLength);
   unsigned char* nonce = sealed.data();
   randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-  crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                        reinterpret_cast<const unsigned char*>(plain), plainLength, nonce,
-                        key.data());
-  std::size_t textSize =
-      sodium_base64_ENCODED_LEN(sealed.size(), sodium_base64_VARIANT_ORIGINAL);
+  crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain),
+                        plainLength, nonce, key.data());
+  std::size_t textSize = sodium_base64_ENCODED_LEN(sealed.size(), sodium_base64_VARIANT_ORIGINAL);
   std::vector<char> text(textSize);
-  sodium_bin2base64(text.data(), text.size(), sealed.data(), sealed.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(text.data(), text.size(), sealed.data(), sealed.size(), sodium_base64_VARIANT_ORIGINAL);
   return std::string(kSecretPrefix) + text.data();
 }
 
@@ -131,19 +127,17 @@ bool UnprotectSecret(const char* stored, char* out, std::size_t outSize) {
   std::vector<unsigned char> sealed(textLength / 4 * 3 + 3);
   std::size_t sealedLength = 0;
   if (sodium_init() < 0 ||
-      sodium_base642bin(sealed.data(), sealed.size(), text, textLength, nullptr, &sealedLength,
-                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      sodium_base642bin(sealed.data(), sealed.size(), text, textLength, nullptr, &sealedLength, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
       sealedLength < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
     return false;
   SecretKey key;
   if (!ReadKey(KeyPath(), &key)) return false;
-  std::size_t plainLength =
-      sealedLength - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES;
+  std::size_t plainLength = sealedLength - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES;
   std::vector<unsigned char> plain(plainLength + 1);
   const unsigned char* nonce = sealed.data();
   if (crypto_secretbox_open_easy(plain.data(), nonce + crypto_secretbox_NONCEBYTES,
-                                 sealedLength - crypto_secretbox_NONCEBYTES, nonce,
-                                 key.data()) != 0)
+                                 sealedLength - crypto_secretbox_NONCEBYTES, nonce, key.data()) != 0)
     return false;
   plain[plainLength] = '\0';
   CopyBounded(out, reinterpret_cast<const char*>(plain.data()), outSize);

@@ -8,7 +8,7 @@
 namespace qvl {
 namespace {
 
-constexpr std::size_t kRegisteredSize = 255;   // 254 characters
+constexpr std::size_t kRegisteredSize = 255;    // 254 characters
 constexpr std::size_t kMaxLaunchLength = 2023;  // the whole command line
 
 bool IsPlaceholder(char code) { return code == 'u' || code == 'U' || code == 'f' || code == 'F'; }
@@ -74,8 +74,7 @@ std::string BrowserArgument(const char* target) {
   return argument;
 }
 
-bool RegisteredBrowserArgv(const char* command, const char* target,
-                           std::vector<std::string>* argv) {
+bool RegisteredBrowserArgv(const char* command, const char* target, std::vector<std::string>* argv) {
   argv->clear();
   std::vector<std::string> words;
   if (!SplitCommandLine(command, &words)) return false;

@@ -1,9 +1,8 @@
-#include "project/entry.h"
-
 #include <string>
 
 #include "common/bounded.h"
 #include "platform/secret.h"
+#include "project/entry.h"
 #include "project/record_file.h"
 
 namespace qvl {
@@ -39,9 +38,9 @@ void SaveEntry(TRecordFile& file, const TEntry& entry) {
   // Without the key the password would be lost: fail the save instead.
   if (entry.Pass[0] != '\0' && protectedPass.empty()) file.MarkFailed();
   file.WriteText(protectedPass.c_str());
-  const std::uint8_t block[] = {entry.Enabled, entry.Images,    entry.Audio,  entry.Video,
-                                entry.Java,    entry.ActiveX,   entry.Plugins, entry.Other,
-                                entry.MaxLevels, entry.Spare9, entry.External, entry.SameDir};
+  const std::uint8_t block[] = {entry.Enabled,   entry.Images,  entry.Audio,    entry.Video,
+                                entry.Java,      entry.ActiveX, entry.Plugins,  entry.Other,
+                                entry.MaxLevels, entry.Spare9,  entry.External, entry.SameDir};
   file.WriteBytes(block, static_cast<int>(sizeof block));
   file.WriteU8(entry.QuickFilter);
 }
@@ -67,9 +66,9 @@ std::unique_ptr<TEntry> LoadEntry(TRecordFile& file) {
   // Older files hold the password itself; UnprotectSecret takes those as they are.
   std::string stored = file.ReadTextAlloc(kStoredPassLimit);
   UnprotectSecret(stored.c_str(), entry->Pass, sizeof entry->Pass);
-  std::uint8_t* block[] = {&entry->Enabled, &entry->Images,    &entry->Audio,  &entry->Video,
-                           &entry->Java,    &entry->ActiveX,   &entry->Plugins, &entry->Other,
-                           &entry->MaxLevels, &entry->Spare9, &entry->External, &entry->SameDir};
+  std::uint8_t* block[] = {&entry->Enabled,   &entry->Images,  &entry->Audio,    &entry->Video,
+                           &entry->Java,      &entry->ActiveX, &entry->Plugins,  &entry->Other,
+                           &entry->MaxLevels, &entry->Spare9,  &entry->External, &entry->SameDir};
   for (std::uint8_t* field : block) file.ReadU8(*field);
   file.ReadU8(entry->QuickFilter);
   return entry;

@@ -11,17 +11,17 @@
 namespace qvl {
 
 struct TPreferences {
-  std::int16_t MinDisk;          // megabytes of free space to keep
-  char WebBrowser[255];          // command line of the browser
+  std::int16_t MinDisk;  // megabytes of free space to keep
+  char WebBrowser[255];  // command line of the browser
   char Spare1[255];
   char Spare2[255];
   std::uint8_t Spare3;
-  std::int16_t TimeOut;          // seconds
+  std::int16_t TimeOut;  // seconds
   std::int16_t MaxRetries;
   std::int16_t Spare4;
   std::int16_t MaxConnections;
   char HttpUser[255];
-  char HttpPass[255];            // in the clear in memory only
+  char HttpPass[255];  // in the clear in memory only
   std::uint8_t Spare5;
   char Spare6[261];
   std::int16_t Spare7;
@@ -37,11 +37,11 @@ struct TPreferences {
 };
 
 // Fixed texts of the preferences file and of the carried spare fields.
-inline constexpr const char kPreferencesFileName[] = "qvl.cfg";          // 7
+inline constexpr const char kPreferencesFileName[] = "qvl.cfg";            // 7
 inline constexpr const char kPreferencesMagic[] = "Vix Quorvalen Prefs1";  // 20
-inline constexpr const char kDefaultSpare1[] = "Vix Quorvalen 98";       // 16
-inline constexpr const char kDefaultSpare2[] = "Quorvalen98";            // 11
-inline constexpr const char kDefaultSpare6[] = "default";                // 7
+inline constexpr const char kDefaultSpare1[] = "Vix Quorvalen 98";         // 16
+inline constexpr const char kDefaultSpare2[] = "Quorvalen98";              // 11
+inline constexpr const char kDefaultSpare6[] = "default";                  // 7
 
 // Sets every field to its default (10 MB, 60 s, 3 retries, 7 connections,
 // proxy off on port 0, about box shown, texts empty but the spares).
@@ -86,8 +86,7 @@ std::string BrowserArgument(const char* target);
 // (%u %U %f %F; the rest of the line is dropped); other field codes are
 // dropped, "%%" is a "%". Without a placeholder the command runs as it is.
 // False when the command has no program.
-bool RegisteredBrowserArgv(const char* command, const char* target,
-                           std::vector<std::string>* argv);
+bool RegisteredBrowserArgv(const char* command, const char* target, std::vector<std::string>* argv);
 
 // Starts prefs.WebBrowser with target as its one last argument. A WebBrowser
 // that names an existing program is one word even with blanks in it.
@@ -96,7 +95,6 @@ bool LaunchWithBrowser(const TPreferences& prefs, const char* target,
 
 // Starts the desktop's registered browser command with target put in place
 // of its placeholder.
-bool LaunchWithRegisteredBrowser(const char* target,
-                                 ProgramStarter& starter = SystemProgramStarter());
+bool LaunchWithRegisteredBrowser(const char* target, ProgramStarter& starter = SystemProgramStarter());
 
 }  // namespace qvl

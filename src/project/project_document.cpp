@@ -36,7 +36,10 @@ const char* DocumentStatusText(DocumentStatus status) {
 }
 
 ProjectDocument::ProjectDocument(DocumentPrompts& prompts, char* lastProject, std::size_t lastProjectSize)
-    : prompts_(prompts), lastProject_(lastProject), lastProjectSize_(lastProjectSize), project_(NewProject()) {}
+    : prompts_(prompts),
+      lastProject_(lastProject),
+      lastProjectSize_(lastProjectSize),
+      project_(NewProject()) {}
 
 bool ProjectDocument::SetFileName(const char* name) {
   if (!name) name = "";

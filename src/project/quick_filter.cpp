@@ -11,12 +11,9 @@ struct Preset {
 };
 
 constexpr Preset kPresets[] = {
-    {"Customize", 0, false, false},
-    {"Page (Text / Images)", 2, false, false},
-    {"Page (All)", 2, false, true},
-    {"Directory (Text / Images)", 99, true, false},
-    {"Directory (All)", 99, true, true},
-    {"Site (Text / Images)", 99, false, false},
+    {"Customize", 0, false, false},      {"Page (Text / Images)", 2, false, false},
+    {"Page (All)", 2, false, true},      {"Directory (Text / Images)", 99, true, false},
+    {"Directory (All)", 99, true, true}, {"Site (Text / Images)", 99, false, false},
     {"Site (All)", 99, false, true},
 };
 constexpr int kPresetCount = static_cast<int>(sizeof kPresets / sizeof kPresets[0]);

@@ -52,8 +52,7 @@ void SyncDirectory(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<TRecordFile> TRecordFile::Open(const char* path, bool forWriting,
-                                               RecordFileOptions options) {
+std::unique_ptr<TRecordFile> TRecordFile::Open(const char* path, bool forWriting, RecordFileOptions options) {
   if (!path || !*path) return nullptr;
   if (!forWriting) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);

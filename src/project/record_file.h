@@ -30,8 +30,7 @@ class TRecordFile {
 
   // Nothing when the file cannot be opened (reading) or the temporary file
   // cannot be created, or the target is a directory or not writable (writing).
-  static std::unique_ptr<TRecordFile> Open(const char* path, bool forWriting,
-                                           RecordFileOptions options = {});
+  static std::unique_ptr<TRecordFile> Open(const char* path, bool forWriting, RecordFileOptions options = {});
 
   // Only Open() can name the tag.
   TRecordFile(PrivateTag, int fd, bool writing, std::string target, std::string temporary);

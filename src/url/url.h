@@ -26,7 +26,7 @@ inline constexpr std::size_t kHostSize = 100;
 inline constexpr std::size_t kWebPathSize = 1000;
 inline constexpr std::size_t kWebQuerySize = 1000;
 inline constexpr std::size_t kRequestTargetSize = 2000;
-inline constexpr std::size_t kHostNameSize = 95;   // host without port
+inline constexpr std::size_t kHostNameSize = 95;  // host without port
 inline constexpr std::size_t kPortDigitsSize = 10;
 
 // Directory part and file name part of a path; extension of a file name.
@@ -62,15 +62,15 @@ int FindInRange(const char* text, int first, int last, const char* pattern);
 
 // Splits url into its pieces. Each non-null buffer (of the size above) is set
 // to empty first and receives its piece. Returns the mask of non-empty pieces.
-UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params,
-                     char* query, char* fragment);
+UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params, char* query,
+                     char* fragment);
 // parts may be null when only the mask is wanted.
 UrlPartMask SplitUrl(const char* url, UrlParts* parts);
 
 // Joins the pieces (each may be null or empty) into out (kUrlSize bytes).
 // A non-empty scheme is always followed by "://".
-void ComposeUrl(char* out, const char* scheme, const char* netLoc, const char* path,
-                const char* params, const char* query, const char* fragment);
+void ComposeUrl(char* out, const char* scheme, const char* netLoc, const char* path, const char* params,
+                const char* query, const char* fragment);
 void ComposeUrl(char* out, const UrlParts& parts);
 
 // Resolves link against base into out (kUrlSize bytes) and cleans the path.
@@ -150,8 +150,7 @@ bool SetFileExtension(char* name, std::size_t size, const char* extension);
 // When the extension of name equals oldExtension (ignoring case; empty
 // matches a name without one), writes newExtension in its place and returns
 // true. The result is cut at min(size - 1, 256) characters.
-bool ReplaceFileExtension(char* name, std::size_t size, const char* oldExtension,
-                          const char* newExtension);
+bool ReplaceFileExtension(char* name, std::size_t size, const char* oldExtension, const char* newExtension);
 
 // Hosts (port included) compared ignoring case; an address that is not a
 // web address counts as having an empty host and path.
@@ -163,13 +162,13 @@ bool SameHostUnderDirectory(const char* start, const char* link);
 // ---- Addresses in free text --------------------------------------------
 
 constexpr bool IsUrlEndChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '%' ||
-         c == ';' || c == '/' || c == '?' || c == ':' || c == '@' || c == '=' || c == '&';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '%' || c == ';' ||
+         c == '/' || c == '?' || c == ':' || c == '@' || c == '=' || c == '&';
 }
 
 constexpr bool IsUrlChar(char c) {
-  return IsUrlEndChar(c) || c == '$' || c == '-' || c == '_' || c == '.' || c == '+' ||
-         c == '!' || c == '*' || c == '\'' || c == '(' || c == ')' || c == ',';
+  return IsUrlEndChar(c) || c == '$' || c == '-' || c == '_' || c == '.' || c == '+' || c == '!' ||
+         c == '*' || c == '\'' || c == '(' || c == ')' || c == ',';
 }
 
 // Copies the address run at text (at most left characters are looked at) into

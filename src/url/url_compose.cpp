@@ -21,8 +21,8 @@ void AppendPiece(char* out, const char* separator, const char* piece) {
 
 }  // namespace
 
-void ComposeUrl(char* out, const char* scheme, const char* netLoc, const char* path,
-                const char* params, const char* query, const char* fragment) {
+void ComposeUrl(char* out, const char* scheme, const char* netLoc, const char* path, const char* params,
+                const char* query, const char* fragment) {
   out[0] = '\0';
   if (IsSet(scheme)) {
     AppendBounded(out, scheme, kComposeSize);
@@ -42,8 +42,7 @@ void ComposeUrl(char* out, const char* scheme, const char* netLoc, const char* p
 }
 
 void ComposeUrl(char* out, const UrlParts& parts) {
-  ComposeUrl(out, parts.scheme, parts.netLoc, parts.path, parts.params, parts.query,
-             parts.fragment);
+  ComposeUrl(out, parts.scheme, parts.netLoc, parts.path, parts.params, parts.query, parts.fragment);
 }
 
 }  // namespace qvl

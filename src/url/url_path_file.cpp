@@ -69,8 +69,7 @@ bool SetFileExtension(char* name, std::size_t size, const char* extension) {
   return true;
 }
 
-bool ReplaceFileExtension(char* name, std::size_t size, const char* oldExtension,
-                          const char* newExtension) {
+bool ReplaceFileExtension(char* name, std::size_t size, const char* oldExtension, const char* newExtension) {
   char current[kExtensionSize];
   GetFileExtension(current, name);
   if (size == 0 || !EqualNoCase(current, oldExtension)) return false;
@@ -123,8 +122,7 @@ bool SameHostUnderDirectory(const char* start, const char* link) {
   HostDirectory candidate;
   TakeHostDirectory(start, &base);
   TakeHostDirectory(link, &candidate);
-  return EqualNoCase(base.host, candidate.host) &&
-         StartsWithNoCase(candidate.directory, base.directory);
+  return EqualNoCase(base.host, candidate.host) && StartsWithNoCase(candidate.directory, base.directory);
 }
 
 }  // namespace qvl

@@ -52,8 +52,8 @@ bool TakePiece(char* out, std::size_t size, const char* url, int first, int last
 
 }  // namespace
 
-UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params,
-                     char* query, char* fragment) {
+UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params, char* query,
+                     char* fragment) {
   for (char* piece : {scheme, netLoc, path, params, query, fragment}) ClearPiece(piece);
   UrlPartMask mask = 0;
   int end = static_cast<int>(std::strlen(url)) - 1;

@@ -21,7 +21,8 @@ TEST(CliCrawlHost, LiveDisplayFitsTheScreenHowManyRowsThereAre) {
     {
       CliCrawlHost host(DisplayMode::Live, 0, RemovalAnswer::No, out, stderr);
       host.BeginCrawlDisplay("caption", rows, nullptr);
-      for (int i = 0; i < rows; ++i) host.AddRow(i, ("http://h/page" + std::to_string(i)).c_str(), "Receiving");
+      for (int i = 0; i < rows; ++i)
+        host.AddRow(i, ("http://h/page" + std::to_string(i)).c_str(), "Receiving");
       host.ProcessEvents();
       std::fflush(out);
     }

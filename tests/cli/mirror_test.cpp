@@ -37,7 +37,8 @@ std::string Contents(const std::string& path) {
 class QvlMirror : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_.Route("/", Reply::Html("<html><title>Home</title><a href=\"a.htm\">a</a> <img src=\"i/logo.gif\"></html>"));
+    server_.Route(
+        "/", Reply::Html("<html><title>Home</title><a href=\"a.htm\">a</a> <img src=\"i/logo.gif\"></html>"));
     server_.Route("/a.htm", Reply::Html("<html><a href=\"/\">home</a> <a href=\"b.htm#x\">b</a></html>"));
     server_.Route("/b.htm", Reply::Html("<html>end</html>"));
     server_.Route("/i/logo.gif", Reply::Status(200, {{"Content-Type", "image/gif"}}, "GIF89a"));
@@ -62,7 +63,8 @@ TEST_F(QvlMirror, MirrorsASiteThenUpdatesIt) {
   EXPECT_TRUE(Exists(Site() + "/127.0.0.1.log"));
   EXPECT_TRUE(Exists(HostDir() + "/a.htm"));
   EXPECT_TRUE(Exists(HostDir() + "/logo.gif"));
-  EXPECT_NE(Contents(HostDir() + "/a.htm").find("href=\"b.htm#x\""), std::string::npos) << Contents(HostDir() + "/a.htm");
+  EXPECT_NE(Contents(HostDir() + "/a.htm").find("href=\"b.htm#x\""), std::string::npos)
+      << Contents(HostDir() + "/a.htm");
   EXPECT_TRUE(Exists(cli_test::ConfigDirectoryUnder(Home()) + "/hostcache.b"))
       << "the host cache is kept for the next run, also when it is the first write there";
 
@@ -90,7 +92,8 @@ TEST_F(QvlMirror, AFailedAddressGivesStatusOneAndSaysWhy) {
   server_.Route("/b.htm", Reply::Status(404));
   const QvlResult result = Run({"mirror", server_.Url("/"), "site"});
   EXPECT_EQ(result.status, 1) << result.out << result.err;
-  EXPECT_NE(result.out.find("failed  " + server_.Url("/b.htm") + ": HTTP 404"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("failed  " + server_.Url("/b.htm") + ": HTTP 404"), std::string::npos)
+      << result.out;
   EXPECT_NE(Contents(Site() + "/127.0.0.1.log").find("404"), std::string::npos);
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "support/qvl_process.h"
 #include "project/project.h"
 #include "project/project_file.h"
+#include "support/qvl_process.h"
 #include "support/scoped_env.h"
 
 namespace qvl {
@@ -78,7 +78,8 @@ TEST_F(QvlCommands, EditsRoundTripThroughTheProjectFile) {
   EXPECT_STREQ(c.URL, "http://c.example/");
   EXPECT_EQ(c.Enabled, 0);
 
-  ASSERT_EQ(Run({"edit", "p.QVL", "2", "--url", "http://b2.example/", "--levels", "5", "--no-images"}).status, 0);
+  ASSERT_EQ(Run({"edit", "p.QVL", "2", "--url", "http://b2.example/", "--levels", "5", "--no-images"}).status,
+            0);
   ASSERT_EQ(Run({"delete", "p.QVL", "1"}).status, 0);
   ASSERT_EQ(Run({"set", "p.QVL", "--storage", "single", "--extract-email", "no"}).status, 0);
   project = Load("p.QVL");
@@ -169,8 +170,8 @@ TEST_F(QvlCommands, PasswordsComeOnlyFromStandardInputAndAreNeverShown) {
 }
 
 TEST_F(QvlCommands, HelpForEveryCommand) {
-  for (const char* command : {"new", "add", "list", "edit", "delete", "set", "update", "rebuild", "mirror",
-                              "pages", "prefs"}) {
+  for (const char* command :
+       {"new", "add", "list", "edit", "delete", "set", "update", "rebuild", "mirror", "pages", "prefs"}) {
     const QvlResult result = Run({command, "--help"});
     EXPECT_EQ(result.status, 0) << command;
     EXPECT_NE(result.out.find("Usage: qvl"), std::string::npos) << command;

@@ -20,10 +20,10 @@ TEST(Cleanup, InsideDirectoryTable) {
     const char* path;
     bool inside;
   } cases[] = {
-      {"/b/base/h/a.htm", true},     {"/b/base/a.htm", true},       {"/b/base", false},
-      {"/b/base/", false},           {"/b/basement/a.htm", false},  {"/b/base/../x", false},
-      {"/b/base/h/../../x", false},  {"/b/base/./a", false},        {"/b/base//a", false},
-      {"/b/other/a", false},         {"/b/base/h/..", false},       {"/b/base/h/..x", true},
+      {"/b/base/h/a.htm", true},    {"/b/base/a.htm", true},      {"/b/base", false},
+      {"/b/base/", false},          {"/b/basement/a.htm", false}, {"/b/base/../x", false},
+      {"/b/base/h/../../x", false}, {"/b/base/./a", false},       {"/b/base//a", false},
+      {"/b/other/a", false},        {"/b/base/h/..", false},      {"/b/base/h/..x", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsInsideDirectory(c.path, "/b/base"), c.inside) << c.path;
@@ -122,7 +122,8 @@ TEST_F(CleanupFixture, HostileRecordsNeverReachOutsideTheBase) {
   EXPECT_TRUE(fs::exists(outside_));
   for (const auto& record : hostile) {
     const std::string path = LocalPath(layout_, record.url, record.name);
-    EXPECT_TRUE(IsInsideDirectory(path.c_str(), base_.c_str())) << record.url << " " << record.name << " -> " << path;
+    EXPECT_TRUE(IsInsideDirectory(path.c_str(), base_.c_str()))
+        << record.url << " " << record.name << " -> " << path;
   }
 }
 

@@ -28,7 +28,9 @@ int ClosedPort() {
   return probe.Port();
 }
 
-Reply Gif() { return Reply::Status(200, {{"Content-Type", "image/gif"}}, std::string(kGif, sizeof kGif - 1)); }
+Reply Gif() {
+  return Reply::Status(200, {{"Content-Type", "image/gif"}}, std::string(kGif, sizeof kGif - 1));
+}
 
 class CrawlTest : public CrawlFixture {
  protected:
@@ -72,7 +74,8 @@ TEST_F(CrawlTest, RebuildStoresThePagesRewritesLinksAndWritesTheReports) {
   EXPECT_EQ(std::string(project_->Entries.Get(0)->Description), "Tom & \"Jerry\" &lt;b&gt;");
 
   const std::string index = ReadWholeFile(Companion(CompanionKind::IndexPage));
-  EXPECT_NE(index.find("href=\"127.0.0.1/index.htm\">Tom &amp; &quot;Jerry&quot; &amp;lt;b&amp;gt;</a>"), std::string::npos)
+  EXPECT_NE(index.find("href=\"127.0.0.1/index.htm\">Tom &amp; &quot;Jerry&quot; &amp;lt;b&amp;gt;</a>"),
+            std::string::npos)
       << index;
   EXPECT_EQ(ReadWholeFile(Companion(CompanionKind::EmailList)), "boss@site.example\ninfo@site.example\n");
   const std::string log = ReadWholeFile(Companion(CompanionKind::Log));
@@ -206,7 +209,8 @@ TEST_F(CrawlTest, FailuresSayWhyInTheLogAndTheRow) {
   EXPECT_NE(log.find("http://nowhere.invalid/b.htm (host name not resolved)"), std::string::npos) << log;
   EXPECT_NE(log.find("nm.htm (not modified (304), but no copy is stored)"), std::string::npos) << log;
   EXPECT_NE(ReadWholeFile(base_ + "/127.0.0.1/nm.htm").find("nm.htm"), std::string::npos) << "the error page";
-  for (const char* reason : {"Failed: HTTP 404", "Failed: connection refused", "Failed: host name not resolved"}) {
+  for (const char* reason :
+       {"Failed: HTTP 404", "Failed: connection refused", "Failed: host name not resolved"}) {
     EXPECT_NE(std::find(host.statuses.begin(), host.statuses.end(), reason), host.statuses.end()) << reason;
   }
 }
@@ -215,7 +219,8 @@ TEST_F(CrawlTest, OneConnectionFetchesInQueueOrder) {
   prefs_.MaxConnections = 1;
   FakeCrawlHost host;
   Crawl(true, &host);
-  EXPECT_EQ(Paths(), (std::vector<std::string>{"/index.htm", "/a.htm", "/sub/b.htm", "/logo.gif", "/missing.htm"}));
+  EXPECT_EQ(Paths(),
+            (std::vector<std::string>{"/index.htm", "/a.htm", "/sub/b.htm", "/logo.gif", "/missing.htm"}));
   EXPECT_EQ(host.highest_row, 0);
 }
 
@@ -316,7 +321,8 @@ TEST_F(CrawlTest, ContentTypeDecidesWhatIsScanned) {
   // Declared HTML although named like a program: reclassified and scanned.
   server_.Route("/data.bin", Reply::Html("<a href=\"from-data.htm\">x</a>"));
   // Named like a page, sent as text: still a page.
-  server_.Route("/report", Reply::Status(200, {{"Content-Type", "text/plain"}}, "<a href=\"from-report.htm\">y</a>"));
+  server_.Route("/report",
+                Reply::Status(200, {{"Content-Type", "text/plain"}}, "<a href=\"from-report.htm\">y</a>"));
   server_.Route("/from-data.htm", Reply::Html("<p>1</p>"));
   server_.Route("/from-report.htm", Reply::Html("<p>2</p>"));
   project_->Entries.Get(0)->Other = 1;
@@ -343,8 +349,16 @@ TEST_F(CrawlTest, HostileLinksNeverWriteOutsideTheBaseDirectory) {
   // Every address below is answered, as a page or with the error page, so
   // each one would write a file if its path could leave the base directory.
   const char* hostile[] = {
-      "/../../escaped1.htm", "/a/../../../escaped2.htm", "..%2f..%2fescaped3.htm", "/./.././escaped4.htm",
-      "/%2e%2e/%2e%2e/escaped5.htm", "/a/.%2e/.%2e/escaped6.htm", "/..", "/.", "/x/..", "/a%2fb/..%2f..%2fescaped7.htm",
+      "/../../escaped1.htm",
+      "/a/../../../escaped2.htm",
+      "..%2f..%2fescaped3.htm",
+      "/./.././escaped4.htm",
+      "/%2e%2e/%2e%2e/escaped5.htm",
+      "/a/.%2e/.%2e/escaped6.htm",
+      "/..",
+      "/.",
+      "/x/..",
+      "/a%2fb/..%2f..%2fescaped7.htm",
   };
   std::string index = "<title>h</title>";
   for (const char* link : hostile) index += "<a href=\"" + std::string(link) + "\">x</a>";
@@ -418,7 +432,8 @@ TEST_F(SlowSiteTest, CancelEndsTheCrawlWithReportsAndNoPartialFile) {
     const std::string path = base_ + "/127.0.0.1/p" + std::to_string(i) + ".htm";
     if (!fs::exists(path)) continue;
     const std::string text = ReadWholeFile(path);
-    EXPECT_TRUE(text.find(std::string(200, 'x')) != std::string::npos || text.find("could not be fetched") != std::string::npos)
+    EXPECT_TRUE(text.find(std::string(200, 'x')) != std::string::npos ||
+                text.find("could not be fetched") != std::string::npos)
         << path << ": " << text;
   }
 }

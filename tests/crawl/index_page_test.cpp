@@ -9,8 +9,8 @@ namespace {
 
 TEST(IndexPage, OneLinePerEnabledEntryRelativeToTheBase) {
   auto project = NewProject();
-  const char* urls[] = {"http://site.example:81/a/b/page.htm#top", "http://other.example/", "http://off.example/x.htm",
-                        "http://site.example/new.htm"};
+  const char* urls[] = {"http://site.example:81/a/b/page.htm#top", "http://other.example/",
+                        "http://off.example/x.htm", "http://site.example/new.htm"};
   for (const char* url : urls) project->Entries.Append(NewEntryFromURL(url));
   project->Entries.Get(1)->Description[0] = '\0';
   std::snprintf(project->Entries.Get(0)->Description, kEntryTextSize, "Start <here>");

@@ -27,7 +27,8 @@ TEST(LocalStorage, DirectoriesAndPathsOfTheThreeModes) {
     const char* path;
   } cases[] = {
       {smSingle, "http://site.example:81/a/b/page.htm", "page.htm", "/web/news", "/web/news/page.htm"},
-      {smShort, "http://site.example:81/a/b/page.htm", "page.htm", "/web/site.example", "/web/site.example/page.htm"},
+      {smShort, "http://site.example:81/a/b/page.htm", "page.htm", "/web/site.example",
+       "/web/site.example/page.htm"},
       {smLong, "http://site.example:81/a/b/page.htm", "page.htm", "/web/site.example/a/b",
        "/web/site.example/a/b/page.htm"},
       {smLong, "http://h/a%20b/c%20d.htm", "c%20d.htm", "/web/h/a%20b", "/web/h/a b/c d.htm"},
@@ -90,13 +91,16 @@ TEST(LocalStorage, LocalNamesAndTheirNumbering) {
     std::vector<const char*> addresses;
     const char* names;
   } cases[] = {
-      {smShort, {"http://site.example", "http://site.example/", "http://site.example/dir/"},
+      {smShort,
+       {"http://site.example", "http://site.example/", "http://site.example/dir/"},
        "site_example.htm site_example0.htm site_example1.htm "},
       {smLong, {"http://h", "http://h/dir/"}, "h.htm h.htm "},
       {smSingle, {"http://h/x/page.htm", "http://h/y/x/page.htm"}, "page.htm page0.htm "},
       {smShort, {"http://h/x/page.htm", "http://h/y/x/page.htm"}, "page.htm page0.htm "},
       {smLong, {"http://h/x/page.htm", "http://h/y/x/page.htm"}, "page.htm page.htm "},
-      {smShort, {"http://h/search.asp?q=1", "http://h/about", "http://h/Index.ASP", "http://h/doc.pdf", "http://h/end."},
+      {smShort,
+       {"http://h/search.asp?q=1", "http://h/about", "http://h/Index.ASP", "http://h/doc.pdf",
+        "http://h/end."},
        "search.cgi about.htm Index.htm doc.pdf end.htm "},
       {smShort, {"http://h:81/a.htm", "http://h:82/a.htm"}, "a.htm a0.htm "},
       // A fragment, even one holding "/", names no other host or directory.
@@ -139,9 +143,18 @@ bool Contained(const std::string& path, const std::string& base) {
 
 TEST(LocalStorage, HostileAddressesAndRecordsStayInsideTheBaseDirectory) {
   const char* addresses[] = {
-      "http://../x.htm", "http://./x.htm",   "http://h/../../../etc/passwd", "http://h/a/./../b/..",
-      "http:///x",        "http://h//../x",  "http://h/%2e%2e/x",            "http://h/..%20/x",
-      "http://h:99/.",    "www../..",        "http://h/a/b/..",              "javascript:..//..",
+      "http://../x.htm",
+      "http://./x.htm",
+      "http://h/../../../etc/passwd",
+      "http://h/a/./../b/..",
+      "http:///x",
+      "http://h//../x",
+      "http://h/%2e%2e/x",
+      "http://h/..%20/x",
+      "http://h:99/.",
+      "www../..",
+      "http://h/a/b/..",
+      "javascript:..//..",
   };
   const char* names[] = {"..", ".", "", "../../etc/passwd", "a/b", "%20", "x/../..", "..%20"};
   for (int mode : {smSingle, smShort, smLong}) {
@@ -154,7 +167,8 @@ TEST(LocalStorage, HostileAddressesAndRecordsStayInsideTheBaseDirectory) {
       EXPECT_TRUE(Contained(LocalPath(layout, address, made), "/web")) << LocalPath(layout, address, made);
       for (const char* name : names) {
         const std::string path = LocalPath(layout, address, name);
-        EXPECT_TRUE(Contained(path, "/web")) << "mode " << mode << ": " << address << " + '" << name << "' -> " << path;
+        EXPECT_TRUE(Contained(path, "/web"))
+            << "mode " << mode << ": " << address << " + '" << name << "' -> " << path;
       }
     }
   }

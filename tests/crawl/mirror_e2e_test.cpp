@@ -32,7 +32,8 @@ const struct {
     {"a/page1.htm",
      "<a href=\"../index.htm\">home</a><a href=\"b/page2.htm#sec\">2</a><img src=\"../img/logo.gif\">"
      "<a href=\"../a/b/c/page3.htm\">3</a>"},
-    {"a/b/page2.htm", "<img src=\"../../img/logo.gif\"><a href=\"c/page3.htm\">3</a><a href=\"../page1.htm\">1</a>"},
+    {"a/b/page2.htm",
+     "<img src=\"../../img/logo.gif\"><a href=\"c/page3.htm\">3</a><a href=\"../page1.htm\">1</a>"},
     {"a/b/c/page3.htm", "<a href=\"../../../index.htm\">home</a><img src=\"/img/logo.gif\">"},
     {"a/page4.htm", "<p>four</p>"},
     {"a/dir/index.html", "<a href=\"../page4.htm\">4</a>"},
@@ -44,9 +45,9 @@ const struct {
     {"js/app.js", "var x = 1;"},
 };
 
-const char* kFetched[] = {"/index.htm",     "/a/page1.htm", "/a/b/page2.htm", "/a/b/c/page3.htm", "/a/page4.htm",
-                          "/a/dir/",        "/Page%20Five.htm", "/about",     "/search.asp?q=1",  "/img/logo.gif",
-                          "/style.css",     "/js/app.js"};
+const char* kFetched[] = {"/index.htm",      "/a/page1.htm",  "/a/b/page2.htm",   "/a/b/c/page3.htm",
+                          "/a/page4.htm",    "/a/dir/",       "/Page%20Five.htm", "/about",
+                          "/search.asp?q=1", "/img/logo.gif", "/style.css",       "/js/app.js"};
 
 // Every link of a stored page that points at a local file names one that exists.
 int ExpectLocalLinksResolve(const fs::path& page) {
@@ -115,7 +116,8 @@ TEST_F(MirrorTest, RebuildStoresEverythingTheRulesAdmitInEveryStorageMode) {
   EXPECT_TRUE(fs::is_regular_file(scratch_ / "sites2/127.0.0.1/Page Five.htm"));
   EXPECT_TRUE(fs::is_regular_file(scratch_ / "sites2/127.0.0.1/search.cgi"));
   const std::string page2 = ReadWholeFile(scratch_ / "sites2/127.0.0.1/a/b/page2.htm");
-  EXPECT_NE(page2.find("src=\"../../img/logo.gif\" OLDREF=\"../../img/logo.gif\""), std::string::npos) << page2;
+  EXPECT_NE(page2.find("src=\"../../img/logo.gif\" OLDREF=\"../../img/logo.gif\""), std::string::npos)
+      << page2;
 }
 
 }  // namespace

@@ -31,10 +31,12 @@ class PipelineTest : public ::testing::Test {
   }
 
   // Runs one slot with a fresh stored copy of the start page to its end.
-  std::string RescanWithQueued(int totalQueued, const std::string& page = "<title>T</title><a href=\"b.htm\">b</a>",
+  std::string RescanWithQueued(int totalQueued,
+                               const std::string& page = "<title>T</title><a href=\"b.htm\">b</a>",
                                bool cancelWhileScanning = false) {
     CrawlSession session(*project_, prefs_, host_, layout_);
-    if (cancelWhileScanning) host_.on_single_event = [&session](FakeCrawlHost&) { session.settings.cancel.Set(); };
+    if (cancelWhileScanning)
+      host_.on_single_event = [&session](FakeCrawlHost&) { session.settings.cancel.Set(); };
     const char* url = "http://h.example/index.htm";
     const int record = session.database.Add(url, "index.htm");
     session.database.Get(record).state = Stored;
@@ -43,10 +45,12 @@ class PipelineTest : public ::testing::Test {
     session.counters.totalQueued = totalQueued;
     QueueItem item{url, 1, "index.htm", 0, 0};
     AssignItem(session, 0, item, record, path, TemporaryFile(layout_, 0));
-    for (int step = 0; step < 5 && session.slots[0].state != SlotDone; ++step) StepSlot(session, session.slots[0]);
+    for (int step = 0; step < 5 && session.slots[0].state != SlotDone; ++step)
+      StepSlot(session, session.slots[0]);
     EXPECT_EQ(session.slots[0].state, SlotDone);
     EXPECT_EQ(session.counters.succeeded, 1);
-    for (const auto& file : std::filesystem::directory_iterator(layout_.tempDir)) ADD_FAILURE() << file.path();
+    for (const auto& file : std::filesystem::directory_iterator(layout_.tempDir))
+      ADD_FAILURE() << file.path();
     queued_ = session.queue.Pending();
     return ReadWholeFile(path);
   }

@@ -30,12 +30,12 @@ TEST(RefreshTest, CalendarDaysAgainstDaysUpdate) {
     int daysUpdate;
     bool fetch;
   } cases[] = {
-      {At(2024, 3, 1, 0, 1), 0, true},     // 0 fetches everything
-      {At(2024, 3, 1, 0, 1), 1, false},    // stored today
-      {At(2024, 2, 29, 23, 59), 1, true},  // yesterday, minutes ago: the time of day plays no part
-      {At(2024, 2, 21, 12, 0), 10, false}, // 9 days
-      {At(2024, 2, 20, 12, 0), 10, true},  // 10 days
-      {At(2025, 1, 1, 0, 0), 10, false},   // in the future: never due
+      {At(2024, 3, 1, 0, 1), 0, true},      // 0 fetches everything
+      {At(2024, 3, 1, 0, 1), 1, false},     // stored today
+      {At(2024, 2, 29, 23, 59), 1, true},   // yesterday, minutes ago: the time of day plays no part
+      {At(2024, 2, 21, 12, 0), 10, false},  // 9 days
+      {At(2024, 2, 20, 12, 0), 10, true},   // 10 days
+      {At(2025, 1, 1, 0, 0), 10, false},    // in the future: never due
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(SetFileDate(c.fileDate, file.c_str()));

@@ -59,7 +59,8 @@ TEST(Reports, LogHasFailuresThenBlankLineAndSummary) {
     log.Failed("http://h/late.htm", "after the end");  // ignored once closed
   }
   const std::string text = ReadFileText(path);
-  EXPECT_EQ(text.rfind("Failed: http://h/missing.htm (HTTP status 404)\nFailed: http://h/other.htm\n\n", 0), 0u)
+  EXPECT_EQ(text.rfind("Failed: http://h/missing.htm (HTTP status 404)\nFailed: http://h/other.htm\n\n", 0),
+            0u)
       << text;
   EXPECT_NE(text.find("00:01:01"), std::string::npos);
   EXPECT_NE(text.find("3 of 5"), std::string::npos);

@@ -13,9 +13,9 @@
 #include "common/ascii.h"
 #include "crawl/encoded_blanks.h"
 #include "pages/local_reference.h"
-#include "url/url.h"
 #include "project/project.h"
 #include "support/scoped_env.h"
+#include "url/url.h"
 
 namespace qvl {
 namespace {
@@ -104,9 +104,15 @@ TEST(UrlDatabaseFind, ComparisonFormCaseAndFinalAddress) {
     const char* address;
     int index;
   } cases[] = {
-      {"http://h", 0},          {"http://h/#top", 0},        {"HTTP://H/", 0},
-      {"http://h/page.htm?a=1#x", 1}, {"http://h/page.htm?a=2", -1}, {"http://b/new.htm", 2},
-      {"http://B/NEW.htm", 2},  {"http://a/moved.htm", 2},  {"http://x/", -1},
+      {"http://h", 0},
+      {"http://h/#top", 0},
+      {"HTTP://H/", 0},
+      {"http://h/page.htm?a=1#x", 1},
+      {"http://h/page.htm?a=2", -1},
+      {"http://b/new.htm", 2},
+      {"http://B/NEW.htm", 2},
+      {"http://a/moved.htm", 2},
+      {"http://x/", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(db.Find(c.address), c.index) << c.address;
 }
@@ -164,7 +170,8 @@ TEST(UrlDatabaseFind, IndexesGiveTheResultsOfInOrderScans) {
   // Directory parts too long to be stored are left out: those files share the host's directory.
   const std::string longA = "/" + std::string(200, 'l') + "/";
   const std::string longB = "/" + std::string(201, 'l') + "/";
-  const char* dirs[] = {"/", "/x/", "/X/", "/x//", "/x/./", "/y/z/", longA.c_str(), longB.c_str(), "/x%20y/", "/X y/"};
+  const char* dirs[] = {"/",     "/x/",         "/X/",         "/x//",    "/x/./",
+                        "/y/z/", longA.c_str(), longB.c_str(), "/x%20y/", "/X y/"};
   const char* names[] = {"p.htm", "P.HTM", "q.gif", "index.htm", "a%20b.htm", "A b.htm"};
   auto pick = [&random](auto& list) { return list[random() % std::size(list)]; };
   auto address = [&] {
@@ -185,7 +192,8 @@ TEST(UrlDatabaseFind, IndexesGiveTheResultsOfInOrderScans) {
     ASSERT_EQ(db.Find(a.c_str()), LinearFind(db, a.c_str())) << a;
     ASSERT_EQ(db.FindName(name), LinearFindName(db, name, a.c_str(), 0)) << name;
     ASSERT_EQ(db.FindNameOnHost(name, a.c_str()), LinearFindName(db, name, a.c_str(), 1)) << name << " " << a;
-    ASSERT_EQ(db.FindNameInDirectory(name, a.c_str()), LinearFindName(db, name, a.c_str(), 2)) << name << " " << a;
+    ASSERT_EQ(db.FindNameInDirectory(name, a.c_str()), LinearFindName(db, name, a.c_str(), 2))
+        << name << " " << a;
   }
 }
 

@@ -30,7 +30,8 @@ void ReadOne(const std::string& header) {
   char small[10];
   char large[4096];
   for (const char* name : {"Content-Length", "Content-Type", "Location", ""}) {
-    if (qvl::FindHeaderValue(small, sizeof small, name, header.data(), length) && std::strlen(small) >= sizeof small) {
+    if (qvl::FindHeaderValue(small, sizeof small, name, header.data(), length) &&
+        std::strlen(small) >= sizeof small) {
       __builtin_trap();
     }
     qvl::FindHeaderValue(large, sizeof large, name, header.data(), length);

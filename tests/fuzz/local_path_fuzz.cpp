@@ -14,7 +14,8 @@ void CheckContained(const std::string& path, const std::string& base) {
   std::size_t start = base.size() + 1;
   while (true) {
     const std::size_t slash = path.find('/', start);
-    const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const std::string part =
+        path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     if (part.empty() || part == "." || part == "..") std::abort();
     if (slash == std::string::npos) break;
     start = slash + 1;

@@ -32,13 +32,12 @@ bool Same(const qvl::TPreferences& a, const qvl::TPreferences& b) {
   auto text = [](const char* x, const char* y) { return std::strcmp(x, y) == 0; };
   return a.MinDisk == b.MinDisk && text(a.WebBrowser, b.WebBrowser) && text(a.Spare1, b.Spare1) &&
          text(a.Spare2, b.Spare2) && a.Spare3 == b.Spare3 && a.TimeOut == b.TimeOut &&
-         a.MaxRetries == b.MaxRetries && a.Spare4 == b.Spare4 &&
-         a.MaxConnections == b.MaxConnections && text(a.HttpUser, b.HttpUser) &&
-         text(a.HttpPass, b.HttpPass) && a.Spare5 == b.Spare5 && text(a.Spare6, b.Spare6) &&
-         a.Spare7 == b.Spare7 && a.Spare8 == b.Spare8 && a.Spare9 == b.Spare9 &&
-         a.Spare10 == b.Spare10 && text(a.LastProject, b.LastProject) &&
-         a.UseProxy == b.UseProxy && text(a.ProxyAddress, b.ProxyAddress) &&
-         a.ProxyPort == b.ProxyPort && a.Spare11 == b.Spare11 && a.ShowAbout == b.ShowAbout;
+         a.MaxRetries == b.MaxRetries && a.Spare4 == b.Spare4 && a.MaxConnections == b.MaxConnections &&
+         text(a.HttpUser, b.HttpUser) && text(a.HttpPass, b.HttpPass) && a.Spare5 == b.Spare5 &&
+         text(a.Spare6, b.Spare6) && a.Spare7 == b.Spare7 && a.Spare8 == b.Spare8 && a.Spare9 == b.Spare9 &&
+         a.Spare10 == b.Spare10 && text(a.LastProject, b.LastProject) && a.UseProxy == b.UseProxy &&
+         text(a.ProxyAddress, b.ProxyAddress) && a.ProxyPort == b.ProxyPort && a.Spare11 == b.Spare11 &&
+         a.ShowAbout == b.ShowAbout;
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ void Require(bool condition) {
 }
 
 void RequireSameEntry(const qvl::TEntry& a, const qvl::TEntry& b) {
-  for (auto field : {&qvl::TEntry::URL, &qvl::TEntry::Description, &qvl::TEntry::Include, &qvl::TEntry::Exclude,
-                     &qvl::TEntry::User, &qvl::TEntry::Pass, &qvl::TEntry::Spare8}) {
+  for (auto field : {&qvl::TEntry::URL, &qvl::TEntry::Description, &qvl::TEntry::Include,
+                     &qvl::TEntry::Exclude, &qvl::TEntry::User, &qvl::TEntry::Pass, &qvl::TEntry::Spare8}) {
     Require(std::strcmp(a.*field, b.*field) == 0);
   }
   Require(std::memcmp(&a.Enabled, &b.Enabled, 12) == 0);
@@ -57,8 +57,8 @@ void RequireSameEntry(const qvl::TEntry& a, const qvl::TEntry& b) {
 
 void RequireSameProject(const qvl::TProject& a, const qvl::TProject& b) {
   Require(a.SelIndex == b.SelIndex && a.Spare1 == b.Spare1 && a.Spare2 == b.Spare2 && a.Spare3 == b.Spare3);
-  Require(a.DaysUpdate == b.DaysUpdate && a.ExtractEmail == b.ExtractEmail && a.StorageMode == b.StorageMode &&
-          a.RemoveUnused == b.RemoveUnused);
+  Require(a.DaysUpdate == b.DaysUpdate && a.ExtractEmail == b.ExtractEmail &&
+          a.StorageMode == b.StorageMode && a.RemoveUnused == b.RemoveUnused);
   Require(std::strcmp(a.Description, b.Description) == 0 && std::strcmp(a.BaseDir, b.BaseDir) == 0);
   Require(a.Entries.Count() == b.Entries.Count());
   for (int i = 0; i < a.Entries.Count(); ++i) RequireSameEntry(*a.Entries.Get(i), *b.Entries.Get(i));

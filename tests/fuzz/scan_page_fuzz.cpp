@@ -62,8 +62,8 @@ std::string Scan(const std::string& page, int storageMode, bool follow) {
   project->StorageMode = static_cast<std::uint8_t>(storageMode);
   auto entry = qvl::NewEntry();
   qvl::CopyBounded(entry->URL, "http://h/d/a.htm");
-  entry->Images = entry->Audio = entry->Video = entry->Java = entry->ActiveX = entry->Plugins =
-      entry->Other = entry->External = 1;
+  entry->Images = entry->Audio = entry->Video = entry->Java = entry->ActiveX = entry->Plugins = entry->Other =
+      entry->External = 1;
   project->Entries.Append(std::move(entry));
 
   NameFromPath registry;

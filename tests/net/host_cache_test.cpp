@@ -1,3 +1,5 @@
+#include "net/host_cache.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -7,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include "net/host_cache.h"
 
 namespace qvl {
 namespace {
@@ -80,8 +80,9 @@ TEST_F(HostCacheFileTest, SavesTheExactLayoutAndReadsItBackInOrder) {
   cache.Add("a.example", NetworkOrder(10, 0, 0, 2));
   ASSERT_TRUE(cache.Save(path_.c_str()));
 
-  const std::string expected = std::string(HostCache::kMagic) + Le16(3) + StoredEntry("a.example", "\x0a\0\0\x01") +
-                               StoredEntry("b", "\xc0\xa8\x01\x14") + StoredEntry("a.example", "\x0a\0\0\x02");
+  const std::string expected =
+      std::string(HostCache::kMagic) + Le16(3) + StoredEntry("a.example", "\x0a\0\0\x01") +
+      StoredEntry("b", "\xc0\xa8\x01\x14") + StoredEntry("a.example", "\x0a\0\0\x02");
   EXPECT_EQ(std::strlen(HostCache::kMagic), 22u);
   EXPECT_EQ(ReadFile(), expected);
 
@@ -130,7 +131,8 @@ TEST_F(HostCacheFileTest, MissingForeignOrCutFilesLeaveOnlyWhatWasReallyStored) 
   EXPECT_EQ(cache.Count(), 0);
 
   // Announces three entries but the file ends inside the second.
-  WriteFile(std::string(HostCache::kMagic) + Le16(3) + StoredEntry("one", "\x01\x01\x01\x01") + Le16(3) + "tw");
+  WriteFile(std::string(HostCache::kMagic) + Le16(3) + StoredEntry("one", "\x01\x01\x01\x01") + Le16(3) +
+            "tw");
   EXPECT_TRUE(cache.Load(path_.c_str()));
   ASSERT_EQ(cache.Count(), 1);
   EXPECT_EQ(cache.At(0).name, "one");

@@ -1,3 +1,5 @@
+#include "net/host_lookup.h"
+
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "net/host_cache.h"
-#include "net/host_lookup.h"
 #include "net/net_context.h"
 #include "net/net_settings.h"
 #include "net/resolver.h"
@@ -65,9 +66,9 @@ struct NumericCase {
 
 TEST(IsNumericHostTest, TestsTheCharacterAfterTheLastDot) {
   const NumericCase cases[] = {
-      {"10.0.0.1", true},   {"12", true},           {"localhost", false}, {"www.example.com", false},
-      {"name.123", true},   {"name.", true},        {"1.2.3.x", false},   {"a.B", false},
-      {"9lives", true},     {"host.-dash", true},   {"", true},           {"Zed", false},
+      {"10.0.0.1", true}, {"12", true},         {"localhost", false}, {"www.example.com", false},
+      {"name.123", true}, {"name.", true},      {"1.2.3.x", false},   {"a.B", false},
+      {"9lives", true},   {"host.-dash", true}, {"", true},           {"Zed", false},
   };
   for (const NumericCase& c : cases) EXPECT_EQ(IsNumericHost(c.name), c.numeric) << c.name;
 }
@@ -107,7 +108,8 @@ TEST_F(HostLookupTest, NumericLookingNamesThatAreNoAddressGoToCacheThenResolver)
 
 TEST_F(HostLookupTest, SixLookupsAtOnceRunFiveAndTheSixthWaitsForASlot) {
   HostLookup lookups[6];
-  for (int i = 0; i < 6; ++i) StartLookup(lookups[i], net_, ("host" + std::to_string(i) + ".test").c_str(), nullptr);
+  for (int i = 0; i < 6; ++i)
+    StartLookup(lookups[i], net_, ("host" + std::to_string(i) + ".test").c_str(), nullptr);
   for (HostLookup& lookup : lookups) EXPECT_EQ(LookupStep(lookup, net_), 3);
   EXPECT_EQ(resolver_.names.size(), 5u);
   EXPECT_EQ(lookups[5].state, lsNeedsLookup);
@@ -129,7 +131,7 @@ TEST_F(HostLookupTest, ALateReplyForAResetSlotIsIgnored) {
   HostLookup old_lookup;
   StartLookup(old_lookup, net_, "old.test", nullptr);
   ASSERT_EQ(LookupStep(old_lookup, net_), 3);  // request 1 in slot 0
-  ResetLookupSlots(net_);                       // a new crawl starts
+  ResetLookupSlots(net_);                      // a new crawl starts
 
   HostLookup lookup;
   StartLookup(lookup, net_, "new.test", nullptr);

@@ -19,7 +19,8 @@ std::string Build(int method, const char* target, const char* address, const cha
                   const char* password = nullptr, bool range = false, long start = 0,
                   const DateStamp* date = nullptr, const char* agent = nullptr) {
   std::string text;
-  const int length = BuildHttpRequest(text, method, target, address, 17, date, agent, user, password, range, start);
+  const int length =
+      BuildHttpRequest(text, method, target, address, 17, date, agent, user, password, range, start);
   EXPECT_EQ(length, static_cast<int>(text.size()));
   return text;
 }
@@ -39,9 +40,14 @@ TEST(BuildHttpRequest, EveryOptionalLineInItsPlace) {
   const std::string text =
       Build(hmPost, "/f?x", "http://h:8080/f?x", "Aladdin", "open sesame", true, 1234, &date, "Agent/1");
   EXPECT_EQ(text.find("POST /f?x HTTP/1.1\r\n"), 0u);
-  const char* lines[] = {"Connection: Keep-Alive\r\n", "User-Agent: Agent/1\r\n", "Host: h:8080\r\n",
-                         "Accept: */*\r\n", "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n",
-                         "If-Modified-Since: ", "Range: bytes=1234-\r\n", "Content-Length: 17\r\n",
+  const char* lines[] = {"Connection: Keep-Alive\r\n",
+                         "User-Agent: Agent/1\r\n",
+                         "Host: h:8080\r\n",
+                         "Accept: */*\r\n",
+                         "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n",
+                         "If-Modified-Since: ",
+                         "Range: bytes=1234-\r\n",
+                         "Content-Length: 17\r\n",
                          "Content-Type: application/x-www-form-urlencoded\r\n\r\n"};
   std::size_t at = 0;
   for (const char* line : lines) {
@@ -67,7 +73,8 @@ TEST(BuildHttpRequest, LongCredentialsAndTargetsAreNotCut) {
   const std::string password(300, 'p');
   const std::string target = "/" + std::string(8000, 'a');
   const std::string text = Build(hmGet, target.c_str(), "http://h", user.c_str(), password.c_str());
-  EXPECT_NE(text.find("Authorization: Basic " + Base64Encode(user + ":" + password) + "\r\n"), std::string::npos);
+  EXPECT_NE(text.find("Authorization: Basic " + Base64Encode(user + ":" + password) + "\r\n"),
+            std::string::npos);
   EXPECT_NE(text.find("GET " + target + " HTTP/1.0\r\n"), std::string::npos);
 }
 
@@ -133,8 +140,8 @@ TEST(Base64Encode, PaddingFollowsTheLength) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"", ""}, {"abc", "YWJj"}, {"abcd", "YWJjZA=="}, {"abcde", "YWJjZGU="},
-               {"\xff\xfe\xfd", "//79"}};
+  } cases[] = {
+      {"", ""}, {"abc", "YWJj"}, {"abcd", "YWJjZA=="}, {"abcde", "YWJjZGU="}, {"\xff\xfe\xfd", "//79"}};
   for (const Case& c : cases) EXPECT_EQ(Base64Encode(std::string(c.in)), c.out) << c.in;
   char out[Base64Length(4) + 1];
   Base64Encode(out, reinterpret_cast<const unsigned char*>("abcd"), 4);
@@ -191,8 +198,11 @@ TEST(FormatElapsed, HoursMinutesSecondsWithTheCap) {
   struct Case {
     std::uint32_t ms;
     const char* text;
-  } cases[] = {{0, "00:00:00"},         {3599999, "00:59:59"},       {3600000, "01:00:00"},
-               {99 * 3600000u + 59 * 60000u + 59999u, "99:59:59"}, {100 * 3600000u, "99:99:99"}};
+  } cases[] = {{0, "00:00:00"},
+               {3599999, "00:59:59"},
+               {3600000, "01:00:00"},
+               {99 * 3600000u + 59 * 60000u + 59999u, "99:59:59"},
+               {100 * 3600000u, "99:99:99"}};
   for (const Case& c : cases) {
     char text[kElapsedTextSize];
     FormatElapsed(text, c.ms);

@@ -8,7 +8,9 @@
 namespace qvl {
 namespace {
 
-int HeaderEnd(const std::string& bytes) { return FindHeaderEnd(bytes.data(), static_cast<int>(bytes.size())); }
+int HeaderEnd(const std::string& bytes) {
+  return FindHeaderEnd(bytes.data(), static_cast<int>(bytes.size()));
+}
 
 TEST(FindHeaderEnd, PrefersCrLfThenLfThenCr) {
   struct Case {
@@ -29,8 +31,9 @@ TEST(ParseStatusCode, ReadsTheSecondWord) {
   struct Case {
     const char* line;
     int code;
-  } cases[] = {{"HTTP/1.0 200 OK\r\n", 200}, {"HTTP/1.1 404\r\n", 404},    {"HTTP/1.0 2000 OK", 200},
-               {"garbage", 0},               {"HTTP/1.0 abc", 0},         {"", 0},
+  } cases[] = {{"HTTP/1.0 200 OK\r\n", 200}, {"HTTP/1.1 404\r\n", 404},
+               {"HTTP/1.0 2000 OK", 200},    {"garbage", 0},
+               {"HTTP/1.0 abc", 0},          {"", 0},
                {"HTTP/1.0  200 OK", 0},      {"HTTP/1.0 30", 30}};
   for (const Case& c : cases) {
     EXPECT_EQ(ParseStatusCode(c.line, static_cast<int>(std::strlen(c.line))), c.code) << c.line;
@@ -99,7 +102,9 @@ struct Fixture {
   }
   int Handle(const std::string& header) { return HandleResponse(context, header.c_str()); }
   std::string RequestLine() const { return context.text.substr(0, context.text.find("\r\n")); }
-  bool SendsCredentials() const { return context.text.find("\r\nAuthorization: Basic ") != std::string::npos; }
+  bool SendsCredentials() const {
+    return context.text.find("\r\nAuthorization: Basic ") != std::string::npos;
+  }
 
   TransferRequest request;
   ProgressEvent progress;
@@ -223,7 +228,8 @@ TEST(HandleResponse, RedirectsThatDoNotFitAreRefused) {
   EXPECT_EQ(long_path.context.error, teRedirectTooLong);
   EXPECT_STREQ(long_path.request.final_url, "http://h/rel");
   Fixture long_query("http://h/rel");
-  EXPECT_EQ(long_query.Handle("HTTP/1.0 302 Found\r\nLocation: /x?" + std::string(1600, 'q') + "\r\n\r\n"), 0);
+  EXPECT_EQ(long_query.Handle("HTTP/1.0 302 Found\r\nLocation: /x?" + std::string(1600, 'q') + "\r\n\r\n"),
+            0);
   EXPECT_EQ(long_query.context.error, teRedirectTooLong);
 
   const std::string body(1990, 'b');
@@ -263,7 +269,8 @@ TEST(HandleResponse, CredentialsGoOnlyWhereTheyWereAskedFor) {
     ASSERT_EQ(f.Handle("HTTP/1.0 401 No\r\n\r\n"), 3) << c.name;
     EXPECT_TRUE(f.SendsCredentials()) << c.name;
     EXPECT_STREQ(f.context.connect_host, "h");
-    ASSERT_EQ(f.Handle(std::string("HTTP/1.0 302 Found\r\nLocation: ") + c.location + "\r\n\r\n"), 3) << c.name;
+    ASSERT_EQ(f.Handle(std::string("HTTP/1.0 302 Found\r\nLocation: ") + c.location + "\r\n\r\n"), 3)
+        << c.name;
     EXPECT_EQ(f.SendsCredentials(), c.credentials) << c.name;
   }
 }

@@ -88,8 +88,8 @@ TEST_F(TransferTest, ReceivedCountOfAnEndlessBodyStopsAtTheTop) {
 TEST_F(TransferTest, ReportsProgressInOrderWithoutTheRequestText) {
   server.Route("/page", Reply::Html("<html></html>"));
   ASSERT_EQ(Fetch(server.Url("/page")), TransferDone);
-  const std::vector<int> expected = {psResolving, psConnecting, psConnected, psSending, psWaiting, psReceiving,
-                                     psReceiving};
+  const std::vector<int> expected = {psResolving, psConnecting, psConnected, psSending,
+                                     psWaiting,   psReceiving,  psReceiving};
   EXPECT_EQ(statuses, expected);
   ASSERT_EQ(sending_texts.size(), 1u);
   EXPECT_EQ(sending_texts[0], "GET /page HTTP/1.0");
@@ -107,7 +107,8 @@ TEST_F(TransferTest, FailuresSayWhy) {
       {"closes before the header", Reply::Hangup(), teBadResponse},
       {"closes during the status line", Reply::Raw("HTTP/1.0 20"), teBadResponse},
       {"404", Reply::Status(404), teHttpStatus},
-      {"fewer than announced", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nshort"), teIncompleteBody},
+      {"fewer than announced", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nshort"),
+       teIncompleteBody},
       {"redirect loop", Reply::Redirect(302, "/fail"), teTooManyRedirects},
       {"header longer than the buffer",
        Reply::Raw("HTTP/1.0 200 OK\r\nX: " + std::string(5000, 'x') + "\r\n\r\n").Hold(), teHeaderTooLong},
@@ -247,9 +248,10 @@ TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
   server.Route("/private", testing::RequireBasicAuth("user", "secret", Reply{}));
   for (const Case& c : cases) {
     server.Route("/private", testing::RequireBasicAuth("user", "secret", Reply::Redirect(302, c.location)));
-    c.target->Route("/target", c.credentials_expected
-                                   ? testing::RequireBasicAuth("user", "secret", Reply::Html("ok"))
-                                   : testing::Handler([](const testing::ReceivedRequest&) { return Reply::Html("ok"); }));
+    c.target->Route(
+        "/target", c.credentials_expected
+                       ? testing::RequireBasicAuth("user", "secret", Reply::Html("ok"))
+                       : testing::Handler([](const testing::ReceivedRequest&) { return Reply::Html("ok"); }));
     if (!c.credentials_expected) c.target->ForbidAuthorization("/target");
     EXPECT_EQ(Fetch(server.Url("/private")), TransferDone) << c.name;
     EXPECT_EQ(std::string(request.final_url), c.location) << c.name;

@@ -28,8 +28,8 @@ struct TimeoutCase {
 
 TEST(NetSettingsTest, TimedOutSinceComparesStrictlyAndOnlyWhenInForce) {
   const TimeoutCase cases[] = {
-      {0, true, 0, false},         {0, true, 1, true},          {1000, true, 1000, false},
-      {1000, true, 1001, true},    {1000, false, 999999, false}, {0, false, 5, false},
+      {0, true, 0, false},      {0, true, 1, true},           {1000, true, 1000, false},
+      {1000, true, 1001, true}, {1000, false, 999999, false}, {0, false, 5, false},
   };
   for (const TimeoutCase& c : cases) {
     NetSettings settings;

@@ -138,8 +138,8 @@ TEST_F(LoopbackStepTest, ReceiveStepFillsToTheLimitThenReportsTheClose) {
 TEST_F(LoopbackStepTest, SendWaitsForAPeerThatDoesNotReadAndThenCompletes) {
   const std::string request(2000000, 'r');
   int sent = 0;
-  int first = SendStep(net_, connection_.socket, request.data(), static_cast<int>(request.size()), sent, kSendPiece,
-                       last_activity_);
+  int first = SendStep(net_, connection_.socket, request.data(), static_cast<int>(request.size()), sent,
+                       kSendPiece, last_activity_);
   // Far more than the socket buffers hold: the step stops when they are full.
   EXPECT_EQ(first, 3);
   EXPECT_GT(sent, 0);
@@ -169,8 +169,8 @@ TEST_F(LoopbackStepTest, SendToAPeerThatHasGoneFailsWithoutASignal) {
   const std::string request(100000, 'r');
   int sent = 0;
   int r = StepUntilSettled([&] {
-    return SendStep(net_, connection_.socket, request.data(), static_cast<int>(request.size()), sent, kSendPiece,
-                    last_activity_);
+    return SendStep(net_, connection_.socket, request.data(), static_cast<int>(request.size()), sent,
+                    kSendPiece, last_activity_);
   });
   EXPECT_EQ(r, 0);  // and the process is still here: no SIGPIPE
 }
@@ -195,10 +195,8 @@ TEST(FakeHeaderTest, SocketErrorsAndShortTakesFailTheHeaderStep) {
     long take_limit;
     int expected;
   } cases[] = {
-      {"poll error", -1, false, -1, 0},
-      {"not readable yet", 0, false, -1, 3},
-      {"receive error", 1, true, -1, 0},
-      {"header taken short", 1, false, 10, 0},
+      {"poll error", -1, false, -1, 0},        {"not readable yet", 0, false, -1, 3},
+      {"receive error", 1, true, -1, 0},       {"header taken short", 1, false, 10, 0},
       {"header taken whole", 1, false, -1, 1},
   };
   for (const Case& c : cases) {
@@ -214,8 +212,9 @@ TEST(FakeHeaderTest, SocketErrorsAndShortTakesFailTheHeaderStep) {
     char buffer[64];
     int seen = 0;
     std::uint32_t last = clock.now;
-    EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, testing::FindCrlfCrlf, last),
-              c.expected)
+    EXPECT_EQ(
+        ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, testing::FindCrlfCrlf, last),
+        c.expected)
         << c.name;
     if (c.expected == 1) {
       EXPECT_STREQ(buffer, "HTTP/1.0 200 OK\r\n\r\n");

@@ -146,7 +146,7 @@ class FakeSocketIo final : public SocketIo {
   int readable = 0;
   int writable = 0;
   bool peer_shut_down = false;
-  std::string incoming;   // bytes waiting to be received
+  std::string incoming;  // bytes waiting to be received
   // Bytes the peer sends and then closes, just as the step asks about the close.
   std::string arrives_with_close;
   bool receive_error = false;

@@ -90,7 +90,10 @@ TEST(TestLink, EntryRules) {
       {"digit mask matches nothing", {.exclude = "2000*.htm"}, "http://h/2000x.htm", true},
       {"same dir: below the start", {.url = "http://h/a/b.htm", .sameDir = true}, "http://h/a/c/d.htm", true},
       {"same dir: above the start", {.url = "http://h/a/b.htm", .sameDir = true}, "http://h/x.htm", false},
-      {"same dir: include wins", {.url = "http://h/a/b.htm", .sameDir = true, .include = "*/x.htm"}, "http://h/x.htm", true},
+      {"same dir: include wins",
+       {.url = "http://h/a/b.htm", .sameDir = true, .include = "*/x.htm"},
+       "http://h/x.htm",
+       true},
       {"alternate host is own", {.altHost = "www.h2"}, "http://WWW.H2/x.htm", true},
       {"start host is foreign", {.altHost = "www.h2"}, "http://h/x.htm", false},
       {"start host with externals on", {.external = true, .altHost = "www.h2"}, "http://h/x.htm", true},
@@ -114,9 +117,8 @@ TEST(TestLink, EachClassHasItsOwnSwitch) {
       {"http://h/a.exe", &TEntry::Other},   {"http://h/a.txt", &TEntry::Other},
       {"http://h/a.xyz", &TEntry::Other},
   };
-  std::uint8_t TEntry::*const all[] = {&TEntry::Images, &TEntry::Audio,   &TEntry::Video,
-                                       &TEntry::Java,   &TEntry::ActiveX, &TEntry::Plugins,
-                                       &TEntry::Other};
+  std::uint8_t TEntry::*const all[] = {&TEntry::Images,  &TEntry::Audio,   &TEntry::Video, &TEntry::Java,
+                                       &TEntry::ActiveX, &TEntry::Plugins, &TEntry::Other};
   for (const auto& c : cases) {
     TEntry onlyThis = MakeEntry({});
     onlyThis.*c.flag = 1;

@@ -53,13 +53,11 @@ TEST(HandleTag, FirstRunKeepsTheWebValueAndTheUpdateReadsItBack) {
     const char* tag;
     const char* firstRun;
   } cases[] = {
-      {"http://h/a.htm", smLong, "A HREF=\"sub/b.htm\"",
-       "A HREF=\"sub/b.htm\" OLDREF=\"sub/b.htm\""},
+      {"http://h/a.htm", smLong, "A HREF=\"sub/b.htm\"", "A HREF=\"sub/b.htm\" OLDREF=\"sub/b.htm\""},
       {"http://h/a.htm", smShort, "A HREF=\"sub/b.htm\"", "A HREF=\"b.htm\" OLDREF=\"sub/b.htm\""},
       {"http://h/d/a.htm", smShort, "a class=x href=../b.htm", "a class=x href=b.htm OLDREF=\"../b.htm\""},
       // A link holding a double quote is kept in single quotes.
-      {"http://h/a.htm", smShort, "a href='say\"hi\".htm'",
-       "a href='say\"hi\".htm' OLDREF='say\"hi\".htm'"},
+      {"http://h/a.htm", smShort, "a href='say\"hi\".htm'", "a href='say\"hi\".htm' OLDREF='say\"hi\".htm'"},
   };
   for (const auto& c : cases) {
     PageSetup setup(c.page, c.mode);

@@ -13,14 +13,10 @@ TEST(RelativePath, StepsUpOutOfWhatIsNotShared) {
     const char* to;
     const char* path;
   } cases[] = {
-      {"h/a/b", "h/a/b", ""},
-      {"h/a/b", "h/img", "../../img"},
-      {"h", "h/a/b", "a/b"},
-      {"h/a", "h", ".."},
-      {"h/ab", "h/a", "../a"},
-      {"h1/a", "h2", "../../h2"},
-      {"", "h", "h"},
-      {"H", "h", "../h"},  // exact comparison: local names keep their case
+      {"h/a/b", "h/a/b", ""},  {"h/a/b", "h/img", "../../img"},
+      {"h", "h/a/b", "a/b"},   {"h/a", "h", ".."},
+      {"h/ab", "h/a", "../a"}, {"h1/a", "h2", "../../h2"},
+      {"", "h", "h"},          {"H", "h", "../h"},  // exact comparison: local names keep their case
   };
   for (const auto& c : cases) {
     char out[kRelativeDirectorySize];

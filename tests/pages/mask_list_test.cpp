@@ -61,15 +61,15 @@ TEST(MatchMask, WildcardsAndCaseRules) {
     bool matches;
   } cases[] = {
       {"http://h/a.gif", "*.gif", true},
-      {"http://h/a.GIF", "*.gif", false},  // the run after a star is exact
+      {"http://h/a.GIF", "*.gif", false},    // the run after a star is exact
       {"HTTP://H/x/y", "http://h/*", true},  // plain characters ignore case
       {"http://h/p.htm#top", "*.htm", false},
       {"http://h/images/a.gif", "images/*", false},  // whole address, scheme included
       {"http://h/images/a.gif", "*/images/*", true},
       {"http://h/x/y.gif", "http://h/*/*.gif", true},
       {"http://h/ab", "http://h/a?", true},
-      {"http://h/a", "http://h/a?", false},  // "?" fails at the end of the text
-      {"http://h/abc", "http://h/ab", false},  // the text must be used up
+      {"http://h/a", "http://h/a?", false},     // "?" fails at the end of the text
+      {"http://h/abc", "http://h/ab", false},   // the text must be used up
       {"http://h/abc", "http://h/abc*", true},  // a final star matches nothing too
       {"", "*", true},
       {"", "?", false},
@@ -109,7 +109,7 @@ TEST(MatchMaskList, AnyMaskOfTheList) {
       {"http://h/a.png", "*.gif  *.jpg", false},
       {"http://h/my page.htm", "\"*/my page.htm\"", true},
       {"http://h/my page.htm", "*/my page.htm", false},  // unquoted, two masks
-      {"http://h/2000x.htm", "2000*.htm", false},  // masks "2000" and ".htm"
+      {"http://h/2000x.htm", "2000*.htm", false},        // masks "2000" and ".htm"
       {"http://h/a.gif", "", false},
       {"http://h/a.gif", "   ", false},
   };

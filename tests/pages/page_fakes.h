@@ -31,7 +31,8 @@ class FakeLinkRegistry final : public LinkRegistry {
     int entryIndex;
   };
 
-  bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex, LinkPlace& place) override {
+  bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
+                    LinkPlace& place) override {
     ++calls;
     if (refuse) return false;
     std::string key = absolute;

@@ -1,5 +1,3 @@
-#include "pages/html_scanner.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "page_fakes.h"
+#include "pages/html_scanner.h"
 #include "platform/file_dates.h"
 #include "support/scoped_env.h"
 
@@ -78,8 +77,7 @@ TEST(ScanPage, CutsTextAndTagsTheWayTheRewriterSeesThem) {
     std::string stored;
   } cases[] = {
       {"plain tag", "x<a href=b.htm>y</a>z", "x<a href=http://h/b.htm>y</a>z"},
-      {"\"<\" inside a tag starts a new one", "<a x <a href=\"b.htm\">",
-       "<a x <a href=\"http://h/b.htm\">"},
+      {"\"<\" inside a tag starts a new one", "<a x <a href=\"b.htm\">", "<a x <a href=\"http://h/b.htm\">"},
       {"\">\" in quotes ends the tag", "<a href=\"b>c\">", "<a href=\"http://h/b\">c\">"},
       {"a link in a comment is a link", "<!-- <img src=i.gif> -->", "<!-- <img src=http://h/i.gif> -->"},
       {"comment opener not followed by a blank", "<!--a href=b.htm>", "<!--a href=b.htm>"},

@@ -22,9 +22,13 @@ std::vector<std::pair<int, std::string>> Tokens(const char* text, std::size_t si
 
 TEST(NextToken, CutsTheTextIntoBlanksSinglesQuotedStringsAndWords) {
   using T = std::vector<std::pair<int, std::string>>;
-  EXPECT_EQ(Tokens("a =\"b c\"; 'd'e"),
-            (T{{tkWord, "a"}, {tkBlank, " "}, {tkChar, "="}, {tkQuoted, "b c"}, {tkBlank, "; "},
-               {tkQuoted, "'d"}, {tkWord, "e"}}));
+  EXPECT_EQ(Tokens("a =\"b c\"; 'd'e"), (T{{tkWord, "a"},
+                                           {tkBlank, " "},
+                                           {tkChar, "="},
+                                           {tkQuoted, "b c"},
+                                           {tkBlank, "; "},
+                                           {tkQuoted, "'d"},
+                                           {tkWord, "e"}}));
   EXPECT_EQ(Tokens("x=\"open"), (T{{tkWord, "x"}, {tkChar, "="}, {tkQuoted, "open"}}));
   EXPECT_EQ(Tokens(""), T{});
 }
@@ -52,8 +56,8 @@ TEST(ReadTagName, TakesOneTokenAfterBlanks) {
   // Only 72 characters are kept.
   const std::string longName(80, 'N');
   position = 0;
-  EXPECT_TRUE(ReadTagName(name, sizeof name, (longName + " x").c_str(), position, kTagSingles,
-                          kTagNameBlanks));
+  EXPECT_TRUE(
+      ReadTagName(name, sizeof name, (longName + " x").c_str(), position, kTagSingles, kTagNameBlanks));
   EXPECT_EQ(std::string(name), longName.substr(0, 72));
 }
 

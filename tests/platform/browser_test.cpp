@@ -24,7 +24,8 @@ class FakeDesktop : public ::testing::Test {
     scratch_.Write(configDir + "/mimeapps.list",
                    "[Added Associations]\nx-scheme-handler/http=added.desktop;\n"
                    "[Default Applications]\ntext/html=html.desktop\n"
-                   "x-scheme-handler/http = " + handlers + "\n");
+                   "x-scheme-handler/http = " +
+                       handlers + "\n");
   }
   void Entry(const std::string& dataDir, const std::string& id, const std::string& exec) {
     scratch_.Write(dataDir + "/applications/" + id,
@@ -129,8 +130,8 @@ TEST(OpenDocument, PassesThePathAsOneArgument) {
   EXPECT_TRUE(OpenDocument("-rf.htm", starter));
   EXPECT_FALSE(OpenDocument("", starter));
   using Argv = std::vector<std::string>;
-  EXPECT_EQ(starter.started, (std::vector<Argv>{{"xdg-open", "/base/My Site/index.htm"},
-                                                {"xdg-open", "./-rf.htm"}}));
+  EXPECT_EQ(starter.started,
+            (std::vector<Argv>{{"xdg-open", "/base/My Site/index.htm"}, {"xdg-open", "./-rf.htm"}}));
 }
 
 }  // namespace

@@ -41,8 +41,7 @@ class Prefs : public ::testing::Test {
   }
 
   void RegisterBrowser(const std::string& exec) {
-    scratch_.Write("xdgconfig/mimeapps.list",
-                   "[Default Applications]\nx-scheme-handler/http=web.desktop\n");
+    scratch_.Write("xdgconfig/mimeapps.list", "[Default Applications]\nx-scheme-handler/http=web.desktop\n");
     scratch_.Write("share/applications/web.desktop", "[Desktop Entry]\nExec=" + exec + "\n");
   }
   std::string Path() const { return scratch_ / "config/qvl.cfg"; }
@@ -134,8 +133,7 @@ TEST_F(Prefs, MissingForeignOrShortFilesKeepTheRecord) {
   TPreferences before = prefs_;
   std::string magic = kPreferencesMagic;
   const std::string contents[] = {
-      "",
-      magic.substr(0, 19),                       // shorter than the signature
+      "", magic.substr(0, 19),                          // shorter than the signature
       "Vix Quorvalen Prefs2" + std::string(200, '\0'),  // another signature
   };
   EXPECT_EQ(LoadPreferences(&prefs_, (scratch_ / "missing").c_str()), 0);
@@ -274,11 +272,11 @@ TEST_F(Prefs, StartupRedetectsABrowserThatIsGone) {
     std::string stored;
     std::string expected;
   } cases[] = {
-      {mine, mine},                                      // still there: kept
-      {spaced, spaced},                                  // blanks in its path are no arguments
-      {bin / "uninstalled", "/usr/bin/registered"},      // gone
-      {"\"" + mine + "\"", "/usr/bin/registered"},       // quoted counts as gone
-      {mine + " --private", "/usr/bin/registered"},      // so do arguments
+      {mine, mine},                                  // still there: kept
+      {spaced, spaced},                              // blanks in its path are no arguments
+      {bin / "uninstalled", "/usr/bin/registered"},  // gone
+      {"\"" + mine + "\"", "/usr/bin/registered"},   // quoted counts as gone
+      {mine + " --private", "/usr/bin/registered"},  // so do arguments
   };
   for (const Case& c : cases) {
     WriteLayout(Path(), "", c.stored.c_str(), "/home/alice/site.QVL");
@@ -301,7 +299,7 @@ TEST(BrowserProgramOf, KeepsTheProgramPartOfTheCommand) {
       {"firefox-esr --new-window %u", "firefox-esr"},  // "-" inside a name is no option
       {"\"/opt/My Browser/br\" -new %U", "\"/opt/My Browser/br\""},
       {"\"/opt/a -b/br\" %U", "\"/opt/a -b/br\""},
-      {"/opt/a\\ -b/br -x", "/opt/a\\ -b/br"},  // an escaped blank starts no word
+      {"/opt/a\\ -b/br -x", "/opt/a\\ -b/br"},      // an escaped blank starts no word
       {"/usr/bin/browser   ", "/usr/bin/browser"},  // no code, no option: whole, trimmed
       {"env A=1 web %i %u", "env A=1 web"},
       {"web100%% %f", "web100%"},

@@ -1,9 +1,8 @@
 #include "project/project_document.h"
 
-#include <sys/stat.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -17,12 +16,12 @@ namespace {
 using ::testing::_;
 using ::testing::DoAll;
 using ::testing::NiceMock;
-using ::testing::Return;
-using ::testing::SetArgReferee;
-using ::testing::StrEq;
 using testing::ReadWholeFile;
+using ::testing::Return;
 using testing::ScopedEnv;
 using testing::ScratchDir;
+using ::testing::SetArgReferee;
+using ::testing::StrEq;
 
 class MockPrompts : public DocumentPrompts {
  public:
@@ -35,7 +34,8 @@ class MockPrompts : public DocumentPrompts {
 
 class Document : public ::testing::Test {
  protected:
-  Document() : home_("QUORVALEN_HOME", scratch_ / "config"), document_(prompts_, lastProject_, sizeof lastProject_) {
+  Document()
+      : home_("QUORVALEN_HOME", scratch_ / "config"), document_(prompts_, lastProject_, sizeof lastProject_) {
     mkdir((scratch_ / "config").c_str(), 0700);
   }
 
@@ -71,7 +71,8 @@ TEST_F(Document, OpenLoadsTheChosenFileAndRemembersIt) {
   EXPECT_EQ(document_.Caption("Vix Quorvalen"), "Vix Quorvalen - a.QVL");
 
   std::string text = scratch_.Write("notes.QVL", "plain text\n");
-  EXPECT_CALL(prompts_, ChooseFileToOpen(StrEq(path), _)).WillOnce(DoAll(SetArgReferee<1>(text), Return(true)));
+  EXPECT_CALL(prompts_, ChooseFileToOpen(StrEq(path), _))
+      .WillOnce(DoAll(SetArgReferee<1>(text), Return(true)));
   EXPECT_EQ(document_.Open(), 0);
   EXPECT_EQ(document_.Project().Entries.Count(), 0) << "a failed read leaves a new, empty project";
   EXPECT_EQ(document_.Caption("Vix Quorvalen"), "Vix Quorvalen - notes.QVL");

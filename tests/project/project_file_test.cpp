@@ -1,8 +1,7 @@
 #include "project/project_file.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -70,7 +69,8 @@ std::unique_ptr<TEntry> FullEntry(int seed, const char* pass) {
   entry->Spare4 = 4;
   entry->Spare5 = 5;
   entry->Spare6 = 6;
-  for (std::size_t i = 0; i < sizeof entry->Spare7; ++i) entry->Spare7[i] = static_cast<std::uint8_t>(0x70 + i);
+  for (std::size_t i = 0; i < sizeof entry->Spare7; ++i)
+    entry->Spare7[i] = static_cast<std::uint8_t>(0x70 + i);
   std::strcpy(entry->AltHost, "never.saved");
   return entry;
 }
@@ -85,8 +85,19 @@ class ProjectFile : public ::testing::Test {
 };
 
 const char kEmptyFile[] =
-    "\x1a" "VIXORQuorvalen" "\x00\x00" "\x00\x00" "\x00\x00" "\x00\x00"
-    "\x00" "\x00\x00" "\x00\x00" "\x0a\x00" "\x00" "\x01" "\x00";
+    "\x1a"
+    "VIXORQuorvalen"
+    "\x00\x00"
+    "\x00\x00"
+    "\x00\x00"
+    "\x00\x00"
+    "\x00"
+    "\x00\x00"
+    "\x00\x00"
+    "\x0a\x00"
+    "\x00"
+    "\x01"
+    "\x00";
 
 TEST_F(ProjectFile, EmptyProjectIsThe33ByteFileAndLoadsBack) {
   auto project = NewProject();

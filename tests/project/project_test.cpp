@@ -73,10 +73,10 @@ TEST(ProjectModel, AddEntryPlacesAfterTheSelection) {
     int expectedIndex;
   } cases[] = {
       {{}, 0, 0},
-      {{"a", "b", "c"}, 0, 1},   // nothing selected: becomes the second entry
-      {{"a", "b", "c"}, 2, 3},   // last selected: goes to the end
-      {{}, -1, 0},               // after deleting the only entry
-      {{"a", "b"}, 40, 2},       // stale index from a loaded file
+      {{"a", "b", "c"}, 0, 1},  // nothing selected: becomes the second entry
+      {{"a", "b", "c"}, 2, 3},  // last selected: goes to the end
+      {{}, -1, 0},              // after deleting the only entry
+      {{"a", "b"}, 40, 2},      // stale index from a loaded file
       {{"a", "b"}, -3, 0},
   };
   for (const auto& c : cases) {
@@ -114,7 +114,7 @@ TEST(ProjectModel, FindEntryByURLIgnoresCaseAndOneTrailingSlash) {
     const char* address;
     int expected;
   } cases[] = {
-      {"HTTP://B.EXAMPLE", 1}, {"http://b.example/", 1}, {"http://a.example/x/", 0},
+      {"HTTP://B.EXAMPLE", 1},      {"http://b.example/", 1}, {"http://a.example/x/", 0},
       {"http://a.example/x//", -1}, {"http://a.example", -1}, {"", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(FindEntryByURL(*project, c.address), c.expected) << c.address;

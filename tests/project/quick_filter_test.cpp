@@ -13,7 +13,7 @@ TEST(QuickFilter, PresetsSetTheFilterFieldsOnly) {
     int levels;
     int sameDir;
     int others;  // audio .. other
-  } cases[] = {{qfPageTextImages, 2, 0, 0}, {qfPageAll, 2, 0, 1},  {qfDirTextImages, 99, 1, 0},
+  } cases[] = {{qfPageTextImages, 2, 0, 0}, {qfPageAll, 2, 0, 1},         {qfDirTextImages, 99, 1, 0},
                {qfDirAll, 99, 1, 1},        {qfSiteTextImages, 99, 0, 0}, {qfSiteAll, 99, 0, 1}};
   for (const auto& c : cases) {
     auto entry = NewEntryFromURL("http://h/");
@@ -30,7 +30,8 @@ TEST(QuickFilter, PresetsSetTheFilterFieldsOnly) {
     EXPECT_STREQ(entry->Include, "");
     EXPECT_STREQ(entry->Exclude, "");
     EXPECT_EQ(entry->Images, 1);
-    for (auto flag : {entry->Audio, entry->Video, entry->Java, entry->ActiveX, entry->Plugins, entry->Other}) {
+    for (auto flag :
+         {entry->Audio, entry->Video, entry->Java, entry->ActiveX, entry->Plugins, entry->Other}) {
       EXPECT_EQ(flag, c.others) << c.item;
     }
     EXPECT_STREQ(entry->URL, "http://h/");

@@ -37,7 +37,9 @@ class NginxSiteServer {
 
   bool Running() const { return pid_ > 0 && port_ > 0; }
   int Port() const { return port_; }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
 
   static std::string Program() {
     for (const char* candidate : {"/usr/sbin/nginx", "/usr/local/sbin/nginx", "/usr/bin/nginx"}) {
@@ -79,16 +81,17 @@ class NginxSiteServer {
     std::filesystem::create_directories(work + "/logs");
     const int port = FreePort();
     const std::string conf = work + "/nginx.conf";
-    std::ofstream(conf) << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                        << "error_log " << work << "/logs/error.log;\npid " << work << "/nginx.pid;\n"
-                        << "events { worker_connections 1024; }\n"
-                        << "http {\n access_log off;\n"
-                        << " client_body_temp_path " << work << "/body;\n proxy_temp_path " << work << "/proxy;\n"
-                        << " fastcgi_temp_path " << work << "/fastcgi;\n uwsgi_temp_path " << work << "/uwsgi;\n"
-                        << " scgi_temp_path " << work << "/scgi;\n"
-                        << " types { text/html htm html; image/gif gif; text/css css; application/javascript js; }\n"
-                        << " default_type application/octet-stream;\n"
-                        << " server { listen 127.0.0.1:" << port << "; root " << root << "; }\n}\n";
+    std::ofstream(conf)
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+        << "error_log " << work << "/logs/error.log;\npid " << work << "/nginx.pid;\n"
+        << "events { worker_connections 1024; }\n"
+        << "http {\n access_log off;\n"
+        << " client_body_temp_path " << work << "/body;\n proxy_temp_path " << work << "/proxy;\n"
+        << " fastcgi_temp_path " << work << "/fastcgi;\n uwsgi_temp_path " << work << "/uwsgi;\n"
+        << " scgi_temp_path " << work << "/scgi;\n"
+        << " types { text/html htm html; image/gif gif; text/css css; application/javascript js; }\n"
+        << " default_type application/octet-stream;\n"
+        << " server { listen 127.0.0.1:" << port << "; root " << root << "; }\n}\n";
     std::string prefixArg = work + "/";
     const char* argv[] = {program.c_str(), "-p", prefixArg.c_str(), "-c", conf.c_str(), nullptr};
     pid_t pid = 0;

@@ -22,8 +22,8 @@ void SetEnvironment(const std::string& home) {
   ::setenv("HOME", home.c_str(), 1);
 }
 
-int Spawn(const std::vector<std::string>& args, const std::string& home, const std::string& dir, int* in, int* out,
-          int* err) {
+int Spawn(const std::vector<std::string>& args, const std::string& home, const std::string& dir, int* in,
+          int* out, int* err) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return -1;
   const int pid = ::fork();

@@ -30,7 +30,9 @@ bool Accepts(int port) {
   return ok;
 }
 
-std::string Tail(const std::string& text) { return text.size() > 2000 ? text.substr(text.size() - 2000) : text; }
+std::string Tail(const std::string& text) {
+  return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+}
 
 }  // namespace
 
@@ -91,7 +93,8 @@ bool RealServer::StartProcess(const std::string& program, const std::vector<std:
     if (Accepts(port_)) return true;
     ::poll(nullptr, 0, 20);
   }
-  *error = program + " did not accept connections on port " + std::to_string(port_) + ":\n" + Tail(ReadWholeFile(log));
+  *error = program + " did not accept connections on port " + std::to_string(port_) + ":\n" +
+           Tail(ReadWholeFile(log));
   Stop();
   return false;
 }
@@ -127,30 +130,52 @@ bool NginxServer::Start(std::string* error) {
                    "daemon off;\n"
                    "master_process off;\n"
                    "worker_processes 1;\n"
-                   "pid " + d + "/nginx.pid;\n"
-                   "error_log " + d + "/error.log info;\n"
-                   "events { worker_connections 64; }\n"
-                   "http {\n"
-                   "  access_log " + d + "/access.log;\n"
-                   "  client_body_temp_path " + d + "/tmp-body;\n"
-                   "  proxy_temp_path " + d + "/tmp-proxy;\n"
-                   "  fastcgi_temp_path " + d + "/tmp-fastcgi;\n"
-                   "  uwsgi_temp_path " + d + "/tmp-uwsgi;\n"
-                   "  scgi_temp_path " + d + "/tmp-scgi;\n"
-                   "  types { text/html html; text/plain txt; }\n"
-                   "  default_type application/octet-stream;\n"
-                   "  if_modified_since before;\n"
-                   "  server {\n"
-                   "    listen 127.0.0.1:" + p + ";\n"
-                   "    root " + d + "/www;\n"
-                   "    location /private/ {\n"
-                   "      auth_basic \"test\";\n"
-                   "      auth_basic_user_file " + d + "/htpasswd;\n"
-                   "    }\n"
-                   "    location = /moved { return 301 /index.html; }\n"
-                   "    location = /found { return 302 /private/secret.html; }\n"
-                   "  }\n"
-                   "}\n");
+                   "pid " +
+                       d +
+                       "/nginx.pid;\n"
+                       "error_log " +
+                       d +
+                       "/error.log info;\n"
+                       "events { worker_connections 64; }\n"
+                       "http {\n"
+                       "  access_log " +
+                       d +
+                       "/access.log;\n"
+                       "  client_body_temp_path " +
+                       d +
+                       "/tmp-body;\n"
+                       "  proxy_temp_path " +
+                       d +
+                       "/tmp-proxy;\n"
+                       "  fastcgi_temp_path " +
+                       d +
+                       "/tmp-fastcgi;\n"
+                       "  uwsgi_temp_path " +
+                       d +
+                       "/tmp-uwsgi;\n"
+                       "  scgi_temp_path " +
+                       d +
+                       "/tmp-scgi;\n"
+                       "  types { text/html html; text/plain txt; }\n"
+                       "  default_type application/octet-stream;\n"
+                       "  if_modified_since before;\n"
+                       "  server {\n"
+                       "    listen 127.0.0.1:" +
+                       p +
+                       ";\n"
+                       "    root " +
+                       d +
+                       "/www;\n"
+                       "    location /private/ {\n"
+                       "      auth_basic \"test\";\n"
+                       "      auth_basic_user_file " +
+                       d +
+                       "/htpasswd;\n"
+                       "    }\n"
+                       "    location = /moved { return 301 /index.html; }\n"
+                       "    location = /found { return 302 /private/secret.html; }\n"
+                       "  }\n"
+                       "}\n");
         return std::vector<std::string>{"-p", d + "/", "-c", d + "/nginx.conf", "-e", d + "/error.log"};
       },
       error);
@@ -161,15 +186,17 @@ bool TinyproxyServer::Start(std::string* error) {
   return Launch(
       kProgram,
       [&](int port) {
-        dir_.Write("tinyproxy.conf",
-                   "Port " + std::to_string(port) + "\n"
-                   "Listen 127.0.0.1\n"
-                   "Timeout 60\n"
-                   "MaxClients 20\n"
-                   "Allow 127.0.0.1\n"
-                   "LogLevel Info\n"
-                   "LogFile \"" + d + "/tinyproxy.log\"\n"
-                   "DisableViaHeader Yes\n");
+        dir_.Write("tinyproxy.conf", "Port " + std::to_string(port) +
+                                         "\n"
+                                         "Listen 127.0.0.1\n"
+                                         "Timeout 60\n"
+                                         "MaxClients 20\n"
+                                         "Allow 127.0.0.1\n"
+                                         "LogLevel Info\n"
+                                         "LogFile \"" +
+                                         d +
+                                         "/tinyproxy.log\"\n"
+                                         "DisableViaHeader Yes\n");
         return std::vector<std::string>{"-d", "-c", d + "/tinyproxy.conf"};
       },
       error);

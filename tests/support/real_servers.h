@@ -38,7 +38,8 @@ class RealServer {
     }
     return false;
   }
-  bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, std::string* error);
+  bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                    std::string* error);
   static int FreeLoopbackPort();
 
   ScratchDir dir_;
@@ -58,7 +59,8 @@ class NginxServer : public RealServer {
   // /index.html, /found 302 to /private/secret.html. If-Modified-Since
   // gets a 304 whenever the file is not newer than the date.
   bool Start(std::string* error);
-  static constexpr const char* kIndexBody = "<html><head><title>Index</title></head><body>nginx</body></html>\n";
+  static constexpr const char* kIndexBody =
+      "<html><head><title>Index</title></head><body>nginx</body></html>\n";
   static constexpr const char* kSecretBody = "<html><body>secret</body></html>\n";
 };
 

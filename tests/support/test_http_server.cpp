@@ -42,15 +42,24 @@ std::size_t HeaderEnd(const std::string& data) {
 
 std::string ReasonPhrase(int code) {
   switch (code) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 304:
+      return "Not Modified";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 404:
+      return "Not Found";
+    default:
+      return "Status";
   }
 }
 
@@ -72,7 +81,8 @@ std::string ReceivedRequest::Header(const std::string& name) const {
   while (pos != std::string::npos && pos + 1 < end) {
     const std::size_t start = pos + 1;
     const std::size_t line_end = text.find('\n', start);
-    std::string line = text.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+    std::string line =
+        text.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t colon = line.find(':');
     if (colon != std::string::npos && SameNoCase(line.substr(0, colon), name)) {
@@ -91,7 +101,8 @@ bool ReceivedRequest::HasHeader(const std::string& name) const {
   while (pos != std::string::npos && pos + 1 < end) {
     const std::size_t colon = text.find(':', pos + 1);
     const std::size_t line_end = text.find('\n', pos + 1);
-    if (colon != std::string::npos && colon < line_end && SameNoCase(text.substr(pos + 1, colon - pos - 1), name)) {
+    if (colon != std::string::npos && colon < line_end &&
+        SameNoCase(text.substr(pos + 1, colon - pos - 1), name)) {
       return true;
     }
     pos = line_end;

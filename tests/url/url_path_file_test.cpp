@@ -15,9 +15,8 @@ TEST(SplitPathFile, SplitsAtTheLastSlash) {
     const char* file;
   };
   const Case cases[] = {
-      {"/a/b/c.htm", "/a/b/", "c.htm"}, {"/a/b", "/a/", "b"},     {"/", "/", ""},
-      {"c.htm", "", "c.htm"},           {"/a/b.cgi;p", "/a/", "b.cgi"},
-      {"/a/b?x/y", "/a/b?x/", "y"},     {"", "", ""},
+      {"/a/b/c.htm", "/a/b/", "c.htm"}, {"/a/b", "/a/", "b"},         {"/", "/", ""}, {"c.htm", "", "c.htm"},
+      {"/a/b.cgi;p", "/a/", "b.cgi"},   {"/a/b?x/y", "/a/b?x/", "y"}, {"", "", ""},
   };
   for (const Case& c : cases) {
     char directory[kPathPartSize];
@@ -90,10 +89,8 @@ TEST(FileExtension, SetAndReplace) {
     const char* result;
   };
   const Case cases[] = {
-      {"about", "", true, "about.htm"},
-      {"about.", "", true, "about.htm"},
-      {"Index.ASP", "asp", true, "Index.htm"},
-      {"index.html", "asp", false, "index.html"},
+      {"about", "", true, "about.htm"},        {"about.", "", true, "about.htm"},
+      {"Index.ASP", "asp", true, "Index.htm"}, {"index.html", "asp", false, "index.html"},
       {".profile", "", true, ".profile.htm"},
   };
   for (const Case& c : cases) {
@@ -128,12 +125,9 @@ TEST(SameHost, ComparesHostsAndDirectoriesIgnoringCase) {
     bool under;
   };
   const Case cases[] = {
-      {"http://h/a/b.htm", "http://h/a/c/d.htm", true},
-      {"http://h/a/b.htm", "http://h/A/e.htm", true},
-      {"http://h/a/b.htm", "http://h/x.htm", false},
-      {"http://h/a/b.htm", "http://other/a/x.htm", false},
-      {"http://h", "http://h/deep/down/x.htm", true},
-      {"http://h/ab/", "http://h/a/", false},
+      {"http://h/a/b.htm", "http://h/a/c/d.htm", true}, {"http://h/a/b.htm", "http://h/A/e.htm", true},
+      {"http://h/a/b.htm", "http://h/x.htm", false},    {"http://h/a/b.htm", "http://other/a/x.htm", false},
+      {"http://h", "http://h/deep/down/x.htm", true},   {"http://h/ab/", "http://h/a/", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SameHostUnderDirectory(c.start, c.link), c.under) << c.start << " " << c.link;

@@ -136,8 +136,8 @@ TEST(FindInRange, FindsOnlyWholeOccurrencesInsideTheRange) {
   EXPECT_EQ(FindInRange("abc", 0, 2, "B"), -1);      // case counts
   EXPECT_EQ(FindInRange("ab", 0, 50, "x"), -1);      // range past the end of the text
   EXPECT_EQ(FindInRange("ab", 0, 50, "b"), 1);
-  EXPECT_EQ(FindInRange("ab", 5, 50, "x"), -1);      // range starts past the end
-  EXPECT_EQ(FindInRange("ab", 1, 50, "bc"), -1);     // pattern runs past the end
+  EXPECT_EQ(FindInRange("ab", 5, 50, "x"), -1);   // range starts past the end
+  EXPECT_EQ(FindInRange("ab", 1, 50, "bc"), -1);  // pattern runs past the end
   EXPECT_EQ(FindFragment("a#b#c"), 1);
   EXPECT_EQ(FindFragment("abc"), -1);
 }

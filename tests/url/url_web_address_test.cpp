@@ -18,16 +18,11 @@ TEST(SplitWebAddress, AcceptsOnlyHttpAndWwwPrefixes) {
   };
   const Case cases[] = {
       {"http://", false, "", "", ""},  // too short
-      {"http://h", true, "h", "", ""},
-      {"HtTp://h:81/a/b.htm?x#y", true, "h:81", "/a/b.htm", "x#y"},
-      {"www.a", true, "www.a", "", ""},
-      {"www.", false, "", "", ""},
-      {"WWW.H/x?y", true, "WWW.H", "/x", "y"},
-      {"http://h/a;p?q;r", true, "h", "/a;p", "q;r"},
-      {"http://h?x", true, "h?x", "", ""},
-      {"https://h/", false, "", "", ""},
-      {"ftp://h/", false, "", "", ""},
-      {"http:///x", true, "", "/x", ""},
+      {"http://h", true, "h", "", ""},         {"HtTp://h:81/a/b.htm?x#y", true, "h:81", "/a/b.htm", "x#y"},
+      {"www.a", true, "www.a", "", ""},        {"www.", false, "", "", ""},
+      {"WWW.H/x?y", true, "WWW.H", "/x", "y"}, {"http://h/a;p?q;r", true, "h", "/a;p", "q;r"},
+      {"http://h?x", true, "h?x", "", ""},     {"https://h/", false, "", "", ""},
+      {"ftp://h/", false, "", "", ""},         {"http:///x", true, "", "/x", ""},
   };
   for (const Case& c : cases) {
     char host[kHostSize] = "stale";
@@ -44,8 +39,8 @@ TEST(SplitWebAddress, AcceptsOnlyHttpAndWwwPrefixes) {
 }
 
 TEST(SplitWebAddress, CutsPiecesAtTheirCapacity) {
-  const std::string url = "http://" + std::string(150, 'h') + "/" + std::string(1200, 'p') +
-                          "?" + std::string(1200, 'q');
+  const std::string url =
+      "http://" + std::string(150, 'h') + "/" + std::string(1200, 'p') + "?" + std::string(1200, 'q');
   char host[kHostSize];
   char path[kWebPathSize];
   char query[kWebQuerySize];
@@ -78,8 +73,12 @@ TEST(SplitHostPort, ReadsPortDigitsAfterTheColon) {
     int port;
   };
   const Case cases[] = {
-      {"h", "h", -1},          {"h:", "h", -1},           {"h:8080", "h", 8080},
-      {"h:8080x", "h", 8080},  {"h:x", "h", 0},           {"h: 81", "h", 81},
+      {"h", "h", -1},
+      {"h:", "h", -1},
+      {"h:8080", "h", 8080},
+      {"h:8080x", "h", 8080},
+      {"h:x", "h", 0},
+      {"h: 81", "h", 81},
       {"h:1234567890123", "h", 123456789},  // at most nine characters are read
       {":80", "", 80},
   };
@@ -103,10 +102,8 @@ TEST(EnsureHttpPrefix, GivesOneLowerCasePrefix) {
     const char* urlAfter;
   };
   const Case cases[] = {
-      {"HTTP://a", "http://a", "http://a"},
-      {"www.a", "http://www.a", "www.a"},
-      {"http://a", "http://a", "http://a"},
-      {"a", "http://a", "a"},
+      {"HTTP://a", "http://a", "http://a"},     {"www.a", "http://www.a", "www.a"},
+      {"http://a", "http://a", "http://a"},     {"a", "http://a", "a"},
       {"HTTP://", "http://HTTP://", "HTTP://"},  // not longer than the prefix
   };
   for (const Case& c : cases) {
@@ -148,9 +145,9 @@ TEST(CopyUrlRun, StopsAtNonAddressCharactersAndTrimsTheEnd) {
       {"http://h/~u/#top", 500, 100, "http://h/~u/"},
       {"www.h/a b", 500, 100, "www.h/a"},
       {"http://h/it's\"", 500, 100, "http://h/it's"},
-      {"a/.c", 500, 3, "a/"},        // only three characters looked at
-      {"abcdef", 4, 100, "abcd"},    // capacity
-      {"...,,!", 500, 100, ""},      // nothing may end a run
+      {"a/.c", 500, 3, "a/"},      // only three characters looked at
+      {"abcdef", 4, 100, "abcd"},  // capacity
+      {"...,,!", 500, 100, ""},    // nothing may end a run
       {"x<y", 500, 100, "x"},
   };
   for (const Case& c : cases) {
