@@ -9,15 +9,16 @@ namespace qvl {
 
 class CrawlLinkRegistry : public LinkRegistry {
  public:
-  CrawlLinkRegistry(UrlDatabase& database, CrawlQueue& queue, int storageMode)
+  CrawlLinkRegistry(UrlDatabase& database, CrawlQueue& queue, TStorageMode storageMode)
       : database_(database), queue_(queue), storageMode_(storageMode) {}
 
-  bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex, LinkPlace& place) override;
+  [[nodiscard]] bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
+                                  LinkPlace& place) override;
 
  private:
   UrlDatabase& database_;
   CrawlQueue& queue_;
-  int storageMode_;
+  TStorageMode storageMode_;
 };
 
 }  // namespace qvl

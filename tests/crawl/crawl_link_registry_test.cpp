@@ -10,7 +10,7 @@ namespace {
 TEST(CrawlLinkRegistry, RecordsNamesAndQueuesEachAddressOncePerCrawl) {
   UrlDatabase db;
   CrawlQueue queue;
-  CrawlLinkRegistry registry(db, queue, smShort);
+  CrawlLinkRegistry registry(db, queue, TStorageMode::smShort);
   LinkPlace place;
   const char* name = place.localName;
 
