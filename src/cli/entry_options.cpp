@@ -156,7 +156,7 @@ bool ApplyEntryOptions(const Arguments& args, TEntry& entry, std::FILE* err) {
 bool CheckWebAddress(const char* address, std::FILE* err) {
   if (std::strlen(address) < kEntryTextSize && IsWebAddress(address)) return true;
   std::fprintf(err,
-               "qvl: '%s' is not a valid address: it must start with http:// or www., name a host, "
+               "qvl: '%s' is not a valid address: it must start with http://, https:// or www., name a host, "
                "and be at most %zu characters long\n",
                address, kEntryTextSize - 1);
   return false;
