@@ -106,6 +106,8 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   // The configuration directory is made on first write, and this may be it.
   if (EnsureConfigDirectory()) cache.Save(cachePath.c_str());
   if (!started) return kExitUsage;
+  const StorageLayout layout = MakeStorageLayout(project.BaseDir, projectFile, project.StorageMode, "");
+  host.PrintEndReport(CompanionFile(layout, CompanionKind::Log));
   if (host.Cancelled()) return kExitCancelled;
   if (summary.lowDiskSpace) {
     std::fprintf(io.err, "qvl: the crawl stopped: less than %d MB free on the disk of %s\n", prefs.MinDisk,

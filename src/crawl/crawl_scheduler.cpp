@@ -309,9 +309,11 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   LoadDatabase(*session);
   SeedQueue(*session);
   session->maxConnections = ClampConnections(prefs.MaxConnections);
-  host.BeginCrawlDisplay(
-      session->rebuild ? "Vix Quorvalen - Rebuilding pages" : "Vix Quorvalen - Updating pages",
-      session->maxConnections, &session->settings.cancel);
+  // An update without a database of an earlier crawl copies the site anew.
+  const char* caption = rebuild            ? "Vix Quorvalen - Rebuilding pages"
+                        : session->rebuild ? "Vix Quorvalen - Copying pages"
+                                           : "Vix Quorvalen - Updating pages";
+  host.BeginCrawlDisplay(caption, session->maxConnections, &session->settings.cancel);
   session->emails.enabled = project.ExtractEmail != 0;
 
   int rows = 0;

@@ -69,10 +69,12 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
     // so its links are still followed.
     if (slot.toTemporary) CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate);
     record.state = Stored;
+    slot.outcome = AddressOutcome::Fresh;
     SetStatus(session, slot, nullptr, kStatusFresh);
     return SlotFinish;
   }
   FillRequest(session, slot);
+  slot.outcome = AddressOutcome::Fetched;
   slot.progress = ProgressEvent{};
   slot.progress.connection_index = slot.index;
   slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
@@ -100,7 +102,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
     }
   }
   session.log.Failed(address, reason);
-  session.host.AddressFinished(address, false, reason);
+  session.host.AddressFinished(address, AddressOutcome::Failed, reason);
   char status[ConnectionRow::kTextSize];
   std::snprintf(status, sizeof status, "Failed: %s", reason[0] != '\0' ? reason : "no answer");
   SetStatus(session, slot, nullptr, status);
@@ -127,6 +129,7 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   const int index = slot.record;
   session.database.Get(index).state = Stored;
   if (result == TransferResult::NotModified) {
+    slot.outcome = AddressOutcome::NotModified;
     // Nothing was received: the stored copy is the page to scan.
     if (slot.toTemporary) CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate);
   } else if (!slot.toTemporary && slot.request.not_html == 0) {
@@ -232,7 +235,7 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
     StoringFailed(session, slot, address.c_str(), errno);
     stored = false;
   }
-  if (stored) session.host.AddressFinished(address.c_str(), true, "");
+  if (stored) session.host.AddressFinished(address.c_str(), slot.outcome, "");
   ++session.counters.finished;
   if (stored) ++session.counters.succeeded;
   slot.item = QueueItem{};

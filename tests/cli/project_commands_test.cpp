@@ -172,9 +172,11 @@ TEST_F(QvlCommands, PasswordsComeOnlyFromStandardInputAndAreNeverShown) {
 TEST_F(QvlCommands, HelpForEveryCommand) {
   for (const char* command :
        {"new", "add", "list", "edit", "delete", "set", "update", "rebuild", "mirror", "pages", "prefs"}) {
-    const QvlResult result = Run({command, "--help"});
-    EXPECT_EQ(result.status, 0) << command;
-    EXPECT_NE(result.out.find("Usage: qvl"), std::string::npos) << command;
+    for (const char* help : {"--help", "-h"}) {
+      const QvlResult result = Run({command, help});
+      EXPECT_EQ(result.status, 0) << command << " " << help << ": " << result.err;
+      EXPECT_NE(result.out.find("Usage: qvl"), std::string::npos) << command << " " << help;
+    }
   }
   EXPECT_EQ(Run({"--version"}).status, 0);
   EXPECT_EQ(Run({}).status, 2);
