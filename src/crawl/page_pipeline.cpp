@@ -39,7 +39,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.password = entryCredentials ? entry.Pass : session.prefs.HttpPass;
   slot.request.use_proxy = session.prefs.UseProxy != 0;
   slot.request.proxy_host = session.prefs.ProxyAddress;
-  slot.request.proxy_port = session.prefs.ProxyPort;
+  slot.request.proxy_port = ProxyPortNumber(session.prefs);
 }
 
 SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {

@@ -343,8 +343,15 @@ TransferResult StepTransfer(HttpTransfer& t) {
 }
 
 void DescribeTransferError(const HttpTransfer& t, char* output, std::size_t size) {
+  const TransferRequest* request = t.transfer;
+  // Through a proxy, a name or connection failure is the proxy's, not the site's.
+  const bool proxyFailed = request != nullptr && request->use_proxy && request->proxy_host != nullptr &&
+                           (t.error == teNameNotResolved || t.error == teConnectFailed);
   if (t.error == teHttpStatus) {
     std::snprintf(output, size, "HTTP %d", t.status);
+  } else if (proxyFailed) {
+    std::snprintf(output, size, "proxy %s:%d: %s", request->proxy_host, request->proxy_port,
+                  TransferErrorText(t.error));
   } else {
     CopyBounded(output, TransferErrorText(t.error), size);
   }
