@@ -39,7 +39,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.password = entryCredentials ? entry.Pass : session.prefs.HttpPass;
   slot.request.use_proxy = session.prefs.UseProxy != 0;
   slot.request.proxy_host = session.prefs.ProxyAddress;
-  slot.request.proxy_port = session.prefs.ProxyPort;
+  slot.request.proxy_port = ProxyPortNumber(session.prefs);
 }
 
 SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
@@ -95,6 +95,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   // must not take it.
   record.unvisited = !keepCopy;
   if (!keepCopy) {
+    session.registry.NoteFailedWithoutCopy(slot.record);
     if (record.notHtml == 0) {
       WriteErrorPage(slot.finalPath.c_str(), address);
     } else {
@@ -121,14 +122,14 @@ void StoringFailed(CrawlSession& session, ConnectionSlot& slot, const char* addr
   RecordFailure(session, slot, address, reason);
 }
 
-void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) {
-  if (result == TransferNotModified && !FileExists(slot.finalPath.c_str())) {
+void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResult result) {
+  if (result == TransferResult::NotModified && !FileExists(slot.finalPath.c_str())) {
     RecordFailure(session, slot, slot.item.url.c_str(), "not modified (304), but no copy is stored");
     return;
   }
   const int index = slot.record;
   session.database.Get(index).state = Stored;
-  if (result == TransferNotModified) {
+  if (result == TransferResult::NotModified) {
     slot.outcome = AddressOutcome::NotModified;
     // Nothing was received: the stored copy is the page to scan.
     if (slot.toTemporary) CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate);
@@ -148,9 +149,9 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) 
 }
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
-  const int result = StepTransfer(slot.transfer);
-  if (result == TransferBusy) return SlotTransfer;
-  if (result == TransferDone || result == TransferNotModified) {
+  const TransferResult result = StepTransfer(slot.transfer);
+  if (result == TransferResult::Busy) return SlotTransfer;
+  if (result == TransferResult::Done || result == TransferResult::NotModified) {
     TransferSucceeded(session, slot, result);
   } else {
     TransferFailedWith(session, slot);
@@ -195,6 +196,7 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.events = &session.events;
   context.cancel = &session.settings.cancel;
   errno = 0;
+  session.registry.BeginPage(slot.record);
   ScanPage(context);
   int error = errno;  // why the scanned copy could not be written, if it was not
   bool placed = session.settings.cancel.IsSet();

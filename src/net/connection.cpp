@@ -13,43 +13,43 @@
 namespace qvl {
 namespace {
 
-int Fail(NetConnection& c) {
+StepResult Fail(NetConnection& c) {
   CloseConnection(c);
   c.state = csFailed;
-  return 0;
+  return StepResult::Failed;
 }
 
-int FailWith(NetConnection& c, TransferError failure, std::string reason) {
+StepResult FailWith(NetConnection& c, TransferError failure, std::string reason) {
   c.failure = failure;
   c.failure_reason = std::move(reason);
   return Fail(c);
 }
 
-int BeginHandshake(NetConnection& c) {
+StepResult BeginHandshake(NetConnection& c) {
   if (c.net->tls == nullptr) return FailWith(c, teTlsFailed, "TLS handshake failed: TLS is not available");
   if (!c.net->tls->Secure(c.socket, c.tls_host.c_str())) {
     return FailWith(c, teTlsFailed, "TLS handshake failed: cannot set up TLS for " + c.tls_host);
   }
   c.last_activity = NetNow(*c.net->settings);
   c.state = csHandshaking;
-  return 3;
+  return StepResult::Again;
 }
 
 // Plain connections are ready; secure ones tunnel and shake hands first.
-int AfterTcpConnected(NetConnection& c) {
+StepResult AfterTcpConnected(NetConnection& c) {
   if (c.tls_host.empty()) {
     c.state = csConnected;
-    return 1;
+    return StepResult::Complete;
   }
   if (c.tunnel_target.empty()) return BeginHandshake(c);
   c.tunnel_request = "CONNECT " + c.tunnel_target + " HTTP/1.1\r\nHost: " + c.tunnel_target + "\r\n\r\n";
   c.tunnel_done = 0;
   c.last_activity = NetNow(*c.net->settings);
   c.state = csTunnelSending;
-  return 3;
+  return StepResult::Again;
 }
 
-int EnterConnected(NetConnection& c) {
+StepResult EnterConnected(NetConnection& c) {
   if (::inet_ntop(AF_INET, &c.peer.sin_addr, c.peer_text, sizeof c.peer_text) == nullptr)
     c.peer_text[0] = '\0';
   if (c.progress != nullptr) {
@@ -64,25 +64,26 @@ bool StoppedSince(const NetConnection& c, std::uint32_t tick) {
   return NetCancelled(*c.net->settings) || TimedOutSince(*c.net->settings, tick);
 }
 
-int TunnelSendStep(NetConnection& c) {
-  const int result =
+StepResult TunnelSendStep(NetConnection& c) {
+  const StepResult result =
       SendStep(*c.net, c.socket, c.tunnel_request.data(), static_cast<int>(c.tunnel_request.size()),
                c.tunnel_done, kSendPiece, c.last_activity);
-  if (result == 0) return Fail(c);
-  if (result == 1) {
+  if (result == StepResult::Failed) return Fail(c);
+  if (result == StepResult::Complete) {
     c.tunnel_done = 0;
     c.state = csTunnelReading;
   }
-  return 3;
+  return StepResult::Again;
 }
 
-int TunnelReadStep(NetConnection& c) {
-  const int result = ReceiveHeaderStep(*c.net, c.socket, c.tunnel_reply, sizeof c.tunnel_reply, c.tunnel_done,
-                                       kReceivePiece, FindHeaderEnd, c.last_activity);
-  if (result == 3) return 3;
-  if (result == 0 && StoppedSince(c, c.last_activity)) return Fail(c);
-  const int status =
-      result == 1 ? ParseStatusCode(c.tunnel_reply, static_cast<int>(std::strlen(c.tunnel_reply))) : 0;
+StepResult TunnelReadStep(NetConnection& c) {
+  const StepResult result = ReceiveHeaderStep(*c.net, c.socket, c.tunnel_reply, sizeof c.tunnel_reply,
+                                              c.tunnel_done, kReceivePiece, FindHeaderEnd, c.last_activity);
+  if (result == StepResult::Again) return StepResult::Again;
+  if (result == StepResult::Failed && StoppedSince(c, c.last_activity)) return Fail(c);
+  const int status = result == StepResult::Complete
+                         ? ParseStatusCode(c.tunnel_reply, static_cast<int>(std::strlen(c.tunnel_reply)))
+                         : 0;
   if (status < 200 || status > 299) {
     std::string reason = "proxy refused the tunnel to " + c.tunnel_target;
     if (status != 0) reason += ": HTTP " + std::to_string(status);
@@ -91,16 +92,16 @@ int TunnelReadStep(NetConnection& c) {
   return BeginHandshake(c);
 }
 
-int HandshakeStep(NetConnection& c) {
+StepResult HandshakeStep(NetConnection& c) {
   if (StoppedSince(c, c.last_activity)) return Fail(c);
   TlsFailure failure = TlsFailure::None;
   std::string reason;
   switch (c.net->tls->Handshake(c.socket, failure, reason)) {
     case HandshakeResult::Done:
       c.state = csConnected;
-      return 1;
+      return StepResult::Complete;
     case HandshakeResult::Again:
-      return 3;
+      return StepResult::Again;
     case HandshakeResult::Failed:
       break;
   }
@@ -110,25 +111,25 @@ int HandshakeStep(NetConnection& c) {
   return FailWith(c, error, std::move(reason));
 }
 
-int ResolveStep(NetConnection& c) {
-  int result = LookupStep(c.lookup, *c.net);
-  if (result == 1) {
+StepResult ResolveStep(NetConnection& c) {
+  const StepResult result = LookupStep(c.lookup, *c.net);
+  if (result == StepResult::Complete) {
     c.address = c.lookup.address;
     c.state = csCreating;
-  } else if (result == 0) {
+  } else if (result == StepResult::Failed) {
     return Fail(c);
   }
-  return 3;
+  return StepResult::Again;
 }
 
-int CreateStep(NetConnection& c) {
+StepResult CreateStep(NetConnection& c) {
   const NetSettings& settings = *c.net->settings;
   SocketIo& io = *c.net->io;
   if (NetCancelled(settings)) return Fail(c);
   // A port beyond 16 bits would wrap around to some other server.
   if (c.port < 1 || c.port > 65535) return Fail(c);
   c.socket = io.Open();
-  if (c.socket == kNoSocket) return 3;  // out of descriptors: try again later
+  if (c.socket == kNoSocket) return StepResult::Again;  // out of descriptors: try again later
   if (!io.Configure(c.socket) || !io.SetNonBlocking(c.socket)) return Fail(c);
   ReportProgress(c.progress, psConnecting);
   c.peer = sockaddr_in{};
@@ -142,20 +143,20 @@ int CreateStep(NetConnection& c) {
     case coInProgress:
       c.start_tick = NetNow(settings);
       c.state = csWaiting;
-      return 3;
+      return StepResult::Again;
     case coFailed:
       break;
   }
   return Fail(c);
 }
 
-int WaitStep(NetConnection& c) {
+StepResult WaitStep(NetConnection& c) {
   const NetSettings& settings = *c.net->settings;
   SocketIo& io = *c.net->io;
   if (TimedOutSince(settings, c.start_tick)) return Fail(c);
   int writable = io.PollWritable(c.socket);
   if (NetCancelled(settings) || writable < 0) return Fail(c);
-  if (writable == 0) return 3;
+  if (writable == 0) return StepResult::Again;
   // Writable also means the connect ended in an error, e.g. a refusal.
   if (io.ConnectFailed(c.socket)) return Fail(c);
   return EnterConnected(c);
@@ -203,7 +204,7 @@ void RequireTls(NetConnection& connection, const char* tls_host, int tls_port, b
   if (through_proxy) connection.tunnel_target = std::string(tls_host) + ":" + std::to_string(tls_port);
 }
 
-int ConnectStep(NetConnection& connection) {
+StepResult ConnectStep(NetConnection& connection) {
   switch (connection.state) {
     case csResolving:
       return ResolveStep(connection);
@@ -218,7 +219,7 @@ int ConnectStep(NetConnection& connection) {
     case csHandshaking:
       return HandshakeStep(connection);
     case csConnected:
-      return 1;
+      return StepResult::Complete;
     case csFailed:
       break;
   }

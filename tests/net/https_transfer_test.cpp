@@ -45,7 +45,7 @@ class HttpsTransferTest : public ::testing::Test {
     return settings;
   }
 
-  int Fetch(const std::string& url) {
+  TransferResult Fetch(const std::string& url) {
     url_ = url;
     request.url = url_.c_str();
     request.output_path = output.c_str();
@@ -75,18 +75,18 @@ class HttpsTransferTest : public ::testing::Test {
 
 TEST_F(HttpsTransferTest, FetchesPagesRedirectsAndChallengesOverTls) {
   Serve(certs.good, TrustingTestCa());
-  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferDone) << Reason();
+  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
   EXPECT_EQ(testing::ReadWholeFile(output), NginxServer::kIndexBody);
   EXPECT_EQ(request.not_html, 0);
 
   // The name is checked and sent as SNI, not only literal addresses.
   const std::string by_name = "https://localhost:" + std::to_string(nginx.Port());
-  ASSERT_EQ(Fetch(by_name + "/moved"), TransferDone) << Reason();
+  ASSERT_EQ(Fetch(by_name + "/moved"), TransferResult::Done) << Reason();
   EXPECT_EQ(std::string(request.final_url), by_name + "/index.html") << "a relative redirect stays on https";
 
   request.user = NginxServer::kUser;
   request.password = NginxServer::kPassword;
-  ASSERT_EQ(Fetch(nginx.Url("/found")), TransferDone) << Reason();
+  ASSERT_EQ(Fetch(nginx.Url("/found")), TransferResult::Done) << Reason();
   EXPECT_EQ(testing::ReadWholeFile(output), NginxServer::kSecretBody);
   EXPECT_TRUE(tls.UnverifiedHosts().empty());
 }
@@ -117,7 +117,7 @@ TEST_F(HttpsTransferTest, RefusesCertificatesThatFailVerification) {
     TlsSocketIo io(SystemSocketIo());
     ASSERT_EQ(io.Setup(c.trust_test_ca ? TrustingTestCa() : TlsSettings{}), TlsSetup::Ready);
     harness.net.io = harness.net.tls = &io;
-    EXPECT_EQ(Fetch(server.Url("/index.html")), TransferFailed);
+    EXPECT_EQ(Fetch(server.Url("/index.html")), TransferResult::Failed);
     EXPECT_EQ(transfer.error, c.error);
     EXPECT_EQ(Reason(), c.reason);
     EXPECT_EQ(testing::ReadWholeFile(server.Directory() / "access.log").find("GET"), std::string::npos);
@@ -132,8 +132,8 @@ TEST_F(HttpsTransferTest, AcceptingUnverifiedCertificatesRemembersTheHost) {
     noted += host + ": " + reason;
   };
   Serve(certs.expired, settings);
-  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferDone) << Reason();
-  ASSERT_EQ(Fetch(nginx.Url("/page.txt")), TransferDone) << Reason();
+  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
+  ASSERT_EQ(Fetch(nginx.Url("/page.txt")), TransferResult::Done) << Reason();
   EXPECT_EQ(tls.UnverifiedHosts().count("127.0.0.1"), 1u);
   EXPECT_EQ(noted, "127.0.0.1: certificate not trusted: unable to get local issuer certificate")
       << "once per host";
@@ -151,12 +151,12 @@ TEST_F(HttpsTransferTest, WithoutTlsAnHttpsAddressFailsInsteadOfGoingPlain) {
   std::string error;
   ASSERT_TRUE(nginx.Start(&error)) << error;  // plain HTTP on the port
   const std::string url = "https://127.0.0.1:" + std::to_string(nginx.Port()) + "/index.html";
-  EXPECT_EQ(Fetch(url), TransferFailed);
+  EXPECT_EQ(Fetch(url), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teTlsFailed);
 
   ASSERT_EQ(tls.Setup(TrustingTestCa()), TlsSetup::Ready);
   harness.net.io = harness.net.tls = &tls;
-  EXPECT_EQ(Fetch(url), TransferFailed) << "a server that answers in plain text is no TLS server";
+  EXPECT_EQ(Fetch(url), TransferResult::Failed) << "a server that answers in plain text is no TLS server";
   EXPECT_EQ(transfer.error, teTlsFailed);
   EXPECT_EQ(Reason().find("TLS handshake failed: "), 0u) << Reason();
 }
@@ -170,7 +170,7 @@ TEST_F(HttpsTransferTest, TunnelsThroughTheProxyWithConnect) {
   request.proxy_host = "127.0.0.1";
   request.proxy_port = proxy.Port();
 
-  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferDone) << Reason();
+  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
   EXPECT_EQ(testing::ReadWholeFile(output), NginxServer::kIndexBody);
   EXPECT_NE(AccessLog().find("\"GET /index.html HTTP/"), std::string::npos)
       << "inside the tunnel the request names only the path:\n"
@@ -179,7 +179,7 @@ TEST_F(HttpsTransferTest, TunnelsThroughTheProxyWithConnect) {
 
   // A tunnel the proxy cannot open fails with its reason.
   const std::string closed = "https://127.0.0.1:1/index.html";
-  EXPECT_EQ(Fetch(closed), TransferFailed);
+  EXPECT_EQ(Fetch(closed), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teTunnelRefused);
   EXPECT_EQ(Reason().find("proxy refused the tunnel to 127.0.0.1:1: HTTP "), 0u) << Reason();
 }
