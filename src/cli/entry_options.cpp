@@ -153,10 +153,34 @@ bool ApplyEntryOptions(const Arguments& args, TEntry& entry, std::FILE* err) {
   return true;
 }
 
+namespace {
+// The port text of address when it names no port a connection can use (a
+// port beyond 16 bits would wrap around to some other server); empty when
+// the port is fine or absent.
+std::string InvalidPort(const char* address) {
+  char host[kHostSize];
+  SplitWebAddress(address, host, nullptr, nullptr);
+  // The port follows the last ":" after a bracketed IPv6 address, if any.
+  const char* bracket = std::strrchr(host, ']');
+  const char* colon = std::strrchr(bracket != nullptr ? bracket : host, ':');
+  if (colon == nullptr || colon[1] == '\0') return "";
+  const std::string digits = colon + 1;
+  int port = -1;
+  SplitHostPort(host, nullptr, &port);
+  const bool number = digits.find_first_not_of("0123456789") == std::string::npos;
+  return number && port >= 1 && port <= 65535 ? "" : digits;
+}
+}  // namespace
+
 bool CheckWebAddress(const char* address, std::FILE* err) {
-  if (std::strlen(address) < kEntryTextSize && IsWebAddress(address)) return true;
+  if (std::strlen(address) < kEntryTextSize && IsWebAddress(address)) {
+    const std::string port = InvalidPort(address);
+    if (port.empty()) return true;
+    std::fprintf(err, "qvl: '%s': invalid port %s\n", address, port.c_str());
+    return false;
+  }
   std::fprintf(err,
-               "qvl: '%s' is not a valid address: it must start with http:// or www., name a host, "
+               "qvl: '%s' is not a valid address: it must start with http://, https:// or www., name a host, "
                "and be at most %zu characters long\n",
                address, kEntryTextSize - 1);
   return false;

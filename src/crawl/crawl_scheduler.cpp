@@ -1,7 +1,9 @@
 #include "crawl/crawl_scheduler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "common/bounded.h"
@@ -249,7 +251,17 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
   }
   session.lookups = std::make_unique<LookupSlots>(*resolver);
   session.net.settings = &session.settings;
-  session.net.io = services.io != nullptr ? services.io : &SystemSocketIo();
+  session.tls = std::make_unique<TlsSocketIo>(services.io != nullptr ? *services.io : SystemSocketIo());
+  TlsSettings tls;
+  tls.ca_file = session.prefs.CaFile;
+  tls.accept_unverified = session.prefs.AcceptUnverified != 0;
+  session.tlsSetup = session.tls->Setup(tls);
+  CrawlLog& log = session.log;
+  session.tls->on_unverified = [&log](const std::string& host, const std::string& reason) {
+    log.Warning("accepted an unverified certificate of " + host + " (" + reason + ")");
+  };
+  session.net.io = session.tls.get();
+  session.net.tls = session.tls.get();
   session.net.lookups = session.lookups.get();
   session.net.cache = cache;
   StartNetworking(session.net);
@@ -321,7 +333,11 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   CrawlSummary summary;
   std::unique_ptr<PrivateTempDir> temp = PrivateTempDir::Create();
   if (!temp) {
-    host.ShowMessage("The crawl cannot start: no temporary directory could be made for it.");
+    char message[kMessageSize];
+    std::snprintf(message, sizeof message,
+                  "The crawl cannot start: no temporary directory could be made: %s.", std::strerror(errno));
+    host.ShowMessage(message);
+    summary.startProblem = CrawlSummary::StartProblem::FileSystem;
     return summary;
   }
   auto session = std::make_unique<CrawlSession>(
@@ -332,6 +348,10 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   session->freeMegabytes = services.freeMegabytes ? services.freeMegabytes : FreeMegabytes;
   SetUpNetwork(*session, cache, services);
   session->log.Open(CompanionFile(session->layout, CompanionKind::Log).c_str());
+  if (session->tlsSetup == TlsSetup::CaFileUnreadable) {
+    session->log.Warning(std::string("cannot read the trusted certificate file ") + prefs.CaFile +
+                         "; only the system's certificates are trusted");
+  }
   session->counters.startTick = TickCount();
   LoadDatabase(*session);
   SeedQueue(*session);
@@ -354,11 +374,13 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   summary.finished = session->counters.finished;
   summary.succeeded = session->counters.succeeded;
   summary.emails = session->emails.count;
+  summary.brokenLinks = session->registry.CountBrokenLinks();
   return summary;
 }
 
 bool StartCrawl(TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
                 CrawlHost& host, bool rebuild, const CrawlServices& services, CrawlSummary* summary) {
+  if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::Project;
   if (project.Entries.Count() == 0) return false;
   if (projectFile == nullptr || projectFile[0] == '\0') {
     host.ShowMessage(
@@ -368,8 +390,10 @@ bool StartCrawl(TProject& project, const char* projectFile, const TPreferences& 
   if (project.BaseDir[0] == '\0') CopyBounded(project.BaseDir, DefaultBaseDirectory().c_str());
   if (!CreateDirectories(project.BaseDir)) {
     char message[kMessageSize];
-    std::snprintf(message, sizeof message, "The base directory %s cannot be created.", project.BaseDir);
+    std::snprintf(message, sizeof message, "The base directory %s cannot be created: %s.", project.BaseDir,
+                  std::strerror(errno));
     host.ShowMessage(message);
+    if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::FileSystem;
     return false;
   }
   const CrawlSummary result = RunCrawl(project, projectFile, prefs, cache, host, rebuild, services);

@@ -39,7 +39,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.password = entryCredentials ? entry.Pass : session.prefs.HttpPass;
   slot.request.use_proxy = session.prefs.UseProxy != 0;
   slot.request.proxy_host = session.prefs.ProxyAddress;
-  slot.request.proxy_port = session.prefs.ProxyPort;
+  slot.request.proxy_port = ProxyPortNumber(session.prefs);
 }
 
 SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
@@ -98,6 +98,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   // must not take it.
   record.unvisited = !keepCopy;
   if (!keepCopy) {
+    session.registry.NoteFailedWithoutCopy(slot.record);
     if (record.notHtml == 0) {
       // The address is recorded as failed either way; only the local link
       // to it stays dead without the error page.
@@ -126,14 +127,14 @@ void StoringFailed(CrawlSession& session, ConnectionSlot& slot, const char* addr
   RecordFailure(session, slot, address, reason);
 }
 
-void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) {
-  if (result == TransferNotModified && !FileExists(slot.finalPath.c_str())) {
+void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResult result) {
+  if (result == TransferResult::NotModified && !FileExists(slot.finalPath.c_str())) {
     RecordFailure(session, slot, slot.item.url.c_str(), "not modified (304), but no copy is stored");
     return;
   }
   const int index = slot.record;
   session.database.Get(index).state = UrlState::Stored;
-  if (result == TransferNotModified) {
+  if (result == TransferResult::NotModified) {
     slot.outcome = AddressOutcome::NotModified;
     // Nothing was received: the stored copy is the page to scan (a failed
     // copy fails the scan, as above).
@@ -156,9 +157,9 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) 
 }
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
-  const int result = StepTransfer(slot.transfer);
-  if (result == TransferBusy) return SlotState::Transfer;
-  if (result == TransferDone || result == TransferNotModified) {
+  const TransferResult result = StepTransfer(slot.transfer);
+  if (result == TransferResult::Busy) return SlotState::Transfer;
+  if (result == TransferResult::Done || result == TransferResult::NotModified) {
     TransferSucceeded(session, slot, result);
   } else {
     TransferFailedWith(session, slot);
@@ -203,6 +204,7 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.events = &session.events;
   context.cancel = &session.settings.cancel;
   errno = 0;
+  session.registry.BeginPage(slot.record);
   const bool read = ScanPage(context);
   int error = errno;  // why the page could not be read or its scanned copy written
   // Cancelled: the stored copy stays as it was.

@@ -3,19 +3,53 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <cstring>
+#include <string>
+
+#include "net/http_response.h"
 #include "net/socket.h"
+#include "net/tls_socket_io.h"
 
 namespace qvl {
 namespace {
 
-int Fail(NetConnection& c) {
+StepResult Fail(NetConnection& c) {
   CloseConnection(c);
   c.state = csFailed;
-  return 0;
+  return StepResult::Failed;
 }
 
-int EnterConnected(NetConnection& c) {
-  c.state = csConnected;
+StepResult FailWith(NetConnection& c, TransferError failure, std::string reason) {
+  c.failure = failure;
+  c.failure_reason = std::move(reason);
+  return Fail(c);
+}
+
+StepResult BeginHandshake(NetConnection& c) {
+  if (c.net->tls == nullptr) return FailWith(c, teTlsFailed, "TLS handshake failed: TLS is not available");
+  if (!c.net->tls->Secure(c.socket, c.tls_host.c_str())) {
+    return FailWith(c, teTlsFailed, "TLS handshake failed: cannot set up TLS for " + c.tls_host);
+  }
+  c.last_activity = NetNow(*c.net->settings);
+  c.state = csHandshaking;
+  return StepResult::Again;
+}
+
+// Plain connections are ready; secure ones tunnel and shake hands first.
+StepResult AfterTcpConnected(NetConnection& c) {
+  if (c.tls_host.empty()) {
+    c.state = csConnected;
+    return StepResult::Complete;
+  }
+  if (c.tunnel_target.empty()) return BeginHandshake(c);
+  c.tunnel_request = "CONNECT " + c.tunnel_target + " HTTP/1.1\r\nHost: " + c.tunnel_target + "\r\n\r\n";
+  c.tunnel_done = 0;
+  c.last_activity = NetNow(*c.net->settings);
+  c.state = csTunnelSending;
+  return StepResult::Again;
+}
+
+StepResult EnterConnected(NetConnection& c) {
   if (::inet_ntop(AF_INET, &c.peer.sin_addr, c.peer_text, sizeof c.peer_text) == nullptr)
     c.peer_text[0] = '\0';
   if (c.progress != nullptr) {
@@ -23,28 +57,79 @@ int EnterConnected(NetConnection& c) {
     c.progress->port = c.port;
   }
   ReportProgress(c.progress, psConnected);
-  return 1;
+  return AfterTcpConnected(c);
 }
 
-int ResolveStep(NetConnection& c) {
-  int result = LookupStep(c.lookup, *c.net);
-  if (result == 1) {
+bool StoppedSince(const NetConnection& c, std::uint32_t tick) {
+  return NetCancelled(*c.net->settings) || TimedOutSince(*c.net->settings, tick);
+}
+
+StepResult TunnelSendStep(NetConnection& c) {
+  const StepResult result =
+      SendStep(*c.net, c.socket, c.tunnel_request.data(), static_cast<int>(c.tunnel_request.size()),
+               c.tunnel_done, kSendPiece, c.last_activity);
+  if (result == StepResult::Failed) return Fail(c);
+  if (result == StepResult::Complete) {
+    c.tunnel_done = 0;
+    c.state = csTunnelReading;
+  }
+  return StepResult::Again;
+}
+
+StepResult TunnelReadStep(NetConnection& c) {
+  const StepResult result = ReceiveHeaderStep(*c.net, c.socket, c.tunnel_reply, sizeof c.tunnel_reply,
+                                              c.tunnel_done, kReceivePiece, FindHeaderEnd, c.last_activity);
+  if (result == StepResult::Again) return StepResult::Again;
+  if (result == StepResult::Failed && StoppedSince(c, c.last_activity)) return Fail(c);
+  const int status = result == StepResult::Complete
+                         ? ParseStatusCode(c.tunnel_reply, static_cast<int>(std::strlen(c.tunnel_reply)))
+                         : 0;
+  if (status < 200 || status > 299) {
+    std::string reason = "proxy refused the tunnel to " + c.tunnel_target;
+    if (status != 0) reason += ": HTTP " + std::to_string(status);
+    return FailWith(c, teTunnelRefused, std::move(reason));
+  }
+  return BeginHandshake(c);
+}
+
+StepResult HandshakeStep(NetConnection& c) {
+  if (StoppedSince(c, c.last_activity)) return Fail(c);
+  TlsFailure failure = TlsFailure::None;
+  std::string reason;
+  switch (c.net->tls->Handshake(c.socket, failure, reason)) {
+    case HandshakeResult::Done:
+      c.state = csConnected;
+      return StepResult::Complete;
+    case HandshakeResult::Again:
+      return StepResult::Again;
+    case HandshakeResult::Failed:
+      break;
+  }
+  const TransferError error = failure == TlsFailure::Untrusted   ? teCertificateUntrusted
+                              : failure == TlsFailure::OtherHost ? teCertificateOtherHost
+                                                                 : teTlsFailed;
+  return FailWith(c, error, std::move(reason));
+}
+
+StepResult ResolveStep(NetConnection& c) {
+  const StepResult result = LookupStep(c.lookup, *c.net);
+  if (result == StepResult::Complete) {
     c.address = c.lookup.address;
     c.state = csCreating;
-  } else if (result == 0) {
+  } else if (result == StepResult::Failed) {
     return Fail(c);
   }
-  return 3;
+  return StepResult::Again;
 }
 
-int CreateStep(NetConnection& c) {
+StepResult CreateStep(NetConnection& c) {
   const NetSettings& settings = *c.net->settings;
   SocketIo& io = *c.net->io;
   if (NetCancelled(settings)) return Fail(c);
   // A port beyond 16 bits would wrap around to some other server.
   if (c.port < 1 || c.port > 65535) return Fail(c);
   c.socket = io.Open();
-  if (c.socket == kNoSocket) return 3;  // out of descriptors: try again later
+  if (c.socket == kNoSocket) return StepResult::Again;  // out of descriptors: try again later
   if (!io.Configure(c.socket) || !io.SetNonBlocking(c.socket)) return Fail(c);
   ReportProgress(c.progress, psConnecting);
   c.peer = sockaddr_in{};
@@ -58,20 +143,20 @@ int CreateStep(NetConnection& c) {
     case coInProgress:
       c.start_tick = NetNow(settings);
       c.state = csWaiting;
-      return 3;
+      return StepResult::Again;
     case coFailed:
       break;
   }
   return Fail(c);
 }
 
-int WaitStep(NetConnection& c) {
+StepResult WaitStep(NetConnection& c) {
   const NetSettings& settings = *c.net->settings;
   SocketIo& io = *c.net->io;
   if (TimedOutSince(settings, c.start_tick)) return Fail(c);
   int writable = io.PollWritable(c.socket);
   if (NetCancelled(settings) || writable < 0) return Fail(c);
-  if (writable == 0) return 3;
+  if (writable == 0) return StepResult::Again;
   // Writable also means the connect ended in an error, e.g. a refusal.
   if (io.ConnectFailed(c.socket)) return Fail(c);
   return EnterConnected(c);
@@ -101,10 +186,25 @@ void StartConnect(NetConnection& connection, const NetContext& net, const char* 
   connection.address = 0xFFFFFFFFu;
   connection.progress = progress;
   connection.peer_text[0] = '\0';
+  connection.tls_host.clear();
+  connection.tunnel_target.clear();
+  connection.failure = teNone;
+  connection.failure_reason.clear();
   StartLookup(connection.lookup, net, host, progress);
 }
 
-int ConnectStep(NetConnection& connection) {
+void RequireTls(NetConnection& connection, const char* tls_host, int tls_port, bool through_proxy) {
+  connection.tls_host = tls_host;
+  // The certificate names the host without an IPv6 literal's brackets.
+  if (connection.tls_host.size() > 2 && connection.tls_host.front() == '[' &&
+      connection.tls_host.back() == ']') {
+    connection.tls_host = connection.tls_host.substr(1, connection.tls_host.size() - 2);
+  }
+  connection.tunnel_target.clear();
+  if (through_proxy) connection.tunnel_target = std::string(tls_host) + ":" + std::to_string(tls_port);
+}
+
+StepResult ConnectStep(NetConnection& connection) {
   switch (connection.state) {
     case csResolving:
       return ResolveStep(connection);
@@ -112,8 +212,14 @@ int ConnectStep(NetConnection& connection) {
       return CreateStep(connection);
     case csWaiting:
       return WaitStep(connection);
+    case csTunnelSending:
+      return TunnelSendStep(connection);
+    case csTunnelReading:
+      return TunnelReadStep(connection);
+    case csHandshaking:
+      return HandshakeStep(connection);
     case csConnected:
-      return 1;
+      return StepResult::Complete;
     case csFailed:
       break;
   }

@@ -38,6 +38,7 @@ struct RequestContext {
   // The host and port that asked for the credentials: only they get them.
   char credentials_host[kHostNameSize] = "";
   int credentials_port = 0;
+  bool credentials_secure = false;
   int start_method = hmGet;
   int redirects = 0;
   // Of the last response, and why it was refused.
@@ -45,8 +46,12 @@ struct RequestContext {
   TransferError error = teNone;
 };
 
-// 1 to accept (the body follows), 3 to re-issue the request now in
-// context.text (to context.connect_host), 0 to fail (context.error says why).
-int HandleResponse(RequestContext& context, const char* header);
+enum class [[nodiscard]] ResponseAction{
+    Fail,     // context.error says why
+    Accept,   // the body follows
+    Reissue,  // send the request now in context.text to context.connect_host
+};
+
+ResponseAction HandleResponse(RequestContext& context, const char* header);
 
 }  // namespace qvl

@@ -34,6 +34,10 @@ struct TPreferences {
   std::int16_t ProxyPort;
   std::int16_t Spare11;
   std::uint8_t ShowAbout;
+  // Appended after the fields above, so files without them still load
+  // (with the defaults) and older readers stop before them.
+  char CaFile[260];               // extra trusted certificates (PEM), or empty
+  std::uint8_t AcceptUnverified;  // 1: use certificates that fail verification
 };
 
 // Fixed texts of the preferences file and of the carried spare fields.
@@ -46,6 +50,10 @@ inline constexpr const char kDefaultSpare6[] = "default";                  // 7
 // Sets every field to its default (10 MB, 60 s, 3 retries, 7 connections,
 // proxy off on port 0, about box shown, texts empty but the spares).
 void DefaultPreferences(TPreferences* prefs);
+
+// The proxy port as a number: the file keeps it in 16 bits, so ports from
+// 32768 on read back as negative unless taken unsigned.
+inline int ProxyPortNumber(const TPreferences& prefs) { return static_cast<std::uint16_t>(prefs.ProxyPort); }
 
 // The program part of the desktop's registered browser command, into
 // destination (size bytes). True when the result is not empty.
