@@ -11,7 +11,7 @@
 #include "common/bounded.h"
 #include "crawl/error_page.h"
 #include "crawl/file_copy.h"
-#include "crawl/refresh_test.h"
+#include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
 #include "pages/html_scanner.h"
 #include "platform/file_dates.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "net/date_stamp.h"
+#include "platform/date_stamp.h"
 
 namespace qvl {
 

@@ -10,8 +10,8 @@
 
 #include "common/bounded.h"
 #include "common/checked_alloc.h"
-#include "net/date_stamp.h"
 #include "net/net_settings.h"
+#include "platform/date_stamp.h"
 #include "platform/file_dates.h"
 #include "url/url.h"
 
@@ -344,7 +344,8 @@ TransferResult StepTransfer(HttpTransfer& t) {
         t.buffer.reset();
         // Only an existing copy is re-dated; a missing one is not created.
         const char* path = t.transfer->output_path;
-        if (path != nullptr && FileExists(path)) SetFileDate(DateNow(), path);
+        // A copy left with its old date is only fetched again sooner.
+        if (path != nullptr && FileExists(path)) static_cast<void>(SetFileDate(path, DateNow()));
       }
       return TransferResult::NotModified;
   }

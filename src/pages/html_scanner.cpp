@@ -201,7 +201,7 @@ bool ScanPage(const PageContext& context) {
   if (context.title != nullptr && context.titleCapacity > 0) context.title[0] = '\0';
   FilePtr input(std::fopen(context.inputPath, "rb"));
   if (!input) return false;
-  LocalDateTime date;
+  DateStamp date;
   const bool hasDate = GetFileDate(context.inputPath, &date);
 
   bool complete = true;
