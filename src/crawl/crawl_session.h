@@ -45,6 +45,8 @@ struct ConnectionSlot {
   SlotState state = SlotDone;
   bool mustFetch = false;
   bool toTemporary = false;
+  // The file is a stylesheet: scanned for its links, never as a page.
+  bool stylesheet = false;
   // The final file held a good copy before this fetch; a failure keeps it.
   bool hadGoodCopy = false;
   TEntry* entry = nullptr;

@@ -174,6 +174,7 @@ int Accept(RequestContext& c, const char* header, int length) {
   }
   if (FindHeaderValue(value, sizeof value, "Content-Type", header, length)) {
     c.transfer->not_html = EqualNoCase(value, "text/html") ? 0 : 1;
+    c.transfer->stylesheet = EqualNoCase(value, "text/css");
   }
   return 1;
 }
@@ -282,6 +283,7 @@ int HandleResponse(RequestContext& c, const char* header) {
     c.progress->expected = -1;
   }
   c.transfer->not_html = 1;
+  c.transfer->stylesheet = false;
   c.error = teNone;
   c.status = ParseStatusCode(header, length);
   const int status = c.status;

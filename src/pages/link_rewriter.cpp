@@ -4,9 +4,8 @@
 
 #include "common/ascii.h"
 #include "common/bounded.h"
-#include "pages/file_class.h"
-#include "pages/link_filter.h"
-#include "pages/local_reference.h"
+#include "pages/extra_links.h"
+#include "pages/link_target.h"
 #include "pages/tag_attributes.h"
 #include "url/url.h"
 
@@ -23,16 +22,31 @@ struct LinkTagRule {
 
 // Compared in this order; for most tags the first attribute present wins.
 constexpr LinkTagRule kLinkTags[] = {
-    {"FORM", {"ACTION"}, false, lkForm},     {"ISINDEX", {"ACTION"}, false, lkForm},
-    {"A", {"HREF"}, false, lkLink},          {"FRAME", {"SRC"}, false, lkLink},
-    {"IFRAME", {"SRC"}, false, lkLink},      {"AREA", {"HREF"}, false, lkLink},
-    {"BODY", {"BACKGROUND"}, false, lkLink}, {"IMG", {"SRC", "DYNSRC", "LOWSRC", "USEMAP"}, false, lkLink},
-    {"TD", {"BACKGROUND"}, false, lkLink},   {"TH", {"BACKGROUND"}, false, lkLink},
-    {"TR", {"BACKGROUND"}, false, lkLink},   {"TABLE", {"BACKGROUND"}, false, lkLink},
-    {"INPUT", {"SRC"}, false, lkLink},       {"APPLET", {"ARCHIVE", "CODE", "CODEBASE"}, true, lkLink},
-    {"SCRIPT", {"SRC"}, false, lkLink},      {"EMBED", {"SRC", "PLUGINSPAGE"}, false, lkLink},
-    {"BGSOUND", {"SRC"}, false, lkLink},     {"OBJECT", {"CODEBASE", "DATA", "USEMAP"}, false, lkLink},
+    {"FORM", {"ACTION"}, false, lkForm},
+    {"ISINDEX", {"ACTION"}, false, lkForm},
+    {"A", {"HREF"}, false, lkLink},
+    {"FRAME", {"SRC"}, false, lkLink},
+    {"IFRAME", {"SRC"}, false, lkLink},
+    {"AREA", {"HREF"}, false, lkLink},
+    {"BODY", {"BACKGROUND"}, false, lkLink},
+    {"IMG", {"SRC", "DYNSRC", "LOWSRC", "USEMAP"}, false, lkLink},
+    {"TD", {"BACKGROUND"}, false, lkLink},
+    {"TH", {"BACKGROUND"}, false, lkLink},
+    {"TR", {"BACKGROUND"}, false, lkLink},
+    {"TABLE", {"BACKGROUND"}, false, lkLink},
+    {"INPUT", {"SRC"}, false, lkLink},
+    {"APPLET", {"ARCHIVE", "CODE", "CODEBASE"}, true, lkLink},
+    {"SCRIPT", {"SRC"}, false, lkLink},
+    {"EMBED", {"SRC", "PLUGINSPAGE"}, false, lkLink},
+    {"BGSOUND", {"SRC"}, false, lkLink},
+    {"OBJECT", {"CODEBASE", "DATA", "USEMAP"}, false, lkLink},
     {"LINK", {"HREF"}, false, lkLink},
+    {"SOURCE", {"SRC"}, false, lkLink},
+    {"VIDEO", {"SRC"}, false, lkLink},
+    {"AUDIO", {"SRC"}, false, lkLink},
+    {"TRACK", {"SRC"}, false, lkLink},
+    {"IMAGE", {"HREF", "XLINK:HREF"}, false, lkLink},
+    {"USE", {"HREF", "XLINK:HREF"}, false, lkLink},
 };
 
 const char* FindLinkAttribute(char* link, const LinkTagRule& rule, const char* rest) {
@@ -47,12 +61,6 @@ const char* FindLinkAttribute(char* link, const LinkTagRule& rule, const char* r
   return found;
 }
 
-bool IsHttpOrRelative(const char* link, UrlPartMask& mask) {
-  char scheme[kSchemeSize];
-  mask = SplitUrl(link, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
-  return scheme[0] == '\0' || EqualNoCase(scheme, "http");
-}
-
 void Write(PageContext& context, const char* text) {
   if (context.output != nullptr) context.output->Write(text, std::strlen(text));
 }
@@ -60,10 +68,12 @@ void Write(PageContext& context, const char* text) {
 // The OLDREF attribute normally takes double quotes; a link holding one
 // would end it early and come back cut on the next update, so such a link
 // is quoted with single quotes when it has none of those.
-void WriteOldRef(PageContext& context, const char* link) {
+void WriteOldRef(PageContext& context, const char* attribute, const char* link) {
   const bool useSingle = std::strchr(link, '"') != nullptr && std::strchr(link, '\'') == nullptr;
   const char* quote = useSingle ? "'" : "\"";
-  Write(context, " OLDREF=");
+  Write(context, " ");
+  Write(context, attribute);
+  Write(context, "=");
   Write(context, quote);
   Write(context, link);
   Write(context, quote);
@@ -105,21 +115,6 @@ void WriteRewritten(PageContext& context, const char* text, const TagLink& tag, 
     ReplaceAttribute(out, sizeof out, text, tag.attribute, newValue);
   }
   Write(context, out);
-}
-
-// Queues the link and yields its local file name; false when it is not
-// fetched (the rules, the level, a form) or cannot be recorded.
-bool FetchLink(PageContext& context, const TagLink& tag, const char* absolute, LinkPlace& place) {
-  if (!context.followLinks || tag.kind == lkForm || context.registry == nullptr ||
-      context.project == nullptr) {
-    return false;
-  }
-  const TEntry* entry = context.project->Entries.Get(context.page.entryIndex);
-  if (entry == nullptr) return false;
-  int fileClass = 0;
-  if (!TestLink(absolute, *entry, fileClass)) return false;
-  return context.registry->RegisterLink(absolute, context.page.level + 1, !IsPageClass(fileClass),
-                                        context.page.entryIndex, place);
 }
 
 }  // namespace
@@ -169,42 +164,32 @@ void RewriteMetaRefresh(char* out, std::size_t size, const char* tag, const char
   ReplaceAttribute(out, size, tag, "CONTENT", newContent);
 }
 
-void HandleTag(const char* text, PageContext& context) {
+void HandleTag(const char* original, PageContext& context) {
+  // Attributes beyond the table's one link (srcset, poster, style) first;
+  // their originals follow the tag's OLDREF.
+  ExtraLinks extra;
+  const char* text = RewriteExtraLinks(original, context, extra);
+
   TagLink tag;
   ReadTagLink(tag, text, context.base);
-
-  bool resolved = false;
-  bool fetch = false;
-  char absolute[kUrlSize];
+  LinkTarget target = LinkTarget::kUnchanged;
+  char value[kUrlSize];
   if (tag.kind != lkNone && tag.link[0] != '\0') {
     // A stored page read again on an update: the web address it had.
     if (!tag.isMeta && GetAttribute(tag.link, sizeof tag.link, "OLDREF", tag.rest)) {
       tag.restored = true;
     }
-    UrlPartMask mask = 0;
-    if (IsHttpOrRelative(tag.link, mask)) {
-      ResolvePageLink(absolute, tag.link, context.base, context.page.url);
-      resolved = fetch = true;
-    }
-    // A bare fragment stays within the page.
-    if (mask == kUrlHasFragment) fetch = false;
+    target = TargetOfLink(context, tag.link, tag.kind != lkForm, value);
   }
-
-  LinkPlace place;
-  if (fetch && FetchLink(context, tag, absolute, place)) {
-    // The file lies where its known address puts it; the link's fragment
-    // still follows.
-    char target[kUrlSize];
-    CopyBounded(target, place.address[0] != '\0' ? place.address : absolute);
-    if (const char* fragment = std::strchr(absolute, '#')) AppendBounded(target, fragment);
-    char reference[kLocalReferenceSize];
-    LocalReference(reference, context.project->StorageMode, context.location.url, target, place.localName);
-    WriteRewritten(context, text, tag, reference);
-    if (!tag.isMeta && !tag.restored) WriteOldRef(context, tag.link);
-  } else if (resolved) {
-    WriteRewritten(context, text, tag, absolute);
-  } else {
+  if (target == LinkTarget::kUnchanged) {
     Write(context, text);
+  } else {
+    WriteRewritten(context, text, tag, value);
+    if (target == LinkTarget::kLocal && !tag.isMeta && !tag.restored)
+      WriteOldRef(context, "OLDREF", tag.link);
+  }
+  for (const ExtraLinks::Original& kept : extra.originals) {
+    if (kept.attribute != nullptr) WriteOldRef(context, kept.attribute, kept.value);
   }
 }
 
