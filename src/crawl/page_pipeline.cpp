@@ -41,7 +41,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.password = entryCredentials ? entry.Pass : session.prefs.HttpPass;
   slot.request.use_proxy = session.prefs.UseProxy != 0;
   slot.request.proxy_host = session.prefs.ProxyAddress;
-  slot.request.proxy_port = session.prefs.ProxyPort;
+  slot.request.proxy_port = ProxyPortNumber(session.prefs);
 }
 
 // Named a stylesheet; one declared so by its server is found when it
@@ -78,10 +78,12 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
     // so its links are still followed.
     if (slot.toTemporary) CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate);
     record.state = Stored;
+    slot.outcome = AddressOutcome::Fresh;
     SetStatus(session, slot, nullptr, kStatusFresh);
     return SlotFinish;
   }
   FillRequest(session, slot);
+  slot.outcome = AddressOutcome::Fetched;
   slot.progress = ProgressEvent{};
   slot.progress.connection_index = slot.index;
   slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
@@ -102,6 +104,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   // must not take it.
   record.unvisited = !keepCopy;
   if (!keepCopy) {
+    session.registry.NoteFailedWithoutCopy(slot.record);
     if (record.notHtml == 0) {
       WriteErrorPage(slot.finalPath.c_str(), address);
     } else {
@@ -109,7 +112,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
     }
   }
   session.log.Failed(address, reason);
-  session.host.AddressFinished(address, false, reason);
+  session.host.AddressFinished(address, AddressOutcome::Failed, reason);
   char status[ConnectionRow::kTextSize];
   std::snprintf(status, sizeof status, "Failed: %s", reason[0] != '\0' ? reason : "no answer");
   SetStatus(session, slot, nullptr, status);
@@ -128,8 +131,8 @@ void StoringFailed(CrawlSession& session, ConnectionSlot& slot, const char* addr
   RecordFailure(session, slot, address, reason);
 }
 
-void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) {
-  if (result == TransferNotModified && !FileExists(slot.finalPath.c_str())) {
+void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResult result) {
+  if (result == TransferResult::NotModified && !FileExists(slot.finalPath.c_str())) {
     RecordFailure(session, slot, slot.item.url.c_str(), "not modified (304), but no copy is stored");
     return;
   }
@@ -141,7 +144,8 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) 
     slot.item.notHtml = 1;
     slot.stylesheet = slot.toTemporary = true;
   }
-  if (result == TransferNotModified) {
+  if (result == TransferResult::NotModified) {
+    slot.outcome = AddressOutcome::NotModified;
     // Nothing was received: the stored copy is the page to scan.
     if (slot.toTemporary) CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate);
   } else if (!slot.toTemporary && slot.request.not_html == 0) {
@@ -160,9 +164,9 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) 
 }
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
-  const int result = StepTransfer(slot.transfer);
-  if (result == TransferBusy) return SlotTransfer;
-  if (result == TransferDone || result == TransferNotModified) {
+  const TransferResult result = StepTransfer(slot.transfer);
+  if (result == TransferResult::Busy) return SlotTransfer;
+  if (result == TransferResult::Done || result == TransferResult::NotModified) {
     TransferSucceeded(session, slot, result);
   } else {
     TransferFailedWith(session, slot);
@@ -207,6 +211,7 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.events = &session.events;
   context.cancel = &session.settings.cancel;
   errno = 0;
+  session.registry.BeginPage(slot.record);
   if (slot.stylesheet) {
     // A stylesheet belongs to the pages that use it: what it names comes
     // with it, at its own level.
@@ -256,7 +261,7 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
     StoringFailed(session, slot, address.c_str(), errno);
     stored = false;
   }
-  if (stored) session.host.AddressFinished(address.c_str(), true, "");
+  if (stored) session.host.AddressFinished(address.c_str(), slot.outcome, "");
   ++session.counters.finished;
   if (stored) ++session.counters.succeeded;
   slot.item = QueueItem{};
