@@ -249,12 +249,13 @@ void CssScanner::TakeOldRef(char c) {
 }
 
 bool CssScanner::KeepOldRefChar(char c) {
-  if (oldRefLength_ + 1 < sizeof oldRef_) {
+  if (c != '\0' && oldRefLength_ + 1 < sizeof oldRef_) {
     oldRef_[oldRefLength_++] = c;
     oldRef_[oldRefLength_] = '\0';
     return true;
   }
-  // No original of ours is this long: an ordinary comment after all.
+  // No original of ours is this long or holds a zero byte: an ordinary
+  // comment after all.
   DecideLink(false);
   Put(kCssOldRefOpen);
   Put(oldRef_, oldRefLength_);
@@ -274,6 +275,8 @@ void CssScanner::DecideLink(bool restored) {
     readable = std::memchr(link_, '\\', linkLength_) == nullptr;
     CopyBounded(written, link_);
   }
+  // A zero byte would cut the link short.
+  if (std::strlen(link_) != linkLength_) readable = false;
   const char* link = restored ? oldRef_ : written;
   char value[kUrlSize] = "";
   CssLinkChange change = CssLinkChange::kKeep;
@@ -282,6 +285,8 @@ void CssScanner::DecideLink(bool restored) {
   if (change == CssLinkChange::kToLocal && !restored && std::strstr(link, kCssOldRefClose) != nullptr) {
     change = CssLinkChange::kKeep;
   }
+  // A backslash in a new value would escape what follows it.
+  if (std::strchr(value, '\\') != nullptr) change = CssLinkChange::kKeep;
   if (change != CssLinkChange::kKeep) {
     if (!linkIsUrl_) {
       if (std::strchr(value, quote) != nullptr || std::strchr(value, '\n') != nullptr)
