@@ -56,7 +56,9 @@ bool ScanDownload(const PageContext& context, DownloadWalk walk) {
     if (sink.Failed()) complete = false;
   }
   // Set after the file is closed, so that no late write moves the date.
-  if (hasDate) SetFileDate(context.outputPath, date);
+  // Without the input's date the copy only looks newer than it is, so the
+  // next update may keep it a little longer: not worth losing the copy.
+  if (hasDate) static_cast<void>(SetFileDate(context.outputPath, date));
   if (!complete) std::remove(context.outputPath);
   return true;
 }

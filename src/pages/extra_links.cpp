@@ -75,10 +75,10 @@ char StyleQuote(const char* rest) {
   char token[kTokenSize];
   char quote = '"';
   bool named = false;
-  for (int kind; (kind = NextToken(token, sizeof token, rest, position, quote, kTagSingles,
-                                   kAttributeBlanks)) != tkEnd;) {
-    if (kind == tkWord) named = EqualNoCase(token, "STYLE");
-    if (kind == tkQuoted && named) return quote;
+  for (TokenKind kind; (kind = NextToken(token, sizeof token, rest, position, quote, kTagSingles,
+                                         kAttributeBlanks)) != TokenKind::tkEnd;) {
+    if (kind == TokenKind::tkWord) named = EqualNoCase(token, "STYLE");
+    if (kind == TokenKind::tkQuoted && named) return quote;
   }
   return '"';
 }

@@ -163,7 +163,7 @@ class PageWalk {
     if (length > context_.titleCapacity - 2) length = context_.titleCapacity - 2;
     std::memcpy(context_.title, text_.get(), length);
     context_.title[length] = '\0';
-    TrimText(context_.title, tmBoth);
+    TrimText(context_.title, TrimMode::Both);
   }
 
   PageContext& context_;

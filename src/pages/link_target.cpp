@@ -17,7 +17,7 @@ namespace {
 bool IsHttpOrRelative(const char* link, UrlPartMask& mask) {
   char scheme[kSchemeSize];
   mask = SplitUrl(link, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
-  return scheme[0] == '\0' || EqualNoCase(scheme, "http");
+  return scheme[0] == '\0' || IsWebScheme(scheme);
 }
 
 // Registers the link and yields where its file lies; false when it is not

@@ -126,9 +126,9 @@ TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
 
   std::vector<Shot> all;
   all.push_back({nginx.Url("/gallery.htm"), shots + "/site.png", shots + "/site.json"});
-  for (int mode : {smSingle, smShort, smLong}) {
-    project_->StorageMode = static_cast<std::uint8_t>(mode);
-    base_ = scratch_ / ("sites" + std::to_string(mode));
+  for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
+    project_->StorageMode = mode;
+    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
     CopyBounded(project_->BaseDir, base_.c_str());
     Crawl(true);
     UrlDatabase database;
@@ -137,7 +137,7 @@ TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
     ASSERT_GE(index, 0);
     const std::string page =
         LocalPath(Layout(), database.Get(index).Url().c_str(), database.Get(index).LocalName().c_str());
-    const std::string name = "mode" + std::to_string(mode);
+    const std::string name = "mode" + std::to_string(static_cast<int>(mode));
     all.push_back({"file://" + page, shots + "/" + name + ".png", shots + "/" + name + ".json", true});
   }
   for (std::size_t i = 0; i < all.size(); ++i) {

@@ -40,7 +40,7 @@ class OfflineSiteTest : public CrawlFixture {
     UrlDatabase database;
     if (!LoadDatabase(database)) return "";
     const int index = database.Find(nginx.Url("/" + sitePath).c_str());
-    if (index < 0 || database.Get(index).state != Stored) return "";
+    if (index < 0 || database.Get(index).state != UrlState::Stored) return "";
     return LocalPath(Layout(), database.Get(index).Url().c_str(), database.Get(index).LocalName().c_str());
   }
 
@@ -82,10 +82,10 @@ TEST_F(OfflineSiteTest, EveryCaseIsStoredAndLinkedInEveryModeAndAnUpdateChangesN
   const std::vector<OfflineCase> cases = LoadOfflineCases();
   ASSERT_FALSE(cases.empty());
 
-  for (int mode : {smSingle, smShort, smLong}) {
-    SCOPED_TRACE("storage mode " + std::to_string(mode));
-    project_->StorageMode = static_cast<std::uint8_t>(mode);
-    base_ = scratch_ / ("sites" + std::to_string(mode));
+  for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
+    SCOPED_TRACE("storage mode " + std::to_string(static_cast<int>(mode)));
+    project_->StorageMode = mode;
+    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
     CopyBounded(project_->BaseDir, base_.c_str());
     const CrawlSummary summary = Crawl(true);
     EXPECT_EQ(summary.succeeded, summary.finished);
@@ -103,7 +103,7 @@ TEST_F(OfflineSiteTest, EveryCaseIsStoredAndLinkedInEveryModeAndAnUpdateChangesN
           linked = true;
       }
       EXPECT_TRUE(linked) << page << " has no link to " << target;
-      if (mode == smLong) {
+      if (mode == TStorageMode::smLong) {
         EXPECT_EQ(page, base_ + "/127.0.0.1/" + c.page);
         EXPECT_EQ(target, base_ + "/127.0.0.1/" + c.stored);
         EXPECT_NE(std::find(references.begin(), references.end(), c.link), references.end())
