@@ -312,7 +312,15 @@ bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait) {
     wait->want_write = true;
     return true;
   }
-  if (transfer.connection.state != csConnected) return false;
+  const NetConnection& connection = transfer.connection;
+  // Between the connect and the request: a tunnel to open, TLS to set up.
+  // After sending its hello, a handshake mostly waits for the server.
+  if (connection.state == csTunnelSending || connection.state == csHandshaking ||
+      (connection.state == csTunnelReading && connection.tunnel_done == 0)) {
+    wait->want_write = connection.state == csTunnelSending;
+    return true;
+  }
+  if (connection.state != csConnected) return false;
   // Part of a header already waits unread (it is peeked, not taken), so the
   // socket stays readable: waiting on it would return at once and spin.
   if (transfer.exchange.state == esReadingHeader && transfer.exchange.done > 0) return false;

@@ -121,11 +121,14 @@ TEST_F(HostLookupTest, KeepsEveryAddressInTheResolversOrderAndCachesIpv4Only) {
   AddressList only_v6;
   only_v6.Add(Ipv6("2001:db8::8"));
 
+  const auto resolve = [&](HostLookup& lookup, const char* name, const AddressList& answer) {
+    StartLookup(lookup, net_, name, nullptr);
+    EXPECT_EQ(LookupStep(lookup, net_), StepResult::Again);
+    resolver_.AnswerList(resolver_.last_request, answer);
+    ASSERT_EQ(LookupStep(lookup, net_), StepResult::Complete);
+  };
   HostLookup dual;
-  StartLookup(dual, net_, "dual.test", nullptr);
-  EXPECT_EQ(LookupStep(dual, net_), StepResult::Again);
-  resolver_.AnswerList(resolver_.last_request, both);
-  ASSERT_EQ(LookupStep(dual, net_), StepResult::Complete);
+  resolve(dual, "dual.test", both);
   ASSERT_EQ(dual.addresses.count, 2);
   EXPECT_EQ(dual.addresses.items[0].family, AF_INET6);
   EXPECT_EQ(dual.addresses.items[1].family, AF_INET);
@@ -133,10 +136,7 @@ TEST_F(HostLookupTest, KeepsEveryAddressInTheResolversOrderAndCachesIpv4Only) {
   EXPECT_EQ(cache_.Find("dual.test"), ::inet_addr("10.0.0.7"));
 
   HostLookup v6;
-  StartLookup(v6, net_, "v6.test", nullptr);
-  EXPECT_EQ(LookupStep(v6, net_), StepResult::Again);
-  resolver_.AnswerList(resolver_.last_request, only_v6);
-  ASSERT_EQ(LookupStep(v6, net_), StepResult::Complete);
+  resolve(v6, "v6.test", only_v6);
   EXPECT_EQ(v6.addresses.count, 1);
   EXPECT_EQ(cache_.Find("v6.test"), kAddressNone) << "the cache file holds IPv4 addresses only";
 }
