@@ -8,6 +8,7 @@ struct NetSettings;
 class SocketIo;
 class LookupSlots;
 class HostCache;
+class ConnectionPool;
 
 struct NetContext {
   NetSettings* settings = nullptr;
@@ -15,6 +16,9 @@ struct NetContext {
   LookupSlots* lookups = nullptr;
   // May be null: then every name goes to the resolver and nothing is kept.
   HostCache* cache = nullptr;
+  // May be null: then every exchange opens its own connection and closes
+  // it after the answer, with no limit per host.
+  ConnectionPool* pool = nullptr;
 };
 
 }  // namespace qvl

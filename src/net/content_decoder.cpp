@@ -1,0 +1,105 @@
+#include "net/content_decoder.h"
+
+#include <cstring>
+
+#include "common/ascii.h"
+
+namespace qvl {
+namespace {
+
+constexpr std::size_t kOutPiece = 16384;
+
+bool IsZlibHeader(unsigned char first, unsigned char second) {
+  return (first & 0x0F) == 8 && (first * 256 + second) % 31 == 0;
+}
+
+}  // namespace
+
+ContentCoding ContentCodingOf(const char* value) {
+  while (*value == ' ' || *value == '\t') ++value;
+  std::size_t length = std::strlen(value);
+  while (length > 0 && (value[length - 1] == ' ' || value[length - 1] == '\t')) --length;
+  const auto is = [&](const char* name) {
+    return std::strlen(name) == length && CompareNoCaseN(value, name, length) == 0;
+  };
+  if (length == 0 || is("identity")) return ContentCoding::Identity;
+  if (is("gzip") || is("x-gzip")) return ContentCoding::Gzip;
+  if (is("deflate")) return ContentCoding::Deflate;
+  return ContentCoding::Unknown;
+}
+
+ContentDecoder::ContentDecoder(ContentCoding coding, std::uint64_t limit, ByteSink& out)
+    : coding_(coding), limit_(limit), out_(out) {}
+
+ContentDecoder::~ContentDecoder() {
+  if (started_) inflateEnd(&stream_);
+}
+
+bool ContentDecoder::Start(bool raw_deflate) {
+  const int window = coding_ == ContentCoding::Gzip ? 15 + 16 : (raw_deflate ? -15 : 15);
+  if (inflateInit2(&stream_, window) != Z_OK) {
+    result_ = DecodeResult::Corrupt;
+    return false;
+  }
+  started_ = true;
+  return true;
+}
+
+bool ContentDecoder::Put(const char* data, std::size_t size) {
+  if (result_ != DecodeResult::Ok) return false;
+  if (size == 0) return true;
+  if (!sniffed_) {
+    sniffed_ = true;
+    // A lone first byte cannot tell; such a stream is taken as wrapped.
+    const bool raw = coding_ == ContentCoding::Deflate &&
+                     !(size >= 2 && IsZlibHeader(static_cast<unsigned char>(data[0]),
+                                                 static_cast<unsigned char>(data[1])));
+    if (!Start(raw)) return false;
+  }
+  return Inflate(data, size);
+}
+
+bool ContentDecoder::Inflate(const char* data, std::size_t size) {
+  unsigned char out[kOutPiece];
+  stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  stream_.avail_in = static_cast<uInt>(size);
+  stream_.avail_out = 1;  // nothing pending yet
+  // A full output piece may leave more output inside zlib, also with no
+  // input left.
+  while (!ended_ && (stream_.avail_in > 0 || stream_.avail_out == 0)) {
+    stream_.next_out = out;
+    stream_.avail_out = sizeof out;
+    const int status = inflate(&stream_, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+      result_ = DecodeResult::Corrupt;
+      return false;
+    }
+    const std::size_t produced = sizeof out - stream_.avail_out;
+    if (produced > limit_ - decoded_) {
+      result_ = DecodeResult::TooLarge;
+      return false;
+    }
+    decoded_ += produced;
+    if (produced > 0 && !out_.Put(reinterpret_cast<const char*>(out), produced)) {
+      result_ = DecodeResult::SinkFailed;
+      return false;
+    }
+    if (status == Z_STREAM_END) {
+      // Concatenated gzip members are one body; anything else after the
+      // end is ignored.
+      const bool member = coding_ == ContentCoding::Gzip && stream_.avail_in >= 2 &&
+                          stream_.next_in[0] == 0x1F && stream_.next_in[1] == 0x8B;
+      if (!member || inflateReset(&stream_) != Z_OK) ended_ = true;
+    } else if (status == Z_BUF_ERROR && produced == 0) {
+      break;  // needs more input
+    }
+  }
+  return true;
+}
+
+DecodeResult ContentDecoder::Finish() {
+  if (result_ == DecodeResult::Ok && sniffed_ && !ended_) result_ = DecodeResult::Corrupt;
+  return result_;
+}
+
+}  // namespace qvl
