@@ -227,6 +227,11 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
   session.net.io = services.io != nullptr ? services.io : &SystemSocketIo();
   session.net.lookups = session.lookups.get();
   session.net.cache = cache;
+  PoolLimits limits;
+  limits.perHost = MaxPerHostNumber(session.prefs);
+  limits.idlePerHost = limits.perHost;
+  session.pool = std::make_unique<ConnectionPool>(session.net, limits);
+  session.net.pool = session.pool.get();
   StartNetworking(session.net);
   SetNetCancel(session.settings, false);
   SetNetTimeout(session.settings, static_cast<std::uint32_t>(std::max<int>(session.prefs.TimeOut, 0)) * 1000u,
@@ -236,6 +241,7 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
 }  // namespace
 
 int StepAll(CrawlSession& session, int rows, bool* moved) {
+  if (session.pool) session.pool->CloseQuiet();
   for (int i = 0; i < rows; ++i) {
     if (!session.busy[i]) continue;
     const SlotMark before = MarkOf(session.slots[i]);

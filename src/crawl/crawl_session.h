@@ -15,6 +15,7 @@
 #include "crawl/progress_texts.h"
 #include "crawl/reports.h"
 #include "crawl/url_database.h"
+#include "net/connection_pool.h"
 #include "net/host_lookup.h"
 #include "net/http_transfer.h"
 #include "net/net_context.h"
@@ -121,6 +122,8 @@ struct CrawlSession {
   NetContext net;
   std::unique_ptr<Resolver> ownResolver;
   std::unique_ptr<LookupSlots> lookups;
+  // Before the slots, so it outlives the transfers that hold its grants.
+  std::unique_ptr<ConnectionPool> pool;
 
   UrlDatabase database;
   CrawlQueue queue;

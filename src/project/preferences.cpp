@@ -66,6 +66,7 @@ void DefaultPreferences(TPreferences* prefs) {
   prefs->UseProxy = 0;
   prefs->ProxyPort = 0;
   prefs->ShowAbout = 1;
+  prefs->MaxPerHost = kDefaultMaxPerHost;
 }
 
 int LoadPreferences(TPreferences* prefs, const char* path) {
@@ -95,6 +96,7 @@ int LoadPreferences(TPreferences* prefs, const char* path) {
   ReadS16Field(f, &prefs->ProxyPort);
   ReadS16Field(f, &prefs->Spare11);
   ReadU8Field(f, &prefs->ShowAbout);
+  ReadS16Field(f, &prefs->MaxPerHost);
   return 1;
 }
 
@@ -133,6 +135,7 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   f.WriteS16(prefs.ProxyPort);
   f.WriteS16(prefs.Spare11);
   f.WriteU8(prefs.ShowAbout);
+  f.WriteS16(prefs.MaxPerHost);
   // Without a usable key the password would be lost: keep the old file.
   if (!passwordKept) f.MarkFailed();
   return file->Close();

@@ -34,6 +34,9 @@ struct TPreferences {
   std::int16_t ProxyPort;
   std::int16_t Spare11;
   std::uint8_t ShowAbout;
+  // Appended after the fields above, so files without it still load (with
+  // the default) and older readers stop before it.
+  std::int16_t MaxPerHost;  // connections to one host at once
 };
 
 // Fixed texts of the preferences file and of the carried spare fields.
@@ -44,11 +47,19 @@ inline constexpr const char kDefaultSpare2[] = "Quorvalen98";              // 11
 inline constexpr const char kDefaultSpare6[] = "default";                  // 7
 
 // Sets every field to its default (10 MB, 60 s, 3 retries, 7 connections,
-// proxy off on port 0, about box shown, texts empty but the spares).
+// 6 per host, proxy off on port 0, about box shown, texts empty but the
+// spares).
 void DefaultPreferences(TPreferences* prefs);
 
 // The proxy port as a number: the file keeps it in 16 bits, so ports from
 // 32768 on read back as negative unless taken unsigned.
+constexpr int kDefaultMaxPerHost = 6;
+// The per-host limit in force: a file without one, or with no usable one,
+// gets the default.
+inline int MaxPerHostNumber(const TPreferences& prefs) {
+  return prefs.MaxPerHost >= 1 ? prefs.MaxPerHost : kDefaultMaxPerHost;
+}
+
 inline int ProxyPortNumber(const TPreferences& prefs) { return static_cast<std::uint16_t>(prefs.ProxyPort); }
 
 // The program part of the desktop's registered browser command, into
