@@ -339,6 +339,7 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   summary.finished = session->counters.finished;
   summary.succeeded = session->counters.succeeded;
   summary.emails = session->emails.count;
+  summary.brokenLinks = session->registry.CountBrokenLinks();
   return summary;
 }
 
