@@ -47,14 +47,19 @@ bool ContentDecoder::Start(bool raw_deflate) {
 
 bool ContentDecoder::Put(const char* data, std::size_t size) {
   if (result_ != DecodeResult::Ok) return false;
-  if (size == 0) return true;
+  if (size == 0 || ended_) return true;
   if (!sniffed_) {
+    // Two bytes tell a wrapped deflate stream from a raw one.
+    if (coding_ == ContentCoding::Deflate && !has_first_ && size == 1) {
+      first_ = data[0];
+      has_first_ = true;
+      return true;
+    }
+    const unsigned char b0 = static_cast<unsigned char>(has_first_ ? first_ : data[0]);
+    const unsigned char b1 = static_cast<unsigned char>(has_first_ ? data[0] : data[1]);
     sniffed_ = true;
-    // A lone first byte cannot tell; such a stream is taken as wrapped.
-    const bool raw = coding_ == ContentCoding::Deflate &&
-                     !(size >= 2 && IsZlibHeader(static_cast<unsigned char>(data[0]),
-                                                 static_cast<unsigned char>(data[1])));
-    if (!Start(raw)) return false;
+    if (!Start(coding_ == ContentCoding::Deflate && !IsZlibHeader(b0, b1))) return false;
+    if (has_first_ && !Inflate(&first_, 1)) return false;
   }
   return Inflate(data, size);
 }
@@ -71,6 +76,11 @@ bool ContentDecoder::Inflate(const char* data, std::size_t size) {
     stream_.avail_out = sizeof out;
     const int status = inflate(&stream_, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+      // What follows a finished gzip member and is no new one is ignored.
+      if (between_members_) {
+        ended_ = true;
+        return true;
+      }
       result_ = DecodeResult::Corrupt;
       return false;
     }
@@ -80,16 +90,18 @@ bool ContentDecoder::Inflate(const char* data, std::size_t size) {
       return false;
     }
     decoded_ += produced;
+    if (produced > 0) between_members_ = false;
     if (produced > 0 && !out_.Put(reinterpret_cast<const char*>(out), produced)) {
       result_ = DecodeResult::SinkFailed;
       return false;
     }
     if (status == Z_STREAM_END) {
-      // Concatenated gzip members are one body; anything else after the
-      // end is ignored.
-      const bool member = coding_ == ContentCoding::Gzip && stream_.avail_in >= 2 &&
-                          stream_.next_in[0] == 0x1F && stream_.next_in[1] == 0x8B;
-      if (!member || inflateReset(&stream_) != Z_OK) ended_ = true;
+      // Concatenated gzip members make one body.
+      if (coding_ != ContentCoding::Gzip || inflateReset(&stream_) != Z_OK) {
+        ended_ = true;
+      } else {
+        between_members_ = true;
+      }
     } else if (status == Z_BUF_ERROR && produced == 0) {
       break;  // needs more input
     }
@@ -98,7 +110,8 @@ bool ContentDecoder::Inflate(const char* data, std::size_t size) {
 }
 
 DecodeResult ContentDecoder::Finish() {
-  if (result_ == DecodeResult::Ok && sniffed_ && !ended_) result_ = DecodeResult::Corrupt;
+  const bool unfinished = (sniffed_ && !ended_ && !between_members_) || (has_first_ && !sniffed_);
+  if (result_ == DecodeResult::Ok && unfinished) result_ = DecodeResult::Corrupt;
   return result_;
 }
 

@@ -50,6 +50,9 @@ class ContentDecoder final : public ByteSink {
   bool ended_ = false;
   // Deflate is sent with and without the zlib wrapper; the first bytes tell.
   bool sniffed_ = false;
+  bool has_first_ = false;
+  char first_ = 0;
+  bool between_members_ = false;
   DecodeResult result_ = DecodeResult::Ok;
   std::uint64_t decoded_ = 0;
 };
