@@ -31,6 +31,7 @@ void LoadDatabase(CrawlSession& session) {
     const std::string path = CompanionFile(session.layout, CompanionKind::Database);
     if (session.database.Load(path.c_str())) {
       session.database.SetAllQueued(false);
+      session.validators.Load(CompanionFile(session.layout, CompanionKind::Validators).c_str());
     } else {
       session.rebuild = true;
     }
@@ -201,6 +202,7 @@ void EndCrawl(CrawlSession& session, int& rows) {
   OfferRemoval(session);
   if (session.counters.finished > 0) {
     session.database.Save(CompanionFile(session.layout, CompanionKind::Database).c_str());
+    session.validators.Save(CompanionFile(session.layout, CompanionKind::Validators).c_str());
   }
   WriteIndexPage(CompanionFile(session.layout, CompanionKind::IndexPage).c_str(),
                  IndexPageLines(session.project, session.database, session.layout));

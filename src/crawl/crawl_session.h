@@ -15,6 +15,7 @@
 #include "crawl/progress_texts.h"
 #include "crawl/reports.h"
 #include "crawl/url_database.h"
+#include "crawl/validator_store.h"
 #include "net/connection_pool.h"
 #include "net/host_lookup.h"
 #include "net/http_transfer.h"
@@ -54,6 +55,10 @@ struct ConnectionSlot {
   HttpTransfer transfer;
   ProgressEvent progress;
   DateStamp fileDate;
+  // A good copy from an earlier crawl is stored: the request asks whether
+  // it changed, naming it as its server did.
+  bool conditional = false;
+  StoredValidators validators;
 };
 
 struct CrawlCounters {
@@ -128,6 +133,7 @@ struct CrawlSession {
   std::unique_ptr<ConnectionPool> pool;
 
   UrlDatabase database;
+  ValidatorStore validators;
   CrawlQueue queue;
   CrawlLinkRegistry registry;
   HostPendingEvents events;
