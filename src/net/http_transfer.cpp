@@ -11,6 +11,7 @@
 #include "net/http_transfer_parts.h"
 #include "net/net_settings.h"
 #include "platform/file_dates.h"
+#include "url/url.h"
 
 namespace qvl {
 
@@ -25,8 +26,10 @@ const NetSettings& Settings(const HttpTransfer& t) { return *t.net->settings; }
 
 TransferError ConnectFailure(const HttpTransfer& t, ConnectionState before) {
   if (NetCancelled(Settings(t))) return teCancelled;
+  if (t.connection.failure != teNone) return t.connection.failure;
   if (before == csResolving) return teNameNotResolved;
   if (before == csWaiting && TimedOutSince(Settings(t), t.connection.start_tick)) return teTimedOut;
+  if (before > csWaiting && TimedOutSince(Settings(t), t.connection.last_activity)) return teTimedOut;
   return teConnectFailed;
 }
 
@@ -35,9 +38,34 @@ void StartCurrentExchange(HttpTransfer& t) {
   const std::size_t line_end = r.text.find("\r\n");
   t.request_line.assign(r.text, 0, line_end);
   const bool post = r.transfer->method == hmPost;
+  // Known before the connection is chosen: a secured one is only ever
+  // reused for the same host.
+  t.tls_host.clear();
+  if (IsHttpsAddress(r.transfer->final_url)) {
+    char host[kHostNameSize];
+    int port = kHttpsPort;
+    WebHostAndPort(r.transfer->final_url, host, &port);
+    t.tls_host = host;
+    t.tls_port = port;
+  }
   StartExchange(t, r.connect_host, r.connect_port, r.text.c_str(), static_cast<int>(r.text.size()),
                 post ? r.transfer->body : nullptr, post ? r.transfer->body_length : 0,
                 t.exchange.header_buffer, t.exchange.header_buffer_size, r.progress);
+}
+
+void OpenConnection(HttpTransfer& t) {
+  HttpExchange& x = t.exchange;
+  x.state = esConnecting;
+  StartConnect(t.connection, *t.net, x.connect_host, x.connect_port, x.progress);
+  if (!t.tls_host.empty()) {
+    RequireTls(t.connection, t.tls_host.c_str(), t.tls_port, t.transfer != nullptr && t.transfer->use_proxy);
+  }
+}
+
+std::string PoolKeyOf(const HttpTransfer& t) {
+  std::string key = ConnectionPool::KeyOf(t.exchange.connect_host, t.exchange.connect_port);
+  if (!t.tls_host.empty()) key += " tls " + ConnectionPool::KeyOf(t.tls_host.c_str(), t.tls_port);
+  return key;
 }
 
 StepResult EndRequest(HttpTransfer& t, RequestState state) {
@@ -81,11 +109,10 @@ StepResult AcquiringStep(HttpTransfer& t) {
   }
   ConnectionPool* pool = t.net->pool;
   if (pool == nullptr) {
-    x.state = esConnecting;
-    StartConnect(t.connection, *t.net, x.connect_host, x.connect_port, x.progress);
+    OpenConnection(t);
     return StepResult::Again;
   }
-  t.pool_key = ConnectionPool::KeyOf(x.connect_host, x.connect_port);
+  t.pool_key = PoolKeyOf(t);
   int socket = kNoSocket;
   switch (pool->Acquire(t.pool_key, t.retried_fresh, socket)) {
     case PoolGrant::Wait:
@@ -102,8 +129,7 @@ StepResult AcquiringStep(HttpTransfer& t) {
   }
   t.pooled = true;
   t.reused = false;
-  x.state = esConnecting;
-  StartConnect(t.connection, *t.net, x.connect_host, x.connect_port, x.progress);
+  OpenConnection(t);
   return StepResult::Again;
 }
 
@@ -363,6 +389,8 @@ void DescribeTransferError(const HttpTransfer& t, char* output, std::size_t size
                            (t.error == teNameNotResolved || t.error == teConnectFailed);
   if (t.error == teHttpStatus) {
     std::snprintf(output, size, "HTTP %d", t.status);
+  } else if (t.error == t.connection.failure && !t.connection.failure_reason.empty()) {
+    CopyBounded(output, t.connection.failure_reason.c_str(), size);
   } else if (proxyFailed) {
     std::snprintf(output, size, "proxy %s:%d: %s", request->proxy_host, request->proxy_port,
                   TransferErrorText(t.error));

@@ -80,6 +80,9 @@ struct HttpTransfer {
   // key, whether a grant is held, whether the connection was an idle one,
   // and the two retries a transfer may make.
   std::string pool_key;
+  // For https: the host and port the certificate must name; empty for http.
+  std::string tls_host;
+  int tls_port = 0;
   bool pooled = false;
   bool reused = false;
   bool retried_fresh = false;

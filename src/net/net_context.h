@@ -9,6 +9,7 @@ class SocketIo;
 class LookupSlots;
 class HostCache;
 class ConnectionPool;
+class TlsSocketIo;
 
 struct NetContext {
   NetSettings* settings = nullptr;
@@ -19,6 +20,9 @@ struct NetContext {
   // May be null: then every exchange opens its own connection and closes
   // it after the answer, with no limit per host.
   ConnectionPool* pool = nullptr;
+  // May be null: then https addresses fail. When set, io is this same
+  // object, so secured sockets read and write through it.
+  TlsSocketIo* tls = nullptr;
 };
 
 }  // namespace qvl

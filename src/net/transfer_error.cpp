@@ -42,6 +42,14 @@ const char* TransferErrorText(TransferError error) {
       return "compressed body does not decode";
     case teDecodedTooLarge:
       return "decompression bomb: the decoded body is too large";
+    case teCertificateUntrusted:
+      return "certificate not trusted";
+    case teCertificateOtherHost:
+      return "certificate is for another host";
+    case teTlsFailed:
+      return "TLS handshake failed";
+    case teTunnelRefused:
+      return "proxy refused the tunnel";
   }
   return "unknown error";
 }

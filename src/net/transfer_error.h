@@ -17,9 +17,13 @@ enum TransferError {
   teNoLocation,       // a redirect without Location
   teRedirectTooLong,  // the new address does not fit its buffer
   teTooManyRedirects,
-  teLocalFile,        // the local file cannot be created
-  teDiskFull,         // fewer bytes written than received
-  teIncompleteBody,   // the connection closed before the announced length
+  teLocalFile,       // the local file cannot be created
+  teDiskFull,        // fewer bytes written than received
+  teIncompleteBody,  // the connection closed before the announced length
+  teCertificateUntrusted,
+  teCertificateOtherHost,
+  teTlsFailed,        // no TLS available, or the handshake broke off
+  teTunnelRefused,    // the proxy answered CONNECT with a refusal
   teBadChunking,      // a chunked body that breaks the coding
   teBadEncoding,      // a compressed body that does not decode
   teDecodedTooLarge,  // a compressed body that decodes past its limit
