@@ -187,6 +187,7 @@ ResponseAction Accept(RequestContext& c, const char* header, int length) {
   }
   if (FindHeaderValue(value, sizeof value, "Content-Type", header, length)) {
     c.transfer->not_html = EqualNoCase(value, "text/html") ? 0 : 1;
+    c.transfer->stylesheet = EqualNoCase(value, "text/css");
   }
   KeepValidator(c.transfer->etag, "ETag", header, length);
   KeepValidator(c.transfer->last_modified, "Last-Modified", header, length);
@@ -303,6 +304,7 @@ ResponseAction HandleResponse(RequestContext& c, const char* header) {
   c.transfer->not_html = 1;
   c.transfer->etag[0] = '\0';
   c.transfer->last_modified[0] = '\0';
+  c.transfer->stylesheet = false;
   c.error = teNone;
   c.retry_after_ms = 0;
   c.status = ParseStatusCode(header, length);
