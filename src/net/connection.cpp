@@ -195,6 +195,26 @@ void CloseConnection(NetConnection& connection) {
   connection.socket = kNoSocket;
 }
 
+void AdoptConnection(NetConnection& connection, const NetContext& net, int socket, const char* host, int port,
+                     ProgressEvent* progress) {
+  if (connection.net != nullptr) AbandonLookup(connection.lookup, *connection.net);
+  CloseConnection(connection);
+  connection.net = &net;
+  connection.socket = socket;
+  connection.state = csConnected;
+  connection.host = host;
+  connection.port = port;
+  connection.progress = progress;
+  connection.peer_text[0] = '\0';
+}
+
+int ReleaseSocket(NetConnection& connection) {
+  const int socket = connection.socket;
+  connection.socket = kNoSocket;
+  connection.state = csFailed;
+  return socket;
+}
+
 void StartConnect(NetConnection& connection, const NetContext& net, const char* host, int port,
                   ProgressEvent* progress) {
   if (connection.net != nullptr) AbandonLookup(connection.lookup, *connection.net);

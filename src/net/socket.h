@@ -88,6 +88,12 @@ void RequireTls(NetConnection& connection, const char* tls_host, int tls_port, b
 StepResult ConnectStep(NetConnection& connection);
 // Closes the socket if one is open.
 void CloseConnection(NetConnection& connection);
+// Takes over a socket that is already connected to host:port (an idle one
+// of the pool) as connected.
+void AdoptConnection(NetConnection& connection, const NetContext& net, int socket, const char* host, int port,
+                     ProgressEvent* progress);
+// Gives up the socket without closing it, for the pool to keep.
+int ReleaseSocket(NetConnection& connection);
 
 // Finds the end of a response header in the first count bytes: the position
 // just past the blank line, or 0.

@@ -185,7 +185,7 @@ TEST(HandleResponse, RedirectsResolveAgainstTheLastAddress) {
   EXPECT_EQ(f.context.connect_port, 81);
   ASSERT_EQ(f.Handle("HTTP/1.0 301 Moved\r\nLocation: z.htm\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_STREQ(f.request.final_url, "http://other:81/x/z.htm");
-  EXPECT_EQ(f.RequestLine(), "GET /x/z.htm HTTP/1.0");
+  EXPECT_EQ(f.RequestLine(), "GET /x/z.htm HTTP/1.1");
   ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: www.third.example/q\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_STREQ(f.request.final_url, "http://www.third.example/q");
   EXPECT_STREQ(f.context.connect_host, "www.third.example");
@@ -199,7 +199,7 @@ TEST(HandleResponse, ThroughAProxyOnlyTheTargetChanges) {
   f.request.proxy_port = 3128;
   f.Start();
   ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://other/b\r\n\r\n"), ResponseAction::Reissue);
-  EXPECT_EQ(f.RequestLine(), "GET http://other/b HTTP/1.0");
+  EXPECT_EQ(f.RequestLine(), "GET http://other/b HTTP/1.1");
   EXPECT_STREQ(f.context.connect_host, "127.0.0.1");
   EXPECT_EQ(f.context.connect_port, 3128);
 }
@@ -210,11 +210,11 @@ TEST(HandleResponse, PostRedirectBecomesGetWithTheFormData) {
   f.request.body = "a=1&b=2";
   f.request.body_length = 7;
   f.Start();
-  EXPECT_EQ(f.RequestLine(), "POST /form HTTP/1.0");
+  EXPECT_EQ(f.RequestLine(), "POST /form HTTP/1.1");
   ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: /done\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_EQ(f.request.method, hmGet);
   EXPECT_STREQ(f.request.final_url, "http://h/done?a=1&b=2");
-  EXPECT_EQ(f.RequestLine(), "GET /done?a=1&b=2 HTTP/1.0");
+  EXPECT_EQ(f.RequestLine(), "GET /done?a=1&b=2 HTTP/1.1");
   EXPECT_STREQ(f.request.body, "a=1&b=2") << "the caller's body is read, not written";
 }
 
