@@ -28,15 +28,12 @@ using qvl::bench::GeneratedSite;
 // Shows nothing and answers no.
 class QuietHost : public qvl::CrawlHost {
  public:
-  void BeginCrawlDisplay(const char*, int, qvl::CancelFlag*) override {}
+  void BeginCrawlDisplay(const char*, int) override {}
   void EndCrawlDisplay() override {}
-  void ProcessEvents() override {}
-  void ProcessOneEvent() override {}
   void AddRow(int, const char*, const char*) override {}
   void UpdateRow(int, const char*, const char*) override {}
   void DeleteRow(int) override {}
   void ShowCounters(const qvl::CounterDisplay&) override {}
-  int MaxConnections() override { return 7; }
   bool AskYesNo(const char*) override { return false; }
   void ShowMessage(const char*) override {}
   int RunProcessing(const char*, const char*, const std::function<int()>& job) override { return job(); }
@@ -133,8 +130,9 @@ void BM_RebuildThenUpdate(benchmark::State& state) {
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     qvl::CrawlSummary rebuild;
-    qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, true, {},
-                    &rebuild);
+    qvl::CrawlControl rebuildControl;
+    qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host,
+                    rebuildControl, true, {}, &rebuild);
     const auto rebuilt = std::chrono::steady_clock::now();
     const double cpuRebuild = CpuSeconds() - cpuBefore;
     if (!fixture.Complete()) {
@@ -142,8 +140,9 @@ void BM_RebuildThenUpdate(benchmark::State& state) {
       return;
     }
     qvl::CrawlSummary update;
-    qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, false, {},
-                    &update);
+    qvl::CrawlControl updateControl;
+    qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host,
+                    updateControl, false, {}, &update);
     const auto updated = std::chrono::steady_clock::now();
     const double rebuildSeconds = std::chrono::duration<double>(rebuilt - start).count();
     const double updateSeconds = std::chrono::duration<double>(updated - rebuilt).count();
@@ -204,7 +203,8 @@ void BM_WaitingOnSlowServer(benchmark::State& state) {
     const double cpuBefore = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     qvl::CrawlSummary summary;
-    qvl::StartCrawl(*project, projectFile.c_str(), prefs, nullptr, host, true, {}, &summary);
+    qvl::CrawlControl control;
+    qvl::StartCrawl(*project, projectFile.c_str(), prefs, nullptr, host, control, true, {}, &summary);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(wall);
     if (summary.succeeded != 8) {

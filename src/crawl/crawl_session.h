@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "crawl/crawl_control.h"
 #include "crawl/crawl_host.h"
 #include "crawl/crawl_link_registry.h"
 #include "crawl/crawl_queue.h"
+#include "crawl/crawl_summary.h"
 #include "crawl/local_storage.h"
 #include "crawl/progress_texts.h"
 #include "crawl/reports.h"
@@ -20,7 +22,6 @@
 #include "net/net_context.h"
 #include "net/net_settings.h"
 #include "pages/email_collector.h"
-#include "pages/pending_events.h"
 #include "project/preferences.h"
 #include "project/project.h"
 
@@ -62,18 +63,6 @@ struct CrawlCounters {
   int totalQueued = 0;
 };
 
-// What the crawl reports to its caller when it is over.
-struct CrawlSummary {
-  int finished = 0;
-  int succeeded = 0;
-  int emails = 0;
-  bool cancelled = false;
-  // The crawl stopped itself because the disk ran short (cancelled is then
-  // set too, as the crawl ended the way a cancel ends it).
-  bool lowDiskSpace = false;
-  bool started = false;
-};
-
 // Replaceable pieces of the crawl's surroundings, for tests and tools.
 struct CrawlServices {
   Resolver* resolver = nullptr;  // null: the system resolver
@@ -81,34 +70,27 @@ struct CrawlServices {
   // Free space for the base directory in units of 1,024,000 bytes, -1 when
   // unknown; empty: FreeMegabytes.
   std::function<long(const char* baseDir)> freeMegabytes;
-  // Milliseconds a pass that moved nothing may wait for activity.
-  int idleWaitMs = 5;
-};
-
-// The scanner's every-few-kilobytes call goes to the host.
-class HostPendingEvents : public PendingEvents {
- public:
-  explicit HostPendingEvents(CrawlHost& host) : host_(host) {}
-  void LetOneThrough() override { host_.ProcessOneEvent(); }
-
- private:
-  CrawlHost& host_;
 };
 
 struct CrawlSession {
-  CrawlSession(TProject& project, const TPreferences& prefs, CrawlHost& host, StorageLayout layout)
-      : project(project),
+  // Works on project, the crawl's own copy.
+  CrawlSession(std::unique_ptr<TProject> project, const TPreferences& prefs, CrawlHost& host,
+               CrawlControl& control, StorageLayout layout)
+      : ownProject(std::move(project)),
+        project(*ownProject),
         prefs(prefs),
         host(host),
+        control(control),
         layout(std::move(layout)),
-        registry(database, queue, this->layout.mode),
-        events(host) {}
+        registry(database, queue, this->layout.mode) {}
   CrawlSession(const CrawlSession&) = delete;
   CrawlSession& operator=(const CrawlSession&) = delete;
 
+  std::unique_ptr<TProject> ownProject;
   TProject& project;
-  const TPreferences& prefs;
+  const TPreferences prefs;
   CrawlHost& host;
+  CrawlControl& control;
   StorageLayout layout;
   bool rebuild = false;
 
@@ -120,7 +102,6 @@ struct CrawlSession {
   UrlDatabase database;
   CrawlQueue queue;
   CrawlLinkRegistry registry;
-  HostPendingEvents events;
   std::unique_ptr<ConnectionSlot[]> slots = std::make_unique<ConnectionSlot[]>(kSlotCount);
   bool busy[kSlotCount] = {};
   ConnectionRow rows[kSlotCount];
@@ -131,7 +112,6 @@ struct CrawlSession {
   CrawlLog log;
   std::function<long(const char*)> freeMegabytes;
   bool lowDiskSpace = false;
-  int idleWaitMs = 5;
 };
 
 }  // namespace qvl

@@ -189,7 +189,6 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.followLinks = slot.item.level < slot.entry->MaxLevels &&
                         static_cast<std::size_t>(session.counters.totalQueued) < kQueuedLinkLimit;
   context.registry = &session.registry;
-  context.events = &session.events;
   context.cancel = &session.settings.cancel;
   errno = 0;
   ScanPage(context);
@@ -292,27 +291,30 @@ SlotMark MarkOf(const ConnectionSlot& slot) {
   return mark;
 }
 
-bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait) {
-  if (slot.state != SlotTransfer) return false;
+SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
+  // Start and finish steps always move on; only a transfer waits.
+  if (slot.state != SlotTransfer) return SlotWait::Briefly;
   const HttpTransfer& transfer = slot.transfer;
   const int socket = transfer.connection.socket;
-  if (socket == kNoSocket) return false;
+  if (socket == kNoSocket) {
+    return transfer.connection.state == csResolving ? SlotWait::Wake : SlotWait::Briefly;
+  }
   wait->socket = socket;
   if (transfer.state == tsReceivingBody) {
     wait->want_write = false;
-    return true;
+    return SlotWait::Socket;
   }
-  if (transfer.state != tsRequesting) return false;
+  if (transfer.state != tsRequesting) return SlotWait::Briefly;
   if (transfer.connection.state == csWaiting) {
     wait->want_write = true;
-    return true;
+    return SlotWait::Socket;
   }
-  if (transfer.connection.state != csConnected) return false;
+  if (transfer.connection.state != csConnected) return SlotWait::Briefly;
   // Part of a header already waits unread (it is peeked, not taken), so the
   // socket stays readable: waiting on it would return at once and spin.
-  if (transfer.exchange.state == esReadingHeader && transfer.exchange.done > 0) return false;
+  if (transfer.exchange.state == esReadingHeader && transfer.exchange.done > 0) return SlotWait::Briefly;
   wait->want_write = transfer.exchange.state != esReadingHeader;
-  return true;
+  return SlotWait::Socket;
 }
 
 }  // namespace qvl

@@ -28,7 +28,17 @@ struct SlotMark {
 };
 SlotMark MarkOf(const ConnectionSlot& slot);
 
-// The socket a busy slot is waiting on, if its transfer has one.
-bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait);
+// A socket a waiting slot can be woken by.
+struct WaitSocket {
+  int socket = -1;
+  bool want_write = false;  // connecting or sending; otherwise reading
+};
+enum class SlotWait {
+  Socket,   // on *wait
+  Wake,     // on a name look-up, whose reply wakes the crawl
+  Briefly,  // on something no descriptor shows: look again soon
+};
+// What a busy slot whose step moved nothing is waiting for.
+SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait);
 
 }  // namespace qvl

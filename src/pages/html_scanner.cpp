@@ -16,7 +16,7 @@ namespace {
 
 // Longest run of text or tag text held before it is passed on in pieces.
 constexpr std::size_t kRunChars = 4096;
-// Bytes read between two looks at the front end and the cancel flag.
+// Bytes read between two looks at the cancel flag.
 constexpr std::size_t kCheckInterval = 4096;
 constexpr std::size_t kReadBlockSize = 64 * 1024;
 
@@ -169,10 +169,7 @@ class PageWalk {
   bool titlePending_ = false;
 };
 
-bool Cancelled(const PageContext& context) {
-  if (context.events != nullptr) context.events->LetOneThrough();
-  return context.cancel != nullptr && context.cancel->IsSet();
-}
+bool Cancelled(const PageContext& context) { return context.cancel != nullptr && context.cancel->IsSet(); }
 
 // Walks the whole input; false when the crawl was cancelled on the way.
 bool WalkPage(std::FILE* input, PageContext& walkContext) {

@@ -1,0 +1,47 @@
+#include "crawl/idle_wait.h"
+
+#include <poll.h>
+
+#include <algorithm>
+
+#include "crawl/page_pipeline.h"
+#include "platform/clock.h"
+
+namespace qvl {
+
+namespace {
+// For a slot whose wait no descriptor shows (the rest of a peeked header).
+constexpr int kBriefWaitMs = 5;
+constexpr std::uint32_t kSecondMs = 1000;
+}  // namespace
+
+void WaitForWork(CrawlSession& session, int rows) {
+  // Called on every idle pass: no allocation.
+  pollfd fds[kSlotCount + 1];
+  nfds_t used = 0;
+  bool brief = false;
+  for (int i = 0; i < rows; ++i) {
+    if (!session.busy[i]) continue;
+    WaitSocket wait;
+    switch (HowSlotWaits(session.slots[i], &wait)) {
+      case SlotWait::Socket:
+        fds[used++] = pollfd{wait.socket, static_cast<short>(wait.want_write ? POLLOUT : POLLIN), 0};
+        break;
+      case SlotWait::Wake:
+        break;
+      case SlotWait::Briefly:
+        brief = true;
+        break;
+    }
+  }
+  fds[used++] = pollfd{session.control.WakeFd(), POLLIN, 0};
+  const std::uint32_t elapsed = TickCount() - session.counters.startTick;
+  int timeout = static_cast<int>(kSecondMs - elapsed % kSecondMs);
+  if (brief) timeout = std::min(timeout, kBriefWaitMs);
+  // An interrupted wait (a signal) simply ends early.
+  ::poll(fds, used, timeout);
+  // Whatever woke the crawl is read by the next pass.
+  session.control.ClearWake();
+}
+
+}  // namespace qvl
