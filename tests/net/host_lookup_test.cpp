@@ -4,8 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/host_cache.h"
@@ -13,6 +19,7 @@
 #include "net/net_settings.h"
 #include "net/resolver.h"
 #include "net/socket.h"
+#include "platform/wake_signal.h"
 #include "socket_test_helpers.h"
 
 namespace qvl {
@@ -255,6 +262,40 @@ TEST(SystemResolverTest, ConnectsToLocalhostThroughTheAsynchronousLookup) {
   ASSERT_EQ(testing::StepUntilSettled([&] { return ConnectStep(connection); }), 1);
   EXPECT_STREQ(connection.peer_text, "127.0.0.1");
   EXPECT_EQ(cache.Find("localhost"), ::inet_addr("127.0.0.1"));
+}
+
+// A crawl sleeps until a reply wakes it: the wake comes with the reply.
+TEST(SystemResolverTest, AReplyWakesWhoeverWaits) {
+  WakeSignal wake;
+  auto resolver = MakeSystemResolver();
+  resolver->SetReplyWake([&wake] { wake.Signal(); });
+  const std::uint32_t request = resolver->Begin("localhost");
+  ASSERT_NE(request, 0u);
+  pollfd wait{wake.Fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&wait, 1, 10000), 1);
+  ResolverReply reply;
+  ASSERT_TRUE(resolver->TakeReply(reply));
+  EXPECT_EQ(reply.request, request);
+  EXPECT_EQ(reply.error, 0);
+  EXPECT_EQ(reply.address, ::inet_addr("127.0.0.1"));
+  resolver->SetReplyWake({});
+}
+
+// Neither a cancelled request nor one outliving its resolver answers or
+// wakes anyone; and the resolver goes without waiting for it.
+TEST(SystemResolverTest, CancelledAndAbandonedRequestsStaySilent) {
+  auto wakes = std::make_shared<std::atomic<int>>(0);
+  auto resolver = MakeSystemResolver();
+  resolver->SetReplyWake([wakes] { ++*wakes; });
+  resolver->Cancel(resolver->Begin("localhost"));
+  auto abandoned = MakeSystemResolver();
+  abandoned->SetReplyWake([wakes] { ++*wakes; });
+  ASSERT_NE(abandoned->Begin("localhost"), 0u);
+  abandoned.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ResolverReply reply;
+  EXPECT_FALSE(resolver->TakeReply(reply));
+  EXPECT_EQ(wakes->load(), 0);
 }
 
 }  // namespace
