@@ -1,7 +1,9 @@
 #include "crawl/crawl_scheduler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "common/bounded.h"
@@ -308,7 +310,11 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   CrawlSummary summary;
   std::unique_ptr<PrivateTempDir> temp = PrivateTempDir::Create();
   if (!temp) {
-    host.ShowMessage("The crawl cannot start: no temporary directory could be made for it.");
+    char message[kMessageSize];
+    std::snprintf(message, sizeof message,
+                  "The crawl cannot start: no temporary directory could be made: %s.", std::strerror(errno));
+    host.ShowMessage(message);
+    summary.startProblem = CrawlSummary::StartProblem::FileSystem;
     return summary;
   }
   StorageLayout layout = MakeStorageLayout(copy->BaseDir, projectFile, copy->StorageMode, temp->Path());
@@ -322,9 +328,11 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   LoadDatabase(*session);
   SeedQueue(*session);
   session->maxConnections = control.AdoptMaxConnections(prefs.MaxConnections);
-  host.BeginCrawlDisplay(
-      session->rebuild ? "Vix Quorvalen - Rebuilding pages" : "Vix Quorvalen - Updating pages",
-      session->maxConnections);
+  // An update without a database of an earlier crawl copies the site anew.
+  const char* caption = rebuild            ? "Vix Quorvalen - Rebuilding pages"
+                        : session->rebuild ? "Vix Quorvalen - Copying pages"
+                                           : "Vix Quorvalen - Updating pages";
+  host.BeginCrawlDisplay(caption, session->maxConnections);
   session->emails.enabled = project.ExtractEmail != 0;
 
   int rows = 0;
@@ -338,6 +346,7 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   summary.finished = session->counters.finished;
   summary.succeeded = session->counters.succeeded;
   summary.emails = session->emails.count;
+  summary.brokenLinks = session->registry.CountBrokenLinks();
   summary.changes = ProjectChangesBetween(original, project);
   return summary;
 }
@@ -354,6 +363,7 @@ CrawlSummary RunCrawl(const TProject& project, const char* projectFile, const TP
 bool StartCrawl(const TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
                 CrawlHost& host, CrawlControl& control, bool rebuild, const CrawlServices& services,
                 CrawlSummary* summary) {
+  if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::Project;
   if (project.Entries.Count() == 0) return false;
   if (projectFile == nullptr || projectFile[0] == '\0') {
     host.ShowMessage(
@@ -364,8 +374,10 @@ bool StartCrawl(const TProject& project, const char* projectFile, const TPrefere
   if (copy->BaseDir[0] == '\0') CopyBounded(copy->BaseDir, DefaultBaseDirectory().c_str());
   if (!CreateDirectories(copy->BaseDir)) {
     char message[kMessageSize];
-    std::snprintf(message, sizeof message, "The base directory %s cannot be created.", copy->BaseDir);
+    std::snprintf(message, sizeof message, "The base directory %s cannot be created: %s.", copy->BaseDir,
+                  std::strerror(errno));
     host.ShowMessage(message);
+    if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::FileSystem;
     return false;
   }
   const CrawlSummary result =

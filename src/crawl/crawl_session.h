@@ -48,6 +48,7 @@ struct ConnectionSlot {
   bool toTemporary = false;
   // The final file held a good copy before this fetch; a failure keeps it.
   bool hadGoodCopy = false;
+  AddressOutcome outcome = AddressOutcome::Fetched;
   TEntry* entry = nullptr;
   TransferRequest request;
   HttpTransfer transfer;

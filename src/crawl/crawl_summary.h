@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "crawl/crawl_link_registry.h"
 #include "project/project.h"
 
 namespace qvl {
@@ -34,6 +35,12 @@ struct CrawlSummary {
   // set too, as the crawl ended the way a cancel ends it).
   bool lowDiskSpace = false;
   bool started = false;
+  // Why a crawl that did not start could not: the project as given, or the
+  // disk (a base or temporary directory that cannot be made).
+  enum class StartProblem { None, Project, FileSystem };
+  StartProblem startProblem = StartProblem::None;
+  // Links in stored pages that lead to a failed address's missing file.
+  CrawlLinkRegistry::BrokenLinks brokenLinks;
   ProjectChanges changes;
 };
 

@@ -121,9 +121,9 @@ class ThreadedHost : public FakeCrawlHost {
     shownLocation_.erase(index);
     shownRows.store(static_cast<int>(rows.size()));
   }
-  void AddressFinished(const char* address, bool stored, const char* reason) override {
-    FakeCrawlHost::AddressFinished(address, stored, reason);
-    if (stored) ++storedCount;
+  void AddressFinished(const char* address, AddressOutcome outcome, const char* reason) override {
+    FakeCrawlHost::AddressFinished(address, outcome, reason);
+    if (outcome != AddressOutcome::Failed) ++storedCount;
   }
 
   std::atomic<int> shownRows{0};
@@ -157,9 +157,8 @@ class CrawlOnThreadTest : public CrawlFixture {
     CrawlSummary summary;
     bool started = false;
     std::thread crawl([&] {
-      started =
-          StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, host, host.control, rebuild, services_,
-                     &summary);
+      started = StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, host, host.control, rebuild,
+                           services_, &summary);
       frontEnd_.CrawlEnded();
     });
     frontEnd_.Run(idle);
