@@ -48,6 +48,9 @@ struct ConnectionSlot {
   bool toTemporary = false;
   // The final file held a good copy before this fetch; a failure keeps it.
   bool hadGoodCopy = false;
+  // The receive low-water mark set on the transfer's socket for the idle
+  // wait (1 is the socket's own).
+  int lowWater = 1;
   AddressOutcome outcome = AddressOutcome::Fetched;
   TEntry* entry = nullptr;
   TransferRequest request;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -315,10 +316,10 @@ SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
     return SlotWait::Socket;
   }
   if (transfer.connection.state != csConnected) return SlotWait::Briefly;
-  // Part of a header already waits unread (it is peeked, not taken), so the
-  // socket stays readable: waiting on it would return at once and spin.
-  if (transfer.exchange.state == esReadingHeader && transfer.exchange.done > 0) return SlotWait::Briefly;
   wait->want_write = transfer.exchange.state != esReadingHeader;
+  // Part of a header already waits unread (it is peeked, not taken), so the
+  // socket stays readable: the wait is for one byte more.
+  if (!wait->want_write) wait->min_bytes = std::max(transfer.exchange.done, 0) + 1;
   return SlotWait::Socket;
 }
 

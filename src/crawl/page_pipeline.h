@@ -32,6 +32,7 @@ SlotMark MarkOf(const ConnectionSlot& slot);
 struct WaitSocket {
   int socket = -1;
   bool want_write = false;  // connecting or sending; otherwise reading
+  int min_bytes = 1;        // reading: readable once this many bytes wait
 };
 enum class SlotWait {
   Socket,   // on *wait

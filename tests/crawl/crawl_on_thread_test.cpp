@@ -253,13 +253,18 @@ TEST_F(CrawlOnThreadTest, TheRemovalQuestionAndItsJobRunOnTheFrontEndsThread) {
 
 // A crawl whose every connection waits on a server that takes its time
 // sleeps in between: a loop that polled would make hundreds of passes here.
+// Half the servers say nothing at first, the others send the status line
+// and keep the rest of the header back.
 TEST_F(CrawlOnThreadTest, ACrawlWaitingOnASlowServerMakesFewPasses) {
   std::string index = "<title>Late</title>";
   for (int i = 0; i < 4; ++i) {
     const std::string name = "/late" + std::to_string(i) + ".htm";
     index += "<a href=\"" + name.substr(1) + "\">x</a>";
-    Reply late = Reply::Html("late");
-    late.pieces.insert(late.pieces.begin(), Reply::Piece{"", 1500});
+    const std::string whole = Reply::Html("late").pieces[0].bytes;
+    const std::size_t cut = i % 2 == 0 ? 0 : whole.find("\r\n") + 2;
+    Reply late;
+    late.pieces.push_back({whole.substr(0, cut), 1500});
+    late.Then(whole.substr(cut));
     server_.Route(name, late);
   }
   server_.Route("/index.htm", Reply::Html(index));
