@@ -59,12 +59,13 @@ class CrawlHost {
   virtual void ShowCounters(const CounterDisplay& counters) = 0;
 
   // A yes/no question; true for yes.
-  virtual bool AskYesNo(const char* question) = 0;
+  [[nodiscard]] virtual bool AskYesNo(const char* question) = 0;
   // A notice: the summary or a reason the crawl did not start.
   virtual void ShowMessage(const char* text) = 0;
   // Runs job (no network) while showing caption and label, and returns its
   // result. The job may be run on another thread while this call waits.
-  virtual int RunProcessing(const char* caption, const char* label, const std::function<int()>& job) = 0;
+  [[nodiscard]] virtual int RunProcessing(const char* caption, const char* label,
+                                          const std::function<int()>& job) = 0;
 
   // An address was finished, with the reason when it failed. For hosts that
   // keep a record of every address, such as a log of a scheduled run.

@@ -20,9 +20,9 @@ namespace qvl {
 // start without the database and fetch every address. cache may be null.
 // summary (may be null) receives the figures of the crawl and what it
 // changed in the project, for the caller to apply (ApplyProjectChanges).
-bool StartCrawl(const TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
-                CrawlHost& host, CrawlControl& control, bool rebuild, const CrawlServices& services = {},
-                CrawlSummary* summary = nullptr);
+[[nodiscard]] bool StartCrawl(const TProject& project, const char* projectFile, const TPreferences& prefs,
+                              HostCache* cache, CrawlHost& host, CrawlControl& control, bool rebuild,
+                              const CrawlServices& services = {}, CrawlSummary* summary = nullptr);
 
 // The whole crawl, from setting up to the summary; the project must have
 // been checked by StartCrawl.
@@ -33,9 +33,9 @@ CrawlSummary RunCrawl(const TProject& project, const char* projectFile, const TP
 // The scheduler's slot bookkeeping, for its tests.
 // Steps every busy slot below rows once and trims idle rows from the top;
 // returns the new number of rows.
-int StepAll(CrawlSession& session, int rows, bool* moved = nullptr);
+[[nodiscard]] int StepAll(CrawlSession& session, int rows, bool* moved = nullptr);
 // The highest index below rows whose slot is idle, or -1.
-int FreeSlot(const CrawlSession& session, int rows);
+[[nodiscard]] int FreeSlot(const CrawlSession& session, int rows);
 
 // The index page's lines: one per enabled entry.
 std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase& database,

@@ -21,6 +21,7 @@
 #include "net/http_transfer.h"
 #include "net/net_context.h"
 #include "net/net_settings.h"
+#include "net/tls_socket_io.h"
 #include "pages/email_collector.h"
 #include "project/preferences.h"
 #include "project/project.h"
@@ -32,7 +33,7 @@ constexpr int kSlotCount = 100;
 // their links.
 constexpr std::size_t kQueuedLinkLimit = 10000;
 
-enum SlotState { SlotStart = 0, SlotTransfer = 1, SlotFinish = 2, SlotDone = 3 };
+enum class SlotState { Start = 0, Transfer = 1, Finish = 2, Done = 3 };
 
 struct ConnectionSlot {
   QueueItem item;
@@ -43,7 +44,7 @@ struct ConnectionSlot {
   std::string tempPath;
   std::string finalPath;
   int index = 0;
-  SlotState state = SlotDone;
+  SlotState state = SlotState::Done;
   bool mustFetch = false;
   bool toTemporary = false;
   // The final file held a good copy before this fetch; a failure keeps it.
@@ -102,6 +103,8 @@ struct CrawlSession {
   NetContext net;
   std::unique_ptr<Resolver> ownResolver;
   std::unique_ptr<LookupSlots> lookups;
+  std::unique_ptr<TlsSocketIo> tls;
+  TlsSetup tlsSetup = TlsSetup::Ready;
 
   UrlDatabase database;
   CrawlQueue queue;

@@ -32,10 +32,7 @@ bool WriteEmailList(const char* path, const EmailCollector& collector) {
   return collector.addresses.WriteLines(path) != 0;
 }
 
-bool CrawlLog::Open(const char* path) {
-  file_.reset(std::fopen(path, "w"));
-  return file_ != nullptr;
-}
+void CrawlLog::Open(const char* path) { file_.reset(std::fopen(path, "w")); }
 
 void CrawlLog::Failed(const char* address, const char* reason) {
   if (!file_) return;
@@ -44,6 +41,10 @@ void CrawlLog::Failed(const char* address, const char* reason) {
   } else {
     std::fprintf(file_.get(), "Failed: %s\n", address);
   }
+}
+
+void CrawlLog::Warning(const std::string& text) {
+  if (file_) std::fprintf(file_.get(), "Warning: %s\n", text.c_str());
 }
 
 void CrawlLog::Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails) {

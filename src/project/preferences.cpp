@@ -35,7 +35,8 @@ void ReadPassword(TRecordFile& file, char (&password)[255]) {
   std::vector<char> stored(kMaxStoredPassword + 1);
   file.ReadTextInto(stored.data(), kMaxStoredPassword);
   std::vector<char> plain(kMaxStoredPassword + 1);
-  UnprotectSecret(stored.data(), plain.data(), plain.size());
+  // A password sealed with another key reads as none: the user types it again.
+  static_cast<void>(UnprotectSecret(stored.data(), plain.data(), plain.size()));
   // A password longer than the field is not cut into a different one.
   if (std::strlen(plain.data()) > static_cast<std::size_t>(kMaxText)) plain[0] = '\0';
   CopyBounded(password, plain.data());
@@ -95,12 +96,15 @@ int LoadPreferences(TPreferences* prefs, const char* path) {
   ReadS16Field(f, &prefs->ProxyPort);
   ReadS16Field(f, &prefs->Spare11);
   ReadU8Field(f, &prefs->ShowAbout);
+  f.ReadTextInto(prefs->CaFile, kMaxLastProject);
+  ReadU8Field(f, &prefs->AcceptUnverified);
   return 1;
 }
 
 bool SavePreferences(const TPreferences& prefs, const char* path) {
   std::string parent = ParentOf(path);
-  if (!parent.empty()) MakeDirectoryPath(parent);
+  // A folder that cannot be made fails the open below, which is reported.
+  if (!parent.empty()) static_cast<void>(MakeDirectoryPath(parent));
   std::string password = ProtectSecret(prefs.HttpPass);
   bool passwordKept = password.empty() == (prefs.HttpPass[0] == '\0');
 
@@ -133,6 +137,8 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   f.WriteS16(prefs.ProxyPort);
   f.WriteS16(prefs.Spare11);
   f.WriteU8(prefs.ShowAbout);
+  f.WriteText(prefs.CaFile);
+  f.WriteU8(prefs.AcceptUnverified);
   // Without a usable key the password would be lost: keep the old file.
   if (!passwordKept) f.MarkFailed();
   return file->Close();

@@ -47,7 +47,8 @@ std::unique_ptr<TProject> CopyProject(const TProject& project) {
   for (int i = 0; i < project.Entries.Count(); ++i) {
     auto entry = NewEntry();
     AssignEntry(*entry, *project.Entries.Get(i));
-    copy->Entries.Append(std::move(entry));
+    // The original holds no more than a list can, so every entry fits.
+    [[maybe_unused]] const int index = copy->Entries.Append(std::move(entry));
   }
   return copy;
 }

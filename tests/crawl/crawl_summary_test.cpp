@@ -9,8 +9,8 @@ namespace {
 
 std::unique_ptr<TProject> TwoEntries() {
   auto project = NewProject();
-  project->Entries.Append(NewEntryFromURL("HTTP://a.example/"));
-  project->Entries.Append(NewEntryFromURL("http://b.example/"));
+  EXPECT_GE(project->Entries.Append(NewEntryFromURL("HTTP://a.example/")), 0);
+  EXPECT_GE(project->Entries.Append(NewEntryFromURL("http://b.example/")), 0);
   return project;
 }
 
@@ -41,7 +41,7 @@ TEST(ProjectChanges, AnEntryThatMovedMeanwhileIsLeftAlone) {
   auto copy = CopyProject(*document);
   CopyBounded(copy->Entries.Get(0)->Description, "Title A");
   const ProjectChanges changes = ProjectChangesBetween(*document, *copy);
-  DeleteEntry(*document, 0);
+  EXPECT_EQ(DeleteEntry(*document, 0), 0);
   ApplyProjectChanges(*document, changes);
   EXPECT_STREQ(document->Entries.Get(0)->Description, "") << "b.example is at index 0 now";
   ApplyProjectChanges(*NewProject(), changes);  // no entries at all: nothing to do, no fault
