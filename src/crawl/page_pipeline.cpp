@@ -351,9 +351,12 @@ SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
   }
   if (transfer.connection.state != csConnected) return SlotWait::Briefly;
   wait->want_write = transfer.exchange.state != esReadingHeader;
-  // Part of a header already waits unread (it is peeked, not taken), so the
-  // socket stays readable: the wait is for one byte more.
-  if (!wait->want_write) wait->min_bytes = std::max(transfer.exchange.done, 0) + 1;
+  // Part of a header already waits unread in the socket (it is peeked, not
+  // taken), so the socket stays readable: the wait is for one byte more. TLS
+  // keeps what it peeked in its own buffer, so there any new byte counts.
+  if (!wait->want_write && transfer.connection.tls_host.empty()) {
+    wait->min_bytes = std::max(transfer.exchange.done, 0) + 1;
+  }
   return SlotWait::Socket;
 }
 
