@@ -62,7 +62,7 @@ void WaitForWork(CrawlSession& session, int rows) {
     }
   }
   fds[used++] = pollfd{session.control.WakeFd(), POLLIN, 0};
-  const std::uint32_t elapsed = TickCount() - session.counters.startTick;
+  const std::uint32_t elapsed = TicksSince(NetNow(session.settings), session.counters.startTick);
   int timeout = static_cast<int>(kSecondMs - elapsed % kSecondMs);
   if (brief) timeout = std::min(timeout, kBriefWaitMs);
   // An interrupted wait (a signal) simply ends early.

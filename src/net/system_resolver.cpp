@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,20 +33,36 @@ struct LookupJob {
   std::string name;
 };
 
+AddressList AddressesOf(const addrinfo* list) {
+  AddressList addresses;
+  for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
+    if (a->ai_addr == nullptr) continue;
+    IpAddress address;
+    if (a->ai_family == AF_INET) {
+      address = Ipv4Address(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
+    } else if (a->ai_family == AF_INET6) {
+      address.family = AF_INET6;
+      std::memcpy(address.bytes, &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr, 16);
+    } else {
+      continue;
+    }
+    addresses.Add(address);
+  }
+  return addresses;
+}
+
 ResolverReply Resolve(const LookupJob& job) {
   addrinfo hints{};
-  hints.ai_family = AF_INET;  // the cache and the connections hold IPv4 only
+  hints.ai_family = AF_UNSPEC;  // both families, in the order the system prefers
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
-  ResolverReply reply{job.request, ::getaddrinfo(job.name.c_str(), nullptr, &hints, &list), 0};
-  for (const addrinfo* a = list; reply.error == 0 && a != nullptr; a = a->ai_next) {
-    if (a->ai_family == AF_INET && a->ai_addr != nullptr) {
-      reply.address = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
-      break;
-    }
-  }
+  ResolverReply reply;
+  reply.request = job.request;
+  reply.error = ::getaddrinfo(job.name.c_str(), nullptr, &hints, &list);
+  if (reply.error == 0) reply.addresses = AddressesOf(list);
   if (list != nullptr) ::freeaddrinfo(list);
-  if (reply.error == 0 && reply.address == 0) reply.error = EAI_NONAME;
+  reply.addresses.FirstIpv4(reply.address);
+  if (reply.error == 0 && reply.addresses.count == 0) reply.error = EAI_NONAME;
   return reply;
 }
 
