@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(qvl::ui::kAppTitle);
   QApplication::setApplicationVersion(QVL_VERSION);
   qvl::ui::BoxPrompter prompter;
-  qvl::ui::TFMain window(prompter, qvl::ui::StandardDialogs());
+  qvl::ui::TFMain window({prompter, qvl::ui::StandardDialogs()});
   window.show();
   return QApplication::exec();
 }

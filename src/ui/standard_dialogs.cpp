@@ -1,3 +1,4 @@
+#include "ui/about_box.h"
 #include "ui/main_dialogs.h"
 
 namespace qvl::ui {
@@ -5,6 +6,7 @@ namespace qvl::ui {
 MainDialogs StandardDialogs() {
   MainDialogs dialogs;
   // Each dialog's file adds its function here as it lands.
+  dialogs.about = ShowAboutBox;
   return dialogs;
 }
 
