@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/app_icon.h"
 #include "ui/app_title.h"
 #include "ui/help_context.h"
 
@@ -14,6 +15,7 @@ TAboutB1::TAboutB1(QWidget* parent) : QDialog(parent), Id1_(new QLabel(this)), I
   setWindowTitle(kAboutTitle);
   SetHelpContext(this, kHelpAbout);
   Id1_->setAlignment(Qt::AlignCenter);
+  Id1_->setWordWrap(true);
   Id1_->setTextFormat(Qt::RichText);
   Id1_->setText(QString("<p style='font-size:16pt'><b>%1</b></p><p>Version %2</p>"
                         "<p>Copies web sites to your disk to read them off line.</p>")
@@ -33,7 +35,11 @@ TAboutB1::TAboutB1(QWidget* parent) : QDialog(parent), Id1_(new QLabel(this)), I
   OKButton->setDefault(true);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
+  auto* icon = new QLabel(this);
+  icon->setPixmap(DrawAppIcon(48));
+  icon->setAlignment(Qt::AlignCenter);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(icon);
   layout->addWidget(Id1_);
   layout->addWidget(bevel);
   layout->addWidget(Id2_);
