@@ -1,11 +1,42 @@
+#include <memory>
+
 #include "ui/about_box.h"
+#include "ui/clipboard_scan.h"
 #include "ui/main_dialogs.h"
+#include "ui/tfentry.h"
+#include "ui/tflocal.h"
+#include "ui/tfmain.h"
+#include "ui/tfoption.h"
+#include "ui/tfqvlbrow.h"
 
 namespace qvl::ui {
 
 MainDialogs StandardDialogs() {
   MainDialogs dialogs;
-  // Each dialog's file adds its function here as it lands.
+  dialogs.entry = [](QWidget* parent, TEntry& work, EntryDialogKind kind) {
+    BoxPrompter boxes;
+    return EditEntryDialog(parent, work, kind, boxes);
+  };
+  dialogs.localOptions = [](QWidget* parent, TProject& project) {
+    return EditLocalOptionsDialog(parent, project);
+  };
+  dialogs.preferences = [](QWidget* parent, TPreferences& prefs) {
+    BoxPrompter boxes;
+    return EditPreferencesDialog(parent, prefs, boxes);
+  };
+  // The listing mode lasts for the run, from one opening to the next.
+  auto mode = std::make_shared<ListingMode>(ListingMode::Titles);
+  dialogs.quickView = [mode](QWidget* parent, const TProject& project, const char* projectFile,
+                             const TPreferences&) {
+    BoxPrompter boxes;
+    (void)ShowQuickView(parent, project, projectFile, boxes, *mode);
+  };
+  dialogs.scanClipboard = [](TFMain& window) {
+    const std::vector<int> added =
+        ScanTextIntoProject(&window, ClipboardText(), window.Document().Project(), window.Prompts());
+    for (int index : added) window.InsertListItem(index);
+    if (!added.empty()) window.Document().SetModified();
+  };
   dialogs.about = ShowAboutBox;
   return dialogs;
 }

@@ -124,22 +124,12 @@ void TFMain::About1Click() {
   if (services_.dialogs.about) services_.dialogs.about(this);
 }
 
-namespace {
-
-void OpenHomePage(ProgramStarter& starter, Prompter& prompter, const char* address) {
-  if (LaunchWithRegisteredBrowser(address, starter)) return;
-  prompter.Message(nullptr, "Home page", QString("No web browser could be started to show %1.").arg(address),
-                   MessageIcon::Information);
-}
-
-}  // namespace
-
 void TFMain::Programhomepage1Click() {
-  OpenHomePage(services_.starter, services_.prompter, kProgramHomePage);
+  OpenHomePage(nullptr, HomePage::Program, services_.prompter, services_.starter);
 }
 
 void TFMain::Companyhomepage1Click() {
-  OpenHomePage(services_.starter, services_.prompter, kCompanyHomePage);
+  OpenHomePage(nullptr, HomePage::Company, services_.prompter, services_.starter);
 }
 
 }  // namespace qvl::ui
