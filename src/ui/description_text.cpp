@@ -4,11 +4,11 @@ namespace qvl::ui {
 
 QString YesNoWord(bool yes) { return yes ? "Yes" : "No"; }
 
-QString StorageModeText(int mode) {
+QString StorageModeText(TStorageMode mode) {
   switch (mode) {
-    case smSingle:
+    case TStorageMode::smSingle:
       return "one directory for the whole project";
-    case smShort:
+    case TStorageMode::smShort:
       return "one directory per site";
     default:
       return "one directory per site and path";

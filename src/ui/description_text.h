@@ -9,7 +9,7 @@ namespace qvl::ui {
 
 QString YesNoWord(bool yes);
 // How the storage mode lays out the copy (modes beyond the last count as it).
-QString StorageModeText(int mode);
+QString StorageModeText(TStorageMode mode);
 // The description panel: description (or a hint to set one), base
 // directory, storage mode and whether e-mail addresses are collected.
 QString DescriptionPanelText(const TProject& project);

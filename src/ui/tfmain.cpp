@@ -1,6 +1,7 @@
 #include "ui/tfmain.h"
 
 #include <QCloseEvent>
+#include <cstdio>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -21,10 +22,13 @@ TFMain::TFMain(MainServices services, QWidget* parent) : QMainWindow(parent), se
 }
 
 TFMain::~TFMain() {
-  if (EnsureConfigDirectory()) {
-    SavePreferences(prefs_, PreferencesPath().c_str());
-    cache_.Save(HostCachePath().c_str());
+  // The window is gone by now: a failure can only be told on the terminal.
+  const std::string prefsPath = PreferencesPath();
+  if (!EnsureConfigDirectory() || !SavePreferences(prefs_, prefsPath.c_str())) {
+    std::fprintf(stderr, "quorvalen: the preferences could not be written to %s\n", prefsPath.c_str());
   }
+  // The cache only saves look-ups: losing it costs nothing but time.
+  static_cast<void>(cache_.Save(HostCachePath().c_str()));
 }
 
 void TFMain::FormCreate() {
@@ -36,7 +40,8 @@ void TFMain::FormCreate() {
   statusBar()->showMessage("For Help Press F1");
 
   prompts_ = std::make_unique<WindowDocumentPrompts>(services_.prompter, this, statusBar());
-  LoadStartupPreferences(&prefs_);
+  // Without a readable file (the first run) the defaults stand.
+  static_cast<void>(LoadStartupPreferences(&prefs_));
   document_ = std::make_unique<ProjectDocument>(*prompts_, prefs_.LastProject, sizeof prefs_.LastProject);
   prompts_->ShowStatus(DocumentStatus::Ready);
   help_ = new HelpViewer(QString::fromStdString(HelpFilePath()), this);
@@ -47,7 +52,8 @@ void TFMain::FormCreate() {
   EnableDialogCommands();
   UpdateCaption();
   FillDescription();
-  cache_.Load(HostCachePath().c_str());
+  // A missing cache is an empty one.
+  static_cast<void>(cache_.Load(HostCachePath().c_str()));
 }
 
 void TFMain::changeEvent(QEvent* event) {
@@ -69,8 +75,8 @@ void TFMain::ReopenLastProject() {
   // A project deleted since the last run is forgotten without a word.
   if (prefs_.LastProject[0] == '\0' || !QFileInfo(QFile::decodeName(prefs_.LastProject)).isFile()) return;
   if (!document_->SetFileName(prefs_.LastProject)) return;
-  document_->LoadCurrent();
-  if (prompts_->TakeLoadFailure()) document_->SetFileName("");
+  // A file that is no project must not be overwritten by the next Save.
+  if (document_->LoadCurrent() == 0) ForgetFileName();
   UpdateCaption();
   RefillList();
 }
@@ -81,6 +87,12 @@ void TFMain::closeEvent(QCloseEvent* event) {
   } else {
     event->ignore();
   }
+}
+
+void TFMain::ForgetFileName() {
+  static_cast<void>(prompts_->TakeLoadFailure());
+  // The empty name always fits.
+  static_cast<void>(document_->SetFileName(""));
 }
 
 void TFMain::UpdateCaption() {

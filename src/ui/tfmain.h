@@ -110,6 +110,8 @@ class TFMain : public QMainWindow {
   void FormCreate();
   void FormActivate();
   void ReopenLastProject();
+  // After a failed load: untitled, so that Save asks for a name.
+  void ForgetFileName();
   void CreateActions();
   void CreateMenus();
   void CreateToolbar();

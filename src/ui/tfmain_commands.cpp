@@ -21,26 +21,24 @@ constexpr char kBrowserFailed[] =
 }
 
 void TFMain::New1Click() {
-  document_->New();
+  if (!document_->New()) return;
   UpdateCaption();
   RefillList();
 }
 
 void TFMain::Open1Click() {
-  document_->Open();
-  // A file that is no project must not be overwritten by the next Save.
-  if (prompts_->TakeLoadFailure()) document_->SetFileName("");
+  if (document_->Open() == 0 && prompts_->TakeLoadFailure()) ForgetFileName();
   UpdateCaption();
   RefillList();
 }
 
 void TFMain::Save1Click() {
-  document_->Save();
+  if (document_->Save() == 0) statusBar()->showMessage("The project was not saved.");
   UpdateCaption();
 }
 
 void TFMain::SaveAs1Click() {
-  document_->SaveAs();
+  if (document_->SaveAs() == 0) statusBar()->showMessage("The project was not saved.");
   UpdateCaption();
 }
 
