@@ -28,14 +28,14 @@ bool MainWindow(const QString& out) {
   auto project = qvl::NewProject();
   std::snprintf(project->Description, sizeof project->Description, "Sites to read on the train");
   for (const char* url : {"http://127.0.0.1/bakery/", "http://127.0.0.1/docs/manual/", "http://127.0.0.1/blog/"}) {
-    qvl::AddEntry(*project, qvl::NewEntryFromURL(url));
+    if (qvl::AddEntry(*project, qvl::NewEntryFromURL(url)) < 0) return false;
   }
   qvl::TEntry* second = project->Entries.Get(1);
   second->MaxLevels = 3;
   std::snprintf(second->Description, sizeof second->Description, "The product manual");
   project->Entries.Get(2)->Enabled = 0;
   const std::string path = fixture.home / "reading.QVL";
-  qvl::SaveProject(path.c_str(), *project);
+  if (!qvl::SaveProject(path.c_str(), *project)) return false;
   fixture.WritePreferences(
       [&](qvl::TPreferences& p) { std::snprintf(p.LastProject, sizeof p.LastProject, "%s", path.c_str()); });
   auto window = fixture.Start();

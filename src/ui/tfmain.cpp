@@ -1,13 +1,13 @@
 #include "ui/tfmain.h"
 
 #include <QCloseEvent>
-#include <cstdio>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdio>
 
 #include "platform/paths.h"
 #include "ui/app_title.h"

@@ -41,7 +41,7 @@ void TFMain::EditEntry1Click() {
   std::unique_ptr<TEntry> work = NewEntry();
   AssignEntry(*work, *entry);
   if (!services_.dialogs.entry(this, *work, EntryDialogKind::Edit)) return;
-  ReplaceEntry(project, index, *work);
+  if (ReplaceEntry(project, index, *work) == 0) return;
   FillItem(ListView1->topLevelItem(index), *project.Entries.Get(index));
   document_->SetModified();
 }

@@ -51,10 +51,11 @@ std::unique_ptr<TFMain> MainFixture::Start(MainDialogs dialogs) {
 
 std::string MainFixture::WriteProject(const std::string& name, const std::vector<std::string>& urls) {
   auto project = NewProject();
-  for (const std::string& url : urls) AddEntry(*project, NewEntryFromURL(url.c_str()));
+  for (const std::string& url : urls) {
+    if (AddEntry(*project, NewEntryFromURL(url.c_str())) < 0) return "";
+  }
   const std::string path = home / name;
-  SaveProject(path.c_str(), *project);
-  return path;
+  return SaveProject(path.c_str(), *project) ? path : "";
 }
 
 }  // namespace qvl::ui::testing

@@ -184,9 +184,9 @@ class TFMainTest : public QObject {
     std::string path = fixture.WriteProject("site.QVL", {"http://h/1"});
     {
       auto project = NewProject();
-      LoadProject(path.c_str(), *project);
+      QVERIFY(LoadProject(path.c_str(), *project));
       std::snprintf(project->BaseDir, sizeof project->BaseDir, "%s", fixture.home.Path().c_str());
-      SaveProject(path.c_str(), *project);
+      QVERIFY(SaveProject(path.c_str(), *project));
     }
     fixture.WritePreferences(
         [&](TPreferences& p) { std::snprintf(p.LastProject, sizeof p.LastProject, "%s", path.c_str()); });
