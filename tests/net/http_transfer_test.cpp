@@ -92,7 +92,7 @@ TEST_F(TransferTest, ReportsProgressInOrderWithoutTheRequestText) {
                                      psWaiting,   psReceiving,  psReceiving};
   EXPECT_EQ(statuses, expected);
   ASSERT_EQ(sending_texts.size(), 1u);
-  EXPECT_EQ(sending_texts[0], "GET /page HTTP/1.0");
+  EXPECT_EQ(sending_texts[0], "GET /page HTTP/1.1");
   EXPECT_EQ(request.not_html, 0);
   EXPECT_EQ(progress.received, 13);
   EXPECT_EQ(progress.expected, 13);
