@@ -25,13 +25,14 @@ class TFOption : public QDialog {
   // Load, show modally (first tab), store on OK. True on OK.
   bool EditPreferences(TPreferences& prefs, int helpContext);
 
- public slots:
+ public Q_SLOTS:
   // Closes with OK unless a number is out of its range; that field is named
   // and gets the focus.
   void Button4Click();
   void CBProxyClick();
   void BDetectClick();
   void BGetBrowserClick();
+  void BCaFileClick();
 
  private:
   Prompter& prompter_;
@@ -49,6 +50,9 @@ class TFOption : public QDialog {
   QSpinBox* EdProxyPort;
   QLineEdit* EdUser;
   QLineEdit* EdPass;
+  QLineEdit* EdCaFile;
+  QPushButton* BCaFile;
+  QCheckBox* CBInsecure;
   QPushButton* Button4;
   QPushButton* Button5;
 };
