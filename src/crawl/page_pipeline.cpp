@@ -11,7 +11,7 @@
 #include "common/bounded.h"
 #include "crawl/error_page.h"
 #include "crawl/file_copy.h"
-#include "crawl/refresh_test.h"
+#include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
 #include "pages/character_references.h"
 #include "pages/file_class.h"
@@ -173,7 +173,7 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     slot.outcome = AddressOutcome::NotModified;
     // The copy is as good as new: its age counts from now.
     slot.fileDate = DateNow();
-    static_cast<void>(SetFileDate(slot.fileDate, slot.finalPath.c_str()));
+    static_cast<void>(SetFileDate(slot.finalPath.c_str(), slot.fileDate));
     // Nothing was received: the stored copy is the page to scan (a failed
     // copy fails the scan, as above).
     if (slot.toTemporary) {

@@ -17,7 +17,7 @@
 #include "net/net_settings.h"
 #include "net/resolver.h"
 #include "net/socket_io.h"
-#include "net/tick_clock.h"
+#include "platform/clock.h"
 
 namespace {
 

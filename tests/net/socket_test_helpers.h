@@ -16,7 +16,7 @@
 #include "net/net_settings.h"
 #include "net/socket.h"
 #include "net/socket_io.h"
-#include "net/tick_clock.h"
+#include "platform/clock.h"
 
 namespace qvl::testing {
 
