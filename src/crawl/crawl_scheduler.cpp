@@ -92,7 +92,7 @@ void RefreshDisplay(CrawlSession& session, int rows) {
 }
 
 void UpdateCounters(CrawlSession& session) {
-  session.counters.elapsed = TickCount() - session.counters.startTick;
+  session.counters.elapsed = TicksSince(NetNow(session.settings), session.counters.startTick);
   session.counters.totalQueued = static_cast<int>(session.queue.Total());
 }
 
@@ -360,7 +360,7 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
     session->log.Warning(std::string("cannot read the trusted certificate file ") + prefs.CaFile +
                          "; only the system's certificates are trusted");
   }
-  session->counters.startTick = TickCount();
+  session->counters.startTick = NetNow(session->settings);
   LoadDatabase(*session);
   SeedQueue(*session);
   session->maxConnections = ClampConnections(prefs.MaxConnections);

@@ -11,7 +11,7 @@
 #include "common/bounded.h"
 #include "crawl/error_page.h"
 #include "crawl/file_copy.h"
-#include "crawl/refresh_test.h"
+#include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
 #include "pages/file_class.h"
 #include "pages/html_scanner.h"
@@ -170,7 +170,7 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     slot.outcome = AddressOutcome::NotModified;
     // The copy is as good as new: its age counts from now.
     slot.fileDate = DateNow();
-    static_cast<void>(SetFileDate(slot.fileDate, slot.finalPath.c_str()));
+    static_cast<void>(SetFileDate(slot.finalPath.c_str(), slot.fileDate));
     // Nothing was received: the stored copy is the page to scan.
     slot.keepStoredCopy = true;
   } else if (!slot.toTemporary && slot.request.not_html == 0) {
@@ -367,7 +367,15 @@ bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait) {
     wait->want_write = true;
     return true;
   }
-  if (transfer.connection.state != csConnected) return false;
+  const NetConnection& connection = transfer.connection;
+  // Between the connect and the request: a tunnel to open, TLS to set up.
+  // After sending its hello, a handshake mostly waits for the server.
+  if (connection.state == csTunnelSending || connection.state == csHandshaking ||
+      (connection.state == csTunnelReading && connection.tunnel_done == 0)) {
+    wait->want_write = connection.state == csTunnelSending;
+    return true;
+  }
+  if (connection.state != csConnected) return false;
   // Part of a header already waits unread (it is peeked, not taken), so the
   // socket stays readable: waiting on it would return at once and spin.
   if (transfer.exchange.state == esReadingHeader && transfer.exchange.done > 0) return false;

@@ -6,6 +6,7 @@
 
 #include "common/bounded.h"
 #include "net/base64.h"
+#include "net/http_date.h"
 #include "url/url.h"
 
 namespace qvl {

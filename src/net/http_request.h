@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "net/date_stamp.h"
+#include "platform/date_stamp.h"
 
 namespace qvl {
 

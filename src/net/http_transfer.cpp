@@ -7,9 +7,9 @@
 #include "common/bounded.h"
 #include "common/checked_alloc.h"
 #include "net/connection_pool.h"
-#include "net/date_stamp.h"
 #include "net/http_transfer_parts.h"
 #include "net/net_settings.h"
+#include "platform/date_stamp.h"
 #include "platform/file_dates.h"
 #include "url/url.h"
 
@@ -375,7 +375,8 @@ TransferResult StepTransfer(HttpTransfer& t) {
         t.buffer.reset();
         // Only an existing copy is re-dated; a missing one is not created.
         const char* path = t.transfer->output_path;
-        if (path != nullptr && FileExists(path)) SetFileDate(DateNow(), path);
+        // A copy left with its old date is only fetched again sooner.
+        if (path != nullptr && FileExists(path)) static_cast<void>(SetFileDate(path, DateNow()));
       }
       return TransferResult::NotModified;
   }

@@ -2,6 +2,7 @@
 // Non-blocking TCP under the HTTP transfer: zero-wait polls, a connection
 // state machine and the send and receive steps. No call here ever blocks;
 // a step that cannot proceed says so and is called again later.
+#include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include <cstdint>
@@ -49,14 +50,18 @@ struct NetConnection {
   ConnectionState state = csFailed;
   const char* host = nullptr;  // not owned
   int port = 0;
-  std::uint32_t address = 0xFFFFFFFFu;  // network order
-  sockaddr_in peer{};
+  std::uint32_t address = 0xFFFFFFFFu;  // of an IPv4 peer, network order
+  // The resolved addresses are tried in their order until one connects.
+  AddressList addresses;
+  int address_index = 0;
+  sockaddr_storage peer{};
   ProgressEvent* progress = nullptr;
   std::uint32_t start_tick = 0;
   HostLookup lookup;
   const NetContext* net = nullptr;
-  // The dotted peer address that the progress text points at once connected.
-  char peer_text[16] = "";
+  // The peer's numeric address that the progress text points at once
+  // connected.
+  char peer_text[INET6_ADDRSTRLEN] = "";
 
   // For https: the name the certificate must carry (brackets stripped);
   // empty for plain HTTP.

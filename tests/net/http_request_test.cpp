@@ -7,8 +7,9 @@
 #include <string>
 
 #include "net/base64.h"
-#include "net/date_stamp.h"
 #include "net/format_elapsed.h"
+#include "net/http_date.h"
+#include "platform/date_stamp.h"
 #include "platform/file_dates.h"
 #include "support/scoped_env.h"
 
@@ -199,16 +200,16 @@ TEST(FileDates, RoundTripAndMissingFile) {
   testing::ScratchDir dir;
   const std::string path = dir.Write("page.htm", "x");
   const DateStamp date{2, 3, 2004, 5, 6, 7};
-  ASSERT_TRUE(SetFileDate(date, path.c_str()));
+  ASSERT_TRUE(SetFileDate(path.c_str(), date));
   DateStamp read;
-  ASSERT_TRUE(ReadFileDate(path.c_str(), &read));
+  ASSERT_TRUE(GetFileDate(path.c_str(), &read));
   EXPECT_EQ(read, date);
 
   const std::string missing = dir / "missing.htm";
   DateStamp untouched{1, 1, 1990, 0, 0, 0};
-  EXPECT_FALSE(ReadFileDate(missing.c_str(), &untouched));
+  EXPECT_FALSE(GetFileDate(missing.c_str(), &untouched));
   EXPECT_EQ(untouched, (DateStamp{1, 1, 1990, 0, 0, 0}));
-  EXPECT_FALSE(SetFileDate(date, missing.c_str()));
+  EXPECT_FALSE(SetFileDate(missing.c_str(), date));
   EXPECT_FALSE(FileExists(missing.c_str()));
 }
 

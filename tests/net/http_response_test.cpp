@@ -260,18 +260,24 @@ TEST(HandleResponse, RedirectLoopEndsAfterTwentyRedirects) {
 TEST(HandleResponse, CredentialsGoOnlyWhereTheyWereAskedFor) {
   struct Case {
     const char* name;
+    const char* start;
     const char* location;
     bool credentials;
   } cases[] = {
-      {"same host, other path", "/other/path", true},
-      {"same host, port written", "http://h:80/x", true},
-      {"same host in capitals", "http://H/x", true},
-      {"other host", "http://elsewhere/x", false},
-      {"same host, other port", "http://h:8080/x", false},
-      {"user name in Location", "http://user@h/x", false},
+      {"same host, other path", "http://h/private", "/other/path", true},
+      {"same host, port written", "http://h/private", "http://h:80/x", true},
+      {"same host in capitals", "http://h/private", "http://H/x", true},
+      {"other host", "http://h/private", "http://elsewhere/x", false},
+      {"same host, other port", "http://h/private", "http://h:8080/x", false},
+      {"user name in Location", "http://h/private", "http://user@h/x", false},
+      {"http to https", "http://h/private", "https://h/x", false},
+      {"https, other path", "https://h/private", "/x", true},
+      {"https, port written", "https://h/private", "https://h:443/x", true},
+      {"https down to http, same port", "https://h:8443/private", "http://h:8443/x", false},
+      {"https down to http", "https://h/private", "http://h/x", false},
   };
   for (const Case& c : cases) {
-    Fixture f("http://h/private", "user", "secret");
+    Fixture f(c.start, "user", "secret");
     ASSERT_EQ(f.Handle("HTTP/1.0 401 No\r\n\r\n"), ResponseAction::Reissue) << c.name;
     EXPECT_TRUE(f.SendsCredentials()) << c.name;
     EXPECT_STREQ(f.context.connect_host, "h");
