@@ -77,7 +77,6 @@ bool WalkUnlessUnchanged(std::FILE* input, const PageContext& context, DownloadW
 }  // namespace
 
 bool ScanCancelled(const PageContext& context) {
-  if (context.events != nullptr) context.events->LetOneThrough();
   return context.cancel != nullptr && context.cancel->IsSet();
 }
 
