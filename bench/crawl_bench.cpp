@@ -71,7 +71,7 @@ struct Fixture {
     qvl::bench::SiteOptions options;
     options.pages = pages;
     site = qvl::bench::GenerateSite(scratch / "www", options);
-    nginx = std::make_unique<qvl::testing::NginxSiteServer>(scratch / "www", scratch / "nginx");
+    nginx = std::make_unique<qvl::testing_support::NginxSiteServer>(scratch / "www", scratch / "nginx");
     project = qvl::NewProject();
     qvl::CopyBounded(project->BaseDir, (scratch / "sites").c_str());
     project->StorageMode = qvl::TStorageMode::smLong;
@@ -106,12 +106,12 @@ struct Fixture {
     return true;
   }
 
-  qvl::testing::ScratchDir scratch;
-  qvl::testing::ScopedEnv home;
-  qvl::testing::ScopedEnv config;
-  qvl::testing::ScopedEnv cache;
+  qvl::testing_support::ScratchDir scratch;
+  qvl::testing_support::ScopedEnv home;
+  qvl::testing_support::ScopedEnv config;
+  qvl::testing_support::ScopedEnv cache;
   GeneratedSite site;
-  std::unique_ptr<qvl::testing::NginxSiteServer> nginx;
+  std::unique_ptr<qvl::testing_support::NginxSiteServer> nginx;
   std::unique_ptr<qvl::TProject> project;
   std::string projectFile;
   qvl::TPreferences prefs{};
@@ -196,26 +196,26 @@ double PollingFloorPercent(double seconds) {
 // the crawl on a thread of its own as the desktop program runs it: it must
 // sleep, not spin. Its CPU share is quoted beside a 5 ms polling loop's.
 void BM_WaitingOnSlowServer(benchmark::State& state) {
-  qvl::testing::ScratchDir scratch;
-  qvl::testing::ScopedEnv home("QUORVALEN_HOME", scratch / "home");
-  qvl::testing::ScopedEnv config("XDG_CONFIG_HOME", scratch / "config");
-  qvl::testing::ScopedEnv cache("XDG_CACHE_HOME", scratch / "cache");
+  qvl::testing_support::ScratchDir scratch;
+  qvl::testing_support::ScopedEnv home("QUORVALEN_HOME", scratch / "home");
+  qvl::testing_support::ScopedEnv config("XDG_CONFIG_HOME", scratch / "config");
+  qvl::testing_support::ScopedEnv cache("XDG_CACHE_HOME", scratch / "cache");
   std::filesystem::create_directories(scratch / "cache");
-  qvl::testing::TestHttpServer server;
+  qvl::testing_support::TestHttpServer server;
   std::string index = "<title>slow</title>";
   for (int i = 0; i < 7; ++i) {
     const std::string path = "/slow" + std::to_string(i) + ".htm";
     index += "<a href=\"" + path.substr(1) + "\">x</a>";
     // Half the servers say nothing for two seconds; the others send the
     // status line at once and the rest of the header two seconds later.
-    const std::string whole = qvl::testing::Reply::Html("<p>late</p>").pieces[0].bytes;
+    const std::string whole = qvl::testing_support::Reply::Html("<p>late</p>").pieces[0].bytes;
     const std::size_t cut = i % 2 == 0 ? 0 : whole.find("\r\n") + 2;
-    qvl::testing::Reply reply;
+    qvl::testing_support::Reply reply;
     reply.pieces.push_back({whole.substr(0, cut), 2000});
     reply.Then(whole.substr(cut));
     server.Route(path, reply);
   }
-  server.Route("/index.htm", qvl::testing::Reply::Html(index));
+  server.Route("/index.htm", qvl::testing_support::Reply::Html(index));
   auto project = qvl::NewProject();
   qvl::CopyBounded(project->BaseDir, (scratch / "sites").c_str());
   auto entry = qvl::NewEntryFromURL(server.Url("/index.htm").c_str());

@@ -11,12 +11,12 @@
 
 namespace {
 
-using qvl::testing::Reply;
+using qvl::testing_support::Reply;
 
 struct Bench {
-  qvl::testing::NetHarness harness;
-  qvl::testing::TestHttpServer server;
-  qvl::testing::ScratchDir dir;
+  qvl::testing_support::NetHarness harness;
+  qvl::testing_support::TestHttpServer server;
+  qvl::testing_support::ScratchDir dir;
   std::string output = dir / "out.bin";
   std::string url;
 

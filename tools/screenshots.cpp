@@ -24,7 +24,7 @@ bool Save(QWidget& widget, const QString& path) {
 }
 
 bool MainWindow(const QString& out) {
-  qvl::ui::testing::MainFixture fixture;
+  qvl::testing_support::MainFixture fixture;
   auto project = qvl::NewProject();
   std::snprintf(project->Description, sizeof project->Description, "Sites to read on the train");
   for (const char* url : {"http://127.0.0.1/bakery/", "http://127.0.0.1/docs/manual/", "http://127.0.0.1/blog/"}) {

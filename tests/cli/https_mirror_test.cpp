@@ -13,18 +13,18 @@
 namespace qvl {
 namespace {
 
-using cli_test::QvlResult;
-using testing::NginxListen;
-using testing::NginxServer;
-using testing::ReadWholeFile;
+using testing_support::NginxListen;
+using testing_support::NginxServer;
+using testing_support::QvlResult;
+using testing_support::ReadWholeFile;
 
 class QvlHttpsMirror : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(testing::MakeTestCertificates(certs_dir_.Path(), &certs_, &error)) << error;
+    ASSERT_TRUE(testing_support::MakeTestCertificates(certs_dir_.Path(), &certs_, &error)) << error;
     ASSERT_TRUE(nginx_.Start(&error, NginxListen{certs_.good, certs_.key})) << error;
-    const testing::ScratchDir& www = nginx_.Directory();
+    const testing_support::ScratchDir& www = nginx_.Directory();
     // A relative and an absolute https link: both are the entry's own pages.
     www.Write("www/site/index.html", "<html><title>Home</title><a href=\"a.html\">a</a> <a href=\"" +
                                          nginx_.Url("/site/b.html") + "\">b</a></html>");
@@ -32,15 +32,15 @@ class QvlHttpsMirror : public ::testing::Test {
     www.Write("www/site/b.html", "<html>b</html>");
   }
   QvlResult Run(const std::vector<std::string>& args) {
-    return cli_test::RunQvl(args, home_.Path(), work_.Path());
+    return testing_support::RunQvl(args, home_.Path(), work_.Path());
   }
   std::string Stored(const std::string& name) { return ReadWholeFile(work_ / ("site/127.0.0.1/" + name)); }
 
-  testing::ScratchDir certs_dir_;
-  testing::TestCertificates certs_;
+  testing_support::ScratchDir certs_dir_;
+  testing_support::TestCertificates certs_;
   NginxServer nginx_;
-  testing::ScratchDir home_;
-  testing::ScratchDir work_;
+  testing_support::ScratchDir home_;
+  testing_support::ScratchDir work_;
 };
 
 TEST_F(QvlHttpsMirror, RefusesAnUnknownAuthorityThenCopiesWithTheCaFile) {

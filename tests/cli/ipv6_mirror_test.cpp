@@ -12,27 +12,28 @@ namespace qvl {
 namespace {
 
 TEST(QvlIpv6Mirror, CopiesASiteFromTheIpv6Loopback) {
-  if (!testing::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no ::1";
-  testing::NginxServer nginx;
+  if (!testing_support::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no ::1";
+  testing_support::NginxServer nginx;
   std::string error;
-  testing::NginxListen listen;
+  testing_support::NginxListen listen;
   listen.ipv6 = true;
   ASSERT_TRUE(nginx.Start(&error, listen)) << error;
   nginx.Directory().Write("www/v6/index.html", "<html><a href=\"a.html\">a</a> <a href=\"" +
                                                    nginx.Url("/v6/b.html") + "\">b</a></html>");
   nginx.Directory().Write("www/v6/a.html", "<html>a</html>");
   nginx.Directory().Write("www/v6/b.html", "<html>b</html>");
-  testing::ScratchDir home;
-  testing::ScratchDir work;
+  testing_support::ScratchDir home;
+  testing_support::ScratchDir work;
 
   const std::string start = nginx.Url("/v6/index.html");
   ASSERT_EQ(start.rfind("http://[::1]:", 0), 0u) << start;
-  const cli_test::QvlResult result = cli_test::RunQvl({"mirror", start, "site"}, home.Path(), work.Path());
+  const testing_support::QvlResult result =
+      testing_support::RunQvl({"mirror", start, "site"}, home.Path(), work.Path());
   ASSERT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("3 of 3 addresses stored."), std::string::npos) << result.out;
-  const std::string index = testing::ReadWholeFile(work / "site/[::1]/index.html");
+  const std::string index = testing_support::ReadWholeFile(work / "site/[::1]/index.html");
   EXPECT_NE(index.find("href=\"b.html\""), std::string::npos) << index;
-  EXPECT_EQ(testing::ReadWholeFile(work / "site/[::1]/a.html"), "<html>a</html>");
+  EXPECT_EQ(testing_support::ReadWholeFile(work / "site/[::1]/a.html"), "<html>a</html>");
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 namespace qvl {
 namespace {
 
-using cli_test::QvlResult;
-using qvl::testing::Reply;
+using qvl::testing_support::Reply;
+using testing_support::QvlResult;
 
 constexpr int kSlowPages = 30;
 constexpr int kMissingPages = 22;
@@ -71,16 +71,16 @@ class QvlLiveView : public ::testing::Test {
     server_.Route("/", Reply::Html(home + "</html>"));
   }
 
-  qvl::testing::TestHttpServer server_;
-  qvl::testing::ScratchDir home_;
-  qvl::testing::ScratchDir work_;
+  qvl::testing_support::TestHttpServer server_;
+  qvl::testing_support::ScratchDir home_;
+  qvl::testing_support::ScratchDir work_;
 };
 
 TEST_F(QvlLiveView, RedrawsInPlaceWithinTheTerminalAtEverySize) {
   static const std::regex received("Received [0-9]+ bytes( \\([0-9]+(\\.[0-9])? K?B/s\\))?$");
   for (const auto& [cols, rows] : {std::pair{80, 24}, std::pair{120, 40}}) {
     const std::string dir = "copy" + std::to_string(cols);
-    const QvlResult result = cli_test::RunQvlOnTerminal(
+    const QvlResult result = testing_support::RunQvlOnTerminal(
         {"mirror", server_.Url("/"), dir, "--connections", "30", "--remove-unused=no"}, home_.Path(),
         work_.Path(), cols, rows);
     ASSERT_EQ(result.status, 1) << result.out;

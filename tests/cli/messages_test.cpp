@@ -17,9 +17,9 @@
 namespace qvl {
 namespace {
 
-using cli_test::QvlResult;
-using cli_test::RunQvl;
-using qvl::testing::Reply;
+using qvl::testing_support::Reply;
+using testing_support::QvlResult;
+using testing_support::RunQvl;
 
 // A loopback port nothing listens on (free a moment ago).
 int ClosedPort() {
@@ -47,9 +47,9 @@ class QvlMessages : public ::testing::Test {
   }
   QvlResult Run(const std::vector<std::string>& args) { return RunQvl(args, home_.Path(), work_.Path()); }
 
-  qvl::testing::TestHttpServer server_;
-  qvl::testing::ScratchDir home_;
-  qvl::testing::ScratchDir work_;
+  qvl::testing_support::TestHttpServer server_;
+  qvl::testing_support::ScratchDir home_;
+  qvl::testing_support::ScratchDir work_;
 };
 
 TEST_F(QvlMessages, NameTheCulprit) {

@@ -15,10 +15,10 @@
 namespace qvl {
 namespace {
 
-using cli_test::QvlProcess;
-using cli_test::QvlResult;
-using cli_test::RunQvl;
-using qvl::testing::Reply;
+using qvl::testing_support::Reply;
+using testing_support::QvlProcess;
+using testing_support::QvlResult;
+using testing_support::RunQvl;
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -50,9 +50,9 @@ class QvlMirror : public ::testing::Test {
   std::string Site() { return work_ / "site"; }
   std::string HostDir() { return Site() + "/127.0.0.1"; }
 
-  qvl::testing::TestHttpServer server_;
-  qvl::testing::ScratchDir home_;
-  qvl::testing::ScratchDir work_;
+  qvl::testing_support::TestHttpServer server_;
+  qvl::testing_support::ScratchDir home_;
+  qvl::testing_support::ScratchDir work_;
 };
 
 TEST_F(QvlMirror, MirrorsASiteThenUpdatesIt) {
@@ -68,7 +68,7 @@ TEST_F(QvlMirror, MirrorsASiteThenUpdatesIt) {
   EXPECT_TRUE(Exists(HostDir() + "/logo.gif"));
   EXPECT_NE(Contents(HostDir() + "/a.htm").find("href=\"b.htm#x\""), std::string::npos)
       << Contents(HostDir() + "/a.htm");
-  EXPECT_TRUE(Exists(cli_test::ConfigDirectoryUnder(Home()) + "/hostcache.b"))
+  EXPECT_TRUE(Exists(testing_support::ConfigDirectoryUnder(Home()) + "/hostcache.b"))
       << "the host cache is kept for the next run, also when it is the first write there";
 
   // The second run reuses the project and finds every copy still fresh.
@@ -121,7 +121,7 @@ TEST_F(QvlMirror, AnUpdateSaysWhatWasFetchedNotModifiedFreshOrFailed) {
                                  "<a href=\"fresh.htm\">3</a> <a href=\"flaky.htm\">4</a></html>"));
   for (const char* page : {"/changed.htm", "/fresh.htm", "/flaky.htm"})
     server_.Route(page, Reply::Html("page"));
-  server_.Route("/same.htm", qvl::testing::NotModifiedWhenAsked(Reply::Html("same")));
+  server_.Route("/same.htm", qvl::testing_support::NotModifiedWhenAsked(Reply::Html("same")));
   ASSERT_EQ(Run({"mirror", server_.Url("/"), "site"}).status, 0);
   ASSERT_EQ(Run({"set", "site/127.0.0.1.QVL", "--days", "1"}).status, 0);
   // Every copy but fresh.htm is due again.

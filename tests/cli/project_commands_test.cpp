@@ -16,8 +16,8 @@
 namespace qvl {
 namespace {
 
-using cli_test::QvlResult;
-using cli_test::RunQvl;
+using testing_support::QvlResult;
+using testing_support::RunQvl;
 
 class QvlCommands : public ::testing::Test {
  protected:
@@ -27,7 +27,8 @@ class QvlCommands : public ::testing::Test {
   std::string Path(const char* name) { return work_ / name; }
   std::unique_ptr<TProject> Load(const char* name) {
     // The password key lives in the configuration directory qvl used.
-    qvl::testing::ScopedEnv config("QUORVALEN_HOME", cli_test::ConfigDirectoryUnder(home_.Path()));
+    qvl::testing_support::ScopedEnv config("QUORVALEN_HOME",
+                                           testing_support::ConfigDirectoryUnder(home_.Path()));
     auto project = NewProject();
     EXPECT_EQ(LoadProject(Path(name).c_str(), *project), 1);
     return project;
@@ -37,8 +38,8 @@ class QvlCommands : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
-  qvl::testing::ScratchDir home_;
-  qvl::testing::ScratchDir work_;
+  qvl::testing_support::ScratchDir home_;
+  qvl::testing_support::ScratchDir work_;
 };
 
 TEST_F(QvlCommands, EditsRoundTripThroughTheProjectFile) {
@@ -173,7 +174,7 @@ TEST_F(QvlCommands, PasswordsComeOnlyFromStandardInputAndAreNeverShown) {
 }
 
 TEST_F(QvlCommands, UnreadablePreferencesAreNamedAndNeverOverwritten) {
-  const std::string path = cli_test::ConfigDirectoryUnder(home_.Path()) + "/qvl.cfg";
+  const std::string path = testing_support::ConfigDirectoryUnder(home_.Path()) + "/qvl.cfg";
   ASSERT_EQ(Run({"prefs", "--connections", "12"}).status, 0);
   { std::ofstream(path, std::ios::binary | std::ios::trunc) << "not preferences"; }
 

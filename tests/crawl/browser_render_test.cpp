@@ -23,13 +23,13 @@ extern char** environ;
 namespace qvl {
 namespace {
 
-using testing::NginxSiteServer;
-using testing::ReadPng;
-using testing::ReadWholeFile;
-using testing::RgbImage;
 using testing_support::CrawlFixture;
 using testing_support::LoadOfflineCases;
+using testing_support::NginxSiteServer;
 using testing_support::OfflineSiteRoot;
+using testing_support::ReadPng;
+using testing_support::ReadWholeFile;
+using testing_support::RgbImage;
 namespace fs = std::filesystem;
 
 constexpr int kWidth = 720;
@@ -158,13 +158,13 @@ TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
   ASSERT_TRUE(ReadPng(all[0].png, site, why)) << all[0].png << ": " << why;
   ASSERT_EQ(site.width, kWidth);
   // Blank pictures would match as well: the site itself must show its cases.
-  EXPECT_GT(testing::InkedPixels(site), 10000);
+  EXPECT_GT(testing_support::InkedPixels(site), 10000);
   const std::string siteHost = nginx.Url("");
   for (std::size_t i = 1; i < all.size(); ++i) {
     SCOPED_TRACE(all[i].url);
     RgbImage copy;
     ASSERT_TRUE(ReadPng(all[i].png, copy, why)) << all[i].png << ": " << why;
-    const long different = testing::DifferentPixels(site, copy, 24);
+    const long different = testing_support::DifferentPixels(site, copy, 24);
     if (different > kWidth * kHeight / 1000) {
       const fs::path kept = fs::temp_directory_path() / "qvl-browser-render";
       fs::create_directories(kept);

@@ -67,10 +67,10 @@ class CrawlFixture : public ::testing::Test {
   }
   std::string Companion(CompanionKind kind) const { return CompanionFile(Layout(), kind); }
 
-  testing::ScratchDir scratch_;
-  testing::ScopedEnv home_;
-  testing::ScopedEnv config_;
-  testing::ScopedEnv cache_;
+  testing_support::ScratchDir scratch_;
+  testing_support::ScopedEnv home_;
+  testing_support::ScopedEnv config_;
+  testing_support::ScopedEnv cache_;
   std::unique_ptr<TProject> project_;
   std::string base_;
   std::string projectFile_;

@@ -23,10 +23,10 @@
 namespace qvl {
 namespace {
 
-using testing::Reply;
-using testing::TestHttpServer;
 using testing_support::CrawlFixture;
 using testing_support::FakeCrawlHost;
+using testing_support::Reply;
+using testing_support::TestHttpServer;
 namespace fs = std::filesystem;
 
 // The front end's thread: runs what the crawl hands it and, in between, its

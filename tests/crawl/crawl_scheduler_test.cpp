@@ -13,11 +13,11 @@
 namespace qvl {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::Reply;
-using testing::TestHttpServer;
 using testing_support::CrawlFixture;
 using testing_support::FakeCrawlHost;
+using testing_support::ReadWholeFile;
+using testing_support::Reply;
+using testing_support::TestHttpServer;
 namespace fs = std::filesystem;
 
 const char kGif[] = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
@@ -200,7 +200,7 @@ TEST_F(CrawlTest, FailuresSayWhyInTheLogAndTheRow) {
   // Not modified, although nothing asked: there is no copy to keep.
   server_.Route("/nm.htm", Reply::Status(304));
   project_->Entries.Get(0)->External = 1;
-  testing::UnknownNamesResolver resolver;
+  testing_support::UnknownNamesResolver resolver;
   services_.resolver = &resolver;
   FakeCrawlHost host;
   Crawl(true, &host);

@@ -12,10 +12,10 @@
 namespace qvl {
 namespace {
 
-using testing::NginxSiteServer;
-using testing::ReadWholeFile;
 using testing_support::CrawlFixture;
 using testing_support::FakeCrawlHost;
+using testing_support::NginxSiteServer;
+using testing_support::ReadWholeFile;
 namespace fs = std::filesystem;
 
 // Every relative form a page may use, and links the rules keep on the web.

@@ -15,16 +15,16 @@
 namespace qvl {
 namespace {
 
-using testing::NginxSiteServer;
-using testing::ReadWholeFile;
-using testing::Reply;
-using testing::TestHttpServer;
 using testing_support::CrawlFixture;
 using testing_support::LoadOfflineCases;
 using testing_support::LocalFileOf;
+using testing_support::NginxSiteServer;
 using testing_support::OfflineCase;
 using testing_support::OfflineSiteRoot;
+using testing_support::ReadWholeFile;
 using testing_support::ReferencesIn;
+using testing_support::Reply;
+using testing_support::TestHttpServer;
 namespace fs = std::filesystem;
 
 class OfflineSiteTest : public CrawlFixture {

@@ -12,9 +12,9 @@
 namespace qvl {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::ScratchDir;
 using testing_support::FakeCrawlHost;
+using testing_support::ReadWholeFile;
+using testing_support::ScratchDir;
 
 class PipelineTest : public ::testing::Test {
  protected:

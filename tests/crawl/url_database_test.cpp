@@ -22,7 +22,7 @@ namespace {
 
 // Removed with everything in it when the test program ends.
 std::string TempPath(const char* name) {
-  static const testing::ScratchDir scratch;
+  static const testing_support::ScratchDir scratch;
   return scratch / name;
 }
 

@@ -10,7 +10,7 @@ namespace qvl {
 namespace {
 
 TEST(ValidatorStore, KeepsWhatReadsWholeAndSkipsTheRest) {
-  testing::ScratchDir dir;
+  testing_support::ScratchDir dir;
   const std::string path = dir / "p.etg";
   ValidatorStore store;
   store.Set("http://h/a", "\"e1\"", "Tue, 01 Feb 2000 03:04:05 GMT");

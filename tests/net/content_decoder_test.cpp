@@ -54,12 +54,15 @@ TEST(ContentDecoder, DecodesGzipAndBothFormsOfDeflateInAnyPieces) {
     std::string encoded;
     std::string decoded;
   } cases[] = {
-      {"gzip", ContentCoding::Gzip, testing::Compress(page, testing::Wrapper::Gzip), page},
+      {"gzip", ContentCoding::Gzip, testing_support::Compress(page, testing_support::Wrapper::Gzip), page},
       {"two gzip members", ContentCoding::Gzip,
-       testing::Compress("abc", testing::Wrapper::Gzip) + testing::Compress("def", testing::Wrapper::Gzip),
+       testing_support::Compress("abc", testing_support::Wrapper::Gzip) +
+           testing_support::Compress("def", testing_support::Wrapper::Gzip),
        "abcdef"},
-      {"zlib deflate", ContentCoding::Deflate, testing::Compress(page, testing::Wrapper::Zlib), page},
-      {"raw deflate", ContentCoding::Deflate, testing::Compress(page, testing::Wrapper::Raw), page},
+      {"zlib deflate", ContentCoding::Deflate,
+       testing_support::Compress(page, testing_support::Wrapper::Zlib), page},
+      {"raw deflate", ContentCoding::Deflate, testing_support::Compress(page, testing_support::Wrapper::Raw),
+       page},
   };
   for (const Case& c : cases) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{1000}, std::size_t{1} << 20}) {
@@ -73,7 +76,7 @@ TEST(ContentDecoder, DecodesGzipAndBothFormsOfDeflateInAnyPieces) {
 
 TEST(ContentDecoder, ABombStopsAtTheLimitAndBrokenStreamsAreCorrupt) {
   const std::string zeros(20u << 20, '\0');
-  const std::string bomb = testing::Compress(zeros, testing::Wrapper::Gzip);
+  const std::string bomb = testing_support::Compress(zeros, testing_support::Wrapper::Gzip);
   ASSERT_LT(bomb.size(), 100000u);
   Outcome out = Decode(ContentCoding::Gzip, bomb, 4096, 1u << 20);
   EXPECT_FALSE(out.put_ok);
@@ -81,7 +84,7 @@ TEST(ContentDecoder, ABombStopsAtTheLimitAndBrokenStreamsAreCorrupt) {
   EXPECT_LE(out.text.size(), 1u << 20) << "nothing past the limit reaches the file";
 
   EXPECT_EQ(Decode(ContentCoding::Gzip, std::string(64, 'x'), 4096).finish, DecodeResult::Corrupt);
-  const std::string page = testing::Compress("complete page", testing::Wrapper::Gzip);
+  const std::string page = testing_support::Compress("complete page", testing_support::Wrapper::Gzip);
   EXPECT_EQ(Decode(ContentCoding::Gzip, page.substr(0, page.size() - 6), 4096).finish, DecodeResult::Corrupt)
       << "a stream cut short";
   EXPECT_EQ(Decode(ContentCoding::Gzip, "", 4096).finish, DecodeResult::Ok) << "an empty body";

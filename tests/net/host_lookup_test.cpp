@@ -154,7 +154,7 @@ TEST(ConnectAddressesTest, TriesTheAddressesInOrderUntilOneConnects) {
   NetSettings settings;
   SetNetTimeout(settings, 5000, true);
   NetContext net{&settings, &SystemSocketIo(), &slots, nullptr};
-  testing::LoopbackListener listener;  // on 127.0.0.1 only, so ::1 refuses
+  testing_support::LoopbackListener listener;  // on 127.0.0.1 only, so ::1 refuses
   struct Case {
     std::vector<const char*> addresses;
     StepResult result;
@@ -176,7 +176,8 @@ TEST(ConnectAddressesTest, TriesTheAddressesInOrderUntilOneConnects) {
     StartConnect(connection, net, "dual.test", listener.Port(), nullptr);
     EXPECT_EQ(ConnectStep(connection), StepResult::Again);
     resolver.AnswerList(resolver.last_request, list);
-    EXPECT_EQ(testing::StepUntilSettled([&] { return ConnectStep(connection); }), c.result) << c.addresses[0];
+    EXPECT_EQ(testing_support::StepUntilSettled([&] { return ConnectStep(connection); }), c.result)
+        << c.addresses[0];
     EXPECT_STREQ(connection.peer_text, c.peer) << c.addresses[0];
   }
 }
@@ -337,14 +338,14 @@ TEST(SystemResolverTest, ConnectsToLocalhostThroughTheAsynchronousLookup) {
   LookupSlots slots(*resolver);
   HostCache cache;
   NetSettings settings;
-  testing::FakeClock clock;
+  testing_support::FakeClock clock;
   settings.clock = &clock;
   NetContext net{&settings, &SystemSocketIo(), &slots, &cache};
-  testing::LoopbackListener listener;
+  testing_support::LoopbackListener listener;
 
   NetConnection connection;
   StartConnect(connection, net, "localhost", listener.Port(), nullptr);
-  ASSERT_EQ(testing::StepUntilSettled([&] { return ConnectStep(connection); }), StepResult::Complete);
+  ASSERT_EQ(testing_support::StepUntilSettled([&] { return ConnectStep(connection); }), StepResult::Complete);
   EXPECT_STREQ(connection.peer_text, "127.0.0.1");
   EXPECT_EQ(cache.Find("localhost"), ::inet_addr("127.0.0.1"));
 }

@@ -17,8 +17,8 @@
 namespace qvl {
 namespace {
 
-using testing::Reply;
-using testing::TestHttpServer;
+using testing_support::Reply;
+using testing_support::TestHttpServer;
 
 std::string Chunked(const std::vector<std::string>& chunks, const std::string& trailers = "") {
   std::string body;
@@ -44,7 +44,7 @@ struct Fetch {
   std::vector<int> statuses;
   int wait_ms = 0;
 
-  void Start(const testing::NetHarness& harness, const NetContext& net) {
+  void Start(const testing_support::NetHarness& harness, const NetContext& net) {
     (void)harness;
     request.url = url.c_str();
     request.output_path = output.c_str();
@@ -69,17 +69,17 @@ struct Rig {
     f.url = server.Url(path);
     f.output = dir / "out";
     f.Start(harness, net);
-    const TransferResult result = testing::RunTransfer(f.transfer);
+    const TransferResult result = testing_support::RunTransfer(f.transfer);
     last_error = f.transfer.error;
-    if (body != nullptr) *body = testing::ReadWholeFile(f.output);
+    if (body != nullptr) *body = testing_support::ReadWholeFile(f.output);
     return result;
   }
 
-  testing::NetHarness harness;
+  testing_support::NetHarness harness;
   ConnectionPool pool{harness.net};
   NetContext net;
   TestHttpServer server;
-  testing::ScratchDir dir;
+  testing_support::ScratchDir dir;
   TransferError last_error = teNone;
 };
 
@@ -90,7 +90,7 @@ TEST_F(KeepAliveTest, OneConnectionServesManyAddresses) {
   server.Route("/b", ChunkedReply(Chunked({"sec", "ond"})));
   server.Route("/c", Reply::Raw("HTTP/1.1 304 Not Modified\r\n\r\n"));
   server.Route("/d", Reply::Status(200, {{"Content-Encoding", "gzip"}},
-                                   testing::Compress("fourth", testing::Wrapper::Gzip)));
+                                   testing_support::Compress("fourth", testing_support::Wrapper::Gzip)));
   std::string body;
   ASSERT_EQ(Get("/a", &body), TransferResult::Done);
   EXPECT_EQ(body, "first");
@@ -131,7 +131,7 @@ TEST(KeepAlive, AServerThatClosesAfterItsAnswerGetsANewConnection) {
 TEST_F(KeepAliveTest, AKeptConnectionClosedBeforeTheAnswerIsRetriedOnceOnANewOne) {
   int asked = 0;
   server.Route("/first", Reply::Status(200, {}, "1"));
-  server.Route("/second", [&asked](const testing::ReceivedRequest&) {
+  server.Route("/second", [&asked](const testing_support::ReceivedRequest&) {
     return ++asked == 1 ? Reply::Hangup() : Reply::Status(200, {}, "2");
   });
   ASSERT_EQ(Get("/first"), TransferResult::Done);
@@ -156,8 +156,9 @@ TEST_F(KeepAliveTest, ChunkedBodiesAndTheirFaults) {
   server.Route("/odd", ChunkedReply(Chunked({"a", "bcd", std::string(4095, 'e'), std::string(4097, 'f')},
                                             "X-Checksum: 1\r\nExpires: 0\r\n"))
                            .InPieces(333, 0));
-  server.Route("/gzip", ChunkedReply(Chunked({testing::Compress(big, testing::Wrapper::Gzip)}),
-                                     "Content-Encoding: gzip\r\n"));
+  server.Route("/gzip",
+               ChunkedReply(Chunked({testing_support::Compress(big, testing_support::Wrapper::Gzip)}),
+                            "Content-Encoding: gzip\r\n"));
   server.Route("/bad", ChunkedReply("5\r\nabc\r\n0\r\n\r\n"));
   server.Route("/cut", ChunkedReply("5\r\nab").CloseAfter());
   std::string body;
@@ -174,16 +175,17 @@ TEST_F(KeepAliveTest, ChunkedBodiesAndTheirFaults) {
 
 TEST_F(KeepAliveTest, ADecompressionBombFailsTheAddress) {
   server.Route("/bomb", Reply::Status(200, {{"Content-Encoding", "gzip"}},
-                                      testing::Compress(std::string(8u << 20, 'A'), testing::Wrapper::Gzip)));
+                                      testing_support::Compress(std::string(8u << 20, 'A'),
+                                                                testing_support::Wrapper::Gzip)));
   server.Route("/broken", Reply::Status(200, {{"Content-Encoding", "deflate"}}, "not deflate at all"));
   Fetch f;
   f.url = server.Url("/bomb");
   f.output = dir / "bomb";
   f.request.decoded_limit = 1u << 20;
   f.Start(harness, net);
-  EXPECT_EQ(testing::RunTransfer(f.transfer), TransferResult::Failed);
+  EXPECT_EQ(testing_support::RunTransfer(f.transfer), TransferResult::Failed);
   EXPECT_EQ(f.transfer.error, teDecodedTooLarge);
-  EXPECT_LE(testing::ReadWholeFile(f.output).size(), 1u << 20);
+  EXPECT_LE(testing_support::ReadWholeFile(f.output).size(), 1u << 20);
   EXPECT_EQ(Get("/broken"), TransferResult::Failed);
   EXPECT_EQ(last_error, teBadEncoding);
 }
@@ -191,7 +193,7 @@ TEST_F(KeepAliveTest, ADecompressionBombFailsTheAddress) {
 TEST_F(KeepAliveTest, ABusyServerIsAskedAgainOnceAfterItsRetryAfter) {
   for (int code : {503, 429}) {
     int asked = 0;
-    server.Route("/busy", [&asked, code](const testing::ReceivedRequest&) {
+    server.Route("/busy", [&asked, code](const testing_support::ReceivedRequest&) {
       return ++asked == 1 ? Reply::Status(code, {{"Retry-After", "1"}}, "later")
                           : Reply::Status(200, {}, "ok");
     });
@@ -201,11 +203,11 @@ TEST_F(KeepAliveTest, ABusyServerIsAskedAgainOnceAfterItsRetryAfter) {
     f.output = dir / "busy";
     const auto start = std::chrono::steady_clock::now();
     f.Start(harness, net);
-    ASSERT_EQ(testing::RunTransfer(f.transfer), TransferResult::Done) << code;
+    ASSERT_EQ(testing_support::RunTransfer(f.transfer), TransferResult::Done) << code;
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(950)) << code;
     EXPECT_EQ(asked, 2) << code;
     EXPECT_GT(f.wait_ms, 500) << code << ": the row shows the wait";
-    EXPECT_EQ(testing::ReadWholeFile(f.output), "ok");
+    EXPECT_EQ(testing_support::ReadWholeFile(f.output), "ok");
 
     const std::size_t before = server.RequestCount();
     EXPECT_EQ(Get("/always"), TransferResult::Failed) << code;
@@ -214,7 +216,7 @@ TEST_F(KeepAliveTest, ABusyServerIsAskedAgainOnceAfterItsRetryAfter) {
 }
 
 TEST(ConnectionLimit, AtMostNConnectionsToEachOfTwoHosts) {
-  testing::NetHarness harness;
+  testing_support::NetHarness harness;
   PoolLimits limits;
   limits.perHost = 2;
   ConnectionPool pool(harness.net, limits);
@@ -222,7 +224,7 @@ TEST(ConnectionLimit, AtMostNConnectionsToEachOfTwoHosts) {
   net.pool = &pool;
   TestHttpServer first("127.0.0.1");
   TestHttpServer second("127.0.0.2");
-  testing::ScratchDir dir;
+  testing_support::ScratchDir dir;
   for (TestHttpServer* s : {&first, &second}) {
     s->SetKeepAlive(true);
     s->Route("/slow", Reply::Status(200, {}, std::string(2000, 's')).InPieces(500, 20));
@@ -245,7 +247,7 @@ TEST(ConnectionLimit, AtMostNConnectionsToEachOfTwoHosts) {
     if (!busy) break;
     ::poll(nullptr, 0, 1);
   }
-  for (auto& f : fetches) EXPECT_EQ(testing::ReadWholeFile(f->output).size(), 2000u);
+  for (auto& f : fetches) EXPECT_EQ(testing_support::ReadWholeFile(f->output).size(), 2000u);
   for (TestHttpServer* s : {&first, &second}) {
     EXPECT_EQ(s->RequestCount(), 5u);
     EXPECT_EQ(s->MostOpenAtOnce(), 2);

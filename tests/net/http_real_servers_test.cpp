@@ -14,9 +14,9 @@
 namespace qvl {
 namespace {
 
-using testing::NginxServer;
-using testing::Reply;
-using testing::TinyproxyServer;
+using testing_support::NginxServer;
+using testing_support::Reply;
+using testing_support::TinyproxyServer;
 
 class RealServerTest : public ::testing::Test {
  protected:
@@ -25,17 +25,17 @@ class RealServerTest : public ::testing::Test {
     request.url = url_.c_str();
     request.output_path = output.c_str();
     StartTransfer(transfer, harness.net, request, &progress);
-    return testing::RunTransfer(transfer);
+    return testing_support::RunTransfer(transfer);
   }
   void UseProxy(const TinyproxyServer& proxy) {
     request.use_proxy = true;
     request.proxy_host = "127.0.0.1";
     request.proxy_port = proxy.Port();
   }
-  std::string Output() const { return testing::ReadWholeFile(output); }
+  std::string Output() const { return testing_support::ReadWholeFile(output); }
 
-  testing::NetHarness harness;
-  testing::ScratchDir dir;
+  testing_support::NetHarness harness;
+  testing_support::ScratchDir dir;
   std::string output = dir / "out.bin";
   TransferRequest request;
   ProgressEvent progress;
@@ -99,7 +99,7 @@ TEST_F(RealServerTest, TinyproxyCarriesTheRequestToTheOrigin) {
   TinyproxyServer proxy;
   std::string error;
   ASSERT_TRUE(proxy.Start(&error)) << error;
-  testing::TestHttpServer origin;
+  testing_support::TestHttpServer origin;
   origin.Route("/via", Reply::Html("through the proxy"));
   UseProxy(proxy);
 

@@ -169,7 +169,7 @@ TEST(Base64Encode, PaddingFollowsTheLength) {
 
 TEST(FormatHttpDate, WritesTheGmtDateOfALocalTime) {
   {
-    testing::ScopedEnv tz("TZ", "EST5");
+    testing_support::ScopedEnv tz("TZ", "EST5");
     tzset();
     char text[kHttpDateSize];
     FormatHttpDate(text, DateStamp{31, 12, 1999, 23, 59, 59});
@@ -197,7 +197,7 @@ TEST(DateStamp, FileLayoutIsLittleEndian) {
 }
 
 TEST(FileDates, RoundTripAndMissingFile) {
-  testing::ScratchDir dir;
+  testing_support::ScratchDir dir;
   const std::string path = dir.Write("page.htm", "x");
   const DateStamp date{2, 3, 2004, 5, 6, 7};
   ASSERT_TRUE(SetFileDate(path.c_str(), date));

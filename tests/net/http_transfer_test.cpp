@@ -17,8 +17,8 @@
 namespace qvl {
 namespace {
 
-using testing::Reply;
-using testing::TestHttpServer;
+using testing_support::Reply;
+using testing_support::TestHttpServer;
 
 class TransferTest : public ::testing::Test {
  protected:
@@ -34,13 +34,13 @@ class TransferTest : public ::testing::Test {
     url_ = url;
     request.url = url_.c_str();
     StartTransfer(transfer, harness.net, request, &progress);
-    return testing::RunTransfer(transfer);
+    return testing_support::RunTransfer(transfer);
   }
-  std::string Output() const { return testing::ReadWholeFile(output); }
+  std::string Output() const { return testing_support::ReadWholeFile(output); }
 
-  testing::NetHarness harness;
+  testing_support::NetHarness harness;
   TestHttpServer server;
-  testing::ScratchDir dir;
+  testing_support::ScratchDir dir;
   std::string output = dir / "out.bin";
   TransferRequest request;
   ProgressEvent progress;
@@ -157,7 +157,7 @@ TEST_F(TransferTest, CancelWhileConnecting) {
   StartTransfer(transfer, harness.net, request, &progress);
   EXPECT_EQ(StepTransfer(transfer), TransferResult::Busy);  // resolved, not yet connected
   SetNetCancel(harness.settings, true);
-  EXPECT_EQ(testing::RunTransfer(transfer), TransferResult::Failed);
+  EXPECT_EQ(testing_support::RunTransfer(transfer), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teCancelled);
   EXPECT_EQ(transfer.connection.socket, kNoSocket);
   EXPECT_EQ(server.RequestCount(), 0u);
@@ -169,7 +169,7 @@ TEST_F(TransferTest, CancelDuringTheBody) {
   url_ = server.Url("/slow");
   request.url = url_.c_str();
   StartTransfer(transfer, harness.net, request, &progress);
-  const TransferResult result = testing::RunTransfer(transfer, [&] {
+  const TransferResult result = testing_support::RunTransfer(transfer, [&] {
     if (!cancelled && progress.received > 0) {
       SetNetCancel(harness.settings, true);
       cancelled = true;
@@ -207,7 +207,7 @@ TEST_F(TransferTest, RedirectToAnotherServer) {
 }
 
 TEST_F(TransferTest, ChallengeThenCredentials) {
-  server.Route("/private", testing::RequireBasicAuth("user", "secret", Reply::Html("inside")));
+  server.Route("/private", testing_support::RequireBasicAuth("user", "secret", Reply::Html("inside")));
   request.user = "user";
   request.password = "secret";
   ASSERT_EQ(Fetch(server.Url("/private")), TransferResult::Done);
@@ -245,13 +245,15 @@ TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
   };
   request.user = "user";
   request.password = "secret";
-  server.Route("/private", testing::RequireBasicAuth("user", "secret", Reply{}));
+  server.Route("/private", testing_support::RequireBasicAuth("user", "secret", Reply{}));
   for (const Case& c : cases) {
-    server.Route("/private", testing::RequireBasicAuth("user", "secret", Reply::Redirect(302, c.location)));
-    c.target->Route(
-        "/target", c.credentials_expected
-                       ? testing::RequireBasicAuth("user", "secret", Reply::Html("ok"))
-                       : testing::Handler([](const testing::ReceivedRequest&) { return Reply::Html("ok"); }));
+    server.Route("/private",
+                 testing_support::RequireBasicAuth("user", "secret", Reply::Redirect(302, c.location)));
+    c.target->Route("/target", c.credentials_expected
+                                   ? testing_support::RequireBasicAuth("user", "secret", Reply::Html("ok"))
+                                   : testing_support::Handler([](const testing_support::ReceivedRequest&) {
+                                       return Reply::Html("ok");
+                                     }));
     if (!c.credentials_expected) c.target->ForbidAuthorization("/target");
     EXPECT_EQ(Fetch(server.Url("/private")), TransferResult::Done) << c.name;
     EXPECT_EQ(std::string(request.final_url), c.location) << c.name;
@@ -261,7 +263,7 @@ TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
 }
 
 TEST_F(TransferTest, NotModified) {
-  server.Route("/page", testing::NotModifiedWhenAsked(Reply::Html("fresh")));
+  server.Route("/page", testing_support::NotModifiedWhenAsked(Reply::Html("fresh")));
   const DateStamp since{1, 1, 2001, 0, 0, 0};
   request.if_modified_since = &since;
 

@@ -16,16 +16,16 @@
 namespace qvl {
 namespace {
 
-using testing::NginxListen;
-using testing::NginxServer;
-using testing::TestCertificates;
-using testing::TinyproxyServer;
+using testing_support::NginxListen;
+using testing_support::NginxServer;
+using testing_support::TestCertificates;
+using testing_support::TinyproxyServer;
 
 class HttpsTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(testing::MakeTestCertificates(certs_dir.Path(), &certs, &error)) << error;
+    ASSERT_TRUE(testing_support::MakeTestCertificates(certs_dir.Path(), &certs, &error)) << error;
     // "localhost" is known without asking any resolver.
     cache.Add("localhost", ::inet_addr("127.0.0.1"));
     harness.net.cache = &cache;
@@ -50,22 +50,22 @@ class HttpsTransferTest : public ::testing::Test {
     request.url = url_.c_str();
     request.output_path = output.c_str();
     StartTransfer(transfer, harness.net, request, &progress);
-    return testing::RunTransfer(transfer);
+    return testing_support::RunTransfer(transfer);
   }
   std::string Reason() const {
     char text[300];
     DescribeTransferError(transfer, text, sizeof text);
     return text;
   }
-  std::string AccessLog() const { return testing::ReadWholeFile(nginx.Directory() / "access.log"); }
+  std::string AccessLog() const { return testing_support::ReadWholeFile(nginx.Directory() / "access.log"); }
 
-  testing::ScratchDir certs_dir;
+  testing_support::ScratchDir certs_dir;
   TestCertificates certs;
-  testing::NetHarness harness;
+  testing_support::NetHarness harness;
   HostCache cache;
   TlsSocketIo tls{SystemSocketIo()};
   NginxServer nginx;
-  testing::ScratchDir dir;
+  testing_support::ScratchDir dir;
   std::string output = dir / "out.bin";
   TransferRequest request;
   ProgressEvent progress;
@@ -76,7 +76,7 @@ class HttpsTransferTest : public ::testing::Test {
 TEST_F(HttpsTransferTest, FetchesPagesRedirectsAndChallengesOverTls) {
   Serve(certs.good, TrustingTestCa());
   ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
-  EXPECT_EQ(testing::ReadWholeFile(output), NginxServer::kIndexBody);
+  EXPECT_EQ(testing_support::ReadWholeFile(output), NginxServer::kIndexBody);
   EXPECT_EQ(request.not_html, 0);
 
   // The name is checked and sent as SNI, not only literal addresses.
@@ -87,7 +87,7 @@ TEST_F(HttpsTransferTest, FetchesPagesRedirectsAndChallengesOverTls) {
   request.user = NginxServer::kUser;
   request.password = NginxServer::kPassword;
   ASSERT_EQ(Fetch(nginx.Url("/found")), TransferResult::Done) << Reason();
-  EXPECT_EQ(testing::ReadWholeFile(output), NginxServer::kSecretBody);
+  EXPECT_EQ(testing_support::ReadWholeFile(output), NginxServer::kSecretBody);
   EXPECT_TRUE(tls.UnverifiedHosts().empty());
 }
 
@@ -120,7 +120,8 @@ TEST_F(HttpsTransferTest, RefusesCertificatesThatFailVerification) {
     EXPECT_EQ(Fetch(server.Url("/index.html")), TransferResult::Failed);
     EXPECT_EQ(transfer.error, c.error);
     EXPECT_EQ(Reason(), c.reason);
-    EXPECT_EQ(testing::ReadWholeFile(server.Directory() / "access.log").find("GET"), std::string::npos);
+    EXPECT_EQ(testing_support::ReadWholeFile(server.Directory() / "access.log").find("GET"),
+              std::string::npos);
   }
 }
 
@@ -162,13 +163,13 @@ TEST_F(HttpsTransferTest, WithoutTlsAnHttpsAddressFailsInsteadOfGoingPlain) {
 }
 
 TEST_F(HttpsTransferTest, ChecksAnIpv6LiteralAgainstTheCertificate) {
-  if (!testing::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no ::1";
+  if (!testing_support::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no ::1";
   std::string error;
   ASSERT_TRUE(nginx.Start(&error, NginxListen{certs.good, certs.key, true})) << error;
   ASSERT_EQ(tls.Setup(TrustingTestCa()), TlsSetup::Ready);
   harness.net.io = harness.net.tls = &tls;
   ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
-  EXPECT_EQ(testing::ReadWholeFile(output), NginxServer::kIndexBody);
+  EXPECT_EQ(testing_support::ReadWholeFile(output), NginxServer::kIndexBody);
 }
 
 TEST_F(HttpsTransferTest, TunnelsThroughTheProxyWithConnect) {
@@ -181,11 +182,12 @@ TEST_F(HttpsTransferTest, TunnelsThroughTheProxyWithConnect) {
   request.proxy_port = proxy.Port();
 
   ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
-  EXPECT_EQ(testing::ReadWholeFile(output), NginxServer::kIndexBody);
+  EXPECT_EQ(testing_support::ReadWholeFile(output), NginxServer::kIndexBody);
   EXPECT_NE(AccessLog().find("\"GET /index.html HTTP/"), std::string::npos)
       << "inside the tunnel the request names only the path:\n"
       << AccessLog();
-  EXPECT_NE(testing::ReadWholeFile(proxy.Directory() / "tinyproxy.log").find("CONNECT"), std::string::npos);
+  EXPECT_NE(testing_support::ReadWholeFile(proxy.Directory() / "tinyproxy.log").find("CONNECT"),
+            std::string::npos);
 
   // A tunnel the proxy cannot open fails with its reason.
   const std::string closed = "https://127.0.0.1:1/index.html";

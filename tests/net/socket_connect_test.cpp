@@ -15,9 +15,9 @@
 namespace qvl {
 namespace {
 
-using testing::FakeClock;
-using testing::FakeSocketIo;
-using testing::StepUntilSettled;
+using testing_support::FakeClock;
+using testing_support::FakeSocketIo;
+using testing_support::StepUntilSettled;
 
 struct TimeoutCase {
   std::uint32_t timeout;
@@ -69,7 +69,7 @@ class RealConnectTest : public ::testing::Test {
 };
 
 TEST_F(RealConnectTest, ConnectsToLoopbackReportingEachStatus) {
-  testing::LoopbackListener listener;
+  testing_support::LoopbackListener listener;
   ProgressEvent progress;
   std::vector<std::pair<int, std::string>> reports;
   progress.callback = [&](ProgressEvent& p) { reports.emplace_back(p.status, p.text ? p.text : ""); };
@@ -93,7 +93,7 @@ TEST_F(RealConnectTest, ConnectsToLoopbackReportingEachStatus) {
 
 TEST_F(RealConnectTest, RefusedConnectionFailsAtOnceNotAfterTimeout) {
   NetConnection connection;
-  StartConnect(connection, net_, "127.0.0.1", testing::ClosedLoopbackPort(), nullptr);
+  StartConnect(connection, net_, "127.0.0.1", testing_support::ClosedLoopbackPort(), nullptr);
   // The clock never moves, so only the refusal itself can end the wait.
   EXPECT_EQ(StepUntilSettled([&] { return ConnectStep(connection); }), StepResult::Failed);
   EXPECT_EQ(connection.socket, kNoSocket);

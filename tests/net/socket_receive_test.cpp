@@ -13,9 +13,9 @@
 namespace qvl {
 namespace {
 
-using testing::FakeClock;
-using testing::SendAll;
-using testing::StepUntilSettled;
+using testing_support::FakeClock;
+using testing_support::SendAll;
+using testing_support::StepUntilSettled;
 
 // A connected pair: our non-blocking socket and the peer's blocking one.
 class LoopbackStepTest : public ::testing::Test {
@@ -40,7 +40,7 @@ class LoopbackStepTest : public ::testing::Test {
 
   StepResult HeaderStep() {
     return ReceiveHeaderStep(net_, connection_.socket, header_, sizeof header_, seen_, kReceivePiece,
-                             testing::FindCrlfCrlf, last_activity_);
+                             testing_support::FindCrlfCrlf, last_activity_);
   }
 
   // Reads what is left on our socket until the peer has closed.
@@ -64,7 +64,7 @@ class LoopbackStepTest : public ::testing::Test {
   FakeClock clock_;
   NetSettings settings_;
   NetContext net_;
-  testing::LoopbackListener listener_;
+  testing_support::LoopbackListener listener_;
   NetConnection connection_;
   int peer_ = -1;
   char header_[4096];
@@ -209,7 +209,7 @@ TEST(FakeHeaderTest, SocketErrorsAndShortTakesFailTheHeaderStep) {
     FakeClock clock;
     NetSettings settings;
     settings.clock = &clock;
-    testing::FakeSocketIo io;
+    testing_support::FakeSocketIo io;
     io.readable = c.readable;
     io.receive_error = c.receive_error;
     io.take_limit = c.take_limit;
@@ -218,9 +218,9 @@ TEST(FakeHeaderTest, SocketErrorsAndShortTakesFailTheHeaderStep) {
     char buffer[64];
     int seen = 0;
     std::uint32_t last = clock.now;
-    EXPECT_EQ(
-        ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, testing::FindCrlfCrlf, last),
-        c.expected)
+    EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece,
+                                testing_support::FindCrlfCrlf, last),
+              c.expected)
         << c.name;
     if (c.expected == StepResult::Complete) {
       EXPECT_STREQ(buffer, "HTTP/1.0 200 OK\r\n\r\n");
@@ -232,7 +232,7 @@ TEST(FakeHeaderTest, SocketErrorsAndShortTakesFailTheHeaderStep) {
 int finder_calls = 0;
 int CountingFinder(const char* bytes, int count) {
   ++finder_calls;
-  return testing::FindCrlfCrlf(bytes, count);
+  return testing_support::FindCrlfCrlf(bytes, count);
 }
 
 // A slow peer keeps a partial header waiting for many passes; only new bytes
@@ -241,7 +241,7 @@ TEST(FakeHeaderTest, WaitingBytesAreSearchedOnlyWhenMoreHaveArrived) {
   FakeClock clock;
   NetSettings settings;
   settings.clock = &clock;
-  testing::FakeSocketIo io;
+  testing_support::FakeSocketIo io;
   io.readable = 1;
   io.incoming = "HTTP/1.0 200 OK\r\n";
   NetContext net{&settings, &io, nullptr, nullptr};
@@ -288,7 +288,7 @@ TEST(FakeSendTest, SendsInPiecesAsFarAsTheSocketAccepts) {
   FakeClock clock;
   NetSettings settings;
   settings.clock = &clock;
-  testing::FakeSocketIo io;
+  testing_support::FakeSocketIo io;
   io.writable = 1;
   NetContext net{&settings, &io, nullptr, nullptr};
   const std::string request(1300, 'q');

@@ -18,7 +18,7 @@
 #include "net/socket_io.h"
 #include "platform/clock.h"
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 
 class FakeClock final : public TickClock {
  public:
@@ -162,4 +162,4 @@ class FakeSocketIo final : public SocketIo {
   std::vector<int> closed;
 };
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

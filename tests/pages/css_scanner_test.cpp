@@ -11,7 +11,7 @@
 namespace qvl {
 namespace {
 
-using testing::StringOutput;
+using testing_support::StringOutput;
 
 // Links starting with "web/" go to the web, "keep/" stay, everything else
 // becomes the local copy "L/<link>" with "_" turned into a blank.

@@ -11,7 +11,7 @@
 namespace qvl {
 namespace {
 
-using testing::PageSetup;
+using testing_support::PageSetup;
 
 TEST(ClassifyLinkTag, TheLinkTagTable) {
   struct Case {

@@ -12,7 +12,7 @@
 #include "pages/page_output.h"
 #include "project/project.h"
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 
 class StringOutput final : public PageOutput {
  public:
@@ -93,4 +93,4 @@ struct PageSetup {
   PageContext context;
 };
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

@@ -12,9 +12,9 @@
 namespace qvl {
 namespace {
 
-using testing::PageSetup;
-using testing::ReadWholeFile;
-using testing::ScratchDir;
+using testing_support::PageSetup;
+using testing_support::ReadWholeFile;
+using testing_support::ScratchDir;
 
 // One page scanned from a file in a scratch directory into another file.
 struct ScanSetup : PageSetup {

@@ -13,7 +13,7 @@
 namespace qvl {
 namespace {
 
-using testing::ScratchDir;
+using testing_support::ScratchDir;
 
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -12,8 +12,8 @@
 namespace qvl {
 namespace {
 
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using testing_support::ScopedEnv;
+using testing_support::ScratchDir;
 using Argv = std::vector<std::string>;
 
 // A desktop made by the test: its own XDG config and data directories.

@@ -9,8 +9,8 @@
 namespace qvl {
 namespace {
 
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using testing_support::ScopedEnv;
+using testing_support::ScratchDir;
 
 class LocalZone : public ::testing::Test {
  protected:

@@ -10,9 +10,9 @@
 namespace qvl {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using testing_support::ReadWholeFile;
+using testing_support::ScopedEnv;
+using testing_support::ScratchDir;
 
 class Secrets : public ::testing::Test {
  protected:

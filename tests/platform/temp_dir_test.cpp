@@ -10,8 +10,8 @@
 namespace qvl {
 namespace {
 
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using testing_support::ScopedEnv;
+using testing_support::ScratchDir;
 
 TEST(PrivateTempDir, EachRunGetsItsOwnPrivateDirectory) {
   ScratchDir scratch;

@@ -103,7 +103,7 @@ TEST(PtrList, RemoveHandsBackReplaceReleasesAndDestroyReleasesInOrder) {
 }
 
 TEST(PtrList, SaveWritesCountThenItemsAndLoadHonoursSignedCount) {
-  testing::ScratchDir dir;
+  testing_support::ScratchDir dir;
   std::string path = dir / "list.bin";
   {
     TPtrList<Item> list(2, 2, SaveItem, LoadItem);
@@ -113,7 +113,8 @@ TEST(PtrList, SaveWritesCountThenItemsAndLoadHonoursSignedCount) {
     EXPECT_EQ(list.Save(*file), 2);
     ASSERT_TRUE(file->Close());
   }
-  EXPECT_EQ(testing::ReadWholeFile(path), std::string("\x02\x00\x05\x00\x00\x00\xfa\xff\xff\xff", 10));
+  EXPECT_EQ(testing_support::ReadWholeFile(path),
+            std::string("\x02\x00\x05\x00\x00\x00\xfa\xff\xff\xff", 10));
   {
     TPtrList<Item> list(2, 2, SaveItem, LoadItem);
     auto file = TRecordFile::Open(path.c_str(), false);
@@ -167,10 +168,10 @@ TEST(StringSet, OrdersUnsignedBytesKeepsDuplicatesAndWritesLines) {
   EXPECT_EQ(set.IndexOf("b"), 3);
   EXPECT_EQ(set.IndexOf("c"), -1);
 
-  testing::ScratchDir dir;
+  testing_support::ScratchDir dir;
   std::string path = dir / "mail.txt";
   EXPECT_EQ(set.WriteLines(path.c_str()), 1);
-  EXPECT_EQ(testing::ReadWholeFile(path), "Z\nab\nabc\nb\nb\n\xe9t\xe9\n");
+  EXPECT_EQ(testing_support::ReadWholeFile(path), "Z\nab\nabc\nb\nb\n\xe9t\xe9\n");
 
   TStringSet empty(10, 5);
   std::string emptyPath = dir / "empty.txt";
@@ -182,7 +183,7 @@ TEST(StringSet, OrdersUnsignedBytesKeepsDuplicatesAndWritesLines) {
 }
 
 TEST(StringSet, LoadKeepsAtMost4095Characters) {
-  testing::ScratchDir dir;
+  testing_support::ScratchDir dir;
   std::string path = dir / "set.bin";
   {
     TStringSet set(10, 5);

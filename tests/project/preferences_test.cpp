@@ -14,9 +14,9 @@
 namespace qvl {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using testing_support::ReadWholeFile;
+using testing_support::ScopedEnv;
+using testing_support::ScratchDir;
 using Argv = std::vector<std::string>;
 
 class RecordingStarter : public ProgramStarter {

@@ -16,12 +16,12 @@ namespace {
 using ::testing::_;
 using ::testing::DoAll;
 using ::testing::NiceMock;
-using testing::ReadWholeFile;
 using ::testing::Return;
-using testing::ScopedEnv;
-using testing::ScratchDir;
 using ::testing::SetArgReferee;
 using ::testing::StrEq;
+using testing_support::ReadWholeFile;
+using testing_support::ScopedEnv;
+using testing_support::ScratchDir;
 
 class MockPrompts : public DocumentPrompts {
  public:

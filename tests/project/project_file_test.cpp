@@ -13,9 +13,9 @@
 namespace qvl {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using testing_support::ReadWholeFile;
+using testing_support::ScopedEnv;
+using testing_support::ScratchDir;
 
 void ExpectSameEntry(const TEntry& a, const TEntry& b) {
   EXPECT_STREQ(a.URL, b.URL);

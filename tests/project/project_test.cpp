@@ -87,12 +87,12 @@ TEST(ProjectModel, CopyProjectIsWholeAndDeep) {
   project->Entries.Get(1)->Spare7[2] = 8;
   auto copy = CopyProject(*project);
 
-  testing::ScratchDir dir;
+  testing_support::ScratchDir dir;
   const std::string original = dir / "original.qvl";
   const std::string copied = dir / "copy.qvl";
   ASSERT_EQ(SaveProject(original.c_str(), *project), 1);
   ASSERT_EQ(SaveProject(copied.c_str(), *copy), 1);
-  EXPECT_EQ(testing::ReadWholeFile(copied), testing::ReadWholeFile(original));
+  EXPECT_EQ(testing_support::ReadWholeFile(copied), testing_support::ReadWholeFile(original));
   EXPECT_STREQ(copy->Entries.Get(1)->AltHost, "www.b.example");
   std::strcpy(copy->Entries.Get(0)->Description, "changed");
   EXPECT_STREQ(project->Entries.Get(0)->Description, "");

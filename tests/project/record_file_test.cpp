@@ -15,8 +15,8 @@
 namespace qvl {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::ScratchDir;
+using testing_support::ReadWholeFile;
+using testing_support::ScratchDir;
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string bytes;

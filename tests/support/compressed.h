@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 
 enum class Wrapper { Gzip, Zlib, Raw };
 
@@ -23,4 +23,4 @@ inline std::string Compress(const std::string& data, Wrapper wrapper) {
   return out;
 }
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 
 class NginxSiteServer {
  public:
@@ -112,4 +112,4 @@ class NginxSiteServer {
   int port_ = 0;
 };
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 
 namespace {
 
@@ -145,4 +145,4 @@ long InkedPixels(const RgbImage& image) {
   return inked;
 }
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

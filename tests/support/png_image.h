@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 
 struct RgbImage {
   int width = 0;
@@ -22,4 +22,4 @@ long DifferentPixels(const RgbImage& a, const RgbImage& b, int tolerance);
 // Pixels that are not white.
 long InkedPixels(const RgbImage& image);
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
-namespace qvl::cli_test {
+namespace qvl::testing_support {
 
 namespace {
 void SetEnvironment(const std::string& home) {
@@ -153,4 +153,4 @@ QvlResult QvlProcess::Finish() {
   return result_;
 }
 
-}  // namespace qvl::cli_test
+}  // namespace qvl::testing_support

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qvl::cli_test {
+namespace qvl::testing_support {
 
 struct QvlResult {
   int status = -1;  // exit status, or 128 + signal
@@ -48,4 +48,4 @@ class QvlProcess {
   QvlResult result_;
 };
 
-}  // namespace qvl::cli_test
+}  // namespace qvl::testing_support

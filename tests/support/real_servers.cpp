@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 namespace {
 
 constexpr int kStartWaitMs = 10000;
@@ -233,4 +233,4 @@ bool TinyproxyServer::Start(std::string* error) {
       error);
 }
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

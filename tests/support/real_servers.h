@@ -10,7 +10,7 @@
 
 #include "support/scoped_env.h"
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 
 // The machine has ::1, so IPv6 tests can run (they skip otherwise).
 bool HasIpv6Loopback();
@@ -85,4 +85,4 @@ class TinyproxyServer : public RealServer {
   bool Start(std::string* error);
 };
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 
 // Sets (or, with nullptr, unsets) a variable and restores the old value.
 class ScopedEnv {
@@ -79,4 +79,4 @@ inline std::string ReadWholeFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

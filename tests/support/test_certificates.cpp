@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 namespace {
 
 struct KeyFree {
@@ -114,4 +114,4 @@ bool MakeTestCertificates(const std::string& directory, TestCertificates* out, s
   return true;
 }
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

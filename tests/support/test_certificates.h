@@ -4,7 +4,7 @@
 // one long expired, one for another host only.
 #include <string>
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 
 struct TestCertificates {
   std::string ca;          // the authority's certificate (PEM), for a CA file
@@ -18,4 +18,4 @@ struct TestCertificates {
 // directory; false with error set when OpenSSL refused.
 bool MakeTestCertificates(const std::string& directory, TestCertificates* out, std::string* error);
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

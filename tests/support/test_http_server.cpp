@@ -15,7 +15,7 @@
 
 #include "net/base64.h"
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 namespace {
 
 constexpr int kPollMs = 20;
@@ -367,4 +367,4 @@ void TestHttpServer::Serve(int socket, int connection) {
   ::close(socket);
 }
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 
 struct ReceivedRequest {
   std::string text;  // header and body, byte for byte
@@ -131,4 +131,4 @@ class TestHttpServer {
   std::vector<Connection> connections_;
 };
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

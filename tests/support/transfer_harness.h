@@ -14,7 +14,7 @@
 #include "net/resolver.h"
 #include "net/socket_io.h"
 
-namespace qvl::testing {
+namespace qvl::testing_support {
 
 // Every name fails to resolve, as an unknown host would.
 class UnknownNamesResolver final : public Resolver {
@@ -66,4 +66,4 @@ inline TransferResult RunTransfer(HttpTransfer& transfer) {
   return RunTransfer(transfer, [] {});
 }
 
-}  // namespace qvl::testing
+}  // namespace qvl::testing_support

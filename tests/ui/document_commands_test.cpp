@@ -7,7 +7,7 @@
 
 namespace qvl::ui {
 
-using testing::MainFixture;
+using testing_support::MainFixture;
 
 namespace {
 
@@ -108,7 +108,7 @@ class DocumentCommandsTest : public QObject {
     window->SaveAs1Click();
     QCOMPARE(fixture.prompter.questions.size(), 1);
     QVERIFY(fixture.prompter.questions[0].contains("taken.QVL"));
-    QCOMPARE(qvl::testing::ReadWholeFile(existing), std::string("someone else's bytes"));
+    QCOMPARE(qvl::testing_support::ReadWholeFile(existing), std::string("someone else's bytes"));
     QCOMPARE(window->Document().FileName(), first.toLocal8Bit().constData());
     QCOMPARE(window->windowTitle(), QString("Vix Quorvalen - first.QVL"));
   }
@@ -128,7 +128,7 @@ class DocumentCommandsTest : public QObject {
     fixture.prompter.QueueFile("");
     window->Save1Click();
     QCOMPARE(fixture.prompter.choosers.last(), QString("save"));
-    QCOMPARE(qvl::testing::ReadWholeFile(text), std::string("just some notes\n"));
+    QCOMPARE(qvl::testing_support::ReadWholeFile(text), std::string("just some notes\n"));
   }
 
   void aSaveThatFailsSaysSoAndKeepsTheChanges() {

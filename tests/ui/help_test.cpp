@@ -14,7 +14,7 @@
 
 namespace qvl::ui {
 
-using testing::MainFixture;
+using testing_support::MainFixture;
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include "platform/paths.h"
 #include "project/project_file.h"
 
-namespace qvl::ui::testing {
+namespace qvl::testing_support {
 
 MainFixture::MainFixture() {
   const std::string& root = home.Path();
   for (const char* name :
        {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "XDG_CACHE_HOME"}) {
-    env_.push_back(std::make_unique<qvl::testing::ScopedEnv>(name, root + "/xdg"));
+    env_.push_back(std::make_unique<qvl::testing_support::ScopedEnv>(name, root + "/xdg"));
   }
-  env_.push_back(std::make_unique<qvl::testing::ScopedEnv>("QUORVALEN_HOME", root + "/config"));
-  env_.push_back(std::make_unique<qvl::testing::ScopedEnv>("HOME", root));
+  env_.push_back(std::make_unique<qvl::testing_support::ScopedEnv>("QUORVALEN_HOME", root + "/config"));
+  env_.push_back(std::make_unique<qvl::testing_support::ScopedEnv>("HOME", root));
 }
 
 void MainFixture::WritePreferences(const std::function<void(TPreferences&)>& change) {
@@ -58,4 +58,4 @@ std::string MainFixture::WriteProject(const std::string& name, const std::vector
   return SaveProject(path.c_str(), *project) ? path : "";
 }
 
-}  // namespace qvl::ui::testing
+}  // namespace qvl::testing_support

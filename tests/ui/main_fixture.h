@@ -15,7 +15,12 @@
 #include "ui/scripted_prompter.h"
 #include "ui/tfmain.h"
 
-namespace qvl::ui::testing {
+namespace qvl::testing_support {
+
+using ui::EntryDialogKind;
+using ui::MainDialogs;
+using ui::MainServices;
+using ui::TFMain;
 
 class RecordingStarter final : public ProgramStarter {
  public:
@@ -48,7 +53,7 @@ class MainFixture {
   // A project file with one entry per address.
   std::string WriteProject(const std::string& name, const std::vector<std::string>& urls);
 
-  qvl::testing::ScratchDir home;
+  qvl::testing_support::ScratchDir home;
   ScriptedPrompter prompter;
   RecordingStarter starter;
   std::deque<EntryScript> entryScript;
@@ -57,7 +62,7 @@ class MainFixture {
   int aboutShown = 0;
 
  private:
-  std::vector<std::unique_ptr<qvl::testing::ScopedEnv>> env_;
+  std::vector<std::unique_ptr<qvl::testing_support::ScopedEnv>> env_;
 };
 
-}  // namespace qvl::ui::testing
+}  // namespace qvl::testing_support

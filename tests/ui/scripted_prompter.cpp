@@ -1,6 +1,6 @@
 #include "ui/scripted_prompter.h"
 
-namespace qvl::ui::testing {
+namespace qvl::testing_support {
 
 void ScriptedPrompter::Message(QWidget*, const QString&, const QString& text, MessageIcon icon) {
   messages.append(text);
@@ -37,4 +37,4 @@ QString ScriptedPrompter::ChooseSaveFile(QWidget*, const QString&, const QString
   return NextFile("save");
 }
 
-}  // namespace qvl::ui::testing
+}  // namespace qvl::testing_support

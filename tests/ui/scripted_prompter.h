@@ -7,7 +7,12 @@
 
 #include "ui/prompter.h"
 
-namespace qvl::ui::testing {
+namespace qvl::testing_support {
+
+using ui::Answer;
+using ui::Buttons;
+using ui::MessageIcon;
+using ui::Prompter;
 
 class ScriptedPrompter final : public Prompter {
  public:
@@ -40,4 +45,4 @@ class ScriptedPrompter final : public Prompter {
   std::deque<QString> files_;
 };
 
-}  // namespace qvl::ui::testing
+}  // namespace qvl::testing_support

@@ -67,7 +67,7 @@ class SettingsDialogsTest : public QObject {
     std::strcpy(prefs.ProxyAddress, "proxy.lan");
     prefs.ProxyPort = static_cast<std::int16_t>(static_cast<std::uint16_t>(40000));
     const TPreferences before = prefs;
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     TFOption dialog(prompter);
     QTimer::singleShot(0, &dialog, [&dialog] {
       // A password is shown masked, never in the clear.
@@ -87,7 +87,7 @@ class SettingsDialogsTest : public QObject {
     prefs.UseProxy = 1;
     std::strcpy(prefs.ProxyAddress, "proxy.lan");
     prefs.ProxyPort = 8080;
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     TFOption dialog(prompter);
     dialog.Load(prefs);
     auto* useProxy = dialog.findChild<QCheckBox*>("CBProxy");
@@ -121,7 +121,7 @@ class SettingsDialogsTest : public QObject {
     for (const Case& c : cases) {
       TPreferences prefs;
       DefaultPreferences(&prefs);
-      testing::ScriptedPrompter prompter;
+      testing_support::ScriptedPrompter prompter;
       TFOption dialog(prompter);
       dialog.Load(prefs);
       dialog.show();
@@ -135,7 +135,7 @@ class SettingsDialogsTest : public QObject {
       QVERIFY2(dialog.focusWidget() == dialog.findChild<QWidget*>(c.field), c.field);
     }
     // The spin boxes take no number outside their ranges at all.
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     TFOption dialog(prompter);
     for (const auto& [name, low, high] :
          {std::tuple{"UpDownCnx", 1, 100}, std::tuple{"UpDownTimeOut", 5, 120},
@@ -149,14 +149,14 @@ class SettingsDialogsTest : public QObject {
   // The CA file is checked on OK, so a wrong file is named here and not
   // found out as failed https addresses later.
   void caFileIsCheckedAndTheInsecureChoiceKept() {
-    qvl::testing::ScratchDir dir;
-    qvl::testing::TestCertificates certs;
+    qvl::testing_support::ScratchDir dir;
+    qvl::testing_support::TestCertificates certs;
     std::string error;
-    QVERIFY2(qvl::testing::MakeTestCertificates(dir.Path(), &certs, &error), error.c_str());
+    QVERIFY2(qvl::testing_support::MakeTestCertificates(dir.Path(), &certs, &error), error.c_str());
     const std::string notPem = dir.Write("notes.txt", "no certificate here\n");
     TPreferences prefs;
     DefaultPreferences(&prefs);
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     prompter.QueueFile(QString::fromStdString(notPem));
     TFOption dialog(prompter);
     dialog.Load(prefs);
@@ -181,7 +181,7 @@ class SettingsDialogsTest : public QObject {
   void browseTakesTheChosenProgram() {
     TPreferences prefs;
     DefaultPreferences(&prefs);
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     prompter.QueueFile("/usr/bin/firefox");
     TFOption dialog(prompter);
     dialog.Load(prefs);

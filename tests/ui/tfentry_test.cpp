@@ -33,7 +33,7 @@ class TFEntryTest : public QObject {
         {"http://www.example.com/", true}, {"www.example.com", true}, {"HTTP://Example.com/a.htm", true},
         {"ftp://example.com/", false},     {"http://", false},        {"example.com", false}};
     for (const Case& c : cases) {
-      testing::ScriptedPrompter prompter;
+      testing_support::ScriptedPrompter prompter;
       TFEntry dialog(prompter);
       dialog.Load(*NewEntry());
       dialog.show();
@@ -54,7 +54,7 @@ class TFEntryTest : public QObject {
 
   void presetsFillAndLockTheFilterControls() {
     for (int item = 1; item < 7; ++item) {
-      testing::ScriptedPrompter prompter;
+      testing_support::ScriptedPrompter prompter;
       TFEntry dialog(prompter);
       auto custom = NewEntry();
       std::strcpy(custom->URL, "http://h/");
@@ -90,7 +90,7 @@ class TFEntryTest : public QObject {
   }
 
   void aPresetEntryOpensLockedWithItsValues() {
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     TFEntry dialog(prompter);
     auto entry = NewEntry();
     ApplyQuickFilter(*entry, TQuickFilter::qfDirAll);
@@ -101,7 +101,7 @@ class TFEntryTest : public QObject {
   }
 
   void levelsOutsideTheirRangeCannotBeEntered() {
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     TFEntry dialog(prompter);
     dialog.Load(*NewEntry());
     dialog.show();
@@ -118,7 +118,7 @@ class TFEntryTest : public QObject {
   }
 
   void cancelLeavesTheWorkEntryAsItWas() {
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     TFEntry dialog(prompter);
     auto work = NewEntry();
     std::strcpy(work->URL, "http://h/");
@@ -135,7 +135,7 @@ class TFEntryTest : public QObject {
   }
 
   void okStoresEveryField() {
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     TFEntry dialog(prompter);
     auto work = NewEntry();
     QTimer::singleShot(0, &dialog, [&dialog] {

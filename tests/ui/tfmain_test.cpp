@@ -11,8 +11,8 @@
 
 namespace qvl::ui {
 
-using testing::EntryScript;
-using testing::MainFixture;
+using testing_support::EntryScript;
+using testing_support::MainFixture;
 
 namespace {
 

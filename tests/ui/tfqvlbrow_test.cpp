@@ -33,7 +33,7 @@ class RecordingStarter : public ProgramStarter {
 // A project crawled once: two stored pages (one at level 3), a failed one,
 // a pending one and an image.
 struct CrawledProject {
-  qvl::testing::ScratchDir dir;
+  qvl::testing_support::ScratchDir dir;
   std::unique_ptr<TProject> project = NewProject();
   std::string projectFile;
   StorageLayout layout;
@@ -77,7 +77,7 @@ class TFqvlbrowTest : public QObject {
  private Q_SLOTS:
   void listsStoredPagesIndentedInTheModeKeptForTheRun() {
     CrawledProject crawled;
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     RecordingStarter starter;
     ListingMode mode = ListingMode::Titles;
     {
@@ -95,7 +95,7 @@ class TFqvlbrowTest : public QObject {
 
   void viewsThePageOrSaysWhyNot() {
     CrawledProject crawled;
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     RecordingStarter starter;
     ListingMode mode = ListingMode::Titles;
     TFqvlbrow dialog(prompter, starter, mode);
@@ -116,10 +116,10 @@ class TFqvlbrowTest : public QObject {
   }
 
   void noDatabaseNoDialog() {
-    qvl::testing::ScratchDir dir;
+    qvl::testing_support::ScratchDir dir;
     auto project = NewProject();
     std::strcpy(project->BaseDir, dir.Path().c_str());
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     RecordingStarter starter;
     ListingMode mode = ListingMode::Titles;
     QVERIFY(!ShowQuickView(nullptr, *project, (dir.Path() + "/never.QVL").c_str(), prompter, mode, starter));
@@ -131,7 +131,7 @@ class TFqvlbrowTest : public QObject {
     auto project = NewProject();
     for (const char* url : {"http://a/", "http://b/"}) (void)AddEntry(*project, NewEntryFromURL(url));
     project->SelIndex = 0;
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     QGuiApplication::clipboard()->setText("http://x/ http://b http://x/ http://y/");
     const auto added = ScanTextIntoProject(nullptr, ClipboardText(), *project, prompter);
     QCOMPARE(added, (std::vector<int>{1, 2}));
