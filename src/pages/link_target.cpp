@@ -37,11 +37,13 @@ bool FetchLink(PageContext& context, const char* absolute, LinkPlace& place) {
 LinkTarget TargetOfLink(PageContext& context, const char* link, bool mayFetch, char* value) {
   UrlPartMask mask = 0;
   if (!IsHttpOrRelative(link, mask)) return LinkTarget::kUnchanged;
+  // A bare fragment stays as written: it names a place in this page, which
+  // the stored copy has too, and a later scan of the copy finds it the same.
+  if (mask == kUrlHasFragment) return LinkTarget::kUnchanged;
   char absolute[kUrlSize];
   ResolvePageLink(absolute, link, context.base, context.page.url);
   LinkPlace place;
-  // A bare fragment stays within the page.
-  if (!mayFetch || mask == kUrlHasFragment || !FetchLink(context, absolute, place)) {
+  if (!mayFetch || !FetchLink(context, absolute, place)) {
     CopyBounded(value, absolute, kUrlSize);
     return LinkTarget::kWeb;
   }

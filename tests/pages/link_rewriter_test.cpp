@@ -105,7 +105,9 @@ TEST(HandleTag, LinksThatAreNotFetchedPointAtTheWeb) {
       {"class not wanted", "A HREF=../x.zip", "A HREF=http://h/x.zip"},
       {"form action", "FORM ACTION=\"cgi/post\" METHOD=post",
        "FORM ACTION=\"http://h/cgi/post\" METHOD=post"},
-      {"bare fragment", "A HREF=\"#top\"", "A HREF=\"http://h/a.htm#top\""},
+      // Within the page, as written: it works off line and a later scan
+      // of the stored copy leaves it alone.
+      {"bare fragment", "A HREF=\"#top\"", "A HREF=\"#top\""},
       {"an old OLDREF stays", "A HREF=x.zip OLDREF=\"y.zip\"", "A HREF=http://h/y.zip OLDREF=\"y.zip\""},
   };
   for (const auto& c : cases) {
