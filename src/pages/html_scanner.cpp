@@ -100,7 +100,8 @@ class PageWalk {
       if (titlePending_) TakeTitle();
       PassOn(text_.get(), textLength_);
       Write("<", 1);
-      textLength_ = tagLength_ = 0;
+      textLength_ = 0;
+      StartTag();
       inTag_ = true;
       return;
     }
@@ -111,21 +112,45 @@ class PageWalk {
     }
   }
 
+  // Quoted attribute values as a browser reads them: a quote right after
+  // "=" (blanks between allowed) opens a value that only the same quote
+  // closes, so a ">" or "<" inside it belongs to the value.
+  void TrackQuotes(char c) {
+    if (quote_ != '\0') {
+      if (c == quote_) quote_ = '\0';
+    } else if (c == '=') {
+      valueStarts_ = true;
+    } else if (valueStarts_ && (c == '"' || c == '\'')) {
+      quote_ = c;
+      valueStarts_ = false;
+    } else if (!IsWhiteChar(c)) {
+      valueStarts_ = false;
+    }
+  }
+
+  void StartTag() {
+    tagLength_ = 0;
+    quote_ = '\0';
+    valueStarts_ = false;
+  }
+
   void TakeTagByte(char c) {
-    if (c == '>') {
+    if (quote_ == '\0' && c == '>') {
       FinishTag();
       return;
     }
-    if (c == '<') {
+    if (quote_ == '\0' && c == '<') {
       PassOn(tag_.get(), tagLength_);
       Write("<", 1);
-      tagLength_ = 0;
+      StartTag();
       return;
     }
+    TrackQuotes(c);
     tag_[tagLength_++] = c;
     if (tagLength_ > kRunChars) {
       PassOn(tag_.get(), tagLength_);
-      tagLength_ = 0;
+      // A quote left open this long is a stray one, not a value.
+      StartTag();
     } else if (tagLength_ == 3 && std::memcmp(tag_.get(), "!--", 3) == 0) {
       // A comment's contents are scanned as text; the opener is not offered.
       Write(tag_.get(), 3);
@@ -167,6 +192,8 @@ class PageWalk {
   std::size_t tagLength_ = 0;
   bool inTag_ = false;
   bool titlePending_ = false;
+  char quote_ = '\0';  // the quote of the attribute value being read
+  bool valueStarts_ = false;
 };
 
 bool Cancelled(const PageContext& context) {

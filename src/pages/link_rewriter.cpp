@@ -1,12 +1,16 @@
 #include "pages/link_rewriter.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
 #include "pages/file_class.h"
+#include "pages/html_escape.h"
 #include "pages/link_filter.h"
+#include "pages/link_value.h"
 #include "pages/local_reference.h"
+#include "pages/meta_refresh.h"
 #include "pages/tag_attributes.h"
 #include "url/url.h"
 
@@ -47,12 +51,6 @@ const char* FindLinkAttribute(char* link, const LinkTagRule& rule, const char* r
   return found;
 }
 
-bool IsHttpOrRelative(const char* link, UrlPartMask& mask) {
-  char scheme[kSchemeSize];
-  mask = SplitUrl(link, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
-  return scheme[0] == '\0' || EqualNoCase(scheme, "http");
-}
-
 void Write(PageContext& context, const char* text) {
   if (context.output != nullptr) context.output->Write(text, std::strlen(text));
 }
@@ -74,12 +72,34 @@ struct TagLink {
   char name[kTagNameSize] = "";
   const char* rest = "";
   LinkKind kind = lkNone;
+  // The value as the page has it (character references and all): what
+  // OLDREF keeps, so that an update reads back exactly what it read first.
   char link[kAttributeValueSize] = "";
   const char* attribute = "";
   bool isMeta = false;
-  char content[kAttributeValueSize] = "";  // a META tag's CONTENT value
-  bool restored = false;                   // the link was read back from OLDREF
+  char content[kAttributeValueSize] = "";  // a META refresh tag's CONTENT value
+  RefreshContent refresh;
+  bool restored = false;  // the tag carries OLDREF: the link was read back from it
 };
+
+// A META refresh names its address inside CONTENT; an older stored copy
+// kept the original there too, after "; OLDREF=".
+void ReadRefreshLink(TagLink& tag) {
+  char equiv[kAttributeValueSize];
+  if (!GetAttribute(equiv, sizeof equiv, "HTTP-EQUIV", tag.rest) || !EqualNoCase(equiv, "refresh") ||
+      !GetAttribute(tag.content, sizeof tag.content, "CONTENT", tag.rest)) {
+    return;
+  }
+  tag.refresh = ReadRefreshContent(tag.content);
+  if (!tag.refresh.hasUrl) return;
+  tag.kind = lkLink;
+  if (tag.refresh.hasOldRef) {
+    CopyBounded(tag.link, tag.content + tag.refresh.oldRefBegin);
+  } else {
+    const std::string url(tag.content + tag.refresh.urlBegin, tag.refresh.urlEnd - tag.refresh.urlBegin);
+    CopyBounded(tag.link, url.c_str());
+  }
+}
 
 void ReadTagLink(TagLink& tag, const char* text, char* base) {
   std::size_t position = 0;
@@ -87,24 +107,38 @@ void ReadTagLink(TagLink& tag, const char* text, char* base) {
   tag.rest = text + position;
   tag.kind = ClassifyLinkTag(tag.link, tag.attribute, base, tag.name, tag.rest);
   tag.isMeta = EqualNoCase(tag.name, "META");
-  if (!tag.isMeta) return;
-  char equiv[kAttributeValueSize];
-  if (GetAttribute(equiv, sizeof equiv, "HTTP-EQUIV", tag.rest) &&
-      GetAttribute(tag.content, sizeof tag.content, "CONTENT", tag.rest) &&
-      GetAttribute(tag.link, sizeof tag.link, "URL", tag.content)) {
-    tag.kind = lkLink;
-    tag.restored = GetAttribute(tag.link, sizeof tag.link, "OLDREF", tag.content);
+  if (tag.isMeta) ReadRefreshLink(tag);
+  // A stored page read again on an update: the value it had on the web.
+  if (tag.kind != lkNone && tag.link[0] != '\0') {
+    tag.restored = GetAttribute(tag.link, sizeof tag.link, "OLDREF", tag.rest);
   }
 }
 
 void WriteRewritten(PageContext& context, const char* text, const TagLink& tag, const char* newValue) {
   char out[kRewrittenTagSize];
   if (tag.isMeta) {
-    RewriteMetaRefresh(out, sizeof out, text, tag.content, newValue, tag.restored ? "" : tag.link);
+    RewriteMetaRefresh(out, sizeof out, text, tag.content, newValue);
   } else {
     ReplaceAttribute(out, sizeof out, text, tag.attribute, newValue);
   }
   Write(context, out);
+}
+
+// The stored copy keeps a BASE only for the record: a browser reading it
+// would resolve the local links against the web.
+void WriteBase(PageContext& context, const char* text) {
+  char out[kRewrittenTagSize];
+  RenameAttribute(out, sizeof out, text, "HREF", kOldBaseAttribute);
+  Write(context, out);
+}
+
+// A relative BASE is resolved against the page, as a browser does; only a
+// web address is kept.
+void ResolveBase(PageContext& context) {
+  if (context.base == nullptr || context.base[0] == '\0') return;
+  char resolved[kUrlSize];
+  ResolveUrl(resolved, context.base, context.page.url);
+  CopyBounded(context.base, IsWebOrRelativeLink(resolved) ? resolved : "", kPageBaseSize);
 }
 
 // Queues the link and yields its local file name; false when it is not
@@ -129,8 +163,11 @@ LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const c
   link[0] = '\0';
   attribute = "";
   if (EqualNoCase(tagName, "BASE")) {
+    // A stored copy keeps the page's BASE under another name.
     char href[kAttributeValueSize];
-    if (base != nullptr && GetAttribute(href, sizeof href, "HREF", rest)) {
+    if (base != nullptr && (GetAttribute(href, sizeof href, kOldBaseAttribute, rest) ||
+                            GetAttribute(href, sizeof href, "HREF", rest))) {
+      CleanLinkValue(href, sizeof href);
       CopyBounded(base, href, kPageBaseSize);
     }
     return lkNone;
@@ -157,54 +194,47 @@ void ResolvePageLink(char* absolute, const char* link, const char* base, const c
 }
 
 void RewriteMetaRefresh(char* out, std::size_t size, const char* tag, const char* content,
-                        const char* newAddress, const char* oldValue) {
+                        const char* newAddress) {
   char newContent[kAttributeValueSize];
-  ReplaceAttribute(newContent, sizeof newContent, content, "URL", newAddress);
-  const std::size_t length = std::strlen(newContent);
-  if (oldValue[0] != '\0' && length > 0) {
-    if (newContent[length - 1] != ';') AppendBounded(newContent, ";");
-    AppendBounded(newContent, " OLDREF=");
-    AppendBounded(newContent, oldValue);
-  }
+  RewriteRefreshContent(newContent, sizeof newContent, content, ReadRefreshContent(content), newAddress);
   ReplaceAttribute(out, size, tag, "CONTENT", newContent);
 }
 
 void HandleTag(const char* text, PageContext& context) {
   TagLink tag;
   ReadTagLink(tag, text, context.base);
-
-  bool resolved = false;
-  bool fetch = false;
-  char absolute[kUrlSize];
-  if (tag.kind != lkNone && tag.link[0] != '\0') {
-    // A stored page read again on an update: the web address it had.
-    if (!tag.isMeta && GetAttribute(tag.link, sizeof tag.link, "OLDREF", tag.rest)) {
-      tag.restored = true;
-    }
-    UrlPartMask mask = 0;
-    if (IsHttpOrRelative(tag.link, mask)) {
-      ResolvePageLink(absolute, tag.link, context.base, context.page.url);
-      resolved = fetch = true;
-    }
-    // A bare fragment stays within the page.
-    if (mask == kUrlHasFragment) fetch = false;
+  if (EqualNoCase(tag.name, "BASE")) {
+    ResolveBase(context);
+    WriteBase(context, text);
+    return;
   }
+  char link[kAttributeValueSize];
+  CopyBounded(link, tag.link);
+  CleanLinkValue(link, sizeof link);
+  // Without a link, with another scheme, or only a place in this page: the
+  // tag stays as the page has it.
+  if (tag.kind == lkNone || link[0] == '\0' || link[0] == '#' || !IsWebOrRelativeLink(link)) {
+    Write(context, text);
+    return;
+  }
+  char absolute[kUrlSize];
+  ResolvePageLink(absolute, link, context.base, context.page.url);
 
   LinkPlace place;
-  if (fetch && FetchLink(context, tag, absolute, place)) {
+  if (FetchLink(context, tag, absolute, place)) {
     // The file lies where its known address puts it; the link's fragment
     // still follows.
     char target[kUrlSize];
     CopyBounded(target, place.address[0] != '\0' ? place.address : absolute);
     if (const char* fragment = std::strchr(absolute, '#')) AppendBounded(target, fragment);
-    char reference[kLocalReferenceSize];
+    char reference[kLocalLinkSize];
     LocalReference(reference, context.project->StorageMode, context.location.url, target, place.localName);
     WriteRewritten(context, text, tag, reference);
-    if (!tag.isMeta && !tag.restored) WriteOldRef(context, tag.link);
-  } else if (resolved) {
-    WriteRewritten(context, text, tag, absolute);
+    if (!tag.restored) WriteOldRef(context, tag.link);
   } else {
-    Write(context, text);
+    std::string written;
+    AppendHtmlEscaped(written, absolute);
+    WriteRewritten(context, text, tag, written.c_str());
   }
 }
 

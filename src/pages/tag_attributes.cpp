@@ -30,7 +30,10 @@ bool InSet(char c, const char* set) {
   return false;
 }
 
-Token ScanToken(const char* text, std::size_t position, const char* singles, const char* blanks) {
+// A value's word (valueWord) runs to the next blank, as a browser reads an
+// unquoted value: "href=page.asp?id=3" has the value page.asp?id=3.
+Token ScanToken(const char* text, std::size_t position, const char* singles, const char* blanks,
+                bool valueWord = false) {
   Token token;
   token.rawBegin = token.contentBegin = position;
   std::size_t p = position;
@@ -39,7 +42,7 @@ Token ScanToken(const char* text, std::size_t position, const char* singles, con
   if (InSet(c, blanks)) {
     token.kind = tkBlank;
     while (InSet(text[p], blanks)) ++p;
-  } else if (InSet(c, singles)) {
+  } else if (InSet(c, singles) && !valueWord) {
     token.kind = tkChar;
     ++p;
   } else if (c == '"' || c == '\'') {
@@ -54,7 +57,7 @@ Token ScanToken(const char* text, std::size_t position, const char* singles, con
     return token;
   } else {
     token.kind = tkWord;
-    while (text[p] != '\0' && !InSet(text[p], blanks) && !InSet(text[p], singles)) ++p;
+    while (text[p] != '\0' && !InSet(text[p], blanks) && (valueWord || !InSet(text[p], singles))) ++p;
   }
   token.contentEnd = token.rawEnd = p;
   return token;
@@ -103,32 +106,63 @@ class BoundedBuilder {
   std::size_t length_ = 0;
 };
 
-enum class AttributeState { kLooking, kNamed, kValued };
-
-// The three-state walk shared by GetAttribute and ReplaceAttribute: returns
-// true when the token is the attribute's value, and moves the state on.
-bool StepAttributeState(AttributeState& state, const char* text, const Token& token, const char* name) {
-  switch (state) {
-    case AttributeState::kLooking:
-      if (token.kind == tkWord && ContentEquals(text, token, name)) state = AttributeState::kNamed;
-      return false;
-    case AttributeState::kNamed:
-      if (token.kind == tkChar) {
-        state = AttributeState::kValued;
-      } else if (token.kind != tkBlank) {
-        state = AttributeState::kLooking;
-      }
-      return false;
-    case AttributeState::kValued:
-      if (token.kind == tkQuoted || token.kind == tkWord) {
-        state = AttributeState::kLooking;
-        return true;
-      }
-      if (token.kind != tkBlank) state = AttributeState::kLooking;
-      return false;
+// A token as it was written; a quoted string whose closing quote was
+// missing gets one.
+void AppendToken(BoundedBuilder& builder, const char* text, const Token& token) {
+  if (token.kind == tkQuoted && !token.closed) {
+    builder.AppendQuoted(token.quote, text + token.contentBegin, token.contentEnd - token.contentBegin);
+  } else {
+    builder.Append(text + token.rawBegin, token.rawEnd - token.rawBegin);
   }
-  return false;
 }
+
+// Walks the attributes of a tag as a browser reads them: every word is an
+// attribute's name, "=" after it (blanks around allowed) makes the next word
+// or quoted string its value, and the value of the wanted attribute is
+// reported. A value is never taken for a name.
+class AttributeWalk {
+ public:
+  AttributeWalk(const char* text, const char* name) : text_(text), name_(name) {}
+
+  // The next token, or one of kind tkEnd.
+  Token Next() {
+    const Token token = ScanToken(text_, position_, kTagSingles, kAttributeBlanks, state_ == kValued);
+    position_ = token.rawEnd;
+    Step(token);
+    return token;
+  }
+  // The token just taken was the wanted attribute's value.
+  bool IsValue() const { return isValue_; }
+  // The token just taken was the wanted attribute's name.
+  bool IsName() const { return isName_; }
+
+ private:
+  enum State { kLooking, kNamed, kValued };
+
+  void Step(const Token& token) {
+    isValue_ = isName_ = false;
+    if (token.kind == tkBlank || token.kind == tkEnd) return;
+    if (state_ == kValued) {
+      isValue_ = matching_;
+      state_ = kLooking;
+    } else if (token.kind == tkWord) {
+      matching_ = isName_ = ContentEquals(text_, token, name_);
+      state_ = kNamed;
+    } else if (state_ == kNamed && token.kind == tkChar) {
+      state_ = kValued;
+    } else {
+      state_ = kLooking;
+    }
+  }
+
+  const char* text_;
+  const char* name_;
+  std::size_t position_ = 0;
+  State state_ = kLooking;
+  bool matching_ = false;
+  bool isValue_ = false;
+  bool isName_ = false;
+};
 
 }  // namespace
 
@@ -153,36 +187,38 @@ bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& pos
 }
 
 bool GetAttribute(char* out, std::size_t size, const char* name, const char* text) {
-  AttributeState state = AttributeState::kLooking;
-  std::size_t position = 0;
-  for (;;) {
-    const Token token = ScanToken(text, position, kTagSingles, kAttributeBlanks);
-    if (token.kind == tkEnd) return false;
-    position = token.rawEnd;
-    if (StepAttributeState(state, text, token, name)) {
+  AttributeWalk walk(text, name);
+  for (Token token = walk.Next(); token.kind != tkEnd; token = walk.Next()) {
+    if (walk.IsValue()) {
       CopyContent(out, size, text, token);
       return true;
     }
   }
+  return false;
 }
 
 void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newValue) {
   BoundedBuilder builder(out, size);
-  AttributeState state = AttributeState::kLooking;
-  std::size_t position = 0;
-  for (;;) {
-    const Token token = ScanToken(text, position, kTagSingles, kAttributeBlanks);
-    if (token.kind == tkEnd) return;
-    position = token.rawEnd;
-    const bool isValue = StepAttributeState(state, text, token, name);
-    if (isValue && token.kind == tkQuoted) {
+  AttributeWalk walk(text, name);
+  for (Token token = walk.Next(); token.kind != tkEnd; token = walk.Next()) {
+    if (walk.IsValue() && token.kind == tkQuoted) {
       builder.AppendQuoted(token.quote, newValue, std::strlen(newValue));
-    } else if (isValue) {
+    } else if (walk.IsValue()) {
       builder.Append(newValue);
-    } else if (token.kind == tkQuoted && !token.closed) {
-      builder.AppendQuoted(token.quote, text + token.contentBegin, token.contentEnd - token.contentBegin);
     } else {
-      builder.Append(text + token.rawBegin, token.rawEnd - token.rawBegin);
+      AppendToken(builder, text, token);
+    }
+  }
+}
+
+void RenameAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newName) {
+  BoundedBuilder builder(out, size);
+  AttributeWalk walk(text, name);
+  for (Token token = walk.Next(); token.kind != tkEnd; token = walk.Next()) {
+    if (walk.IsName()) {
+      builder.Append(newName);
+    } else {
+      AppendToken(builder, text, token);
     }
   }
 }

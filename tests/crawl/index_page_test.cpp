@@ -43,5 +43,20 @@ TEST(IndexPage, OneLinePerEnabledEntryRelativeToTheBase) {
   EXPECT_EQ(database.Count(), 2) << "a name made for the index page is not recorded";
 }
 
+// The link is the encoded form of the stored path, and a known address lies
+// where its record's spelling puts it.
+TEST(IndexPage, LinksAreEncodedAndFollowTheRecord) {
+  auto project = NewProject();
+  project->Entries.Append(NewEntryFromURL("http://h/DOCS/caf%C3%A9.htm#t%C3%A9 x"));
+  project->Entries.Append(NewEntryFromURL("http://h/a%20b/x%3Fy.htm"));
+  UrlDatabase database;
+  database.Add("http://h/docs/caf%C3%A9.htm", "caf\xC3\xA9.htm");
+  const StorageLayout layout = MakeStorageLayout("/b/sites", "/p/news.qvl", smLong, "");
+  const std::vector<IndexLine> lines = IndexPageLines(*project, database, layout);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].link, "h/docs/caf%C3%A9.htm#t%C3%A9%20x");
+  EXPECT_EQ(lines[1].link, "h/a%20b/x%3Fy.htm");
+}
+
 }  // namespace
 }  // namespace qvl

@@ -78,7 +78,12 @@ TEST(ScanPage, CutsTextAndTagsTheWayTheRewriterSeesThem) {
   } cases[] = {
       {"plain tag", "x<a href=b.htm>y</a>z", "x<a href=http://h/b.htm>y</a>z"},
       {"\"<\" inside a tag starts a new one", "<a x <a href=\"b.htm\">", "<a x <a href=\"http://h/b.htm\">"},
-      {"\">\" in quotes ends the tag", "<a href=\"b>c\">", "<a href=\"http://h/b\">c\">"},
+      // A quoted value holds ">" and "<" as a browser reads it.
+      {"\">\" in a quoted value", "<a href=\"b>c.zip\">", "<a href=\"http://h/b%3Ec.zip\">"},
+      {"\"<\" in a quoted value", "<a title='a<b' href=\"x.zip\">t",
+       "<a title='a<b' href=\"http://h/x.zip\">t"},
+      {"a quote inside an unquoted value", "<a href=x'y.zip title=\">\">",
+       "<a href=http://h/x&#39;y.zip title=\">\">"},
       {"a link in a comment is a link", "<!-- <img src=i.gif> -->", "<!-- <img src=http://h/i.gif> -->"},
       {"comment opener not followed by a blank", "<!--a href=b.htm>", "<!--a href=b.htm>"},
       {"page ends inside a tag", "t<a href=\"b.htm\"", "t<a href=\"b.htm\""},
