@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/interrupt.h"
+#include "crawl/progress_texts.h"
 #include "platform/clock.h"
 
 namespace qvl::cli {
@@ -26,6 +27,27 @@ winsize TerminalSize(std::FILE* out) {
 std::string Fit(std::string text, std::size_t width) {
   if (text.size() > width) text.resize(width);
   return text;
+}
+
+// A status that does not fit loses whole words from its end, so a number is
+// never shown cut.
+std::string FitStatus(const std::string& status, std::size_t room) {
+  if (status.size() <= room) return status;
+  const std::size_t blank = status.rfind(' ', room);
+  return blank == std::string::npos ? std::string() : status.substr(0, blank);
+}
+
+// One connection row in width columns: the status whole where it can be,
+// the address cut in its middle to the rest.
+std::string RowLine(const std::string& location, const std::string& status, std::size_t width) {
+  constexpr std::size_t kGap = 2;
+  constexpr std::size_t kAddressAtLeast = 24;
+  const std::size_t addressRoom = width > kAddressAtLeast + kGap ? kAddressAtLeast : width / 2;
+  const std::string shown = FitStatus(status, width > addressRoom + kGap ? width - addressRoom - kGap : 0);
+  const std::size_t room = shown.empty() ? width : width - shown.size() - kGap;
+  const std::string address = MiddleCut(location, room);
+  if (shown.empty()) return address;
+  return address + std::string(width - address.size() - shown.size(), ' ') + shown;
 }
 }  // namespace
 
@@ -92,13 +114,7 @@ std::vector<std::string> CliCrawlHost::DisplayLines() const {
   const std::size_t room = size.ws_row > 4 ? static_cast<std::size_t>(size.ws_row) - 3 : 1;
   const std::size_t shown = rows_.size() <= room ? rows_.size() : room - 1;
   std::vector<std::string> lines;
-  for (std::size_t i = 0; i < shown; ++i) {
-    const Row& row = rows_[i];
-    const std::size_t statusWidth = std::min<std::size_t>(row.status.size(), width / 3);
-    const std::string location = Fit(row.location, width - statusWidth - 2);
-    lines.push_back(
-        Fit(location + std::string(width - statusWidth - location.size(), ' ') + row.status, width));
-  }
+  for (std::size_t i = 0; i < shown; ++i) lines.push_back(RowLine(rows_[i].location, rows_[i].status, width));
   if (shown < rows_.size()) {
     lines.push_back(Fit("... and " + std::to_string(rows_.size() - shown) + " more connections", width));
   }
@@ -160,15 +176,72 @@ int CliCrawlHost::RunProcessing(const char* caption, const char* label, const st
   return job();
 }
 
-void CliCrawlHost::AddressFinished(const char* address, bool stored, const char* reason) {
-  if (!stored) ++failures_;
-  if (mode_ != DisplayMode::Lines) return;
-  if (stored) {
-    std::fprintf(out_, "stored  %s\n", address);
-  } else {
-    std::fprintf(out_, "failed  %s: %s\n", address,
-                 reason != nullptr && reason[0] != '\0' ? reason : "no answer");
+namespace {
+constexpr std::size_t kFailuresListed = 20;
+
+const char* OutcomeWord(AddressOutcome outcome) {
+  switch (outcome) {
+    case AddressOutcome::Fetched:
+      return "fetched";
+    case AddressOutcome::NotModified:
+      return "not modified";
+    case AddressOutcome::Fresh:
+      return "fresh";
+    case AddressOutcome::Failed:
+      return "failed";
   }
+  return "";
+}
+}  // namespace
+
+void CliCrawlHost::AddressFinished(const char* address, AddressOutcome outcome, const char* reason) {
+  switch (outcome) {
+    case AddressOutcome::Fetched:
+      ++tally_.fetched;
+      break;
+    case AddressOutcome::NotModified:
+      ++tally_.notModified;
+      break;
+    case AddressOutcome::Fresh:
+      ++tally_.fresh;
+      break;
+    case AddressOutcome::Failed:
+      ++tally_.failed;
+      break;
+  }
+  if (outcome != AddressOutcome::Failed) {
+    if (mode_ == DisplayMode::Lines) std::fprintf(out_, "%-12s  %s\n", OutcomeWord(outcome), address);
+    if (mode_ == DisplayMode::Lines) std::fflush(out_);
+    return;
+  }
+  const std::string line =
+      std::string(address) + ": " + (reason != nullptr && reason[0] != '\0' ? reason : "no answer");
+  switch (mode_) {
+    case DisplayMode::Lines:
+      std::fprintf(out_, "%-12s  %s\n", "failed", line.c_str());
+      std::fflush(out_);
+      break;
+    case DisplayMode::Quiet:
+      // Quiet leaves out progress, never a failure.
+      std::fprintf(err_, "qvl: failed %s\n", line.c_str());
+      break;
+    case DisplayMode::Live:
+      if (failureLines_.size() < kFailuresListed) failureLines_.push_back(line);
+      break;
+  }
+}
+
+void CliCrawlHost::PrintEndReport(const std::string& logPath) {
+  std::fprintf(out_, "%d addresses: %d fetched, %d fresh, %d failed, %d not modified\n", tally_.Total(),
+               tally_.fetched, tally_.fresh, tally_.failed, tally_.notModified);
+  if (tally_.failed == 0) return std::fflush(out_), void();
+  if (mode_ == DisplayMode::Live) {
+    std::fprintf(out_, "Failed:\n");
+    for (const auto& line : failureLines_) std::fprintf(out_, "  %s\n", line.c_str());
+    const int more = tally_.failed - static_cast<int>(failureLines_.size());
+    if (more > 0) std::fprintf(out_, "  and %d more in %s\n", more, logPath.c_str());
+  }
+  std::fprintf(out_, "The failures and their reasons are in %s\n", logPath.c_str());
   std::fflush(out_);
 }
 

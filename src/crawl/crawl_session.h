@@ -47,6 +47,7 @@ struct ConnectionSlot {
   bool toTemporary = false;
   // The final file held a good copy before this fetch; a failure keeps it.
   bool hadGoodCopy = false;
+  AddressOutcome outcome = AddressOutcome::Fetched;
   TEntry* entry = nullptr;
   TransferRequest request;
   HttpTransfer transfer;
@@ -72,6 +73,10 @@ struct CrawlSummary {
   // set too, as the crawl ended the way a cancel ends it).
   bool lowDiskSpace = false;
   bool started = false;
+  // Why a crawl that did not start could not: the project as given, or the
+  // disk (a base or temporary directory that cannot be made).
+  enum class StartProblem { None, Project, FileSystem };
+  StartProblem startProblem = StartProblem::None;
 };
 
 // Replaceable pieces of the crawl's surroundings, for tests and tools.

@@ -64,7 +64,7 @@ void EscapeBytes(char* link, std::size_t size) {
 
 void CleanLinkValue(char* link, std::size_t size) {
   if (size == 0) return;
-  DecodeCharacterReferences(link);
+  CopyBounded(link, DecodeCharacterReferences(link, ReferenceContext::Attribute).c_str(), size);
   StripBlanks(link);
   if (!IsWebOrRelativeLink(link)) return;
   TurnBackslashes(link);

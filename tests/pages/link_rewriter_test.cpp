@@ -62,7 +62,7 @@ TEST(HandleTag, FirstRunKeepsTheWebValueAndTheUpdateReadsItBack) {
       // OLDREF keeps the value as the page has it; the local link is the
       // encoded form of the stored name.
       {"http://h/a.htm", smShort, "a href=\"caf&#xE9; cr&egrave;me.htm\"",
-       "a href=\"caf%C3%A9%20cr%26egrave;me.htm\" OLDREF=\"caf&#xE9; cr&egrave;me.htm\""},
+       "a href=\"caf%C3%A9%20cr%C3%A8me.htm\" OLDREF=\"caf&#xE9; cr&egrave;me.htm\""},
       {"http://h/a.htm", smShort, "a href=page.asp?id=3&amp;p=2",
        "a href=page.asp OLDREF=\"page.asp?id=3&amp;p=2\""},
       {"http://h/d/a.htm", smLong, "a href=\" ..\\sub\\b.htm\n\"",
