@@ -205,7 +205,12 @@ void HandleTag(const char* text, PageContext& context) {
   ReadTagLink(tag, text, context.base);
   if (EqualNoCase(tag.name, "BASE")) {
     ResolveBase(context);
-    WriteBase(context, text);
+    char href[kAttributeValueSize];
+    if (GetAttribute(href, sizeof href, "HREF", tag.rest)) {
+      WriteBase(context, text);
+    } else {
+      Write(context, text);
+    }
     return;
   }
   char link[kAttributeValueSize];

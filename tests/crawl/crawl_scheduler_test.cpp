@@ -74,7 +74,9 @@ TEST_F(CrawlTest, RebuildStoresThePagesRewritesLinksAndWritesTheReports) {
   EXPECT_EQ(std::string(project_->Entries.Get(0)->Description), "Tom & \"Jerry\" &lt;b&gt;");
 
   const std::string index = ReadWholeFile(Companion(CompanionKind::IndexPage));
-  EXPECT_NE(index.find("href=\"127.0.0.1/index.htm\">Tom &amp; &quot;Jerry&quot; &amp;lt;b&amp;gt;</a>"),
+  // Shown as the page showed its title, and declared as UTF-8.
+  EXPECT_NE(index.find("<meta charset=\"utf-8\">"), std::string::npos) << index;
+  EXPECT_NE(index.find("href=\"127.0.0.1/index.htm\">Tom &amp; &quot;Jerry&quot; &lt;b&gt;</a>"),
             std::string::npos)
       << index;
   EXPECT_EQ(ReadWholeFile(Companion(CompanionKind::EmailList)), "boss@site.example\ninfo@site.example\n");

@@ -176,6 +176,7 @@ TEST(HandleTag, ABaseResolvesLaterLinksAndIsNeutralisedInTheCopy) {
       {"A HREF=c.htm", "A HREF=../other/d/c.htm OLDREF=\"c.htm\""},
       {"BASE HREF=\"mailto:x@h.example\"", "BASE OLDBASE=\"mailto:x@h.example\""},
       {"A HREF=e.htm", "A HREF=e.htm OLDREF=\"e.htm\""},
+      {"BASE HREF target=_self", "BASE HREF target=_self"},
   };
   for (const Step& step : steps) EXPECT_EQ(setup.Handle(step.tag), step.written) << step.tag;
   ASSERT_EQ(setup.registry.pushes.size(), 3u);
