@@ -7,6 +7,7 @@
 #include "common/ascii.h"
 #include "common/checked_alloc.h"
 #include "pages/link_rewriter.h"
+#include "pages/tag_attributes.h"
 #include "pages/trim_text.h"
 #include "platform/file_dates.h"
 
@@ -112,40 +113,25 @@ class PageWalk {
     }
   }
 
-  // Quoted attribute values as a browser reads them: a quote right after
-  // "=" (blanks between allowed) opens a value that only the same quote
-  // closes, so a ">" or "<" inside it belongs to the value.
-  void TrackQuotes(char c) {
-    if (quote_ != '\0') {
-      if (c == quote_) quote_ = '\0';
-    } else if (c == '=') {
-      valueStarts_ = true;
-    } else if (valueStarts_ && (c == '"' || c == '\'')) {
-      quote_ = c;
-      valueStarts_ = false;
-    } else if (!IsWhiteChar(c)) {
-      valueStarts_ = false;
-    }
-  }
-
   void StartTag() {
     tagLength_ = 0;
-    quote_ = '\0';
-    valueStarts_ = false;
+    tagState_ = TagTextState{};
   }
 
   void TakeTagByte(char c) {
-    if (quote_ == '\0' && c == '>') {
+    // A ">" or "<" inside a quoted value belongs to the value.
+    const bool quoted = tagState_.InQuotedValue();
+    if (!quoted && c == '>') {
       FinishTag();
       return;
     }
-    if (quote_ == '\0' && c == '<') {
+    if (!quoted && c == '<') {
       PassOn(tag_.get(), tagLength_);
       Write("<", 1);
       StartTag();
       return;
     }
-    TrackQuotes(c);
+    tagState_.Take(c);
     tag_[tagLength_++] = c;
     if (tagLength_ > kRunChars) {
       PassOn(tag_.get(), tagLength_);
@@ -192,8 +178,7 @@ class PageWalk {
   std::size_t tagLength_ = 0;
   bool inTag_ = false;
   bool titlePending_ = false;
-  char quote_ = '\0';  // the quote of the attribute value being read
-  bool valueStarts_ = false;
+  TagTextState tagState_;
 };
 
 bool Cancelled(const PageContext& context) {

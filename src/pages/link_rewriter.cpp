@@ -57,14 +57,26 @@ void Write(PageContext& context, const char* text) {
 
 // The OLDREF attribute normally takes double quotes; a link holding one
 // would end it early and come back cut on the next update, so such a link
-// is quoted with single quotes when it has none of those.
-void WriteOldRef(PageContext& context, const char* link) {
-  const bool useSingle = std::strchr(link, '"') != nullptr && std::strchr(link, '\'') == nullptr;
-  const char* quote = useSingle ? "'" : "\"";
-  Write(context, " OLDREF=");
-  Write(context, quote);
-  Write(context, link);
-  Write(context, quote);
+// is quoted with single quotes when it has none of those, and otherwise
+// written with its double quotes as references (read back decoded).
+// tagText is the tag as written so far: when it ends waiting for a value
+// ("x="), an empty value comes first, or OLDREF would be read as that value.
+void WriteOldRef(PageContext& context, const char* tagText, const char* link) {
+  TagTextState state;
+  for (const char* p = tagText; *p != '\0'; ++p) state.Take(*p);
+  std::string oldRef = state.AwaitsValue() ? "\"\" OLDREF=" : " OLDREF=";
+  const bool hasDouble = std::strchr(link, '"') != nullptr;
+  const bool useSingle = hasDouble && std::strchr(link, '\'') == nullptr;
+  oldRef += useSingle ? '\'' : '"';
+  for (const char* p = link; *p != '\0'; ++p) {
+    if (*p == '"' && !useSingle) {
+      oldRef += "&quot;";
+    } else {
+      oldRef += *p;
+    }
+  }
+  oldRef += useSingle ? '\'' : '"';
+  Write(context, oldRef.c_str());
 }
 
 // What one tag says about its link after the table and the META rules.
@@ -114,8 +126,9 @@ void ReadTagLink(TagLink& tag, const char* text, char* base) {
   }
 }
 
-void WriteRewritten(PageContext& context, const char* text, const TagLink& tag, const char* newValue) {
-  char out[kRewrittenTagSize];
+// Writes the tag with its link replaced; out receives the text written.
+void WriteRewritten(PageContext& context, const char* text, const TagLink& tag, const char* newValue,
+                    char (&out)[kRewrittenTagSize]) {
   if (tag.isMeta) {
     RewriteMetaRefresh(out, sizeof out, text, tag.content, newValue);
   } else {
@@ -234,12 +247,14 @@ void HandleTag(const char* text, PageContext& context) {
     if (const char* fragment = std::strchr(absolute, '#')) AppendBounded(target, fragment);
     char reference[kLocalLinkSize];
     LocalReference(reference, context.project->StorageMode, context.location.url, target, place.localName);
-    WriteRewritten(context, text, tag, reference);
-    if (!tag.restored) WriteOldRef(context, tag.link);
+    char written[kRewrittenTagSize];
+    WriteRewritten(context, text, tag, reference, written);
+    if (!tag.restored) WriteOldRef(context, written, tag.link);
   } else {
     std::string written;
     AppendHtmlEscaped(written, absolute);
-    WriteRewritten(context, text, tag, written.c_str());
+    char out[kRewrittenTagSize];
+    WriteRewritten(context, text, tag, written.c_str(), out);
   }
 }
 

@@ -41,6 +41,8 @@ RefreshContent ReadRefreshContent(const char* content) {
   const std::size_t delayBegin = p;
   while (IsDigitChar(content[p]) || content[p] == '.') ++p;
   if (p == delayBegin) return parts;
+  // Anything else right after the delay makes no refresh value at all.
+  if (content[p] != '\0' && !IsWhiteChar(content[p]) && content[p] != ';' && content[p] != ',') return parts;
   p = SkipWhite(content, p);
   if (content[p] == ';' || content[p] == ',') p = SkipWhite(content, p + 1);
   if (CompareNoCaseN(content + p, "url", 3) == 0) {

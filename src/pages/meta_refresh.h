@@ -18,7 +18,7 @@ struct RefreshContent {
 };
 
 // Finds the address of a refresh value: a delay (digits and dots), then
-// after blanks and an optional ";" or ",", optionally "url" and "=", the
+// blanks or a ";" or "," (blanks around it allowed), optionally "url" and "=", the
 // address, quoted or running to the end. hasUrl is false when the value
 // names no address (the page refreshes itself) or is no refresh value.
 RefreshContent ReadRefreshContent(const char* content);

@@ -30,22 +30,29 @@ bool InSet(char c, const char* set) {
   return false;
 }
 
-// A value's word (valueWord) runs to the next blank, as a browser reads an
-// unquoted value: "href=page.asp?id=3" has the value page.asp?id=3.
+// Where in an attribute list a token is read. Browsers give quotes a
+// meaning only where a value starts; elsewhere they belong to the word.
+enum class TokenPlace {
+  kAny,    // the general tokenizer: a quote starts a quoted token anywhere
+  kName,   // a word runs to a blank or "="
+  kValue,  // a quote starts a quoted value, else a word runs to the next blank
+};
+
 Token ScanToken(const char* text, std::size_t position, const char* singles, const char* blanks,
-                bool valueWord = false) {
+                TokenPlace place = TokenPlace::kAny) {
   Token token;
   token.rawBegin = token.contentBegin = position;
   std::size_t p = position;
   const char c = text[p];
   if (c == '\0') return token;
+  const bool valueWord = place == TokenPlace::kValue;
   if (InSet(c, blanks)) {
     token.kind = tkBlank;
     while (InSet(text[p], blanks)) ++p;
   } else if (InSet(c, singles) && !valueWord) {
     token.kind = tkChar;
     ++p;
-  } else if (c == '"' || c == '\'') {
+  } else if ((c == '"' || c == '\'') && place != TokenPlace::kName) {
     token.kind = tkQuoted;
     token.quote = c;
     token.contentBegin = ++p;
@@ -119,14 +126,16 @@ void AppendToken(BoundedBuilder& builder, const char* text, const Token& token) 
 // Walks the attributes of a tag as a browser reads them: every word is an
 // attribute's name, "=" after it (blanks around allowed) makes the next word
 // or quoted string its value, and the value of the wanted attribute is
-// reported. A value is never taken for a name.
+// reported. A value is never taken for a name, and a quote means something
+// only where a value starts.
 class AttributeWalk {
  public:
   AttributeWalk(const char* text, const char* name) : text_(text), name_(name) {}
 
   // The next token, or one of kind tkEnd.
   Token Next() {
-    const Token token = ScanToken(text_, position_, kTagSingles, kAttributeBlanks, state_ == kValued);
+    const Token token = ScanToken(text_, position_, kTagSingles, kAttributeBlanks,
+                                  state_ == kValued ? TokenPlace::kValue : TokenPlace::kName);
     position_ = token.rawEnd;
     Step(token);
     return token;
@@ -139,6 +148,8 @@ class AttributeWalk {
  private:
   enum State { kLooking, kNamed, kValued };
 
+  // The same rules as TagTextState, token by token: an "=" always starts a
+  // value, which belongs to the wanted attribute only right after its name.
   void Step(const Token& token) {
     isValue_ = isName_ = false;
     if (token.kind == tkBlank || token.kind == tkEnd) return;
@@ -148,10 +159,9 @@ class AttributeWalk {
     } else if (token.kind == tkWord) {
       matching_ = isName_ = ContentEquals(text_, token, name_);
       state_ = kNamed;
-    } else if (state_ == kNamed && token.kind == tkChar) {
-      state_ = kValued;
     } else {
-      state_ = kLooking;
+      matching_ = matching_ && state_ == kNamed;
+      state_ = kValued;
     }
   }
 
@@ -220,6 +230,28 @@ void RenameAttribute(char* out, std::size_t size, const char* text, const char* 
     } else {
       AppendToken(builder, text, token);
     }
+  }
+}
+
+void TagTextState::Take(char c) {
+  switch (place_) {
+    case Place::kName:
+      if (c == '=') place_ = Place::kValueStart;
+      break;
+    case Place::kValueStart:
+      if (c == '"' || c == '\'') {
+        quote_ = c;
+        place_ = Place::kQuoted;
+      } else if (!InSet(c, kAttributeBlanks)) {
+        place_ = Place::kUnquoted;
+      }
+      break;
+    case Place::kUnquoted:
+      if (InSet(c, kAttributeBlanks)) place_ = Place::kName;
+      break;
+    case Place::kQuoted:
+      if (c == quote_) place_ = Place::kName;
+      break;
   }
 }
 

@@ -57,4 +57,20 @@ void ReplaceAttribute(char* out, std::size_t size, const char* text, const char*
 // renamed to newName, its value and all other text as they were.
 void RenameAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newName);
 
+// Follows a tag's text character by character as the attribute walk reads
+// it, so that the page scanner knows when a ">" or "<" lies inside a quoted
+// value: quotes count only where a value starts, right after "=" and blanks.
+class TagTextState {
+ public:
+  void Take(char c);
+  bool InQuotedValue() const { return place_ == Place::kQuoted; }
+  // The text so far ends in "=" (and blanks): what follows is a value.
+  bool AwaitsValue() const { return place_ == Place::kValueStart; }
+
+ private:
+  enum class Place { kName, kValueStart, kUnquoted, kQuoted };
+  Place place_ = Place::kName;
+  char quote_ = '\0';
+};
+
 }  // namespace qvl

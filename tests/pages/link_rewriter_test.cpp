@@ -219,6 +219,10 @@ TEST(HandleTag, MetaRefreshKeepsOnlyTheNewAddressInContent) {
       {true, "META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\"",
        "META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\""},
       {true, "META HTTP-EQUIV=refresh CONTENT=30", "META HTTP-EQUIV=refresh CONTENT=30"},
+      // The delay must end in a blank, ";" or ",".
+      {true, "META HTTP-EQUIV=refresh CONTENT=\"0x.htm\"", "META HTTP-EQUIV=refresh CONTENT=\"0x.htm\""},
+      {true, "META HTTP-EQUIV=refresh CONTENT=\"0 ../x.htm\"",
+       "META HTTP-EQUIV=refresh CONTENT=\"0 x.htm\" OLDREF=\"../x.htm\""},
   };
   for (const auto& c : cases) {
     PageSetup setup("http://h/d/p.htm", smShort);

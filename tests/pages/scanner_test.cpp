@@ -96,6 +96,30 @@ TEST(ScanPage, CutsTextAndTagsTheWayTheRewriterSeesThem) {
   }
 }
 
+// An update scans the stored copy again: whatever the first scan made of a
+// page, it reads back as the same tags and links, so nothing drifts.
+TEST(ScanPage, AStoredCopyReadsBackUnchanged) {
+  const char* pages[] = {
+      "<a href=\"=>=\"\"=>",
+      "<a href=a'b\"c.htm>x</a><a href=\"y.htm\" title='1>2'>",
+      "<meta http-equiv=refresh content=\"0\x05../x.htm\"><meta http-equiv=refresh "
+      "content='0;url=\"y.htm\"'>",
+      "<base href=sub/><a href=\"#top\">t</a><a href==x.htm><a href x=\"<\" href=z.htm>",
+      "<a href=\"caf&eacute; &amp; cr\\\\me.htm?a=1&amp;b=2#s p\">",
+  };
+  for (const char* page : pages) {
+    for (const bool follow : {true, false}) {
+      ScanSetup setup(page);
+      setup.context.followLinks = follow;
+      const std::string stored = setup.Scan();
+      ScanSetup again(stored);
+      again.context.followLinks = follow;
+      again.registry.names = setup.registry.names;
+      EXPECT_EQ(again.Scan(), stored) << page << (follow ? " (fetched)" : " (on the web)");
+    }
+  }
+}
+
 TEST(ScanPage, LongRunsPassThroughUnchanged) {
   const std::string longTag = "<a href=b.htm title=\"" + std::string(5000, 't') + "\">";
   const std::string page = std::string(9000, 'x') + longTag + "end";
