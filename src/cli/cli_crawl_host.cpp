@@ -231,7 +231,13 @@ void CliCrawlHost::AddressFinished(const char* address, AddressOutcome outcome, 
   }
 }
 
-void CliCrawlHost::PrintEndReport(const std::string& logPath) {
+namespace {
+std::string Counted(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+}  // namespace
+
+void CliCrawlHost::PrintEndReport(const std::string& logPath, const CrawlLinkRegistry::BrokenLinks& broken) {
   std::fprintf(out_, "%d addresses: %d fetched, %d fresh, %d failed, %d not modified\n", tally_.Total(),
                tally_.fetched, tally_.fresh, tally_.failed, tally_.notModified);
   if (tally_.failed == 0) return std::fflush(out_), void();
@@ -242,6 +248,12 @@ void CliCrawlHost::PrintEndReport(const std::string& logPath) {
     if (more > 0) std::fprintf(out_, "  and %d more in %s\n", more, logPath.c_str());
   }
   std::fprintf(out_, "The failures and their reasons are in %s\n", logPath.c_str());
+  if (broken.links > 0) {
+    std::fprintf(out_, "%s in %s %s to %s; they work after the next successful update\n",
+                 Counted(broken.links, "link", "links").c_str(),
+                 Counted(broken.pages, "page", "pages").c_str(), broken.links == 1 ? "leads" : "lead",
+                 Counted(broken.addresses, "failed address", "failed addresses").c_str());
+  }
   std::fflush(out_);
 }
 

@@ -230,7 +230,17 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
   }
   session.lookups = std::make_unique<LookupSlots>(*resolver);
   session.net.settings = &session.settings;
-  session.net.io = services.io != nullptr ? services.io : &SystemSocketIo();
+  session.tls = std::make_unique<TlsSocketIo>(services.io != nullptr ? *services.io : SystemSocketIo());
+  TlsSettings tls;
+  tls.ca_file = session.prefs.CaFile;
+  tls.accept_unverified = session.prefs.AcceptUnverified != 0;
+  session.tlsSetup = session.tls->Setup(tls);
+  CrawlLog& log = session.log;
+  session.tls->on_unverified = [&log](const std::string& host, const std::string& reason) {
+    log.Warning("accepted an unverified certificate of " + host + " (" + reason + ")");
+  };
+  session.net.io = session.tls.get();
+  session.net.tls = session.tls.get();
   session.net.lookups = session.lookups.get();
   session.net.cache = cache;
   StartNetworking(session.net);
@@ -323,6 +333,10 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   session->freeMegabytes = services.freeMegabytes ? services.freeMegabytes : FreeMegabytes;
   SetUpNetwork(*session, cache, services);
   session->log.Open(CompanionFile(session->layout, CompanionKind::Log).c_str());
+  if (session->tlsSetup == TlsSetup::CaFileUnreadable) {
+    session->log.Warning(std::string("cannot read the trusted certificate file ") + prefs.CaFile +
+                         "; only the system's certificates are trusted");
+  }
   session->counters.startTick = TickCount();
   LoadDatabase(*session);
   SeedQueue(*session);
@@ -345,6 +359,7 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   summary.finished = session->counters.finished;
   summary.succeeded = session->counters.succeeded;
   summary.emails = session->emails.count;
+  summary.brokenLinks = session->registry.CountBrokenLinks();
   return summary;
 }
 

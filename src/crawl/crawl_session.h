@@ -19,6 +19,7 @@
 #include "net/http_transfer.h"
 #include "net/net_context.h"
 #include "net/net_settings.h"
+#include "net/tls_socket_io.h"
 #include "pages/email_collector.h"
 #include "pages/pending_events.h"
 #include "project/preferences.h"
@@ -77,6 +78,8 @@ struct CrawlSummary {
   // disk (a base or temporary directory that cannot be made).
   enum class StartProblem { None, Project, FileSystem };
   StartProblem startProblem = StartProblem::None;
+  // Links in stored pages that lead to a failed address's missing file.
+  CrawlLinkRegistry::BrokenLinks brokenLinks;
 };
 
 // Replaceable pieces of the crawl's surroundings, for tests and tools.
@@ -121,6 +124,8 @@ struct CrawlSession {
   NetContext net;
   std::unique_ptr<Resolver> ownResolver;
   std::unique_ptr<LookupSlots> lookups;
+  std::unique_ptr<TlsSocketIo> tls;
+  TlsSetup tlsSetup = TlsSetup::Ready;
 
   UrlDatabase database;
   CrawlQueue queue;

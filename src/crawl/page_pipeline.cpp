@@ -95,6 +95,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   // must not take it.
   record.unvisited = !keepCopy;
   if (!keepCopy) {
+    session.registry.NoteFailedWithoutCopy(slot.record);
     if (record.notHtml == 0) {
       WriteErrorPage(slot.finalPath.c_str(), address);
     } else {
@@ -202,6 +203,7 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.events = &session.events;
   context.cancel = &session.settings.cancel;
   errno = 0;
+  session.registry.BeginPage(slot.record);
   ScanPage(context);
   int error = errno;  // why the scanned copy could not be written, if it was not
   bool placed = session.settings.cancel.IsSet();

@@ -46,6 +46,10 @@ void CrawlLog::Failed(const char* address, const char* reason) {
   }
 }
 
+void CrawlLog::Warning(const std::string& text) {
+  if (file_) std::fprintf(file_.get(), "Warning: %s\n", text.c_str());
+}
+
 void CrawlLog::Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails) {
   if (!file_) return;
   char elapsed[kElapsedTextSize];

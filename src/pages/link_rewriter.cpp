@@ -198,7 +198,7 @@ void ResolvePageLink(char* absolute, const char* link, const char* base, const c
   if (base != nullptr && base[0] != '\0') {
     char scheme[kSchemeSize];
     SplitUrl(base, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (EqualNoCase(scheme, "http")) {
+    if (IsWebScheme(scheme)) {
       ResolveUrl(absolute, link, base);
       return;
     }

@@ -71,10 +71,12 @@ void CleanLinkValue(char* link, std::size_t size) {
   EscapeBytes(link, size);
 }
 
+bool IsWebScheme(const char* scheme) { return EqualNoCase(scheme, "http") || EqualNoCase(scheme, "https"); }
+
 bool IsWebOrRelativeLink(const char* link) {
   char scheme[kSchemeSize];
   SplitUrl(link, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
-  return scheme[0] == '\0' || EqualNoCase(scheme, "http");
+  return scheme[0] == '\0' || IsWebScheme(scheme);
 }
 
 }  // namespace qvl

@@ -11,8 +11,11 @@ namespace qvl {
 // fit is left out with all that follows it.
 void CleanLinkValue(char* link, std::size_t size);
 
-// True when link (cleaned) has no scheme or the scheme http, ignoring case:
-// a link this program resolves and may fetch.
+// True for http and https, ignoring case.
+bool IsWebScheme(const char* scheme);
+
+// True when link (cleaned) has no scheme or a web scheme: a link this
+// program resolves and may fetch.
 bool IsWebOrRelativeLink(const char* link);
 
 }  // namespace qvl

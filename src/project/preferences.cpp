@@ -95,6 +95,8 @@ int LoadPreferences(TPreferences* prefs, const char* path) {
   ReadS16Field(f, &prefs->ProxyPort);
   ReadS16Field(f, &prefs->Spare11);
   ReadU8Field(f, &prefs->ShowAbout);
+  f.ReadTextInto(prefs->CaFile, kMaxLastProject);
+  ReadU8Field(f, &prefs->AcceptUnverified);
   return 1;
 }
 
@@ -133,6 +135,8 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   f.WriteS16(prefs.ProxyPort);
   f.WriteS16(prefs.Spare11);
   f.WriteU8(prefs.ShowAbout);
+  f.WriteText(prefs.CaFile);
+  f.WriteU8(prefs.AcceptUnverified);
   // Without a usable key the password would be lost: keep the old file.
   if (!passwordKept) f.MarkFailed();
   return file->Close();

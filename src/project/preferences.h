@@ -34,6 +34,10 @@ struct TPreferences {
   std::int16_t ProxyPort;
   std::int16_t Spare11;
   std::uint8_t ShowAbout;
+  // Appended after the fields above, so files without them still load
+  // (with the defaults) and older readers stop before them.
+  char CaFile[260];               // extra trusted certificates (PEM), or empty
+  std::uint8_t AcceptUnverified;  // 1: use certificates that fail verification
 };
 
 // Fixed texts of the preferences file and of the carried spare fields.

@@ -89,15 +89,13 @@ TEST_F(QvlLiveView, RedrawsInPlaceWithinTheTerminalAtEverySize) {
     bool wholeAddressShown = false;
     for (std::size_t i = 0; i < split.frames.size(); ++i) {
       const auto& frame = split.frames[i];
+      // Before the first clear comes the caption, after the last the end
+      // report: only what lies between is a frame of the live view.
+      if (i == 0 || i + 1 == split.frames.size()) continue;
       // Each redraw goes up exactly over the frame before it: nothing is
       // left behind in the scrollback.
-      if (i + 1 < split.frames.size() && i > 0) {
-        EXPECT_EQ(split.movedUp[i], static_cast<int>(frame.size())) << cols << "x" << rows << " frame " << i;
-      }
-      // The text after the last clear is the end report, not a frame.
-      if (i > 0 && i + 1 < split.frames.size()) {
-        EXPECT_LT(frame.size(), static_cast<std::size_t>(rows)) << cols << "x" << rows << " frame " << i;
-      }
+      EXPECT_EQ(split.movedUp[i], static_cast<int>(frame.size())) << cols << "x" << rows << " frame " << i;
+      EXPECT_LT(frame.size(), static_cast<std::size_t>(rows)) << cols << "x" << rows << " frame " << i;
       for (const auto& raw : frame) {
         const std::string line = Visible(raw);
         EXPECT_LT(line.size(), static_cast<std::size_t>(cols)) << line;
