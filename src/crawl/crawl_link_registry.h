@@ -13,10 +13,11 @@ namespace qvl {
 
 class CrawlLinkRegistry : public LinkRegistry {
  public:
-  CrawlLinkRegistry(UrlDatabase& database, CrawlQueue& queue, int storageMode)
+  CrawlLinkRegistry(UrlDatabase& database, CrawlQueue& queue, TStorageMode storageMode)
       : database_(database), queue_(queue), storageMode_(storageMode) {}
 
-  bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex, LinkPlace& place) override;
+  [[nodiscard]] bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
+                                  LinkPlace& place) override;
 
   // The links registered from now on are those of the page of this record.
   void BeginPage(int record) { page_ = record; }
@@ -35,7 +36,7 @@ class CrawlLinkRegistry : public LinkRegistry {
  private:
   UrlDatabase& database_;
   CrawlQueue& queue_;
-  int storageMode_;
+  TStorageMode storageMode_;
   int page_ = -1;
   std::vector<std::pair<int, int>> localLinks_;  // (page, target) records, one per link
   std::set<int> failedWithoutCopy_;

@@ -69,7 +69,8 @@ void SeedQueue(CrawlSession& session) {
       item.localName = localName;
       item.notHtml = IsPageClass(FileClass(entry.URL)) ? 0 : 1;
       item.entryIndex = i;
-      session.queue.Push(std::move(item));
+      // A full queue leaves the address free to be queued by a later link.
+      if (!session.queue.Push(std::move(item)) && index >= 0) session.database.Get(index).queued = false;
     } else if (index >= 0) {
       session.database.Get(index).unvisited = false;
     }
@@ -122,7 +123,9 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
     return;
   }
   std::string finalPath = LocalPath(session.layout, item.url.c_str(), item.localName.c_str());
-  CreateDirectories(finalPath.substr(0, finalPath.rfind('/')));
+  // A directory that cannot be made fails the transfer's local file, which
+  // records the address as failed with the reason.
+  static_cast<void>(CreateDirectories(finalPath.substr(0, finalPath.rfind('/'))));
   const int record = session.database.Find(item.url.c_str());
   // Not recorded (the database was full): nothing could name its file.
   if (record < 0) return;
@@ -200,16 +203,39 @@ void OfferRemoval(CrawlSession& session) {
                              [&session] { return RemoveUnusedFiles(session.database, session.layout); });
 }
 
-void EndCrawl(CrawlSession& session, int& rows) {
+// A file the crawl could not write is named in the summary: without the
+// database the next update fetches everything again, and a missing index
+// page or list would otherwise go unnoticed.
+void NoteUnwritten(std::string& notes, const char* what, const std::string& path) {
+  notes += "\n";
+  notes += what;
+  notes += " could not be written: ";
+  notes += path;
+}
+
+std::string WriteCompanions(CrawlSession& session) {
+  std::string notes;
   if (session.emails.enabled && session.emails.count > 0) {
-    WriteEmailList(CompanionFile(session.layout, CompanionKind::EmailList).c_str(), session.emails);
+    const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
+    if (!WriteEmailList(path.c_str(), session.emails)) NoteUnwritten(notes, "The e-mail list", path);
   }
   OfferRemoval(session);
   if (session.counters.finished > 0) {
-    session.database.Save(CompanionFile(session.layout, CompanionKind::Database).c_str());
+    const std::string path = CompanionFile(session.layout, CompanionKind::Database);
+    if (!session.database.Save(path.c_str())) NoteUnwritten(notes, "The URL database", path);
   }
-  WriteIndexPage(CompanionFile(session.layout, CompanionKind::IndexPage).c_str(),
-                 IndexPageLines(session.project, session.database, session.layout));
+  const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
+  if (!WriteIndexPage(index.c_str(), IndexPageLines(session.project, session.database, session.layout))) {
+    NoteUnwritten(notes, "The index page", index);
+  }
+  if (!session.log.IsOpen()) {
+    NoteUnwritten(notes, "The log", CompanionFile(session.layout, CompanionKind::Log));
+  }
+  return notes;
+}
+
+void EndCrawl(CrawlSession& session, int& rows) {
+  const std::string unwritten = WriteCompanions(session);
   SetNetTimeout(session.settings, 0, false);
   while (rows > 0) session.host.DeleteRow(--rows);
   session.host.EndCrawlDisplay();
@@ -217,6 +243,7 @@ void EndCrawl(CrawlSession& session, int& rows) {
   char summary[kMessageSize];
   FormatSummary(summary, session.counters.elapsed, session.counters.succeeded, session.counters.finished,
                 session.emails.enabled, session.emails.count);
+  AppendBounded(summary, unwritten.c_str());
   session.host.ShowMessage(summary);
   session.log.Finish(session.counters.elapsed, session.counters.succeeded, session.counters.finished,
                      session.emails.enabled ? session.emails.count : 0);
@@ -257,7 +284,7 @@ int StepAll(CrawlSession& session, int rows, bool* moved) {
     const SlotMark before = MarkOf(session.slots[i]);
     const SlotState after = StepSlot(session, session.slots[i]);
     if (moved != nullptr && !(MarkOf(session.slots[i]) == before)) *moved = true;
-    if (after == SlotDone) session.busy[i] = false;
+    if (after == SlotState::Done) session.busy[i] = false;
   }
   while (rows > 0 && !session.busy[rows - 1]) {
     // The last status (why a fetch failed) is shown before the row goes.
@@ -294,7 +321,7 @@ std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase
       MakeLocalName(name, WithoutFragment(entry.URL).c_str(), database, layout.mode);
     }
     std::string path;
-    if (layout.mode == smSingle) {
+    if (layout.mode == TStorageMode::smSingle) {
       path = layout.projectName + "/";
     } else {
       char directory[kRelativeDirectorySize];

@@ -32,7 +32,7 @@ constexpr int kSlotCount = 100;
 // their links.
 constexpr std::size_t kQueuedLinkLimit = 10000;
 
-enum SlotState { SlotStart = 0, SlotTransfer = 1, SlotFinish = 2, SlotDone = 3 };
+enum class SlotState { Start = 0, Transfer = 1, Finish = 2, Done = 3 };
 
 struct ConnectionSlot {
   QueueItem item;
@@ -43,7 +43,7 @@ struct ConnectionSlot {
   std::string tempPath;
   std::string finalPath;
   int index = 0;
-  SlotState state = SlotDone;
+  SlotState state = SlotState::Done;
   bool mustFetch = false;
   bool toTemporary = false;
   // The final file held a good copy before this fetch; a failure keeps it.

@@ -6,6 +6,6 @@ namespace qvl {
 
 // Writes a short HTML document naming the address twice (escaped); false
 // when the file cannot be written.
-bool WriteErrorPage(const char* path, const char* address);
+[[nodiscard]] bool WriteErrorPage(const char* path, const char* address);
 
 }  // namespace qvl

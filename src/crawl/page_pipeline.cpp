@@ -47,9 +47,9 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   UrlRecord& record = session.database.Get(slot.record);
   // A copy its server once declared HTML stays a page, also while it is
   // fresh and no answer says so again: its links are still followed.
-  if (record.state == Stored && record.notHtml == 0) slot.item.notHtml = 0;
+  if (record.state == UrlState::Stored && record.notHtml == 0) slot.item.notHtml = 0;
   slot.itemCopy = slot.item;
-  if (slot.entry == nullptr) return SlotDone;
+  if (slot.entry == nullptr) return SlotState::Done;
   record.unvisited = false;
   record.entryIndex = static_cast<std::int16_t>(slot.item.entryIndex);
   record.level = slot.item.level;
@@ -58,20 +58,23 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
 
   // A rebuild starts from an empty database: a file already at the path is
   // the copy an earlier crawl stored, and a failed fetch must not cost it.
-  slot.hadGoodCopy = record.state != Failed;
+  slot.hadGoodCopy = record.state != UrlState::Failed;
   slot.mustFetch = ShouldFetch(slot.finalPath.c_str(), slot.rebuild, session.project.DaysUpdate, DateNow(),
                                &slot.fileDate);
-  if (record.state == Failed) slot.mustFetch = true;
+  if (record.state == UrlState::Failed) slot.mustFetch = true;
   slot.toTemporary = slot.item.notHtml == 0;
 
   if (!slot.mustFetch) {
     // A fresh page is scanned again from its stored copy, keeping its date,
-    // so its links are still followed.
-    if (slot.toTemporary) CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate);
-    record.state = Stored;
+    // so its links are still followed. A copy that cannot be made fails the
+    // scan, which records why and keeps the stored file.
+    if (slot.toTemporary) {
+      static_cast<void>(CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate));
+    }
+    record.state = UrlState::Stored;
     slot.outcome = AddressOutcome::Fresh;
     SetStatus(session, slot, nullptr, kStatusFresh);
-    return SlotFinish;
+    return SlotState::Finish;
   }
   FillRequest(session, slot);
   slot.outcome = AddressOutcome::Fetched;
@@ -79,7 +82,7 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   slot.progress.connection_index = slot.index;
   slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
   StartTransfer(slot.transfer, session.net, slot.request, &slot.progress);
-  return SlotTransfer;
+  return SlotState::Transfer;
 }
 
 // The address ends without a new good copy: the log, the host and the row
@@ -87,7 +90,7 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
 void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* address, const char* reason) {
   ::unlink(slot.tempPath.c_str());
   UrlRecord& record = session.database.Get(slot.record);
-  record.state = Failed;
+  record.state = UrlState::Failed;
   // Only an address without a good copy gets the error page (pages) or no
   // file at all (other files).
   const bool keepCopy = slot.hadGoodCopy && FileExists(slot.finalPath.c_str());
@@ -97,7 +100,9 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   if (!keepCopy) {
     session.registry.NoteFailedWithoutCopy(slot.record);
     if (record.notHtml == 0) {
-      WriteErrorPage(slot.finalPath.c_str(), address);
+      // The address is recorded as failed either way; only the local link
+      // to it stays dead without the error page.
+      static_cast<void>(WriteErrorPage(slot.finalPath.c_str(), address));
     } else {
       ::unlink(slot.finalPath.c_str());
     }
@@ -128,11 +133,14 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     return;
   }
   const int index = slot.record;
-  session.database.Get(index).state = Stored;
+  session.database.Get(index).state = UrlState::Stored;
   if (result == TransferResult::NotModified) {
     slot.outcome = AddressOutcome::NotModified;
-    // Nothing was received: the stored copy is the page to scan.
-    if (slot.toTemporary) CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate);
+    // Nothing was received: the stored copy is the page to scan (a failed
+    // copy fails the scan, as above).
+    if (slot.toTemporary) {
+      static_cast<void>(CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate));
+    }
   } else if (!slot.toTemporary && slot.request.not_html == 0) {
     // Declared HTML: scanned like any page, straight from the temporary file.
     session.database.Get(index).notHtml = 0;
@@ -150,13 +158,13 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   const TransferResult result = StepTransfer(slot.transfer);
-  if (result == TransferResult::Busy) return SlotTransfer;
+  if (result == TransferResult::Busy) return SlotState::Transfer;
   if (result == TransferResult::Done || result == TransferResult::NotModified) {
     TransferSucceeded(session, slot, result);
   } else {
     TransferFailedWith(session, slot);
   }
-  return SlotFinish;
+  return SlotState::Finish;
 }
 
 PageItem PageItemOf(const QueueItem& item) {
@@ -204,10 +212,11 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.cancel = &session.settings.cancel;
   errno = 0;
   session.registry.BeginPage(slot.record);
-  ScanPage(context);
-  int error = errno;  // why the scanned copy could not be written, if it was not
+  const bool read = ScanPage(context);
+  int error = errno;  // why the page could not be read or its scanned copy written
+  // Cancelled: the stored copy stays as it was.
   bool placed = session.settings.cancel.IsSet();
-  if (FileExists(scanned.c_str())) {
+  if (read && FileExists(scanned.c_str())) {
     placed = MoveFileOver(scanned.c_str(), slot.finalPath.c_str());
     error = errno;
     if (!placed) ::unlink(scanned.c_str());
@@ -225,7 +234,7 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
 
 SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   const int index = slot.record;
-  bool stored = session.database.Get(index).state == Stored;
+  bool stored = session.database.Get(index).state == UrlState::Stored;
   TEntry& entry = *slot.entry;
   const bool startingPage =
       stored && entry.Description[0] == '\0' && IsStartingAddress(slot.item.url.c_str(), entry.URL);
@@ -249,7 +258,7 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   if (stored) ++session.counters.succeeded;
   slot.item = QueueItem{};
   slot.itemCopy = QueueItem{};
-  return SlotDone;
+  return SlotState::Done;
 }
 
 }  // namespace
@@ -263,21 +272,21 @@ void AssignItem(CrawlSession& session, int slot, QueueItem item, int record, std
   s.finalPath = std::move(finalPath);
   s.tempPath = std::move(tempPath);
   s.index = slot;
-  s.state = SlotStart;
+  s.state = SlotState::Start;
 }
 
 SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
   switch (slot.state) {
-    case SlotStart:
+    case SlotState::Start:
       slot.state = StepStart(session, slot);
       break;
-    case SlotTransfer:
+    case SlotState::Transfer:
       slot.state = StepTransferState(session, slot);
       break;
-    case SlotFinish:
+    case SlotState::Finish:
       slot.state = StepFinish(session, slot);
       break;
-    case SlotDone:
+    case SlotState::Done:
       break;
   }
   return slot.state;
@@ -292,7 +301,7 @@ void OnTransferProgress(CrawlSession& session, ProgressEvent& event) {
 SlotMark MarkOf(const ConnectionSlot& slot) {
   SlotMark mark;
   mark.slot = slot.state;
-  if (slot.state != SlotTransfer) return mark;
+  if (slot.state != SlotState::Transfer) return mark;
   const HttpTransfer& transfer = slot.transfer;
   mark.transfer = transfer.state;
   mark.request = transfer.request_state;
@@ -305,7 +314,7 @@ SlotMark MarkOf(const ConnectionSlot& slot) {
 }
 
 bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait) {
-  if (slot.state != SlotTransfer) return false;
+  if (slot.state != SlotState::Transfer) return false;
   const HttpTransfer& transfer = slot.transfer;
   const int socket = transfer.connection.socket;
   if (socket == kNoSocket) return false;

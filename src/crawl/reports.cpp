@@ -32,10 +32,7 @@ bool WriteEmailList(const char* path, const EmailCollector& collector) {
   return collector.addresses.WriteLines(path) != 0;
 }
 
-bool CrawlLog::Open(const char* path) {
-  file_.reset(std::fopen(path, "w"));
-  return file_ != nullptr;
-}
+void CrawlLog::Open(const char* path) { file_.reset(std::fopen(path, "w")); }
 
 void CrawlLog::Failed(const char* address, const char* reason) {
   if (!file_) return;

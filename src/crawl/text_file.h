@@ -5,6 +5,6 @@
 namespace qvl {
 
 // False when the file cannot be created or not every byte reached it.
-bool WriteTextFile(const char* path, const std::string& text);
+[[nodiscard]] bool WriteTextFile(const char* path, const std::string& text);
 
 }  // namespace qvl

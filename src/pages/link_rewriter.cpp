@@ -27,16 +27,25 @@ struct LinkTagRule {
 
 // Compared in this order; for most tags the first attribute present wins.
 constexpr LinkTagRule kLinkTags[] = {
-    {"FORM", {"ACTION"}, false, lkForm},     {"ISINDEX", {"ACTION"}, false, lkForm},
-    {"A", {"HREF"}, false, lkLink},          {"FRAME", {"SRC"}, false, lkLink},
-    {"IFRAME", {"SRC"}, false, lkLink},      {"AREA", {"HREF"}, false, lkLink},
-    {"BODY", {"BACKGROUND"}, false, lkLink}, {"IMG", {"SRC", "DYNSRC", "LOWSRC", "USEMAP"}, false, lkLink},
-    {"TD", {"BACKGROUND"}, false, lkLink},   {"TH", {"BACKGROUND"}, false, lkLink},
-    {"TR", {"BACKGROUND"}, false, lkLink},   {"TABLE", {"BACKGROUND"}, false, lkLink},
-    {"INPUT", {"SRC"}, false, lkLink},       {"APPLET", {"ARCHIVE", "CODE", "CODEBASE"}, true, lkLink},
-    {"SCRIPT", {"SRC"}, false, lkLink},      {"EMBED", {"SRC", "PLUGINSPAGE"}, false, lkLink},
-    {"BGSOUND", {"SRC"}, false, lkLink},     {"OBJECT", {"CODEBASE", "DATA", "USEMAP"}, false, lkLink},
-    {"LINK", {"HREF"}, false, lkLink},
+    {"FORM", {"ACTION"}, false, LinkKind::lkForm},
+    {"ISINDEX", {"ACTION"}, false, LinkKind::lkForm},
+    {"A", {"HREF"}, false, LinkKind::lkLink},
+    {"FRAME", {"SRC"}, false, LinkKind::lkLink},
+    {"IFRAME", {"SRC"}, false, LinkKind::lkLink},
+    {"AREA", {"HREF"}, false, LinkKind::lkLink},
+    {"BODY", {"BACKGROUND"}, false, LinkKind::lkLink},
+    {"IMG", {"SRC", "DYNSRC", "LOWSRC", "USEMAP"}, false, LinkKind::lkLink},
+    {"TD", {"BACKGROUND"}, false, LinkKind::lkLink},
+    {"TH", {"BACKGROUND"}, false, LinkKind::lkLink},
+    {"TR", {"BACKGROUND"}, false, LinkKind::lkLink},
+    {"TABLE", {"BACKGROUND"}, false, LinkKind::lkLink},
+    {"INPUT", {"SRC"}, false, LinkKind::lkLink},
+    {"APPLET", {"ARCHIVE", "CODE", "CODEBASE"}, true, LinkKind::lkLink},
+    {"SCRIPT", {"SRC"}, false, LinkKind::lkLink},
+    {"EMBED", {"SRC", "PLUGINSPAGE"}, false, LinkKind::lkLink},
+    {"BGSOUND", {"SRC"}, false, LinkKind::lkLink},
+    {"OBJECT", {"CODEBASE", "DATA", "USEMAP"}, false, LinkKind::lkLink},
+    {"LINK", {"HREF"}, false, LinkKind::lkLink},
 };
 
 const char* FindLinkAttribute(char* link, const LinkTagRule& rule, const char* rest) {
@@ -83,7 +92,7 @@ void WriteOldRef(PageContext& context, const char* tagText, const char* link) {
 struct TagLink {
   char name[kTagNameSize] = "";
   const char* rest = "";
-  LinkKind kind = lkNone;
+  LinkKind kind = LinkKind::lkNone;
   // The value as the page has it (character references and all): what
   // OLDREF keeps, so that an update reads back exactly what it read first.
   char link[kAttributeValueSize] = "";
@@ -104,7 +113,7 @@ void ReadRefreshLink(TagLink& tag) {
   }
   tag.refresh = ReadRefreshContent(tag.content);
   if (!tag.refresh.hasUrl) return;
-  tag.kind = lkLink;
+  tag.kind = LinkKind::lkLink;
   if (tag.refresh.hasOldRef) {
     CopyBounded(tag.link, tag.content + tag.refresh.oldRefBegin);
   } else {
@@ -121,7 +130,7 @@ void ReadTagLink(TagLink& tag, const char* text, char* base) {
   tag.isMeta = EqualNoCase(tag.name, "META");
   if (tag.isMeta) ReadRefreshLink(tag);
   // A stored page read again on an update: the value it had on the web.
-  if (tag.kind != lkNone && tag.link[0] != '\0') {
+  if (tag.kind != LinkKind::lkNone && tag.link[0] != '\0') {
     tag.restored = GetAttribute(tag.link, sizeof tag.link, "OLDREF", tag.rest);
   }
 }
@@ -157,7 +166,7 @@ void ResolveBase(PageContext& context) {
 // Queues the link and yields its local file name; false when it is not
 // fetched (the rules, the level, a form) or cannot be recorded.
 bool FetchLink(PageContext& context, const TagLink& tag, const char* absolute, LinkPlace& place) {
-  if (!context.followLinks || tag.kind == lkForm || context.registry == nullptr ||
+  if (!context.followLinks || tag.kind == LinkKind::lkForm || context.registry == nullptr ||
       context.project == nullptr) {
     return false;
   }
@@ -183,7 +192,7 @@ LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const c
       CleanLinkValue(href, sizeof href);
       CopyBounded(base, href, kPageBaseSize);
     }
-    return lkNone;
+    return LinkKind::lkNone;
   }
   for (const LinkTagRule& rule : kLinkTags) {
     if (EqualNoCase(tagName, rule.tag)) {
@@ -191,7 +200,7 @@ LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const c
       return rule.kind;
     }
   }
-  return lkNone;
+  return LinkKind::lkNone;
 }
 
 void ResolvePageLink(char* absolute, const char* link, const char* base, const char* pageUrl) {
@@ -231,7 +240,7 @@ void HandleTag(const char* text, PageContext& context) {
   CleanLinkValue(link, sizeof link);
   // Without a link, with another scheme, or only a place in this page: the
   // tag stays as the page has it.
-  if (tag.kind == lkNone || link[0] == '\0' || link[0] == '#' || !IsWebOrRelativeLink(link)) {
+  if (tag.kind == LinkKind::lkNone || link[0] == '\0' || link[0] == '#' || !IsWebOrRelativeLink(link)) {
     Write(context, text);
     return;
   }

@@ -8,7 +8,7 @@
 
 namespace qvl {
 
-enum LinkKind : int {
+enum class LinkKind : int {
   lkNone = 0,
   lkLink = 1,
   lkForm = 2,  // a form action: resolved, never fetched
@@ -23,7 +23,7 @@ inline constexpr const char* kOldBaseAttribute = "OLDBASE";
 // empty when the tag has none of its attributes), as the page has it.
 // attribute receives the name of the attribute that gave the link. A BASE
 // tag's OLDBASE, else its HREF, goes cleaned to base (kPageBaseSize bytes,
-// may be null) and yields lkNone.
+// may be null) and yields LinkKind::lkNone.
 LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const char* tagName,
                          const char* rest);
 

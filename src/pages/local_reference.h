@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "project/project.h"
 #include "url/url.h"
 
 namespace qvl {
@@ -21,7 +22,7 @@ inline constexpr std::size_t kLocalLinkSize = 3 * (kLocalReferenceSize + kFragme
 // the path, with no trailing "/". Mode 0 keeps every file in one directory
 // and gives an empty text. Dot segments are renamed as the stored files are,
 // so the text never leads outside the base directory.
-void RelativeLocalDirectory(char* out, int storageMode, const char* address);
+void RelativeLocalDirectory(char* out, TStorageMode storageMode, const char* address);
 
 // The path from one relative local directory to another (out has
 // kRelativeDirectorySize bytes): empty when they are equal, otherwise one
@@ -39,7 +40,7 @@ void RelativePath(char* out, const char* from, const char* to);
 // targetAddress, both percent-encoded.
 void AppendLocalLink(std::string& out, const char* relativePath, const char* targetAddress);
 
-void LocalReference(char* out, int storageMode, const char* pageAddress, const char* targetAddress,
+void LocalReference(char* out, TStorageMode storageMode, const char* pageAddress, const char* targetAddress,
                     const char* localName);
 
 }  // namespace qvl

@@ -11,7 +11,7 @@ namespace {
 // One token as a span of the text: the raw span covers the quotes of a
 // quoted string, the content span does not.
 struct Token {
-  int kind = tkEnd;
+  TokenKind kind = TokenKind::tkEnd;
   std::size_t rawBegin = 0;
   std::size_t rawEnd = 0;
   std::size_t contentBegin = 0;
@@ -47,13 +47,13 @@ Token ScanToken(const char* text, std::size_t position, const char* singles, con
   if (c == '\0') return token;
   const bool valueWord = place == TokenPlace::kValue;
   if (InSet(c, blanks)) {
-    token.kind = tkBlank;
+    token.kind = TokenKind::tkBlank;
     while (InSet(text[p], blanks)) ++p;
   } else if (InSet(c, singles) && !valueWord) {
-    token.kind = tkChar;
+    token.kind = TokenKind::tkChar;
     ++p;
   } else if ((c == '"' || c == '\'') && place != TokenPlace::kName) {
-    token.kind = tkQuoted;
+    token.kind = TokenKind::tkQuoted;
     token.quote = c;
     token.contentBegin = ++p;
     while (text[p] != '\0' && text[p] != c) ++p;
@@ -63,7 +63,7 @@ Token ScanToken(const char* text, std::size_t position, const char* singles, con
     token.rawEnd = p;
     return token;
   } else {
-    token.kind = tkWord;
+    token.kind = TokenKind::tkWord;
     while (text[p] != '\0' && !InSet(text[p], blanks) && (valueWord || !InSet(text[p], singles))) ++p;
   }
   token.contentEnd = token.rawEnd = p;
@@ -116,7 +116,7 @@ class BoundedBuilder {
 // A token as it was written; a quoted string whose closing quote was
 // missing gets one.
 void AppendToken(BoundedBuilder& builder, const char* text, const Token& token) {
-  if (token.kind == tkQuoted && !token.closed) {
+  if (token.kind == TokenKind::tkQuoted && !token.closed) {
     builder.AppendQuoted(token.quote, text + token.contentBegin, token.contentEnd - token.contentBegin);
   } else {
     builder.Append(text + token.rawBegin, token.rawEnd - token.rawBegin);
@@ -132,7 +132,7 @@ class AttributeWalk {
  public:
   AttributeWalk(const char* text, const char* name) : text_(text), name_(name) {}
 
-  // The next token, or one of kind tkEnd.
+  // The next token, or one of kind TokenKind::tkEnd.
   Token Next() {
     const Token token = ScanToken(text_, position_, kTagSingles, kAttributeBlanks,
                                   state_ == kValued ? TokenPlace::kValue : TokenPlace::kName);
@@ -152,11 +152,11 @@ class AttributeWalk {
   // value, which belongs to the wanted attribute only right after its name.
   void Step(const Token& token) {
     isValue_ = isName_ = false;
-    if (token.kind == tkBlank || token.kind == tkEnd) return;
+    if (token.kind == TokenKind::tkBlank || token.kind == TokenKind::tkEnd) return;
     if (state_ == kValued) {
       isValue_ = matching_;
       state_ = kLooking;
-    } else if (token.kind == tkWord) {
+    } else if (token.kind == TokenKind::tkWord) {
       matching_ = isName_ = ContentEquals(text_, token, name_);
       state_ = kNamed;
     } else {
@@ -176,13 +176,13 @@ class AttributeWalk {
 
 }  // namespace
 
-int NextToken(char* out, std::size_t size, const char* text, std::size_t& position, char& quote,
-              const char* singles, const char* blanks) {
+TokenKind NextToken(char* out, std::size_t size, const char* text, std::size_t& position, char& quote,
+                    const char* singles, const char* blanks) {
   const Token token = ScanToken(text, position, singles, blanks);
   quote = token.quote;
-  if (token.kind == tkEnd) {
+  if (token.kind == TokenKind::tkEnd) {
     if (size > 0) out[0] = '\0';
-    return tkEnd;
+    return TokenKind::tkEnd;
   }
   CopyContent(out, size, text, token);
   position = token.rawEnd;
@@ -193,12 +193,12 @@ bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& pos
                  const char* blanks) {
   while (InSet(text[position], blanks)) ++position;
   char quote = '"';
-  return NextToken(out, size, text, position, quote, singles, blanks) != tkEnd;
+  return NextToken(out, size, text, position, quote, singles, blanks) != TokenKind::tkEnd;
 }
 
 bool GetAttribute(char* out, std::size_t size, const char* name, const char* text) {
   AttributeWalk walk(text, name);
-  for (Token token = walk.Next(); token.kind != tkEnd; token = walk.Next()) {
+  for (Token token = walk.Next(); token.kind != TokenKind::tkEnd; token = walk.Next()) {
     if (walk.IsValue()) {
       CopyContent(out, size, text, token);
       return true;
@@ -210,8 +210,8 @@ bool GetAttribute(char* out, std::size_t size, const char* name, const char* tex
 void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newValue) {
   BoundedBuilder builder(out, size);
   AttributeWalk walk(text, name);
-  for (Token token = walk.Next(); token.kind != tkEnd; token = walk.Next()) {
-    if (walk.IsValue() && token.kind == tkQuoted) {
+  for (Token token = walk.Next(); token.kind != TokenKind::tkEnd; token = walk.Next()) {
+    if (walk.IsValue() && token.kind == TokenKind::tkQuoted) {
       builder.AppendQuoted(token.quote, newValue, std::strlen(newValue));
     } else if (walk.IsValue()) {
       builder.Append(newValue);
@@ -224,7 +224,7 @@ void ReplaceAttribute(char* out, std::size_t size, const char* text, const char*
 void RenameAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newName) {
   BoundedBuilder builder(out, size);
   AttributeWalk walk(text, name);
-  for (Token token = walk.Next(); token.kind != tkEnd; token = walk.Next()) {
+  for (Token token = walk.Next(); token.kind != TokenKind::tkEnd; token = walk.Next()) {
     if (walk.IsName()) {
       builder.Append(newName);
     } else {

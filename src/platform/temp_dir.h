@@ -14,7 +14,7 @@ class PrivateTempDir {
  public:
   // Makes a fresh directory (mkdtemp, mode 0700) under CacheDirectory();
   // null when it cannot be made.
-  static std::unique_ptr<PrivateTempDir> Create();
+  [[nodiscard]] static std::unique_ptr<PrivateTempDir> Create();
 
   // Removes the directory and every file in it.
   ~PrivateTempDir();

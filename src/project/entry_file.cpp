@@ -42,7 +42,7 @@ void SaveEntry(TRecordFile& file, const TEntry& entry) {
                                 entry.Java,      entry.ActiveX, entry.Plugins,  entry.Other,
                                 entry.MaxLevels, entry.Spare9,  entry.External, entry.SameDir};
   file.WriteBytes(block, static_cast<int>(sizeof block));
-  file.WriteU8(entry.QuickFilter);
+  file.WriteByteEnum(entry.QuickFilter);
 }
 
 std::unique_ptr<TEntry> LoadEntry(TRecordFile& file) {
@@ -65,12 +65,13 @@ std::unique_ptr<TEntry> LoadEntry(TRecordFile& file) {
   ReadEntryText(file, entry->User);
   // Older files hold the password itself; UnprotectSecret takes those as they are.
   std::string stored = file.ReadTextAlloc(kStoredPassLimit);
-  UnprotectSecret(stored.c_str(), entry->Pass, sizeof entry->Pass);
+  // A password sealed with another key reads as none: the user types it again.
+  static_cast<void>(UnprotectSecret(stored.c_str(), entry->Pass, sizeof entry->Pass));
   std::uint8_t* block[] = {&entry->Enabled,   &entry->Images,  &entry->Audio,    &entry->Video,
                            &entry->Java,      &entry->ActiveX, &entry->Plugins,  &entry->Other,
                            &entry->MaxLevels, &entry->Spare9,  &entry->External, &entry->SameDir};
   for (std::uint8_t* field : block) file.ReadU8(*field);
-  file.ReadU8(entry->QuickFilter);
+  file.ReadByteEnum(entry->QuickFilter);
   return entry;
 }
 

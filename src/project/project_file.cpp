@@ -32,7 +32,7 @@ int SaveProject(const char* path, const TProject& project) {
   file->WriteS16(project.Spare3);
   file->WriteS16(project.DaysUpdate);
   file->WriteU8(project.ExtractEmail);
-  file->WriteU8(project.StorageMode);
+  file->WriteByteEnum(project.StorageMode);
   file->WriteU8(project.RemoveUnused);
   return file->Close() ? 1 : 0;
 }
@@ -50,9 +50,8 @@ int LoadProject(const char* path, TProject& project) {
   file->ReadS16(project.Spare3);
   file->ReadS16(project.DaysUpdate);
   file->ReadU8(project.ExtractEmail);
-  file->ReadU8(project.StorageMode);
+  file->ReadByteEnum(project.StorageMode);
   file->ReadU8(project.RemoveUnused);
-  file->Close();
   return 1;
 }
 

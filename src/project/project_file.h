@@ -10,14 +10,14 @@ inline constexpr char kProjectExtension[] = "QVL";
 
 // 1, or 0 when the file cannot be created or a write fails (the old file is
 // then left as it was). A project holding a password is created owner-only.
-int SaveProject(const char* path, const TProject& project);
+[[nodiscard]] int SaveProject(const char* path, const TProject& project);
 
 // Reads into project, which the caller has just created empty. 0 when the
 // file cannot be opened or its signature does not match (nothing else
 // read); otherwise 1, also for a file that ends early.
-int LoadProject(const char* path, TProject& project);
+[[nodiscard]] int LoadProject(const char* path, TProject& project);
 
 // True when some entry has a password.
-bool ProjectHoldsPassword(const TProject& project);
+[[nodiscard]] bool ProjectHoldsPassword(const TProject& project);
 
 }  // namespace qvl

@@ -45,7 +45,7 @@ TEST(RelativeLocalDirectory, FollowsTheStorageMode) {
   };
   for (const auto& c : cases) {
     char out[kRelativeDirectorySize];
-    RelativeLocalDirectory(out, c.mode, c.address);
+    RelativeLocalDirectory(out, static_cast<TStorageMode>(c.mode), c.address);
     EXPECT_STREQ(out, c.directory) << c.mode << " " << c.address;
   }
 }

@@ -9,12 +9,14 @@
 namespace qvl {
 namespace {
 
-std::vector<std::pair<int, std::string>> Tokens(const char* text, std::size_t size = kTokenSize) {
-  std::vector<std::pair<int, std::string>> tokens;
+std::vector<std::pair<TokenKind, std::string>> Tokens(const char* text, std::size_t size = kTokenSize) {
+  std::vector<std::pair<TokenKind, std::string>> tokens;
   std::vector<char> out(size);
   std::size_t position = 0;
   char quote = 0;
-  while (int kind = NextToken(out.data(), size, text, position, quote, kTagSingles, kAttributeBlanks)) {
+  TokenKind kind;
+  while ((kind = NextToken(out.data(), size, text, position, quote, kTagSingles, kAttributeBlanks)) !=
+         TokenKind::tkEnd) {
     tokens.emplace_back(kind, quote == '\'' ? "'" + std::string(out.data()) : std::string(out.data()));
   }
   return tokens;
@@ -39,7 +41,7 @@ TEST(NextToken, ALongTokenIsCutInTheBufferButPassedWhole) {
   const auto tokens = Tokens(text.c_str());
   ASSERT_EQ(tokens.size(), 5u);
   EXPECT_EQ(tokens[2].second, longValue.substr(0, 1024));
-  EXPECT_EQ(tokens[4], std::make_pair(int{tkWord}, std::string("b")));
+  EXPECT_EQ(tokens[4], std::make_pair(TokenKind::tkWord, std::string("b")));
 }
 
 TEST(ReadTagName, TakesOneTokenAfterBlanks) {
