@@ -24,8 +24,8 @@ inline constexpr const char* kOldBaseAttribute = "OLDBASE";
 // attribute receives the name of the attribute that gave the link. A BASE
 // tag's OLDBASE, else its HREF, goes cleaned to base (kPageBaseSize bytes,
 // may be null) and yields LinkKind::lkNone.
-LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const char* tagName,
-                         const char* rest);
+[[nodiscard]] LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const char* tagName,
+                                       const char* rest);
 
 // Resolves link into absolute (kUrlSize bytes) against the page's base when
 // that is an http address, otherwise against the page address. base may be

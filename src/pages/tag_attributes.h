@@ -44,7 +44,7 @@ bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& pos
 // compared ignoring ASCII case) and copies the first value found into out
 // (size bytes, cut). An unquoted value runs to the next blank. False,
 // leaving out unchanged, when there is none.
-bool GetAttribute(char* out, std::size_t size, const char* name, const char* text);
+[[nodiscard]] bool GetAttribute(char* out, std::size_t size, const char* name, const char* text);
 
 // Writes text again into out (size bytes) with the value of every occurrence
 // of the attribute replaced by newValue, quoted as the old value was. All

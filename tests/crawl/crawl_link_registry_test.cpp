@@ -44,7 +44,7 @@ TEST(CrawlLinkRegistry, RecordsNamesAndQueuesEachAddressOncePerCrawl) {
 TEST(CrawlLinkRegistry, EverySpellingOfARecordedAddressGetsTheRecordsPlace) {
   UrlDatabase db;
   CrawlQueue queue;
-  CrawlLinkRegistry registry(db, queue, smLong);
+  CrawlLinkRegistry registry(db, queue, TStorageMode::smLong);
   LinkPlace place;
   ASSERT_TRUE(registry.RegisterLink("http://localhost:8770/docs/a.htm", 2, false, 0, place));
   db.SetFinalUrl(0, "http://localhost:8770/moved/a.htm");

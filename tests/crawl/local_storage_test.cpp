@@ -109,29 +109,33 @@ TEST(LocalStorage, LocalNamesAndTheirNumbering) {
        "search.htm about.htm Index.htm doc.pdf end.htm "},
       // With a query a page still ends in ".htm" and any other file keeps
       // the extension that tells a browser its type.
-      {smShort,
+      {TStorageMode::smShort,
        {"http://h/_static/theme.css?2022.1", "http://h/theme.css?2023", "http://h/viewtopic.php?t=5",
         "http://h/page.html?x", "http://h/list?p=2", "http://h/logo.png?v=3", "http://h/f.pdf?dl=1"},
        "theme.css theme0.css viewtopic.htm page.htm list.htm logo.png f.pdf "},
       // Extensions a browser does not open as HTML from disk.
-      {smShort,
+      {TStorageMode::smShort,
        {"http://h/a.php", "http://h/b.jsp", "http://h/c.ASPX", "http://h/d.cfm", "http://h/e.cgi"},
        "a.htm b.htm c.htm d.htm e.htm "},
       // Escapes are decoded once; bytes that would split or hide the name
       // are replaced.
-      {smShort,
+      {TStorageMode::smShort,
        {"http://h/caf%C3%A9.htm", "http://h/a%3Fb.htm", "http://h/%2525.htm", "http://h/a%2Fb%5Cc%00d%0A.htm",
         "http://h/x%2ephp", "http://h/bad%zz%4.htm"},
        "caf\xC3\xA9.htm a?b.htm %25.htm a_b_c_d_.htm x.htm bad%zz%4.htm "},
-      {smShort, {"http://h:81/a.htm", "http://h:82/a.htm"}, "a.htm a0.htm "},
+      {TStorageMode::smShort, {"http://h:81/a.htm", "http://h:82/a.htm"}, "a.htm a0.htm "},
       // A fragment, even one holding "/", names no other host or directory.
       {TStorageMode::smShort, {"http://h/dir/", "http://h#/x"}, "h.htm h0.htm "},
       {TStorageMode::smLong, {"http://h/d/p.htm", "http://h/d/p.htm#/x/"}, "p.htm p0.htm "},
       // "%20" is a blank on disk: these would share one file.
-      {smShort, {"http://h/a%20b.htm", "http://h/a b.htm"}, "a b.htm a b0.htm "},
-      {smLong, {"http://h/x%20y/p.htm", "http://h/x y/p.htm"}, "p.htm p0.htm "},
-      {smShort, {"http://h/a.htm", "http://other/a.htm", "http://h/A.HTM"}, "a.htm a.htm A0.HTM "},
-      {smShort, {"http://h/p.htm", "http://h/q/p.htm", "http://h/r/p.htm"}, "p.htm p0.htm p1.htm "},
+      {TStorageMode::smShort, {"http://h/a%20b.htm", "http://h/a b.htm"}, "a b.htm a b0.htm "},
+      {TStorageMode::smLong, {"http://h/x%20y/p.htm", "http://h/x y/p.htm"}, "p.htm p0.htm "},
+      {TStorageMode::smShort,
+       {"http://h/a.htm", "http://other/a.htm", "http://h/A.HTM"},
+       "a.htm a.htm A0.HTM "},
+      {TStorageMode::smShort,
+       {"http://h/p.htm", "http://h/q/p.htm", "http://h/r/p.htm"},
+       "p.htm p0.htm p1.htm "},
       // Directory parts too long to keep are left out, so all three files lie in the host's directory.
       {TStorageMode::smLong, {kLongRoot.c_str(), kLongA.c_str(), kLongB.c_str()}, "p.htm p0.htm p1.htm "},
   };

@@ -147,7 +147,7 @@ class OfflineCopyTest : public CrawlFixture {
       }
       EXPECT_EQ(fs::weakly_canonical(file), fs::weakly_canonical(StoredFile(row.target))) << link;
       EXPECT_EQ(CountOldRefs(page, row.id), 1) << "the value the page had is kept once";
-      if (project_->StorageMode == smShort) {
+      if (project_->StorageMode == TStorageMode::smShort) {
         EXPECT_EQ(StoredFile(row.target).filename(), row.storedAs);
       }
     }
@@ -168,10 +168,10 @@ class OfflineCopyTest : public CrawlFixture {
 };
 
 TEST_F(OfflineCopyTest, EveryStoredLinkLeadsABrowserToItsFileInEveryModeAndAfterAnUpdate) {
-  for (int mode : {smSingle, smShort, smLong}) {
-    SCOPED_TRACE(mode);
-    project_->StorageMode = static_cast<std::uint8_t>(mode);
-    base_ = scratch_ / ("sites" + std::to_string(mode));
+  for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    project_->StorageMode = mode;
+    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
     CopyBounded(project_->BaseDir, base_.c_str());
     const CrawlSummary summary = Crawl(true);
     EXPECT_EQ(summary.succeeded, summary.finished);

@@ -60,17 +60,17 @@ TEST(HandleTag, FirstRunKeepsTheWebValueAndTheUpdateReadsItBack) {
       {"http://h/d/a.htm", TStorageMode::smShort, "a class=x href=../b.htm",
        "a class=x href=b.htm OLDREF=\"../b.htm\""},
       // A link holding a double quote is kept in single quotes.
-      {"http://h/a.htm", smShort, "a href='say\"hi\".htm'",
+      {"http://h/a.htm", TStorageMode::smShort, "a href='say\"hi\".htm'",
        "a href='say%22hi%22.htm' OLDREF='say\"hi\".htm'"},
       // OLDREF keeps the value as the page has it; the local link is the
       // encoded form of the stored name.
-      {"http://h/a.htm", smShort, "a href=\"caf&#xE9; cr&egrave;me.htm\"",
+      {"http://h/a.htm", TStorageMode::smShort, "a href=\"caf&#xE9; cr&egrave;me.htm\"",
        "a href=\"caf%C3%A9%20cr%C3%A8me.htm\" OLDREF=\"caf&#xE9; cr&egrave;me.htm\""},
-      {"http://h/a.htm", smShort, "a href=page.asp?id=3&amp;p=2",
+      {"http://h/a.htm", TStorageMode::smShort, "a href=page.asp?id=3&amp;p=2",
        "a href=page.asp OLDREF=\"page.asp?id=3&amp;p=2\""},
-      {"http://h/d/a.htm", smLong, "a href=\" ..\\sub\\b.htm\n\"",
+      {"http://h/d/a.htm", TStorageMode::smLong, "a href=\" ..\\sub\\b.htm\n\"",
        "a href=\"../sub/b.htm\" OLDREF=\" ..\\sub\\b.htm\n\""},
-      {"http://h/d/a.htm", smShort, "META HTTP-EQUIV=refresh CONTENT=\"0; url=target.htm\"",
+      {"http://h/d/a.htm", TStorageMode::smShort, "META HTTP-EQUIV=refresh CONTENT=\"0; url=target.htm\"",
        "META HTTP-EQUIV=refresh CONTENT=\"0; url=target.htm\" OLDREF=\"target.htm\""},
   };
   for (const auto& c : cases) {
@@ -167,7 +167,7 @@ TEST(HandleTag, ALinkThatCannotBeRecordedPointsAtTheWeb) {
 // send a browser's local links back to the web: its HREF becomes OLDBASE,
 // which an update reads back.
 TEST(HandleTag, ABaseResolvesLaterLinksAndIsNeutralisedInTheCopy) {
-  PageSetup setup("http://h/a.htm", smLong);
+  PageSetup setup("http://h/a.htm", TStorageMode::smLong);
   setup.Entry().External = 1;
   struct Step {
     const char* tag;
@@ -188,7 +188,7 @@ TEST(HandleTag, ABaseResolvesLaterLinksAndIsNeutralisedInTheCopy) {
   EXPECT_EQ(setup.registry.pushes[2].url, "http://h/e.htm");
 
   // The update reads the stored copy: the same addresses, the same text.
-  PageSetup update("http://h/a.htm", smLong);
+  PageSetup update("http://h/a.htm", TStorageMode::smLong);
   update.Entry().External = 1;
   update.registry.names = setup.registry.names;
   for (const Step& step : steps) {

@@ -80,7 +80,7 @@ TEST(LocalReference, RelativeToThePagesOwnDirectory) {
   };
   for (const auto& c : cases) {
     char out[kLocalLinkSize];
-    LocalReference(out, c.mode, c.page, c.target, c.name);
+    LocalReference(out, static_cast<TStorageMode>(c.mode), c.page, c.target, c.name);
     EXPECT_STREQ(out, c.reference) << c.mode << " " << c.page << " -> " << c.target;
   }
 }

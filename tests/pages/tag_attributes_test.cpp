@@ -23,15 +23,16 @@ std::vector<std::pair<TokenKind, std::string>> Tokens(const char* text, std::siz
 }
 
 TEST(NextToken, CutsTheTextIntoBlanksSinglesQuotedStringsAndWords) {
-  using T = std::vector<std::pair<int, std::string>>;
-  EXPECT_EQ(Tokens("a =\"b c\"\f 'd'e;f"), (T{{tkWord, "a"},
-                                              {tkBlank, " "},
-                                              {tkChar, "="},
-                                              {tkQuoted, "b c"},
-                                              {tkBlank, "\f "},
-                                              {tkQuoted, "'d"},
-                                              {tkWord, "e;f"}}));
-  EXPECT_EQ(Tokens("x=\"open"), (T{{tkWord, "x"}, {tkChar, "="}, {tkQuoted, "open"}}));
+  using T = std::vector<std::pair<TokenKind, std::string>>;
+  EXPECT_EQ(Tokens("a =\"b c\"\f 'd'e;f"), (T{{TokenKind::tkWord, "a"},
+                                              {TokenKind::tkBlank, " "},
+                                              {TokenKind::tkChar, "="},
+                                              {TokenKind::tkQuoted, "b c"},
+                                              {TokenKind::tkBlank, "\f "},
+                                              {TokenKind::tkQuoted, "'d"},
+                                              {TokenKind::tkWord, "e;f"}}));
+  EXPECT_EQ(Tokens("x=\"open"),
+            (T{{TokenKind::tkWord, "x"}, {TokenKind::tkChar, "="}, {TokenKind::tkQuoted, "open"}}));
   EXPECT_EQ(Tokens(""), T{});
 }
 
