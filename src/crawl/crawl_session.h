@@ -46,6 +46,8 @@ struct ConnectionSlot {
   SlotState state = SlotState::Done;
   bool mustFetch = false;
   bool toTemporary = false;
+  // The file is a stylesheet: scanned for its links, never as a page.
+  bool stylesheet = false;
   // The final file held a good copy before this fetch; a failure keeps it.
   bool hadGoodCopy = false;
   AddressOutcome outcome = AddressOutcome::Fetched;

@@ -5,11 +5,10 @@
 
 #include "common/ascii.h"
 #include "common/bounded.h"
-#include "pages/file_class.h"
+#include "pages/extra_links.h"
 #include "pages/html_escape.h"
-#include "pages/link_filter.h"
+#include "pages/link_target.h"
 #include "pages/link_value.h"
-#include "pages/local_reference.h"
 #include "pages/meta_refresh.h"
 #include "pages/tag_attributes.h"
 #include "url/url.h"
@@ -46,6 +45,12 @@ constexpr LinkTagRule kLinkTags[] = {
     {"BGSOUND", {"SRC"}, false, LinkKind::lkLink},
     {"OBJECT", {"CODEBASE", "DATA", "USEMAP"}, false, LinkKind::lkLink},
     {"LINK", {"HREF"}, false, LinkKind::lkLink},
+    {"SOURCE", {"SRC"}, false, LinkKind::lkLink},
+    {"VIDEO", {"SRC"}, false, LinkKind::lkLink},
+    {"AUDIO", {"SRC"}, false, LinkKind::lkLink},
+    {"TRACK", {"SRC"}, false, LinkKind::lkLink},
+    {"IMAGE", {"HREF", "XLINK:HREF"}, false, LinkKind::lkLink},
+    {"USE", {"HREF", "XLINK:HREF"}, false, LinkKind::lkLink},
 };
 
 const char* FindLinkAttribute(char* link, const LinkTagRule& rule, const char* rest) {
@@ -67,16 +72,16 @@ void Write(PageContext& context, const char* text) {
 // The OLDREF attribute normally takes double quotes; a link holding one
 // would end it early and come back cut on the next update, so such a link
 // is quoted with single quotes when it has none of those, and otherwise
-// written with its double quotes as references (read back decoded).
-// tagText is the tag as written so far: when it ends waiting for a value
-// ("x="), an empty value comes first, or OLDREF would be read as that value.
-void WriteOldRef(PageContext& context, const char* tagText, const char* link) {
-  TagTextState state;
-  for (const char* p = tagText; *p != '\0'; ++p) state.Take(*p);
-  std::string oldRef = state.AwaitsValue() ? "\"\" OLDREF=" : " OLDREF=";
-  const bool hasDouble = std::strchr(link, '"') != nullptr;
-  const bool useSingle = hasDouble && std::strchr(link, '\'') == nullptr;
-  oldRef += useSingle ? '\'' : '"';
+// written with its double quotes as references (read back decoded). After a
+// dangling "=" an empty value comes first, or the attribute would be read as
+// that value.
+void WriteOldRef(PageContext& context, const char* attribute, const char* link, bool afterEquals) {
+  const bool useSingle = std::strchr(link, '"') != nullptr && std::strchr(link, '\'') == nullptr;
+  const char quote = useSingle ? '\'' : '"';
+  std::string oldRef = afterEquals ? "\"\" " : " ";
+  oldRef += attribute;
+  oldRef += '=';
+  oldRef += quote;
   for (const char* p = link; *p != '\0'; ++p) {
     if (*p == '"' && !useSingle) {
       oldRef += "&quot;";
@@ -84,8 +89,15 @@ void WriteOldRef(PageContext& context, const char* tagText, const char* link) {
       oldRef += *p;
     }
   }
-  oldRef += useSingle ? '\'' : '"';
+  oldRef += quote;
   Write(context, oldRef.c_str());
+}
+
+// The tag as written so far ends in "=" waiting for its value.
+bool EndsAfterEquals(const char* text) {
+  TagTextState state;
+  for (const char* p = text; *p != '\0'; ++p) state.Take(*p);
+  return state.AwaitsValue();
 }
 
 // What one tag says about its link after the table and the META rules.
@@ -163,21 +175,6 @@ void ResolveBase(PageContext& context) {
   CopyBounded(context.base, IsWebOrRelativeLink(resolved) ? resolved : "", kPageBaseSize);
 }
 
-// Queues the link and yields its local file name; false when it is not
-// fetched (the rules, the level, a form) or cannot be recorded.
-bool FetchLink(PageContext& context, const TagLink& tag, const char* absolute, LinkPlace& place) {
-  if (!context.followLinks || tag.kind == LinkKind::lkForm || context.registry == nullptr ||
-      context.project == nullptr) {
-    return false;
-  }
-  const TEntry* entry = context.project->Entries.Get(context.page.entryIndex);
-  if (entry == nullptr) return false;
-  int fileClass = 0;
-  if (!TestLink(absolute, *entry, fileClass)) return false;
-  return context.registry->RegisterLink(absolute, context.page.level + 1, !IsPageClass(fileClass),
-                                        context.page.entryIndex, place);
-}
-
 }  // namespace
 
 LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const char* tagName,
@@ -189,8 +186,8 @@ LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const c
     char href[kAttributeValueSize];
     if (base != nullptr && (GetAttribute(href, sizeof href, kOldBaseAttribute, rest) ||
                             GetAttribute(href, sizeof href, "HREF", rest))) {
-      CleanLinkValue(href, sizeof href);
-      CopyBounded(base, href, kPageBaseSize);
+      DecodeAttributeLink(base, kPageBaseSize, href);
+      CleanLinkValue(base, kPageBaseSize);
     }
     return LinkKind::lkNone;
   }
@@ -222,7 +219,12 @@ void RewriteMetaRefresh(char* out, std::size_t size, const char* tag, const char
   ReplaceAttribute(out, size, tag, "CONTENT", newContent);
 }
 
-void HandleTag(const char* text, PageContext& context) {
+void HandleTag(const char* original, PageContext& context) {
+  // Attributes beyond the table's one link (srcset, poster, style) first;
+  // their originals follow the tag's OLDREF.
+  ExtraLinks extra;
+  const char* text = RewriteExtraLinks(original, context, extra);
+
   TagLink tag;
   ReadTagLink(tag, text, context.base);
   if (EqualNoCase(tag.name, "BASE")) {
@@ -235,35 +237,30 @@ void HandleTag(const char* text, PageContext& context) {
     }
     return;
   }
-  char link[kAttributeValueSize];
-  CopyBounded(link, tag.link);
-  CleanLinkValue(link, sizeof link);
-  // Without a link, with another scheme, or only a place in this page: the
-  // tag stays as the page has it.
-  if (tag.kind == LinkKind::lkNone || link[0] == '\0' || link[0] == '#' || !IsWebOrRelativeLink(link)) {
-    Write(context, text);
-    return;
+  LinkTarget target = LinkTarget::kUnchanged;
+  char value[kUrlSize];
+  if (tag.kind != LinkKind::lkNone && tag.link[0] != '\0') {
+    char link[kAttributeValueSize];
+    DecodeAttributeLink(link, sizeof link, tag.link);
+    target = TargetOfLink(context, link, tag.kind != LinkKind::lkForm, value);
   }
-  char absolute[kUrlSize];
-  ResolvePageLink(absolute, link, context.base, context.page.url);
-
-  LinkPlace place;
-  if (FetchLink(context, tag, absolute, place)) {
-    // The file lies where its known address puts it; the link's fragment
-    // still follows.
-    char target[kUrlSize];
-    CopyBounded(target, place.address[0] != '\0' ? place.address : absolute);
-    if (const char* fragment = std::strchr(absolute, '#')) AppendBounded(target, fragment);
-    char reference[kLocalLinkSize];
-    LocalReference(reference, context.project->StorageMode, context.location.url, target, place.localName);
-    char written[kRewrittenTagSize];
-    WriteRewritten(context, text, tag, reference, written);
-    if (!tag.restored) WriteOldRef(context, written, tag.link);
+  bool afterEquals = false;
+  if (target == LinkTarget::kUnchanged) {
+    Write(context, text);
+    afterEquals = EndsAfterEquals(text);
   } else {
-    std::string written;
-    AppendHtmlEscaped(written, absolute);
-    char out[kRewrittenTagSize];
-    WriteRewritten(context, text, tag, written.c_str(), out);
+    char written[kRewrittenTagSize];
+    WriteRewritten(context, text, tag, AttributeText(value).c_str(), written);
+    afterEquals = EndsAfterEquals(written);
+  }
+  if (target == LinkTarget::kLocal && !tag.restored) {
+    WriteOldRef(context, "OLDREF", tag.link, afterEquals);
+    afterEquals = false;
+  }
+  for (const ExtraLinks::Original& kept : extra.originals) {
+    if (kept.attribute == nullptr) continue;
+    WriteOldRef(context, kept.attribute, kept.value, afterEquals);
+    afterEquals = false;
   }
 }
 

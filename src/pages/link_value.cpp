@@ -6,6 +6,7 @@
 #include "common/ascii.h"
 #include "common/bounded.h"
 #include "pages/character_references.h"
+#include "pages/html_escape.h"
 #include "url/url.h"
 
 namespace qvl {
@@ -64,7 +65,6 @@ void EscapeBytes(char* link, std::size_t size) {
 
 void CleanLinkValue(char* link, std::size_t size) {
   if (size == 0) return;
-  CopyBounded(link, DecodeCharacterReferences(link, ReferenceContext::Attribute).c_str(), size);
   StripBlanks(link);
   if (!IsWebOrRelativeLink(link)) return;
   TurnBackslashes(link);
@@ -77,6 +77,16 @@ bool IsWebOrRelativeLink(const char* link) {
   char scheme[kSchemeSize];
   SplitUrl(link, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
   return scheme[0] == '\0' || IsWebScheme(scheme);
+}
+
+void DecodeAttributeLink(char* out, std::size_t size, const char* value) {
+  CopyBounded(out, DecodeCharacterReferences(value, ReferenceContext::Attribute).c_str(), size);
+}
+
+std::string AttributeText(const char* text) {
+  std::string out;
+  AppendHtmlEscaped(out, text);
+  return out;
 }
 
 }  // namespace qvl

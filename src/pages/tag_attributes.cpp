@@ -207,12 +207,25 @@ bool GetAttribute(char* out, std::size_t size, const char* name, const char* tex
   return false;
 }
 
+namespace {
+
+// A value that a bare word cannot hold.
+bool NeedsQuotes(const char* value) {
+  return value[0] == '\0' || std::strpbrk(value, " \t\n\r\f;\"'<>=`") != nullptr;
+}
+
+}  // namespace
+
 void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newValue) {
   BoundedBuilder builder(out, size);
   AttributeWalk walk(text, name);
   for (Token token = walk.Next(); token.kind != TokenKind::tkEnd; token = walk.Next()) {
     if (walk.IsValue() && token.kind == TokenKind::tkQuoted) {
       builder.AppendQuoted(token.quote, newValue, std::strlen(newValue));
+    } else if (walk.IsValue() && NeedsQuotes(newValue)) {
+      // Written bare, the value would end at its first blank.
+      builder.AppendQuoted(std::strchr(newValue, '"') == nullptr ? '"' : '\'', newValue,
+                           std::strlen(newValue));
     } else if (walk.IsValue()) {
       builder.Append(newValue);
     } else {

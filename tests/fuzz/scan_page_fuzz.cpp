@@ -1,7 +1,7 @@
 // Scans an arbitrary page with every link fetched, then checks that a page
-// whose tags carry no attribute values comes out byte for byte as it went in,
-// and that a stored copy settles: once scanned again (as an update does), a
-// further scan changes nothing.
+// whose tags carry no attribute values and whose STYLE elements name no file
+// comes out byte for byte as it went in, and that a stored copy settles:
+// once scanned again (as an update does), a further scan changes nothing.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -97,10 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string updated = Scan(stored, mode, true);
   if (Scan(updated, mode, true) != updated) std::abort();
 
-  // Without "=" no attribute has a value, so no tag has a link to rewrite.
+  // Without "=" no attribute has a value, so no tag has a link to rewrite;
+  // without "(" and "@" a STYLE element has no url() and no @import.
   std::string plain = page;
   for (char& c : plain) {
-    if (c == '=') c = '_';
+    if (c == '=' || c == '(' || c == '@') c = '_';
   }
   if (Scan(plain, mode, true) != plain) std::abort();
   return 0;

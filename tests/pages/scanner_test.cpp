@@ -83,7 +83,7 @@ TEST(ScanPage, CutsTextAndTagsTheWayTheRewriterSeesThem) {
       {"\"<\" in a quoted value", "<a title='a<b' href=\"x.zip\">t",
        "<a title='a<b' href=\"http://h/x.zip\">t"},
       {"a quote inside an unquoted value", "<a href=x'y.zip title=\">\">",
-       "<a href=http://h/x&#39;y.zip title=\">\">"},
+       "<a href=\"http://h/x&#39;y.zip\" title=\">\">"},
       {"a link in a comment is a link", "<!-- <img src=i.gif> -->", "<!-- <img src=http://h/i.gif> -->"},
       {"comment opener not followed by a blank", "<!--a href=b.htm>", "<!--a href=b.htm>"},
       {"page ends inside a tag", "t<a href=\"b.htm\"", "t<a href=\"b.htm\""},

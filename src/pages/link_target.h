@@ -1,0 +1,23 @@
+#pragma once
+// Where one link found in a page or a stylesheet points in the stored copy:
+// at the local copy when the entry fetches it (it is then registered with
+// the crawl), at its absolute address on the web when it is an http link
+// that is not fetched, or nowhere new (another scheme).
+#include "pages/page_context.h"
+
+namespace qvl {
+
+enum class LinkTarget {
+  kUnchanged,  // written as it stands
+  kWeb,        // value holds the absolute address
+  kLocal,      // value holds the reference to the local copy
+};
+
+// link as found (character references already decoded where the text has
+// them), read as a browser reads it (CleanLinkValue). value has kUrlSize
+// bytes; an address on the web is written there as it is, for the caller to
+// escape as its text needs. mayFetch false (a form's action) never fetches.
+// A link to a place in the same page stays unchanged.
+[[nodiscard]] LinkTarget TargetOfLink(PageContext& context, const char* link, bool mayFetch, char* value);
+
+}  // namespace qvl
