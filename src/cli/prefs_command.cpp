@@ -18,6 +18,7 @@ const char kUsage[] =
     "Usage: qvl prefs [options]\n"
     "Shows the preferences; with options, changes them.\n\n"
     "  --connections N     simultaneous connections of a crawl (1-100)\n"
+    "  --per-host N        of those, at most this many to one host (1-100)\n"
     "  --timeout S         seconds a connection may wait without progress (5-120)\n"
     "  --min-disk MB       free disk space to keep; the crawl stops below it\n"
     "  --proxy HOST:PORT   use this HTTP proxy\n"
@@ -79,6 +80,7 @@ bool SetCaFile(TPreferences& prefs, const std::string& value, std::FILE* err) {
 
 bool ApplyOption(TPreferences& prefs, const std::string& name, const std::string& value, std::FILE* err) {
   if (name == "connections") return SetNumber(&prefs.MaxConnections, value, 1, 100, "connections", err);
+  if (name == "per-host") return SetNumber(&prefs.MaxPerHost, value, 1, 100, "per-host", err);
   if (name == "timeout") return SetNumber(&prefs.TimeOut, value, 5, 120, "timeout", err);
   if (name == "min-disk") return SetNumber(&prefs.MinDisk, value, 0, 32767, "min-disk", err);
   if (name == "proxy") return SetProxy(prefs, value, err);
@@ -108,6 +110,7 @@ bool ApplyOption(TPreferences& prefs, const std::string& name, const std::string
 void Show(const TPreferences& prefs, const std::string& path, std::FILE* out) {
   std::fprintf(out, "Preferences file:    %s\n", path.c_str());
   std::fprintf(out, "Connections:         %d\n", prefs.MaxConnections);
+  std::fprintf(out, "Per host:            %d\n", MaxPerHostNumber(prefs));
   std::fprintf(out, "Time-out:            %d seconds\n", prefs.TimeOut);
   std::fprintf(out, "Minimum free disk:   %d MB\n", prefs.MinDisk);
   if (prefs.UseProxy) {
@@ -126,10 +129,10 @@ void Show(const TPreferences& prefs, const std::string& path, std::FILE* out) {
 int CommandPrefs(int argc, char** argv, const CommandIo& io) {
   Arguments args;
   const std::vector<OptionSpec> specs = {
-      {"connections", true}, {"timeout", true},     {"min-disk", true},  {"proxy", true},
-      {"no-proxy", false},   {"user", true},        {"password", false}, {"no-password", false},
-      {"ca-file", true},     {"no-ca-file", false}, {"insecure", false}, {"no-insecure", false},
-      {"help", false}};
+      {"connections", true},  {"per-host", true},  {"timeout", true},     {"min-disk", true},
+      {"proxy", true},        {"no-proxy", false}, {"user", true},        {"password", false},
+      {"no-password", false}, {"ca-file", true},   {"no-ca-file", false}, {"insecure", false},
+      {"no-insecure", false}, {"help", false}};
   if (!args.Parse(argc, argv, specs, io.err)) return kExitUsage;
   if (args.Has("help")) return std::fputs(kUsage, io.out), kExitOk;
   if (!args.Positional().empty()) return std::fputs(kUsage, io.err), kExitUsage;

@@ -33,6 +33,7 @@ void LoadDatabase(CrawlSession& session) {
     const std::string path = CompanionFile(session.layout, CompanionKind::Database);
     if (session.database.Load(path.c_str())) {
       session.database.SetAllQueued(false);
+      session.validators.Load(CompanionFile(session.layout, CompanionKind::Validators).c_str());
     } else {
       session.rebuild = true;
     }
@@ -97,7 +98,7 @@ void RefreshDisplay(CrawlSession& session, int rows) {
 }
 
 void UpdateCounters(CrawlSession& session) {
-  session.counters.elapsed = TickCount() - session.counters.startTick;
+  session.counters.elapsed = TicksSince(NetNow(session.settings), session.counters.startTick);
   session.counters.totalQueued = static_cast<int>(session.queue.Total());
 }
 
@@ -223,6 +224,7 @@ std::string WriteCompanions(CrawlSession& session) {
   if (session.counters.finished > 0) {
     const std::string path = CompanionFile(session.layout, CompanionKind::Database);
     if (!session.database.Save(path.c_str())) NoteUnwritten(notes, "The URL database", path);
+    session.validators.Save(CompanionFile(session.layout, CompanionKind::Validators).c_str());
   }
   const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
   if (!WriteIndexPage(index.c_str(), IndexPageLines(session.project, session.database, session.layout))) {
@@ -270,6 +272,11 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
   session.net.tls = session.tls.get();
   session.net.lookups = session.lookups.get();
   session.net.cache = cache;
+  PoolLimits limits;
+  limits.perHost = MaxPerHostNumber(session.prefs);
+  limits.idlePerHost = limits.perHost;
+  session.pool = std::make_unique<ConnectionPool>(session.net, limits);
+  session.net.pool = session.pool.get();
   StartNetworking(session.net);
   SetNetCancel(session.settings, false);
   SetNetTimeout(session.settings, static_cast<std::uint32_t>(std::max<int>(session.prefs.TimeOut, 0)) * 1000u,
@@ -279,6 +286,7 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
 }  // namespace
 
 int StepAll(CrawlSession& session, int rows, bool* moved) {
+  if (session.pool) session.pool->CloseQuiet();
   for (int i = 0; i < rows; ++i) {
     if (!session.busy[i]) continue;
     const SlotMark before = MarkOf(session.slots[i]);
@@ -364,7 +372,7 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
     session->log.Warning(std::string("cannot read the trusted certificate file ") + prefs.CaFile +
                          "; only the system's certificates are trusted");
   }
-  session->counters.startTick = TickCount();
+  session->counters.startTick = NetNow(session->settings);
   LoadDatabase(*session);
   SeedQueue(*session);
   session->maxConnections = ClampConnections(prefs.MaxConnections);

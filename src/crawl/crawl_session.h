@@ -15,6 +15,8 @@
 #include "crawl/progress_texts.h"
 #include "crawl/reports.h"
 #include "crawl/url_database.h"
+#include "crawl/validator_store.h"
+#include "net/connection_pool.h"
 #include "net/host_lookup.h"
 #include "net/http_transfer.h"
 #include "net/net_context.h"
@@ -56,6 +58,10 @@ struct ConnectionSlot {
   HttpTransfer transfer;
   ProgressEvent progress;
   DateStamp fileDate;
+  // A good copy from an earlier crawl is stored: the request asks whether
+  // it changed, naming it as its server did.
+  bool conditional = false;
+  StoredValidators validators;
 };
 
 struct CrawlCounters {
@@ -128,8 +134,11 @@ struct CrawlSession {
   std::unique_ptr<LookupSlots> lookups;
   std::unique_ptr<TlsSocketIo> tls;
   TlsSetup tlsSetup = TlsSetup::Ready;
+  // Before the slots, so it outlives the transfers that hold its grants.
+  std::unique_ptr<ConnectionPool> pool;
 
   UrlDatabase database;
+  ValidatorStore validators;
   CrawlQueue queue;
   CrawlLinkRegistry registry;
   HostPendingEvents events;

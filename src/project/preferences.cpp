@@ -67,6 +67,7 @@ void DefaultPreferences(TPreferences* prefs) {
   prefs->UseProxy = 0;
   prefs->ProxyPort = 0;
   prefs->ShowAbout = 1;
+  prefs->MaxPerHost = kDefaultMaxPerHost;
 }
 
 int LoadPreferences(TPreferences* prefs, const char* path) {
@@ -98,6 +99,7 @@ int LoadPreferences(TPreferences* prefs, const char* path) {
   ReadU8Field(f, &prefs->ShowAbout);
   f.ReadTextInto(prefs->CaFile, kMaxLastProject);
   ReadU8Field(f, &prefs->AcceptUnverified);
+  ReadS16Field(f, &prefs->MaxPerHost);
   return 1;
 }
 
@@ -139,6 +141,7 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   f.WriteU8(prefs.ShowAbout);
   f.WriteText(prefs.CaFile);
   f.WriteU8(prefs.AcceptUnverified);
+  f.WriteS16(prefs.MaxPerHost);
   // Without a usable key the password would be lost: keep the old file.
   if (!passwordKept) f.MarkFailed();
   return file->Close();

@@ -58,7 +58,11 @@ int ProjectDocument::LoadCurrent() {
   modified_ = false;
   int result = LoadProject(fileName_, *project_);
   prompts_.ShowStatus(DocumentStatus::Ready);
-  if (result) RememberLastProject();
+  if (result) {
+    RememberLastProject();
+  } else if (fileName_[0] != '\0') {
+    prompts_.LoadFailed(fileName_);
+  }
   return result;
 }
 
@@ -70,6 +74,7 @@ int ProjectDocument::SaveCurrent() {
     RememberLastProject();
   }
   prompts_.ShowStatus(DocumentStatus::Ready);
+  if (!result) prompts_.SaveFailed(fileName_);
   return result;
 }
 
