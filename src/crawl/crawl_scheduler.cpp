@@ -11,7 +11,6 @@
 #include "crawl/idle_wait.h"
 #include "crawl/page_pipeline.h"
 #include "crawl/without_fragment.h"
-#include "pages/character_references.h"
 #include "pages/file_class.h"
 #include "pages/local_reference.h"
 #include "pages/local_segments.h"
@@ -353,8 +352,7 @@ std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase
     path += safeName;
     IndexLine line;
     AppendLocalLink(line.link, path.c_str(), entry.URL);
-    // A description taken from a title reads as the page showed it.
-    line.text = entry.Description[0] != '\0' ? DecodeCharacterReferences(entry.Description) : name;
+    line.text = entry.Description[0] != '\0' ? entry.Description : name;
     lines.push_back(std::move(line));
   }
   return lines;

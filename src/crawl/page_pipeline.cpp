@@ -14,6 +14,7 @@
 #include "crawl/file_copy.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
+#include "pages/character_references.h"
 #include "pages/file_class.h"
 #include "pages/html_scanner.h"
 #include "pages/stylesheet_links.h"
@@ -269,7 +270,8 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
     if (!placed) ::unlink(scanned.c_str());
   }
   if (title[0] != '\0') {
-    if (startingPage) CopyBounded(slot.entry->Description, title);
+    // The description is shown as text, so it reads the title as a browser does.
+    if (startingPage) CopyBounded(slot.entry->Description, DecodeCharacterReferences(title).c_str());
     // Taken after the scan: the links it recorded may have moved the records.
     session.database.Get(slot.record).title = title;
   }

@@ -116,8 +116,9 @@ TEST_F(OfflineSiteTest, EveryCaseIsStoredAndLinkedInEveryModeAndAnUpdateChangesN
       ExpectLinksResolve(path, text, nginx);
       ExpectOneOriginalEach(path, text);
     }
-    // The update reads every stored copy back and writes it again as it was.
-    Crawl(false);
+    // The update reads every stored copy back and writes it again as it was,
+    // and finds every file again, those only its stylesheets name included.
+    EXPECT_EQ(Crawl(false).finished, summary.finished);
     EXPECT_EQ(StoredTexts(), first);
   }
 }
