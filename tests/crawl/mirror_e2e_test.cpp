@@ -166,14 +166,7 @@ TEST_F(MirrorTest, AnUpdateOfAnUnchangedSiteOnlyAsksWhetherEachFileChanged) {
   for (const auto& [address, outcome] : unchanged.outcomes) {
     EXPECT_EQ(outcome, AddressOutcome::NotModified) << address;
   }
-  auto after = FilesUnder(site);
-  // The first scan writes the bare fragment link as the page's web address;
-  // a later scan of the stored copy makes that address local.
-  std::string& index = after[(site / "index.htm").string()];
-  const std::string local = "<a href=\"index.htm#top\" OLDREF=\"" + nginx.Url("/index.htm#top") + "\">";
-  const std::size_t at = index.find(local);
-  if (at != std::string::npos)
-    index.replace(at, local.size(), "<a href=\"" + nginx.Url("/index.htm#top") + "\">");
+  const auto after = FilesUnder(site);
   EXPECT_EQ(after.size(), stored.size());
   for (const auto& [path, bytes] : stored) {
     EXPECT_TRUE(after.count(path) == 1 && after.at(path) == bytes) << path << " stays byte for byte";

@@ -84,6 +84,15 @@ TEST(ProgressTexts, StatusTextPerProgressStatus) {
   ASSERT_TRUE(ProgressStatusText(out, event));
   EXPECT_NE(std::string(out).find("500 B/s"), std::string::npos) << out;
 
+  // A busy server's wait, rounded up to whole seconds; a host at its limit.
+  event.status = psHostWait;
+  event.wait_ms = 29001;
+  ASSERT_TRUE(ProgressStatusText(out, event));
+  EXPECT_NE(std::string(out).find("30 s"), std::string::npos) << out;
+  event.wait_ms = 0;
+  ASSERT_TRUE(ProgressStatusText(out, event));
+  EXPECT_NE(std::string(out).find("free connection"), std::string::npos) << out;
+
   for (int status : {psConnecting, psSending, psWaiting}) {
     out[0] = '\0';
     event.status = status;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "common/bounded.h"
 #include "platform/paths.h"
@@ -77,6 +78,7 @@ void ExpectSamePreferences(const TPreferences& a, const TPreferences& b) {
   EXPECT_EQ(a.ShowAbout, b.ShowAbout);
   EXPECT_STREQ(a.CaFile, b.CaFile);
   EXPECT_EQ(a.AcceptUnverified, b.AcceptUnverified);
+  EXPECT_EQ(a.MaxPerHost, b.MaxPerHost);
 }
 
 // The file layout written field by field, for files this program would not
@@ -116,6 +118,7 @@ TEST_F(Prefs, DefaultsWhenThereIsNoFile) {
   EXPECT_EQ(prefs_.TimeOut, 60);
   EXPECT_EQ(prefs_.MaxRetries, 3);
   EXPECT_EQ(prefs_.MaxConnections, 7);
+  EXPECT_EQ(prefs_.MaxPerHost, 6);
   EXPECT_EQ(prefs_.UseProxy, 0);
   EXPECT_EQ(prefs_.ProxyPort, 0);
   EXPECT_EQ(prefs_.ShowAbout, 1);
@@ -175,6 +178,7 @@ TEST_F(Prefs, EveryFieldRoundTrips) {
   saved.ShowAbout = 0;
   CopyBounded(saved.CaFile, ("/etc/ca/" + std::string(251, 'c')).c_str());
   saved.AcceptUnverified = 1;
+  saved.MaxPerHost = 3;
   ASSERT_EQ(std::strlen(saved.LastProject), 259u);
   ASSERT_EQ(std::strlen(saved.CaFile), 259u);
 
@@ -185,6 +189,17 @@ TEST_F(Prefs, EveryFieldRoundTrips) {
   std::string bytes = ReadWholeFile(Path());
   EXPECT_EQ(bytes.substr(0, 20), "Vix Quorvalen Prefs1");
   EXPECT_EQ(bytes.substr(20, 2), std::string("\xfe\xff", 2));  // MinDisk, little-endian
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), std::string("\x03\x00", 2)) << "the per-host limit comes last";
+
+  // A file from before the per-host limit: everything else as saved, the
+  // limit at its default.
+  bytes.resize(bytes.size() - 2);
+  std::ofstream(Path(), std::ios::binary | std::ios::trunc) << bytes;
+  DefaultPreferences(&prefs_);
+  ASSERT_EQ(LoadPreferences(&prefs_, Path().c_str()), 1);
+  EXPECT_EQ(prefs_.MaxPerHost, 6);
+  EXPECT_EQ(prefs_.AcceptUnverified, 1);
+  EXPECT_EQ(MaxPerHostNumber(prefs_), 6);
 }
 
 TEST_F(Prefs, PasswordIsStoredSealedInAnOwnerOnlyFile) {
