@@ -133,20 +133,31 @@ void CssScanner::TakeSkippedUrl(char c) {
   }
 }
 
+bool CssScanner::WordIs(const char* word) const {
+  const std::size_t length = std::strlen(word);
+  return wordLength_ == length && std::memcmp(word_, word, length) == 0;
+}
+
 void CssScanner::TakeText(char c) {
-  const bool urlWord = wordLength_ == 3 && std::memcmp(word_, "url", 3) == 0;
-  const bool importWord = wordLength_ == 7 && std::memcmp(word_, "@import", 7) == 0;
   if (IsWordChar(c)) {
     if (wordLength_ < sizeof word_ - 1) word_[wordLength_] = ToLowerAscii(c);
     if (wordLength_ < sizeof word_) ++wordLength_;
     Put(c);
     return;
   }
+  const bool urlWord = WordIs("url");
+  const bool importWord = WordIs("@import");
+  const bool imageSetWord = WordIs("image-set") || WordIs("-webkit-image-set");
   wordLength_ = 0;
   Put(c);
   if (c == '(' && urlWord) {
     StartLink(true, 0);
-  } else if (IsQuote(c) && importWord) {
+  } else if (c == '(' && (imageSetWord || imageSetDepth_ > 0)) {
+    ++imageSetDepth_;
+  } else if (c == ')' && imageSetDepth_ > 0) {
+    --imageSetDepth_;
+  } else if (IsQuote(c) && (importWord || imageSetDepth_ == 1)) {
+    // The images of an image-set may be plain strings.
     StartLink(false, c);
   } else if (IsCssBlank(c) && importWord) {
     state_ = State::kAfterImport;
@@ -157,6 +168,8 @@ void CssScanner::TakeText(char c) {
     state_ = State::kEscape;
   } else if (c == '/') {
     state_ = State::kSlash;
+  } else if (c == ';' || c == '}') {
+    imageSetDepth_ = 0;
   }
 }
 
@@ -350,6 +363,7 @@ void CssScanner::Finish() {
   }
   state_ = State::kText;
   wordLength_ = 0;
+  imageSetDepth_ = 0;
   Flush();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Finds the links of a stylesheet (every url(...) and the string after an
-// @import) in a stream of bytes and writes the stylesheet again with each
-// link replaced as the caller decides. Comments and strings are passed over.
+// Finds the links of a stylesheet (every url(...), the string after an
+// @import and the strings of an image-set(...)) in a stream of bytes and writes the stylesheet again with
+// each link replaced as the caller decides. Comments and strings are passed over.
 //
 // A link replaced by a local reference keeps its original value in a
 // comment right after it, url("img/a.png")/*OLDREF:../img/a.png*/, the way a
@@ -67,6 +67,7 @@ class CssScanner {
   };
 
   void Take(char c);
+  bool WordIs(const char* word) const;
   void TakeText(char c);
   void TakeComment(char c);
   void TakeString(char c);
@@ -92,9 +93,12 @@ class CssScanner {
   char quote_ = 0;       // the open string's quote, or the url value's
   char avoidQuote_ = 0;  // 0: none
   // The word that ends at the current byte, lower case, enough to tell
-  // "url" and "@import"; longer words are marked too long.
-  char word_[8] = "";
+  // "url", "@import" and "-webkit-image-set"; longer words are marked too
+  // long.
+  char word_[20] = "";
   std::size_t wordLength_ = 0;
+  // Open parentheses of an image-set( ); its strings at depth 1 are links.
+  int imageSetDepth_ = 0;
 
   // The link being read: raw bytes as written, between "(" and ")" or
   // between the quotes of an @import.

@@ -79,6 +79,17 @@ inline std::vector<std::string> ReferencesIn(const std::string& text) {
       if (words >> address) found.push_back(address);
     }
   }
+  // The candidates of an image-set that are plain strings.
+  static const std::regex imageSet(R"re(image-set\(([^;}]*)\))re", std::regex::icase);
+  static const std::regex candidate(R"re((?:^|,)\s*(?:"([^"]*)"|'([^']*)'))re");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), imageSet); it != std::sregex_iterator();
+       ++it) {
+    const std::string list = (*it)[1];
+    for (auto c = std::sregex_iterator(list.begin(), list.end(), candidate); c != std::sregex_iterator();
+         ++c) {
+      found.push_back(value(*c, 1));
+    }
+  }
   for (const std::regex* css : {&url, &import, &refresh}) {
     for (auto it = std::sregex_iterator(text.begin(), text.end(), *css); it != std::sregex_iterator(); ++it) {
       found.push_back(value(*it, 1));

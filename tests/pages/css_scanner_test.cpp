@@ -71,6 +71,14 @@ TEST(CssScanner, RewritesEveryLinkAndReadsItsOriginalBack) {
        "/* url(c.png) */a{content:\"url(s.png)\";b:xurl(x.png);c:url()}",
        {}},
       {"a{b:url(a\\).png)}", "a{b:url(a\\).png)}", {}},
+      {"a{b:image-set(\"a.png\" 1x, url(b.png) 2x, 'c.avif' type(\"image/avif\"))}",
+       "a{b:image-set(\"L/a.png\"/*OLDREF:a.png*/ 1x, url(L/b.png)/*OLDREF:b.png*/ 2x, "
+       "'L/c.avif'/*OLDREF:c.avif*/ "
+       "type(\"image/avif\"))}",
+       {"a.png", "b.png", "c.avif"}},
+      {"a{b:-webkit-image-set('a.png' 1x);c:x(\"no.png\")}",
+       "a{b:-webkit-image-set('L/a.png'/*OLDREF:a.png*/ 1x);c:x(\"no.png\")}",
+       {"a.png"}},
       // An ordinary comment right after a link stays a comment.
       {"a{b:url(i.png)/*OLD*/}", "a{b:url(L/i.png)/*OLDREF:i.png*//*OLD*/}", {"i.png"}},
       {"a{b:url(i.png)/", "a{b:url(L/i.png)/*OLDREF:i.png*//", {"i.png"}},
