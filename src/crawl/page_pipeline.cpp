@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "crawl/file_copy.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
+#include "pages/character_references.h"
 #include "pages/file_class.h"
 #include "pages/html_scanner.h"
 #include "pages/stylesheet_links.h"
@@ -90,14 +92,12 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   if (record.state == UrlState::Failed) slot.mustFetch = true;
   slot.stylesheet = IsStylesheetCopy(slot.item);
   slot.toTemporary = slot.item.notHtml == 0 || slot.stylesheet;
+  slot.keepStoredCopy = false;
 
   if (!slot.mustFetch) {
-    // A fresh page is scanned again from its stored copy, keeping its date,
-    // so its links are still followed. A copy that cannot be made fails the
-    // scan, which records why and keeps the stored file.
-    if (slot.toTemporary) {
-      static_cast<void>(CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate));
-    }
+    // A fresh page is scanned again from its stored copy, so its links are
+    // still followed; the copy is rewritten only where the scan changes it.
+    slot.keepStoredCopy = true;
     record.state = UrlState::Stored;
     slot.outcome = AddressOutcome::Fresh;
     SetStatus(session, slot, nullptr, kStatusFresh);
@@ -173,11 +173,8 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     // The copy is as good as new: its age counts from now.
     slot.fileDate = DateNow();
     static_cast<void>(SetFileDate(slot.finalPath.c_str(), slot.fileDate));
-    // Nothing was received: the stored copy is the page to scan (a failed
-    // copy fails the scan, as above).
-    if (slot.toTemporary) {
-      static_cast<void>(CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate));
-    }
+    // Nothing was received: the stored copy is the page to scan.
+    slot.keepStoredCopy = true;
   } else if (!slot.toTemporary && slot.request.not_html == 0) {
     // Declared HTML: scanned like any page, straight from the temporary file.
     session.database.Get(index).notHtml = 0;
@@ -226,8 +223,10 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   // The page is rewritten beside the download and moved into place only
   // when the scan ran to its end: a cancelled scan keeps the stored copy.
   const std::string scanned = slot.tempPath + ".page";
-  context.inputPath = slot.tempPath.c_str();
+  const bool keep = slot.keepStoredCopy;
+  context.inputPath = keep ? slot.finalPath.c_str() : slot.tempPath.c_str();
   context.outputPath = scanned.c_str();
+  if (keep) context.unchangedPath = slot.finalPath.c_str();
   context.page = PageItemOf(slot.item);
   context.location = PageItemOf(slot.itemCopy);
   context.project = &session.project;
@@ -238,7 +237,6 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.followLinks = slot.item.level < slot.entry->MaxLevels &&
                         static_cast<std::size_t>(session.counters.totalQueued) < kQueuedLinkLimit;
   context.registry = &session.registry;
-  context.events = &session.events;
   context.cancel = &session.settings.cancel;
   errno = 0;
   session.registry.BeginPage(slot.record);
@@ -260,9 +258,12 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
     placed = MoveFileOver(scanned.c_str(), slot.finalPath.c_str());
     error = errno;
     if (!placed) ::unlink(scanned.c_str());
+  } else if (keep && read) {
+    placed = true;  // the stored copy was already what the scan makes of it
   }
   if (title[0] != '\0') {
-    if (startingPage) CopyBounded(slot.entry->Description, title);
+    // The description is shown as text, so it reads the title as a browser does.
+    if (startingPage) CopyBounded(slot.entry->Description, DecodeCharacterReferences(title).c_str());
     // Taken after the scan: the links it recorded may have moved the records.
     session.database.Get(slot.record).title = title;
   }
@@ -353,20 +354,23 @@ SlotMark MarkOf(const ConnectionSlot& slot) {
   return mark;
 }
 
-bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait) {
-  if (slot.state != SlotState::Transfer) return false;
+SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
+  // Start and finish steps always move on; only a transfer waits.
+  if (slot.state != SlotState::Transfer) return SlotWait::Briefly;
   const HttpTransfer& transfer = slot.transfer;
   const int socket = transfer.connection.socket;
-  if (socket == kNoSocket) return false;
+  if (socket == kNoSocket) {
+    return transfer.connection.state == csResolving ? SlotWait::Wake : SlotWait::Briefly;
+  }
   wait->socket = socket;
   if (transfer.state == tsReceivingBody) {
     wait->want_write = false;
-    return true;
+    return SlotWait::Socket;
   }
-  if (transfer.state != tsRequesting) return false;
+  if (transfer.state != tsRequesting) return SlotWait::Briefly;
   if (transfer.connection.state == csWaiting) {
     wait->want_write = true;
-    return true;
+    return SlotWait::Socket;
   }
   const NetConnection& connection = transfer.connection;
   // Between the connect and the request: a tunnel to open, TLS to set up.
@@ -374,14 +378,17 @@ bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait) {
   if (connection.state == csTunnelSending || connection.state == csHandshaking ||
       (connection.state == csTunnelReading && connection.tunnel_done == 0)) {
     wait->want_write = connection.state == csTunnelSending;
-    return true;
+    return SlotWait::Socket;
   }
-  if (connection.state != csConnected) return false;
-  // Part of a header already waits unread (it is peeked, not taken), so the
-  // socket stays readable: waiting on it would return at once and spin.
-  if (transfer.exchange.state == esReadingHeader && transfer.exchange.done > 0) return false;
+  if (connection.state != csConnected) return SlotWait::Briefly;
   wait->want_write = transfer.exchange.state != esReadingHeader;
-  return true;
+  // Part of a header already waits unread in the socket (it is peeked, not
+  // taken), so the socket stays readable: the wait is for one byte more. TLS
+  // keeps what it peeked in its own buffer, so there any new byte counts.
+  if (!wait->want_write && transfer.connection.tls_host.empty()) {
+    wait->min_bytes = std::max(transfer.exchange.done, 0) + 1;
+  }
+  return SlotWait::Socket;
 }
 
 }  // namespace qvl

@@ -7,7 +7,6 @@
 #include "pages/email_collector.h"
 #include "pages/link_registry.h"
 #include "pages/page_output.h"
-#include "pages/pending_events.h"
 #include "project/project.h"
 
 namespace qvl {
@@ -29,6 +28,10 @@ struct PageItem {
 struct PageContext {
   const char* inputPath = "";   // the downloaded page
   const char* outputPath = "";  // the stored page: the location item's local path
+  // Set when the page is scanned again from its stored copy: the output is
+  // written only when it differs from this file, so an unchanged page costs
+  // no write (no output file appears then).
+  const char* unchangedPath = nullptr;
   // The page as fetched; its URL (the final address after a redirect) is
   // what links are resolved against, its level and entry go to the links.
   PageItem page;
@@ -40,8 +43,7 @@ struct PageContext {
   std::size_t titleCapacity = 0;
   bool followLinks = false;  // the page's level is below the entry's limit
   LinkRegistry* registry = nullptr;
-  PendingEvents* events = nullptr;     // may be null
-  const CancelFlag* cancel = nullptr;  // may be null
+  const CancelFlag* cancel = nullptr;  // may be null; read every few kilobytes
 
   // Working storage of one walk, set by ScanPage.
   char* base = nullptr;  // kPageBaseSize bytes, starts empty

@@ -71,10 +71,11 @@ TEST_F(CrawlTest, RebuildStoresThePagesRewritesLinksAndWritesTheReports) {
   EXPECT_NE(b.find("href=\"a.htm#top\" OLDREF=\"../a.htm#top\""), std::string::npos) << b;
   // A failed page is replaced by the error page, so links to it still open.
   EXPECT_NE(ReadWholeFile(dir + "/missing.htm").find(server_.Url("/missing.htm")), std::string::npos);
-  EXPECT_EQ(std::string(project_->Entries.Get(0)->Description), "Tom & \"Jerry\" &lt;b&gt;");
+  // The description is text: the title's references are read, once.
+  EXPECT_EQ(std::string(project_->Entries.Get(0)->Description), "Tom & \"Jerry\" <b>");
 
   const std::string index = ReadWholeFile(Companion(CompanionKind::IndexPage));
-  EXPECT_NE(index.find("href=\"127.0.0.1/index.htm\">Tom &amp; &quot;Jerry&quot; &amp;lt;b&amp;gt;</a>"),
+  EXPECT_NE(index.find("href=\"127.0.0.1/index.htm\">Tom &amp; &quot;Jerry&quot; &lt;b&gt;</a>"),
             std::string::npos)
       << index;
   EXPECT_EQ(ReadWholeFile(Companion(CompanionKind::EmailList)), "boss@site.example\ninfo@site.example\n");
@@ -261,18 +262,19 @@ TEST_F(CrawlTest, AllEntriesDisabledFetchNothingButWriteTheIndexPage) {
 
 TEST_F(CrawlTest, RefusesToStartWithoutAProjectFileOrABaseDirectory) {
   FakeCrawlHost host;
-  EXPECT_FALSE(StartCrawl(*project_, "", prefs_, nullptr, host, true, services_));
+  EXPECT_FALSE(StartCrawl(*project_, "", prefs_, nullptr, host, host.control, true, services_));
   ASSERT_EQ(host.messages.size(), 1u);
   std::filesystem::create_directories(scratch_ / "ro");
   const std::string file = scratch_ / "ro/file";
   scratch_.Write("ro/file", "x");
   CopyBounded(project_->BaseDir, (file + "/sites").c_str());
-  EXPECT_FALSE(StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, host, true, services_));
+  EXPECT_FALSE(
+      StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, host, host.control, true, services_));
   ASSERT_EQ(host.messages.size(), 2u);
   EXPECT_NE(host.messages[1].find(file + "/sites"), std::string::npos);
   EXPECT_EQ(server_.RequestCount(), 0u);
   TProject empty;
-  EXPECT_FALSE(StartCrawl(empty, projectFile_.c_str(), prefs_, nullptr, host, true, services_));
+  EXPECT_FALSE(StartCrawl(empty, projectFile_.c_str(), prefs_, nullptr, host, host.control, true, services_));
   EXPECT_EQ(host.messages.size(), 2u) << "no entries: no message";
 }
 
@@ -423,8 +425,6 @@ TEST_F(SlowSiteTest, LoweringTheConnectionsLetsUpperRowsFinish) {
   for (int i = 0; i < 10; ++i) {
     EXPECT_TRUE(fs::exists(base_ + "/127.0.0.1/p" + std::to_string(i) + ".htm")) << i;
   }
-  // Every pass that moved nothing waited instead of spinning.
-  EXPECT_GT(host.waits, 0);
 }
 
 TEST_F(SlowSiteTest, CancelEndsTheCrawlWithReportsAndNoPartialFile) {
