@@ -3,7 +3,7 @@
 #include <string>
 
 #include "crawl/html_escape.h"
-#include "crawl/text_file.h"
+#include "platform/atomic_file.h"
 
 namespace qvl {
 
@@ -16,7 +16,7 @@ bool WriteErrorPage(const char* path, const char* address) {
   page += "\">";
   AppendHtmlEscaped(page, address);
   page += "</a>.</p>\n</body>\n</html>\n";
-  return WriteTextFile(path, page);
+  return WriteFileAtomically(path, page);
 }
 
 }  // namespace qvl
