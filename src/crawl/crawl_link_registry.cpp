@@ -13,8 +13,7 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
                                      LinkPlace& place) {
   // Stored and named without the fragment, which may even hold a "/".
   const std::string url = WithoutFragment(absolute);
-  bool byFinalUrl = false;
-  int index = database_.Find(url.c_str(), &byFinalUrl);
+  int index = database_.Find(url.c_str());
   if (index < 0) {
     char name[kLocalNameSize];
     MakeLocalName(name, url.c_str(), database_, storageMode_);
@@ -22,12 +21,12 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
     // A full database cannot name the file: the link keeps pointing at the web.
     if (index < 0) return false;
     database_.Get(index).queued = false;
-    byFinalUrl = false;
   }
   UrlRecord& record = database_.Get(index);
-  // The record's own address decides where its file is stored, also when the
-  // link matched the address the record was redirected to.
-  const std::string& stored = byFinalUrl ? record.Url() : url;
+  // The record's own address decides where its file is stored, whatever
+  // spelling the link used (another letter case, or the address the record
+  // was redirected to).
+  const std::string stored = record.Url();
   if (!record.queued) {
     QueueItem item{stored, static_cast<std::uint8_t>(level), record.LocalName(),
                    static_cast<std::uint8_t>(notHtml ? 1 : 0), entryIndex};

@@ -13,6 +13,7 @@
 #include "crawl/without_fragment.h"
 #include "pages/file_class.h"
 #include "pages/local_reference.h"
+#include "pages/local_segments.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/temp_dir.h"
@@ -54,6 +55,9 @@ void SeedQueue(CrawlSession& session) {
     const std::string url = WithoutFragment(entry.URL);
     int index = session.rebuild ? -1 : session.database.Find(url.c_str());
     std::string localName;
+    // A known address is fetched under the record's own spelling, which
+    // decides its directory.
+    std::string queued = url;
     if (index < 0) {
       char name[kLocalNameSize];
       MakeLocalName(name, url.c_str(), session.database, session.layout.mode);
@@ -62,10 +66,11 @@ void SeedQueue(CrawlSession& session) {
     } else {
       session.database.Get(index).queued = true;
       localName = session.database.Get(index).LocalName();
+      queued = session.database.Get(index).Url();
     }
     if (entry.Enabled) {
       QueueItem item;
-      item.url = url;
+      item.url = queued;
       item.level = 1;
       item.localName = localName;
       item.notHtml = IsPageClass(FileClass(entry.URL)) ? 0 : 1;
@@ -326,22 +331,27 @@ std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase
     if (!entry.Enabled) continue;
     const int index = database.Find(entry.URL);
     char name[kLocalNameSize];
+    // A known address lies where its record's spelling puts it.
+    std::string address = entry.URL;
     if (index >= 0) {
       CopyBounded(name, database.Get(index).LocalName().c_str());
+      address = database.Get(index).Url();
     } else {
       MakeLocalName(name, WithoutFragment(entry.URL).c_str(), database, layout.mode);
     }
-    IndexLine line;
+    std::string path;
     if (layout.mode == TStorageMode::smSingle) {
-      line.link = layout.projectName + "/";
+      path = layout.projectName + "/";
     } else {
       char directory[kRelativeDirectorySize];
-      RelativeLocalDirectory(directory, layout.mode, entry.URL);
-      if (directory[0] != '\0') line.link = std::string(directory) + "/";
+      RelativeLocalDirectory(directory, layout.mode, address.c_str());
+      if (directory[0] != '\0') path = std::string(directory) + "/";
     }
-    line.link += name;
-    UrlParts parts;
-    if (SplitUrl(entry.URL, &parts) & kUrlHasFragment) line.link += std::string("#") + parts.fragment;
+    char safeName[kLocalNameSize];
+    CopySafeName(safeName, sizeof safeName, name);
+    path += safeName;
+    IndexLine line;
+    AppendLocalLink(line.link, path.c_str(), entry.URL);
     line.text = entry.Description[0] != '\0' ? entry.Description : name;
     lines.push_back(std::move(line));
   }

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "crawl/html_escape.h"
+#include "pages/html_escape.h"
 #include "platform/atomic_file.h"
 
 namespace qvl {
 
 bool WriteErrorPage(const char* path, const char* address) {
-  std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<title>Not available: ";
+  std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Not available: ";
   AppendHtmlEscaped(page, address);
   page +=
       "</title>\n</head>\n<body>\n<p>This page could not be fetched. Its address on the web is <a href=\"";

@@ -9,11 +9,13 @@
 
 #include "common/ascii.h"
 #include "common/bounded.h"
-#include "crawl/encoded_blanks.h"
 #include "crawl/url_database.h"
+#include "pages/file_class.h"
+#include "pages/link_filter.h"
 #include "pages/local_reference.h"
 #include "pages/local_segments.h"
 #include "platform/disk_space.h"
+#include "url/percent_escapes.h"
 #include "url/url.h"
 
 namespace qvl {
@@ -36,18 +38,33 @@ bool NameInUse(const UrlDatabase& database, const char* name, const char* addres
   }
 }
 
-// Base name of the file in the address's path, with the extension rules of
-// stored names applied; empty when the path names a directory.
+// Served as pages, yet a browser opening them from disk would not show them
+// as HTML: stored as ".htm".
+constexpr const char kServerPageExtensions[] = "asp;aspx;php;jsp;cfm;cgi;";
+
+// A decoded escape may give any byte: none may split or hide the name.
+void ReplaceUnsafeNameBytes(char* name) {
+  for (char* p = name; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') *p = '_';
+  }
+}
+
+// The file name in the address's path, decoded once, with the extension
+// rules of stored names applied: every page ends in a name a browser opens
+// as HTML, every other file keeps its own extension. Empty when the path
+// names a directory.
 void FileNameOf(char (&name)[kPathPartSize], const char* path, bool hasQuery) {
   SplitPathFile(path, nullptr, name);
   if (name[0] == '\0') return;
+  DecodePercentEscapes(name);
+  ReplaceUnsafeNameBytes(name);
   char extension[kExtensionSize];
-  if (hasQuery) {
-    SetFileExtension(name, sizeof name, "cgi");
-  } else if (!GetFileExtension(extension, name)) {
+  if (!GetFileExtension(extension, name)) {
     ReplaceFileExtension(name, sizeof name, "", "htm");
-  } else {
-    ReplaceFileExtension(name, sizeof name, "asp", "htm");
+  } else if (InExtensionList(kServerPageExtensions, extension) ||
+             (hasQuery && InExtensionList(kPageExtensions, extension))) {
+    SetFileExtension(name, sizeof name, "htm");
   }
 }
 

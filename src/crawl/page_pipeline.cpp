@@ -211,8 +211,15 @@ PageItem PageItemOf(const QueueItem& item) {
   return page;
 }
 
-// The start address may carry a fragment; the queued address never does.
-bool IsStartingAddress(const char* url, const char* entryUrl) { return WithoutFragment(entryUrl) == url; }
+// The start address may carry a fragment and another spelling of the
+// queued address (a known address is queued as its record has it).
+bool IsStartingAddress(const char* url, const char* entryUrl) {
+  char key[kUrlSize];
+  char entryKey[kUrlSize];
+  UrlKey(key, url);
+  UrlKey(entryKey, entryUrl);
+  return EqualNoCase(key, entryKey);
+}
 
 // False, with errno set where known, when the scanned page could not be put
 // in place (a cancelled scan is not a failure: the stored copy stays).

@@ -1,7 +1,7 @@
 #include "crawl/reports.h"
 
-#include "crawl/html_escape.h"
 #include "net/format_elapsed.h"
+#include "pages/html_escape.h"
 #include "platform/atomic_file.h"
 
 namespace qvl {
@@ -9,7 +9,7 @@ namespace qvl {
 namespace {
 
 constexpr const char kIndexHeader[] =
-    "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"windows-1252\">\n"
+    "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
     "<title>Project index</title>\n</head>\n<body>\n<h1>Project index</h1>\n<ul>\n";
 constexpr const char kIndexFooter[] = "</ul>\n</body>\n</html>\n";
 

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "common/ascii.h"
-#include "crawl/encoded_blanks.h"
 #include "pages/local_reference.h"
 #include "project/project.h"
 #include "project/record_file.h"
+#include "url/percent_escapes.h"
 #include "url/url.h"
 
 namespace qvl {

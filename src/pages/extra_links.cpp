@@ -1,10 +1,12 @@
 #include "pages/extra_links.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
 #include "pages/link_target.h"
+#include "pages/link_value.h"
 #include "pages/stylesheet_links.h"
 #include "url/url.h"
 
@@ -61,10 +63,12 @@ void RewritePosterOf(Working& work, PageContext& context, const char* rest) {
   char poster[kAttributeValueSize];
   bool restored = false;
   if (!ReadKeptValue(poster, "POSTER", "OLDPOSTER", rest, restored) || poster[0] == '\0') return;
+  char link[kAttributeValueSize];
+  DecodeAttributeLink(link, sizeof link, poster);
   char value[kUrlSize];
-  const LinkTarget target = TargetOfLink(context, poster, true, value);
+  const LinkTarget target = TargetOfLink(context, link, true, value);
   if (target == LinkTarget::kUnchanged) return;
-  work.Replace("POSTER", value);
+  work.Replace("POSTER", AttributeText(value).c_str());
   if (target == LinkTarget::kLocal && !restored) work.Keep("OLDPOSTER", poster);
 }
 
@@ -109,13 +113,15 @@ bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::siz
     const char* end = p;
     const bool endedByComma = end > start && end[-1] == ',';
     while (end > start && end[-1] == ',') --end;
+    char found[kAttributeValueSize];
+    CopyBounded(found, start, static_cast<std::size_t>(end - start) + 1);
     char link[kAttributeValueSize];
-    CopyBounded(link, start, static_cast<std::size_t>(end - start) + 1);
+    DecodeAttributeLink(link, sizeof link, found);
     char value[kUrlSize];
     const LinkTarget target = TargetOfLink(context, link, true, value);
     if (target == LinkTarget::kLocal) local = true;
-    const char* written = target == LinkTarget::kUnchanged ? link : value;
-    if (!AppendRun(out, size, written, std::strlen(written))) return false;
+    const std::string written = target == LinkTarget::kUnchanged ? std::string(found) : AttributeText(value);
+    if (!AppendRun(out, size, written.c_str(), written.size())) return false;
     p = end;
     // The descriptors, up to the comma that ends the candidate.
     const char* descriptors = p;

@@ -9,6 +9,7 @@
 #include "pages/download_scan.h"
 #include "pages/link_rewriter.h"
 #include "pages/stylesheet_links.h"
+#include "pages/tag_attributes.h"
 #include "pages/trim_text.h"
 #include "platform/file_dates.h"
 
@@ -105,7 +106,8 @@ class PageWalk {
       PassOnText(text_.get(), textLength_);
       if (inStyle_) css_.Finish();
       Write("<", 1);
-      textLength_ = tagLength_ = 0;
+      textLength_ = 0;
+      StartTag();
       inTag_ = true;
       return;
     }
@@ -116,21 +118,30 @@ class PageWalk {
     }
   }
 
+  void StartTag() {
+    tagLength_ = 0;
+    tagState_ = TagTextState{};
+  }
+
   void TakeTagByte(char c) {
-    if (c == '>') {
+    // A ">" or "<" inside a quoted value belongs to the value.
+    const bool quoted = tagState_.InQuotedValue();
+    if (!quoted && c == '>') {
       FinishTag();
       return;
     }
-    if (c == '<') {
+    if (!quoted && c == '<') {
       PassOn(tag_.get(), tagLength_);
       Write("<", 1);
-      tagLength_ = 0;
+      StartTag();
       return;
     }
+    tagState_.Take(c);
     tag_[tagLength_++] = c;
     if (tagLength_ > kRunChars) {
       PassOn(tag_.get(), tagLength_);
-      tagLength_ = 0;
+      // A quote left open this long is a stray one, not a value.
+      StartTag();
     } else if (tagLength_ == 3 && std::memcmp(tag_.get(), "!--", 3) == 0) {
       // A comment's contents are scanned as text; the opener is not offered.
       Write(tag_.get(), 3);
@@ -173,6 +184,7 @@ class PageWalk {
   std::size_t tagLength_ = 0;
   bool inTag_ = false;
   bool titlePending_ = false;
+  TagTextState tagState_;
   bool inStyle_ = false;  // the text since the last tag belongs to a STYLE element
   PageCssLinks cssLinks_;
   CssScanner css_;

@@ -3,7 +3,8 @@
 // stream into text runs and tags: each tag goes through the link rewriter,
 // text and tags are offered to the e-mail collector, and the text after a
 // bare TITLE tag becomes the page's title. Not a full HTML parser: every "<"
-// in text starts a tag and every ">" inside a tag ends it.
+// in text starts a tag and every ">" inside a tag ends it, except inside a
+// quoted attribute value.
 #include "pages/page_context.h"
 
 namespace qvl {
@@ -11,8 +12,8 @@ namespace qvl {
 // False when the input cannot be opened. When the output cannot be opened
 // nothing is written and no link is handed on, and the result is still
 // true. The stored file gets the input's date; a cancelled scan, and one
-// whose output could not be written in full, leaves no stored file. context.title (when given) holds the
-// title or stays empty.
+// whose output could not be written in full, leaves no stored file.
+// context.title (when given) holds the title or stays empty.
 [[nodiscard]] bool ScanPage(const PageContext& context);
 
 }  // namespace qvl

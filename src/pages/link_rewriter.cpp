@@ -1,11 +1,15 @@
 #include "pages/link_rewriter.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
 #include "pages/extra_links.h"
+#include "pages/html_escape.h"
 #include "pages/link_target.h"
+#include "pages/link_value.h"
+#include "pages/meta_refresh.h"
 #include "pages/tag_attributes.h"
 #include "url/url.h"
 
@@ -67,16 +71,33 @@ void Write(PageContext& context, const char* text) {
 
 // The OLDREF attribute normally takes double quotes; a link holding one
 // would end it early and come back cut on the next update, so such a link
-// is quoted with single quotes when it has none of those.
-void WriteOldRef(PageContext& context, const char* attribute, const char* link) {
+// is quoted with single quotes when it has none of those, and otherwise
+// written with its double quotes as references (read back decoded). After a
+// dangling "=" an empty value comes first, or the attribute would be read as
+// that value.
+void WriteOldRef(PageContext& context, const char* attribute, const char* link, bool afterEquals) {
   const bool useSingle = std::strchr(link, '"') != nullptr && std::strchr(link, '\'') == nullptr;
-  const char* quote = useSingle ? "'" : "\"";
-  Write(context, " ");
-  Write(context, attribute);
-  Write(context, "=");
-  Write(context, quote);
-  Write(context, link);
-  Write(context, quote);
+  const char quote = useSingle ? '\'' : '"';
+  std::string oldRef = afterEquals ? "\"\" " : " ";
+  oldRef += attribute;
+  oldRef += '=';
+  oldRef += quote;
+  for (const char* p = link; *p != '\0'; ++p) {
+    if (*p == '"' && !useSingle) {
+      oldRef += "&quot;";
+    } else {
+      oldRef += *p;
+    }
+  }
+  oldRef += quote;
+  Write(context, oldRef.c_str());
+}
+
+// The tag as written so far ends in "=" waiting for its value.
+bool EndsAfterEquals(const char* text) {
+  TagTextState state;
+  for (const char* p = text; *p != '\0'; ++p) state.Take(*p);
+  return state.AwaitsValue();
 }
 
 // What one tag says about its link after the table and the META rules.
@@ -84,12 +105,34 @@ struct TagLink {
   char name[kTagNameSize] = "";
   const char* rest = "";
   LinkKind kind = LinkKind::lkNone;
+  // The value as the page has it (character references and all): what
+  // OLDREF keeps, so that an update reads back exactly what it read first.
   char link[kAttributeValueSize] = "";
   const char* attribute = "";
   bool isMeta = false;
-  char content[kAttributeValueSize] = "";  // a META tag's CONTENT value
-  bool restored = false;                   // the link was read back from OLDREF
+  char content[kAttributeValueSize] = "";  // a META refresh tag's CONTENT value
+  RefreshContent refresh;
+  bool restored = false;  // the tag carries OLDREF: the link was read back from it
 };
+
+// A META refresh names its address inside CONTENT; an older stored copy
+// kept the original there too, after "; OLDREF=".
+void ReadRefreshLink(TagLink& tag) {
+  char equiv[kAttributeValueSize];
+  if (!GetAttribute(equiv, sizeof equiv, "HTTP-EQUIV", tag.rest) || !EqualNoCase(equiv, "refresh") ||
+      !GetAttribute(tag.content, sizeof tag.content, "CONTENT", tag.rest)) {
+    return;
+  }
+  tag.refresh = ReadRefreshContent(tag.content);
+  if (!tag.refresh.hasUrl) return;
+  tag.kind = LinkKind::lkLink;
+  if (tag.refresh.hasOldRef) {
+    CopyBounded(tag.link, tag.content + tag.refresh.oldRefBegin);
+  } else {
+    const std::string url(tag.content + tag.refresh.urlBegin, tag.refresh.urlEnd - tag.refresh.urlBegin);
+    CopyBounded(tag.link, url.c_str());
+  }
+}
 
 void ReadTagLink(TagLink& tag, const char* text, char* base) {
   std::size_t position = 0;
@@ -97,38 +140,54 @@ void ReadTagLink(TagLink& tag, const char* text, char* base) {
   tag.rest = text + position;
   tag.kind = ClassifyLinkTag(tag.link, tag.attribute, base, tag.name, tag.rest);
   tag.isMeta = EqualNoCase(tag.name, "META");
-  if (!tag.isMeta) return;
-  char equiv[kAttributeValueSize];
-  if (GetAttribute(equiv, sizeof equiv, "HTTP-EQUIV", tag.rest) &&
-      GetAttribute(tag.content, sizeof tag.content, "CONTENT", tag.rest) &&
-      GetAttribute(tag.link, sizeof tag.link, "URL", tag.content)) {
-    tag.kind = LinkKind::lkLink;
-    tag.restored = GetAttribute(tag.link, sizeof tag.link, "OLDREF", tag.content);
+  if (tag.isMeta) ReadRefreshLink(tag);
+  // A stored page read again on an update: the value it had on the web.
+  if (tag.kind != LinkKind::lkNone && tag.link[0] != '\0') {
+    tag.restored = GetAttribute(tag.link, sizeof tag.link, "OLDREF", tag.rest);
   }
 }
 
-void WriteRewritten(PageContext& context, const char* text, const TagLink& tag, const char* newValue) {
-  char out[kRewrittenTagSize];
+// Writes the tag with its link replaced; out receives the text written.
+void WriteRewritten(PageContext& context, const char* text, const TagLink& tag, const char* newValue,
+                    char (&out)[kRewrittenTagSize]) {
   if (tag.isMeta) {
-    RewriteMetaRefresh(out, sizeof out, text, tag.content, newValue, tag.restored ? "" : tag.link);
+    RewriteMetaRefresh(out, sizeof out, text, tag.content, newValue);
   } else {
     ReplaceAttribute(out, sizeof out, text, tag.attribute, newValue);
   }
   Write(context, out);
 }
 
-}  // namespace
+// The stored copy keeps a BASE only for the record: a browser reading it
+// would resolve the local links against the web.
+void WriteBase(PageContext& context, const char* text) {
+  char out[kRewrittenTagSize];
+  RenameAttribute(out, sizeof out, text, "HREF", kOldBaseAttribute);
+  Write(context, out);
+}
 
-bool IsWebScheme(const char* scheme) { return EqualNoCase(scheme, "http") || EqualNoCase(scheme, "https"); }
+// A relative BASE is resolved against the page, as a browser does; only a
+// web address is kept.
+void ResolveBase(PageContext& context) {
+  if (context.base == nullptr || context.base[0] == '\0') return;
+  char resolved[kUrlSize];
+  ResolveUrl(resolved, context.base, context.page.url);
+  CopyBounded(context.base, IsWebOrRelativeLink(resolved) ? resolved : "", kPageBaseSize);
+}
+
+}  // namespace
 
 LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const char* tagName,
                          const char* rest) {
   link[0] = '\0';
   attribute = "";
   if (EqualNoCase(tagName, "BASE")) {
+    // A stored copy keeps the page's BASE under another name.
     char href[kAttributeValueSize];
-    if (base != nullptr && GetAttribute(href, sizeof href, "HREF", rest)) {
-      CopyBounded(base, href, kPageBaseSize);
+    if (base != nullptr && (GetAttribute(href, sizeof href, kOldBaseAttribute, rest) ||
+                            GetAttribute(href, sizeof href, "HREF", rest))) {
+      DecodeAttributeLink(base, kPageBaseSize, href);
+      CleanLinkValue(base, kPageBaseSize);
     }
     return LinkKind::lkNone;
   }
@@ -154,15 +213,9 @@ void ResolvePageLink(char* absolute, const char* link, const char* base, const c
 }
 
 void RewriteMetaRefresh(char* out, std::size_t size, const char* tag, const char* content,
-                        const char* newAddress, const char* oldValue) {
+                        const char* newAddress) {
   char newContent[kAttributeValueSize];
-  ReplaceAttribute(newContent, sizeof newContent, content, "URL", newAddress);
-  const std::size_t length = std::strlen(newContent);
-  if (oldValue[0] != '\0' && length > 0) {
-    if (newContent[length - 1] != ';') AppendBounded(newContent, ";");
-    AppendBounded(newContent, " OLDREF=");
-    AppendBounded(newContent, oldValue);
-  }
+  RewriteRefreshContent(newContent, sizeof newContent, content, ReadRefreshContent(content), newAddress);
   ReplaceAttribute(out, size, tag, "CONTENT", newContent);
 }
 
@@ -174,24 +227,40 @@ void HandleTag(const char* original, PageContext& context) {
 
   TagLink tag;
   ReadTagLink(tag, text, context.base);
+  if (EqualNoCase(tag.name, "BASE")) {
+    ResolveBase(context);
+    char href[kAttributeValueSize];
+    if (GetAttribute(href, sizeof href, "HREF", tag.rest)) {
+      WriteBase(context, text);
+    } else {
+      Write(context, text);
+    }
+    return;
+  }
   LinkTarget target = LinkTarget::kUnchanged;
   char value[kUrlSize];
   if (tag.kind != LinkKind::lkNone && tag.link[0] != '\0') {
-    // A stored page read again on an update: the web address it had.
-    if (!tag.isMeta && GetAttribute(tag.link, sizeof tag.link, "OLDREF", tag.rest)) {
-      tag.restored = true;
-    }
-    target = TargetOfLink(context, tag.link, tag.kind != LinkKind::lkForm, value);
+    char link[kAttributeValueSize];
+    DecodeAttributeLink(link, sizeof link, tag.link);
+    target = TargetOfLink(context, link, tag.kind != LinkKind::lkForm, value);
   }
+  bool afterEquals = false;
   if (target == LinkTarget::kUnchanged) {
     Write(context, text);
+    afterEquals = EndsAfterEquals(text);
   } else {
-    WriteRewritten(context, text, tag, value);
-    if (target == LinkTarget::kLocal && !tag.isMeta && !tag.restored)
-      WriteOldRef(context, "OLDREF", tag.link);
+    char written[kRewrittenTagSize];
+    WriteRewritten(context, text, tag, AttributeText(value).c_str(), written);
+    afterEquals = EndsAfterEquals(written);
+  }
+  if (target == LinkTarget::kLocal && !tag.restored) {
+    WriteOldRef(context, "OLDREF", tag.link, afterEquals);
+    afterEquals = false;
   }
   for (const ExtraLinks::Original& kept : extra.originals) {
-    if (kept.attribute != nullptr) WriteOldRef(context, kept.attribute, kept.value);
+    if (kept.attribute == nullptr) continue;
+    WriteOldRef(context, kept.attribute, kept.value, afterEquals);
+    afterEquals = false;
   }
 }
 

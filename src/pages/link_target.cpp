@@ -7,18 +7,14 @@
 #include "pages/file_class.h"
 #include "pages/link_filter.h"
 #include "pages/link_rewriter.h"
+#include "pages/link_value.h"
 #include "pages/local_reference.h"
+#include "pages/tag_attributes.h"
 #include "url/url.h"
 
 namespace qvl {
 
 namespace {
-
-bool IsHttpOrRelative(const char* link, UrlPartMask& mask) {
-  char scheme[kSchemeSize];
-  mask = SplitUrl(link, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
-  return scheme[0] == '\0' || IsWebScheme(scheme);
-}
 
 // Registers the link and yields where its file lies; false when it is not
 // fetched (the rules, the level) or cannot be recorded.
@@ -34,14 +30,16 @@ bool FetchLink(PageContext& context, const char* absolute, LinkPlace& place) {
 
 }  // namespace
 
-LinkTarget TargetOfLink(PageContext& context, const char* link, bool mayFetch, char* value) {
-  UrlPartMask mask = 0;
-  if (!IsHttpOrRelative(link, mask)) return LinkTarget::kUnchanged;
+LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, char* value) {
+  char link[kAttributeValueSize];
+  CopyBounded(link, found);
+  CleanLinkValue(link, sizeof link);
+  // Another scheme, or a place in this page, stays as it is.
+  if (link[0] == '\0' || link[0] == '#' || !IsWebOrRelativeLink(link)) return LinkTarget::kUnchanged;
   char absolute[kUrlSize];
   ResolvePageLink(absolute, link, context.base, context.page.url);
   LinkPlace place;
-  // A bare fragment stays within the page.
-  if (!mayFetch || mask == kUrlHasFragment || !FetchLink(context, absolute, place)) {
+  if (!mayFetch || !FetchLink(context, absolute, place)) {
     CopyBounded(value, absolute, kUrlSize);
     return LinkTarget::kWeb;
   }
@@ -50,7 +48,7 @@ LinkTarget TargetOfLink(PageContext& context, const char* link, bool mayFetch, c
   char target[kUrlSize];
   CopyBounded(target, place.address[0] != '\0' ? place.address : absolute);
   if (const char* fragment = std::strchr(absolute, '#')) AppendBounded(target, fragment);
-  char reference[kLocalReferenceSize];
+  char reference[kLocalLinkSize];
   LocalReference(reference, context.project->StorageMode, context.location.url, target, place.localName);
   CopyBounded(value, reference, kUrlSize);
   return LinkTarget::kLocal;

@@ -13,7 +13,11 @@ enum class LinkTarget {
   kLocal,      // value holds the reference to the local copy
 };
 
-// value has kUrlSize bytes. mayFetch false (a form's action) never fetches.
+// link as found (character references already decoded where the text has
+// them), read as a browser reads it (CleanLinkValue). value has kUrlSize
+// bytes; an address on the web is written there as it is, for the caller to
+// escape as its text needs. mayFetch false (a form's action) never fetches.
+// A link to a place in the same page stays unchanged.
 [[nodiscard]] LinkTarget TargetOfLink(PageContext& context, const char* link, bool mayFetch, char* value);
 
 }  // namespace qvl

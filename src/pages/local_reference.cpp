@@ -1,9 +1,11 @@
 #include "pages/local_reference.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/bounded.h"
 #include "pages/local_segments.h"
+#include "url/percent_escapes.h"
 #include "url/url.h"
 
 namespace qvl {
@@ -86,17 +88,27 @@ void LocalReference(char* out, TStorageMode storageMode, const char* pageAddress
   // older database.
   char name[kLocalReferenceSize];
   CopySafeName(name, sizeof name, localName);
+  char joined[kLocalReferenceSize];
   if (path[0] == '\0') {
-    CopyBounded(out, name, kLocalReferenceSize);
+    CopyBounded(joined, name, kLocalReferenceSize);
   } else {
-    CopyBounded(out, path, kLocalReferenceSize);
-    AppendBounded(out, "/", kLocalReferenceSize);
-    AppendBounded(out, name, kLocalReferenceSize);
+    CopyBounded(joined, path, kLocalReferenceSize);
+    AppendBounded(joined, "/", kLocalReferenceSize);
+    AppendBounded(joined, name, kLocalReferenceSize);
   }
-  // "#" and the fragment go in together or not at all.
-  char fragment[1 + kFragmentSize] = "#";
-  SplitUrl(targetAddress, nullptr, nullptr, nullptr, nullptr, nullptr, fragment + 1);
-  if (fragment[1] != '\0') AppendBounded(out, fragment, kLocalReferenceSize);
+  std::string link;
+  AppendLocalLink(link, joined, targetAddress);
+  CopyBounded(out, link.c_str(), kLocalLinkSize);
+}
+
+void AppendLocalLink(std::string& out, const char* relativePath, const char* targetAddress) {
+  AppendEncodedLink(out, ReplaceEncodedBlanks(relativePath).c_str(), LinkPart::kPath);
+  char fragment[kFragmentSize];
+  SplitUrl(targetAddress, nullptr, nullptr, nullptr, nullptr, nullptr, fragment);
+  if (fragment[0] != '\0') {
+    out += '#';
+    AppendEncodedLink(out, fragment, LinkPart::kFragment);
+  }
 }
 
 }  // namespace qvl

@@ -30,19 +30,29 @@ bool InSet(char c, const char* set) {
   return false;
 }
 
-Token ScanToken(const char* text, std::size_t position, const char* singles, const char* blanks) {
+// Where in an attribute list a token is read. Browsers give quotes a
+// meaning only where a value starts; elsewhere they belong to the word.
+enum class TokenPlace {
+  kAny,    // the general tokenizer: a quote starts a quoted token anywhere
+  kName,   // a word runs to a blank or "="
+  kValue,  // a quote starts a quoted value, else a word runs to the next blank
+};
+
+Token ScanToken(const char* text, std::size_t position, const char* singles, const char* blanks,
+                TokenPlace place = TokenPlace::kAny) {
   Token token;
   token.rawBegin = token.contentBegin = position;
   std::size_t p = position;
   const char c = text[p];
   if (c == '\0') return token;
+  const bool valueWord = place == TokenPlace::kValue;
   if (InSet(c, blanks)) {
     token.kind = TokenKind::tkBlank;
     while (InSet(text[p], blanks)) ++p;
-  } else if (InSet(c, singles)) {
+  } else if (InSet(c, singles) && !valueWord) {
     token.kind = TokenKind::tkChar;
     ++p;
-  } else if (c == '"' || c == '\'') {
+  } else if ((c == '"' || c == '\'') && place != TokenPlace::kName) {
     token.kind = TokenKind::tkQuoted;
     token.quote = c;
     token.contentBegin = ++p;
@@ -54,7 +64,7 @@ Token ScanToken(const char* text, std::size_t position, const char* singles, con
     return token;
   } else {
     token.kind = TokenKind::tkWord;
-    while (text[p] != '\0' && !InSet(text[p], blanks) && !InSet(text[p], singles)) ++p;
+    while (text[p] != '\0' && !InSet(text[p], blanks) && (valueWord || !InSet(text[p], singles))) ++p;
   }
   token.contentEnd = token.rawEnd = p;
   return token;
@@ -103,32 +113,66 @@ class BoundedBuilder {
   std::size_t length_ = 0;
 };
 
-enum class AttributeState { Looking, Named, Valued };
-
-// The three-state walk shared by GetAttribute and ReplaceAttribute: returns
-// true when the token is the attribute's value, and moves the state on.
-bool StepAttributeState(AttributeState& state, const char* text, const Token& token, const char* name) {
-  switch (state) {
-    case AttributeState::Looking:
-      if (token.kind == TokenKind::tkWord && ContentEquals(text, token, name)) state = AttributeState::Named;
-      return false;
-    case AttributeState::Named:
-      if (token.kind == TokenKind::tkChar) {
-        state = AttributeState::Valued;
-      } else if (token.kind != TokenKind::tkBlank) {
-        state = AttributeState::Looking;
-      }
-      return false;
-    case AttributeState::Valued:
-      if (token.kind == TokenKind::tkQuoted || token.kind == TokenKind::tkWord) {
-        state = AttributeState::Looking;
-        return true;
-      }
-      if (token.kind != TokenKind::tkBlank) state = AttributeState::Looking;
-      return false;
+// A token as it was written; a quoted string whose closing quote was
+// missing gets one.
+void AppendToken(BoundedBuilder& builder, const char* text, const Token& token) {
+  if (token.kind == TokenKind::tkQuoted && !token.closed) {
+    builder.AppendQuoted(token.quote, text + token.contentBegin, token.contentEnd - token.contentBegin);
+  } else {
+    builder.Append(text + token.rawBegin, token.rawEnd - token.rawBegin);
   }
-  return false;
 }
+
+// Walks the attributes of a tag as a browser reads them: every word is an
+// attribute's name, "=" after it (blanks around allowed) makes the next word
+// or quoted string its value, and the value of the wanted attribute is
+// reported. A value is never taken for a name, and a quote means something
+// only where a value starts.
+class AttributeWalk {
+ public:
+  AttributeWalk(const char* text, const char* name) : text_(text), name_(name) {}
+
+  // The next token, or one of kind TokenKind::tkEnd.
+  Token Next() {
+    const Token token = ScanToken(text_, position_, kTagSingles, kAttributeBlanks,
+                                  state_ == kValued ? TokenPlace::kValue : TokenPlace::kName);
+    position_ = token.rawEnd;
+    Step(token);
+    return token;
+  }
+  // The token just taken was the wanted attribute's value.
+  bool IsValue() const { return isValue_; }
+  // The token just taken was the wanted attribute's name.
+  bool IsName() const { return isName_; }
+
+ private:
+  enum State { kLooking, kNamed, kValued };
+
+  // The same rules as TagTextState, token by token: an "=" always starts a
+  // value, which belongs to the wanted attribute only right after its name.
+  void Step(const Token& token) {
+    isValue_ = isName_ = false;
+    if (token.kind == TokenKind::tkBlank || token.kind == TokenKind::tkEnd) return;
+    if (state_ == kValued) {
+      isValue_ = matching_;
+      state_ = kLooking;
+    } else if (token.kind == TokenKind::tkWord) {
+      matching_ = isName_ = ContentEquals(text_, token, name_);
+      state_ = kNamed;
+    } else {
+      matching_ = matching_ && state_ == kNamed;
+      state_ = kValued;
+    }
+  }
+
+  const char* text_;
+  const char* name_;
+  std::size_t position_ = 0;
+  State state_ = kLooking;
+  bool matching_ = false;
+  bool isValue_ = false;
+  bool isName_ = false;
+};
 
 }  // namespace
 
@@ -153,17 +197,14 @@ bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& pos
 }
 
 bool GetAttribute(char* out, std::size_t size, const char* name, const char* text) {
-  AttributeState state = AttributeState::Looking;
-  std::size_t position = 0;
-  for (;;) {
-    const Token token = ScanToken(text, position, kTagSingles, kAttributeBlanks);
-    if (token.kind == TokenKind::tkEnd) return false;
-    position = token.rawEnd;
-    if (StepAttributeState(state, text, token, name)) {
+  AttributeWalk walk(text, name);
+  for (Token token = walk.Next(); token.kind != TokenKind::tkEnd; token = walk.Next()) {
+    if (walk.IsValue()) {
       CopyContent(out, size, text, token);
       return true;
     }
   }
+  return false;
 }
 
 namespace {
@@ -177,26 +218,53 @@ bool NeedsQuotes(const char* value) {
 
 void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newValue) {
   BoundedBuilder builder(out, size);
-  AttributeState state = AttributeState::Looking;
-  std::size_t position = 0;
-  for (;;) {
-    const Token token = ScanToken(text, position, kTagSingles, kAttributeBlanks);
-    if (token.kind == TokenKind::tkEnd) return;
-    position = token.rawEnd;
-    const bool isValue = StepAttributeState(state, text, token, name);
-    if (isValue && token.kind == TokenKind::tkQuoted) {
+  AttributeWalk walk(text, name);
+  for (Token token = walk.Next(); token.kind != TokenKind::tkEnd; token = walk.Next()) {
+    if (walk.IsValue() && token.kind == TokenKind::tkQuoted) {
       builder.AppendQuoted(token.quote, newValue, std::strlen(newValue));
-    } else if (isValue && NeedsQuotes(newValue)) {
+    } else if (walk.IsValue() && NeedsQuotes(newValue)) {
       // Written bare, the value would end at its first blank.
       builder.AppendQuoted(std::strchr(newValue, '"') == nullptr ? '"' : '\'', newValue,
                            std::strlen(newValue));
-    } else if (isValue) {
+    } else if (walk.IsValue()) {
       builder.Append(newValue);
-    } else if (token.kind == TokenKind::tkQuoted && !token.closed) {
-      builder.AppendQuoted(token.quote, text + token.contentBegin, token.contentEnd - token.contentBegin);
     } else {
-      builder.Append(text + token.rawBegin, token.rawEnd - token.rawBegin);
+      AppendToken(builder, text, token);
     }
+  }
+}
+
+void RenameAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newName) {
+  BoundedBuilder builder(out, size);
+  AttributeWalk walk(text, name);
+  for (Token token = walk.Next(); token.kind != TokenKind::tkEnd; token = walk.Next()) {
+    if (walk.IsName()) {
+      builder.Append(newName);
+    } else {
+      AppendToken(builder, text, token);
+    }
+  }
+}
+
+void TagTextState::Take(char c) {
+  switch (place_) {
+    case Place::kName:
+      if (c == '=') place_ = Place::kValueStart;
+      break;
+    case Place::kValueStart:
+      if (c == '"' || c == '\'') {
+        quote_ = c;
+        place_ = Place::kQuoted;
+      } else if (!InSet(c, kAttributeBlanks)) {
+        place_ = Place::kUnquoted;
+      }
+      break;
+    case Place::kUnquoted:
+      if (InSet(c, kAttributeBlanks)) place_ = Place::kName;
+      break;
+    case Place::kQuoted:
+      if (c == quote_) place_ = Place::kName;
+      break;
   }
 }
 

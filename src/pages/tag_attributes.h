@@ -15,8 +15,8 @@ enum class TokenKind : int {
 };
 
 inline constexpr const char* kTagNameBlanks = "\n\r\t ";
-// ";" counts as a blank so that the parts of a META refresh CONTENT separate.
-inline constexpr const char* kAttributeBlanks = "\n\r\t ;";
+// What separates attributes in a browser: white space only.
+inline constexpr const char* kAttributeBlanks = "\n\r\t\f ";
 inline constexpr const char* kTagSingles = "=";
 
 // Buffer sizes, terminating zero included.
@@ -42,7 +42,8 @@ bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& pos
 
 // Finds "name = value" among the tokens of text (attribute sets; the name
 // compared ignoring ASCII case) and copies the first value found into out
-// (size bytes, cut). False, leaving out unchanged, when there is none.
+// (size bytes, cut). An unquoted value runs to the next blank. False,
+// leaving out unchanged, when there is none.
 [[nodiscard]] bool GetAttribute(char* out, std::size_t size, const char* name, const char* text);
 
 // Writes text again into out (size bytes) with the value of every occurrence
@@ -51,5 +52,25 @@ bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& pos
 // closing quote was missing gets one. A piece that does not fit is left out
 // whole.
 void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newValue);
+
+// Writes text again into out (size bytes) with every attribute called name
+// renamed to newName, its value and all other text as they were.
+void RenameAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newName);
+
+// Follows a tag's text character by character as the attribute walk reads
+// it, so that the page scanner knows when a ">" or "<" lies inside a quoted
+// value: quotes count only where a value starts, right after "=" and blanks.
+class TagTextState {
+ public:
+  void Take(char c);
+  bool InQuotedValue() const { return place_ == Place::kQuoted; }
+  // The text so far ends in "=" (and blanks): what follows is a value.
+  bool AwaitsValue() const { return place_ == Place::kValueStart; }
+
+ private:
+  enum class Place { kName, kValueStart, kUnquoted, kQuoted };
+  Place place_ = Place::kName;
+  char quote_ = '\0';
+};
 
 }  // namespace qvl

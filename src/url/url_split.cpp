@@ -1,6 +1,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/ascii.h"
 #include "common/bounded.h"
 #include "url/url.h"
 #include "url/url_span.h"
@@ -43,6 +44,19 @@ int FindChar(const char* url, int first, int last, char c) {
   return found != nullptr ? static_cast<int>(static_cast<const char*>(found) - url) : -1;
 }
 
+// A scheme is a letter followed by letters, digits, "+", "-" or ".", ending
+// in the first ":". A ":" after any other character belongs to a relative
+// link: /wiki/File:Foo.htm and clock.htm?t=12:30 are paths.
+int SchemeColon(const char* url, int last) {
+  if (last < 0 || !IsAlphaChar(url[0])) return -1;
+  for (int i = 1; i <= last; ++i) {
+    const char c = url[i];
+    if (c == ':') return i;
+    if (!IsAlphaChar(c) && !IsDigitChar(c) && c != '+' && c != '-' && c != '.') return -1;
+  }
+  return -1;
+}
+
 // Takes text[first..last] as a piece: stores it and reports whether it is
 // non-empty.
 bool TakePiece(char* out, std::size_t size, const char* url, int first, int last) {
@@ -64,9 +78,8 @@ UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, ch
     end = hash - 1;
   }
 
-  // Whatever precedes the first colon is the scheme, letters or not.
   int s = 0;
-  const int colon = FindChar(url, 0, end, ':');
+  const int colon = SchemeColon(url, end);
   if (colon >= 0) {
     if (TakePiece(scheme, kSchemeSize, url, 0, colon - 1)) mask |= kUrlHasScheme;
     s = colon + 1;

@@ -33,7 +33,7 @@ using testing_support::OfflineSiteRoot;
 namespace fs = std::filesystem;
 
 constexpr int kWidth = 720;
-constexpr int kHeight = 480;
+constexpr int kHeight = 640;  // four rows of cases
 
 std::string Chromium() {
   for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {

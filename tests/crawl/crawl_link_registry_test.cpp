@@ -39,6 +39,29 @@ TEST(CrawlLinkRegistry, RecordsNamesAndQueuesEachAddressOncePerCrawl) {
   EXPECT_EQ(queue.Total(), 3u);
 }
 
+// Every spelling of a recorded address names the directory of the one file
+// the record has, so the reference built from the place leads to it.
+TEST(CrawlLinkRegistry, EverySpellingOfARecordedAddressGetsTheRecordsPlace) {
+  UrlDatabase db;
+  CrawlQueue queue;
+  CrawlLinkRegistry registry(db, queue, TStorageMode::smLong);
+  LinkPlace place;
+  ASSERT_TRUE(registry.RegisterLink("http://localhost:8770/docs/a.htm", 2, false, 0, place));
+  db.SetFinalUrl(0, "http://localhost:8770/moved/a.htm");
+  const char* spellings[] = {
+      "http://localhost:8770/docs/a.htm",  "http://localhost:8770/DOCS/a.htm",
+      "http://LOCALHOST:8770/docs/A.htm",  "http://localhost:8770/docs/a.htm#part",
+      "http://localhost:8770/moved/a.htm", "http://localhost:8770/MOVED/a.htm",
+  };
+  for (const char* spelling : spellings) {
+    ASSERT_TRUE(registry.RegisterLink(spelling, 2, false, 0, place)) << spelling;
+    EXPECT_STREQ(place.address, "http://localhost:8770/docs/a.htm") << spelling;
+    EXPECT_STREQ(place.localName, "a.htm") << spelling;
+  }
+  EXPECT_EQ(db.Count(), 1);
+  EXPECT_EQ(queue.Total(), 1u);
+}
+
 TEST(CrawlLinkRegistry, CountsLocalLinksLeftBrokenByFailedAddresses) {
   UrlDatabase db;
   CrawlQueue queue;

@@ -75,6 +75,7 @@ TEST_F(CrawlTest, RebuildStoresThePagesRewritesLinksAndWritesTheReports) {
   EXPECT_EQ(std::string(project_->Entries.Get(0)->Description), "Tom & \"Jerry\" <b>");
 
   const std::string index = ReadWholeFile(Companion(CompanionKind::IndexPage));
+  EXPECT_NE(index.find("<meta charset=\"utf-8\">"), std::string::npos) << index;
   EXPECT_NE(index.find("href=\"127.0.0.1/index.htm\">Tom &amp; &quot;Jerry&quot; &lt;b&gt;</a>"),
             std::string::npos)
       << index;

@@ -46,5 +46,20 @@ TEST(IndexPage, OneLinePerEnabledEntryRelativeToTheBase) {
   EXPECT_EQ(database.Count(), 2) << "a name made for the index page is not recorded";
 }
 
+// The link is the encoded form of the stored path, and a known address lies
+// where its record's spelling puts it.
+TEST(IndexPage, LinksAreEncodedAndFollowTheRecord) {
+  auto project = NewProject();
+  ASSERT_GE(project->Entries.Append(NewEntryFromURL("http://h/DOCS/caf%C3%A9.htm#t%C3%A9 x")), 0);
+  ASSERT_GE(project->Entries.Append(NewEntryFromURL("http://h/a%20b/x%3Fy.htm")), 0);
+  UrlDatabase database;
+  ASSERT_GE(database.Add("http://h/docs/caf%C3%A9.htm", "caf\xC3\xA9.htm"), 0);
+  const StorageLayout layout = MakeStorageLayout("/b/sites", "/p/news.qvl", TStorageMode::smLong, "");
+  const std::vector<IndexLine> lines = IndexPageLines(*project, database, layout);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].link, "h/docs/caf%C3%A9.htm#t%C3%A9%20x");
+  EXPECT_EQ(lines[1].link, "h/a%20b/x%3Fy.htm");
+}
+
 }  // namespace
 }  // namespace qvl

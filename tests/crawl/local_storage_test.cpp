@@ -106,13 +106,29 @@ TEST(LocalStorage, LocalNamesAndTheirNumbering) {
       {TStorageMode::smShort,
        {"http://h/search.asp?q=1", "http://h/about", "http://h/Index.ASP", "http://h/doc.pdf",
         "http://h/end."},
-       "search.cgi about.htm Index.htm doc.pdf end.htm "},
+       "search.htm about.htm Index.htm doc.pdf end.htm "},
+      // With a query a page still ends in ".htm" and any other file keeps
+      // the extension that tells a browser its type.
+      {TStorageMode::smShort,
+       {"http://h/_static/theme.css?2022.1", "http://h/theme.css?2023", "http://h/viewtopic.php?t=5",
+        "http://h/page.html?x", "http://h/list?p=2", "http://h/logo.png?v=3", "http://h/f.pdf?dl=1"},
+       "theme.css theme0.css viewtopic.htm page.htm list.htm logo.png f.pdf "},
+      // Extensions a browser does not open as HTML from disk.
+      {TStorageMode::smShort,
+       {"http://h/a.php", "http://h/b.jsp", "http://h/c.ASPX", "http://h/d.cfm", "http://h/e.cgi"},
+       "a.htm b.htm c.htm d.htm e.htm "},
+      // Escapes are decoded once; bytes that would split or hide the name
+      // are replaced.
+      {TStorageMode::smShort,
+       {"http://h/caf%C3%A9.htm", "http://h/a%3Fb.htm", "http://h/%2525.htm", "http://h/a%2Fb%5Cc%00d%0A.htm",
+        "http://h/x%2ephp", "http://h/bad%zz%4.htm"},
+       "caf\xC3\xA9.htm a?b.htm %25.htm a_b_c_d_.htm x.htm bad%zz%4.htm "},
       {TStorageMode::smShort, {"http://h:81/a.htm", "http://h:82/a.htm"}, "a.htm a0.htm "},
       // A fragment, even one holding "/", names no other host or directory.
       {TStorageMode::smShort, {"http://h/dir/", "http://h#/x"}, "h.htm h0.htm "},
       {TStorageMode::smLong, {"http://h/d/p.htm", "http://h/d/p.htm#/x/"}, "p.htm p0.htm "},
       // "%20" is a blank on disk: these would share one file.
-      {TStorageMode::smShort, {"http://h/a%20b.htm", "http://h/a b.htm"}, "a%20b.htm a b0.htm "},
+      {TStorageMode::smShort, {"http://h/a%20b.htm", "http://h/a b.htm"}, "a b.htm a b0.htm "},
       {TStorageMode::smLong, {"http://h/x%20y/p.htm", "http://h/x y/p.htm"}, "p.htm p0.htm "},
       {TStorageMode::smShort,
        {"http://h/a.htm", "http://other/a.htm", "http://h/A.HTM"},
@@ -227,9 +243,9 @@ TEST(LocalStorage, NumberingContinuesAndFindsFreedNames) {
     EXPECT_GE(db.Add(address.c_str(), name), 0);
     names.push_back(name);
   }
-  EXPECT_EQ(names[0], "x.cgi");
-  EXPECT_EQ(names[1], "x0.cgi");
-  EXPECT_EQ(names[2999], "x2998.cgi");
+  EXPECT_EQ(names[0], "x.htm");
+  EXPECT_EQ(names[1], "x0.htm");
+  EXPECT_EQ(names[2999], "x2998.htm");
 
   // A record named in one directory only through its final address frees
   // that name there when the final address changes.

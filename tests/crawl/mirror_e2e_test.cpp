@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
 
 #include "crawl_fixture.h"
 #include "support/nginx_site_server.h"
+#include "url/percent_escapes.h"
 
 namespace qvl {
 namespace {
@@ -58,11 +60,15 @@ int ExpectLocalLinksResolve(const fs::path& page) {
   static const std::regex link(R"re(\s(?:href|src)="([^"]*)")re", std::regex::icase);
   for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it) {
     std::string target = (*it)[1];
-    if (target.rfind("http:", 0) == 0 || target.rfind("mailto:", 0) == 0) continue;
+    // Links to the web, and places in the page itself, lead to no file.
+    if (target.rfind("http:", 0) == 0 || target.rfind("mailto:", 0) == 0 || target.rfind('#', 0) == 0)
+      continue;
     EXPECT_EQ(target.find('\\'), std::string::npos) << page << ": " << target;
     const std::size_t hash = target.find('#');
     if (hash != std::string::npos) target.erase(hash);
-    for (std::size_t p; (p = target.find("%20")) != std::string::npos;) target.replace(p, 3, " ");
+    // As a browser reads the link.
+    DecodePercentEscapes(target.data());
+    target.resize(std::strlen(target.c_str()));
     EXPECT_TRUE(fs::is_regular_file(page.parent_path() / target)) << page << " links to missing " << target;
     ++checked;
   }
@@ -116,7 +122,7 @@ TEST_F(MirrorTest, RebuildStoresEverythingTheRulesAdmitInEveryStorageMode) {
   // Mode 2 keeps the site's directories, with the encoded blank decoded.
   EXPECT_TRUE(fs::is_regular_file(scratch_ / "sites2/127.0.0.1/a/b/c/page3.htm"));
   EXPECT_TRUE(fs::is_regular_file(scratch_ / "sites2/127.0.0.1/Page Five.htm"));
-  EXPECT_TRUE(fs::is_regular_file(scratch_ / "sites2/127.0.0.1/search.cgi"));
+  EXPECT_TRUE(fs::is_regular_file(scratch_ / "sites2/127.0.0.1/search.htm"));
   const std::string page2 = ReadWholeFile(scratch_ / "sites2/127.0.0.1/a/b/page2.htm");
   EXPECT_NE(page2.find("src=\"../../img/logo.gif\" OLDREF=\"../../img/logo.gif\""), std::string::npos)
       << page2;

@@ -12,10 +12,11 @@ namespace qvl::testing_support {
 inline std::string OfflineSiteRoot() { return std::string(QVL_TESTS_DIR) + "/crawl/offline_site"; }
 
 struct OfflineCase {
-  std::string page;    // the page or stylesheet holding the case
-  std::string markup;  // what it shows
-  std::string stored;  // the linked file, below the server's directory (directories kept)
-  std::string link;    // the reference the stored page holds in that mode
+  std::string page;     // the page or stylesheet holding the case
+  std::string markup;   // what it shows
+  std::string address;  // the linked address, below the server's root
+  std::string stored;   // the linked file, below the server's directory (directories kept)
+  std::string link;     // the reference the stored page holds in that mode
   bool browser = false;
 };
 
@@ -34,14 +35,19 @@ inline std::vector<OfflineCase> LoadOfflineCases() {
     std::stringstream row(line);
     for (std::string field; std::getline(row, field, '|');) fields.push_back(TrimmedField(field));
     if (fields.size() < 4) continue;
+    // "ADDRESS as FILE": a file named otherwise than its address.
+    const std::size_t as = fields[2].find(" as ");
+    const std::string address = fields[2].substr(0, as);
+    const std::string stored = as == std::string::npos ? fields[2] : fields[2].substr(as + 4);
     cases.push_back(
-        {fields[0], fields[1], fields[2], fields[3], fields.size() > 4 && fields[4] == "browser"});
+        {fields[0], fields[1], address, stored, fields[3], fields.size() > 4 && fields[4] == "browser"});
   }
   return cases;
 }
 
 // Every reference a browser follows in a stored page or stylesheet, as
-// written: link attributes (each srcset candidate), url() and @import.
+// written: link attributes (each srcset candidate), a refresh's address,
+// url() and @import.
 inline std::vector<std::string> ReferencesIn(const std::string& text) {
   std::vector<std::string> found;
   static const std::regex attribute(
@@ -49,6 +55,8 @@ inline std::vector<std::string> ReferencesIn(const std::string& text) {
       std::regex::icase);
   static const std::regex url(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|([^)\s]*))\s*\))re", std::regex::icase);
   static const std::regex import(R"re(@import\s*(?:"([^"]*)"|'([^']*)'))re", std::regex::icase);
+  static const std::regex refresh(R"re(\scontent\s*=\s*["']?[0-9.]+\s*[;,]\s*url\s*=\s*([^"'\s>]*))re",
+                                  std::regex::icase);
   auto value = [](const std::smatch& m, int first) {
     for (int i = first; i < static_cast<int>(m.size()); ++i) {
       if (m[i].matched) return m[i].str();
@@ -71,7 +79,7 @@ inline std::vector<std::string> ReferencesIn(const std::string& text) {
       if (words >> address) found.push_back(address);
     }
   }
-  for (const std::regex* css : {&url, &import}) {
+  for (const std::regex* css : {&url, &import, &refresh}) {
     for (auto it = std::sregex_iterator(text.begin(), text.end(), *css); it != std::sregex_iterator(); ++it) {
       found.push_back(value(*it, 1));
     }

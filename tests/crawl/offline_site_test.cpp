@@ -101,9 +101,9 @@ TEST_F(OfflineSiteTest, EveryCaseIsStoredAndLinkedInEveryModeAndAnUpdateChangesN
     for (const OfflineCase& c : cases) {
       SCOPED_TRACE(c.page + ": " + c.markup);
       const std::string page = StoredPath(nginx, c.page);
-      const std::string target = StoredPath(nginx, c.stored);
+      const std::string target = StoredPath(nginx, c.address);
       ASSERT_TRUE(fs::is_regular_file(page)) << c.page << " -> " << page;
-      ASSERT_TRUE(fs::is_regular_file(target)) << c.stored << " -> " << target;
+      ASSERT_TRUE(fs::is_regular_file(target)) << c.address << " -> " << target;
       const std::vector<std::string> references = ReferencesIn(ReadWholeFile(page));
       bool linked = false;
       for (const std::string& reference : references) {

@@ -21,6 +21,8 @@ TEST(Reports, IndexPageEscapesLinksAndTexts) {
   EXPECT_NE(page.find("href=\"a/b&amp;c.htm\""), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; co"), std::string::npos);
   EXPECT_EQ(page.find("<script>"), std::string::npos);
+  // Titles are stored as the pages gave them, mostly UTF-8.
+  EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_FALSE(WriteIndexPage((tree / "no/such/dir/x.htm").c_str(), {}));
 }
 
@@ -34,6 +36,7 @@ TEST(Reports, ErrorPageNamesTheAddressEscaped) {
   ASSERT_NE(first, std::string::npos) << page;
   EXPECT_NE(page.find(escaped, first + 1), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
 }
 
 TEST(Reports, EmailListIsSortedOnePerLine) {

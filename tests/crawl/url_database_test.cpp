@@ -11,10 +11,10 @@
 #include <string>
 
 #include "common/ascii.h"
-#include "crawl/encoded_blanks.h"
 #include "pages/local_reference.h"
 #include "project/project.h"
 #include "support/scoped_env.h"
+#include "url/percent_escapes.h"
 #include "url/url.h"
 
 namespace qvl {

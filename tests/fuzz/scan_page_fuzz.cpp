@@ -1,6 +1,7 @@
 // Scans an arbitrary page with every link fetched, then checks that a page
 // whose tags carry no attribute values and whose STYLE elements name no file
-// comes out byte for byte as it went in.
+// comes out byte for byte as it went in, and that a stored copy settles:
+// once scanned again (as an update does), a further scan changes nothing.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -92,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 256 * 1024) return 0;
   const std::string page(reinterpret_cast<const char*>(data), size);
   const int mode = size > 0 ? data[0] % 3 : 1;
-  Scan(page, mode, true);
+  const std::string stored = Scan(page, mode, true);
+  const std::string updated = Scan(stored, mode, true);
+  if (Scan(updated, mode, true) != updated) std::abort();
 
   // Without "=" no attribute has a value, so no tag has a link to rewrite;
   // without "(" and "@" a STYLE element has no url() and no @import.

@@ -68,7 +68,17 @@ TEST(HandleTag, FirstRunKeepsTheWebValueAndTheUpdateReadsItBack) {
        "a class=x href=b.htm OLDREF=\"../b.htm\""},
       // A link holding a double quote is kept in single quotes.
       {"http://h/a.htm", TStorageMode::smShort, "a href='say\"hi\".htm'",
-       "a href='say\"hi\".htm' OLDREF='say\"hi\".htm'"},
+       "a href='say%22hi%22.htm' OLDREF='say\"hi\".htm'"},
+      // OLDREF keeps the value as the page has it; the local link is the
+      // encoded form of the stored name.
+      {"http://h/a.htm", TStorageMode::smShort, "a href=\"caf&#xE9; cr&egrave;me.htm\"",
+       "a href=\"caf%C3%A9%20cr%C3%A8me.htm\" OLDREF=\"caf&#xE9; cr&egrave;me.htm\""},
+      {"http://h/a.htm", TStorageMode::smShort, "a href=page.asp?id=3&amp;p=2",
+       "a href=page.asp OLDREF=\"page.asp?id=3&amp;p=2\""},
+      {"http://h/d/a.htm", TStorageMode::smLong, "a href=\" ..\\sub\\b.htm\n\"",
+       "a href=\"../sub/b.htm\" OLDREF=\" ..\\sub\\b.htm\n\""},
+      {"http://h/d/a.htm", TStorageMode::smShort, "META HTTP-EQUIV=refresh CONTENT=\"0; url=target.htm\"",
+       "META HTTP-EQUIV=refresh CONTENT=\"0; url=target.htm\" OLDREF=\"target.htm\""},
   };
   for (const auto& c : cases) {
     PageSetup setup(c.page, c.mode);
@@ -105,8 +115,13 @@ TEST(HandleTag, LinksThatAreNotFetchedPointAtTheWeb) {
       {"class not wanted", "A HREF=../x.zip", "A HREF=http://h/x.zip"},
       {"form action", "FORM ACTION=\"cgi/post\" METHOD=post",
        "FORM ACTION=\"http://h/cgi/post\" METHOD=post"},
-      {"bare fragment", "A HREF=\"#top\"", "A HREF=\"http://h/a.htm#top\""},
       {"an old OLDREF stays", "A HREF=x.zip OLDREF=\"y.zip\"", "A HREF=http://h/y.zip OLDREF=\"y.zip\""},
+      {"a \":\" in the query", "a href=\"q.cgi?t=a:b\"", "a href=\"http://h/q.cgi?t=a:b\""},
+      // The address is written as an attribute holds it, and reads back the same.
+      {"references in the query", "A HREF=\"../x.zip?a=1&amp;b='2'\"",
+       "A HREF=\"http://h/x.zip?a=1&amp;b=&#39;2&#39;\""},
+      {"written once already", "A HREF=\"http://h/x.zip?a=1&amp;b=&#39;2&#39;\"",
+       "A HREF=\"http://h/x.zip?a=1&amp;b=&#39;2&#39;\""},
   };
   for (const auto& c : cases) {
     PageSetup setup;
@@ -120,7 +135,13 @@ TEST(HandleTag, OtherSchemesAndTagsWithoutLinksAreWrittenUnchanged) {
       "A HREF=\"mailto:x@h.example\"",
       "A HREF=\"javascript:go('a.htm')\"",
       "A HREF=\"ftp://h/f.zip\"",
-      "a href=\"q.cgi?t=a:b\"",  // a ":" makes the text before it a scheme
+      "a href=\" javascript:go()\"",
+      "A HREF=\"File:Foo.htm\"",  // letters before the first ":" are a scheme
+      // A place in this page stays in the page.
+      "A HREF=\"#top\"",
+      "a href='#'",
+      "A HREF=\"&#35;x\"",
+      "A HREF=\" \"",
       "A NAME=top",
       "A HREF=\"\"",
       "/A HREF=x.htm",
@@ -149,32 +170,69 @@ TEST(HandleTag, ALinkThatCannotBeRecordedPointsAtTheWeb) {
   EXPECT_EQ(setup.Handle("A HREF=\"b.htm\""), "A HREF=\"http://h/b.htm\"");
 }
 
-TEST(HandleTag, AnHttpBaseChangesTheLaterLinksOfThePage) {
-  PageSetup setup;
+// The BASE changes how later links resolve, but the stored copy must not
+// send a browser's local links back to the web: its HREF becomes OLDBASE,
+// which an update reads back.
+TEST(HandleTag, ABaseResolvesLaterLinksAndIsNeutralisedInTheCopy) {
+  PageSetup setup("http://h/a.htm", TStorageMode::smLong);
   setup.Entry().External = 1;
-  EXPECT_EQ(setup.Handle("BASE HREF=\"/ignored/\""), "BASE HREF=\"/ignored/\"");
-  EXPECT_EQ(setup.Handle("A HREF=b.htm"), "A HREF=b.htm OLDREF=\"b.htm\"");
-  EXPECT_EQ(setup.Handle("BASE HREF=\"http://other/d/\""), "BASE HREF=\"http://other/d/\"");
-  EXPECT_EQ(setup.Handle("A HREF=c.htm"), "A HREF=../other/c.htm OLDREF=\"c.htm\"");
-  ASSERT_EQ(setup.registry.pushes.size(), 2u);
-  EXPECT_EQ(setup.registry.pushes[0].url, "http://h/b.htm");
+  struct Step {
+    const char* tag;
+    const char* written;
+  } steps[] = {
+      {"BASE HREF=\"docs/\"", "BASE OLDBASE=\"docs/\""},
+      {"A HREF=b.htm", "A HREF=docs/b.htm OLDREF=\"b.htm\""},
+      {"base target=_top href=\"http://other/d/\"", "base target=_top OLDBASE=\"http://other/d/\""},
+      {"A HREF=c.htm", "A HREF=../other/d/c.htm OLDREF=\"c.htm\""},
+      {"BASE HREF=\"mailto:x@h.example\"", "BASE OLDBASE=\"mailto:x@h.example\""},
+      {"A HREF=e.htm", "A HREF=e.htm OLDREF=\"e.htm\""},
+      {"BASE HREF target=_self", "BASE HREF target=_self"},
+  };
+  for (const Step& step : steps) EXPECT_EQ(setup.Handle(step.tag), step.written) << step.tag;
+  ASSERT_EQ(setup.registry.pushes.size(), 3u);
+  EXPECT_EQ(setup.registry.pushes[0].url, "http://h/docs/b.htm");
   EXPECT_EQ(setup.registry.pushes[1].url, "http://other/d/c.htm");
+  EXPECT_EQ(setup.registry.pushes[2].url, "http://h/e.htm");
+
+  // The update reads the stored copy: the same addresses, the same text.
+  PageSetup update("http://h/a.htm", TStorageMode::smLong);
+  update.Entry().External = 1;
+  update.registry.names = setup.registry.names;
+  for (const Step& step : steps) {
+    const std::string stored = update.Handle(step.written);
+    EXPECT_EQ(stored, step.written) << "second run";
+  }
 }
 
-TEST(HandleTag, MetaRefreshKeepsItsOldValueInsideContent) {
+// The refresh CONTENT keeps only the address a browser goes to; the old
+// value goes to OLDREF like every tag's, and an older copy's OLDREF inside
+// CONTENT is still read back and moved out.
+TEST(HandleTag, MetaRefreshKeepsOnlyTheNewAddressInContent) {
   struct Case {
     bool follow;
     const char* tag;
     const char* written;
   } cases[] = {
       {true, "META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=../next.htm\"",
-       "META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=next.htm; OLDREF=../next.htm\""},
-      {true, "meta http-equiv=refresh content='5;url=../next.htm;'",
-       "meta http-equiv=refresh content='5;url=next.htm; OLDREF=../next.htm'"},
+       "META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=next.htm\" OLDREF=\"../next.htm\""},
+      {true, "meta http-equiv=Refresh content='5,url = \"../next.htm\"'",
+       "meta http-equiv=Refresh content='5,url = \"next.htm\"' OLDREF=\"../next.htm\""},
+      {true, "META HTTP-EQUIV=refresh CONTENT=\"3; ../next.htm?a=1&amp;b=2\"",
+       "META HTTP-EQUIV=refresh CONTENT=\"3; next.htm\" OLDREF=\"../next.htm?a=1&amp;b=2\""},
+      // As an older copy stored it.
+      {true, "META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=next.htm; OLDREF=../next.htm\"",
+       "META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=next.htm\" OLDREF=\"../next.htm\""},
       {false, "META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=../next.htm\"",
-       "META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=http://h/next.htm; OLDREF=../next.htm\""},
+       "META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=http://h/next.htm\""},
       {true, "META NAME=\"refresh\" CONTENT=\"0; URL=../next.htm\"",
        "META NAME=\"refresh\" CONTENT=\"0; URL=../next.htm\""},
+      {true, "META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\"",
+       "META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\""},
+      {true, "META HTTP-EQUIV=refresh CONTENT=30", "META HTTP-EQUIV=refresh CONTENT=30"},
+      // The delay must end in a blank, ";" or ",".
+      {true, "META HTTP-EQUIV=refresh CONTENT=\"0x.htm\"", "META HTTP-EQUIV=refresh CONTENT=\"0x.htm\""},
+      {true, "META HTTP-EQUIV=refresh CONTENT=\"0 ../x.htm\"",
+       "META HTTP-EQUIV=refresh CONTENT=\"0 x.htm\" OLDREF=\"../x.htm\""},
   };
   for (const auto& c : cases) {
     PageSetup setup("http://h/d/p.htm", TStorageMode::smShort);
@@ -182,6 +240,33 @@ TEST(HandleTag, MetaRefreshKeepsItsOldValueInsideContent) {
     const std::string first = setup.Handle(c.tag);
     EXPECT_EQ(first, c.written);
     EXPECT_EQ(setup.Handle(first), c.written) << "second run";
+  }
+}
+
+// Link values as a browser reads them, before they are resolved.
+TEST(HandleTag, LinksAreReadAsABrowserReadsThem) {
+  struct Case {
+    const char* tag;
+    const char* fetched;
+  } cases[] = {
+      {"A HREF=\"x.htm?a=1&amp;b=2&#38;c=&#x33;\"", "http://h/x.htm?a=1&b=2&c=3"},
+      {"A HREF=\" \t b.htm \r\n\"", "http://h/b.htm"},
+      {"A HREF=\"sub/\nb\t.htm\"", "http://h/sub/b.htm"},
+      {"A HREF=\"my page.htm\"", "http://h/my%20page.htm"},
+      {"A HREF=page.asp?id=3", "http://h/page.asp?id=3"},
+      {"A HREF=\"/wiki/File:Foo.htm\"", "http://h/wiki/File:Foo.htm"},
+      {"A HREF=\"clock.htm?t=12:30\"", "http://h/clock.htm?t=12:30"},
+      {"A HREF=\"sub\\b.htm?q=a\\b\"", "http://h/sub/b.htm?q=a\\b"},
+      {"A HREF=\"\\\\h\\x.htm\"", "http://h/x.htm"},
+      {"A HREF=\"caf&#233;.htm\"", "http://h/caf%C3%A9.htm"},
+      {"A HREF=\"caf\xC3\xA9.htm\"", "http://h/caf%C3%A9.htm"},
+      {"A HREF=\"x.htm?a&unknown;\"", "http://h/x.htm?a&unknown;"},
+  };
+  for (const auto& c : cases) {
+    PageSetup setup;
+    setup.Handle(c.tag);
+    ASSERT_EQ(setup.registry.pushes.size(), 1u) << c.tag;
+    EXPECT_EQ(setup.registry.pushes[0].url, c.fetched) << c.tag;
   }
 }
 

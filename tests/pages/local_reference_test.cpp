@@ -70,9 +70,21 @@ TEST(LocalReference, RelativeToThePagesOwnDirectory) {
       {2, "http://h/a.htm", "http://h/sub/b.htm", "b.htm", "sub/b.htm"},
       {2, "http://h/a.htm", "http://h/b.htm#", "b.htm", "b.htm"},
       {1, "http://h/a.htm", "http://h/b.htm", "../x", ".._x"},
+      // The link is the encoded form of the path on disk, so a browser that
+      // decodes it once finds the file.
+      {1, "http://h/a.htm", "http://h/c.htm", "caf\xC3\xA9.htm", "caf%C3%A9.htm"},
+      {1, "http://h/a.htm", "http://h/c.htm", "a?b#c.htm", "a%3Fb%23c.htm"},
+      {1, "http://h/a.htm", "http://h/c.htm", "a b&c'\".htm", "a%20b%26c%27%22.htm"},
+      {1, "http://h/a.htm", "http://h/c.htm", "File:x.htm", "File%3Ax.htm"},
+      {1, "http://h/a.htm", "http://h/c.htm", "100%.htm", "100%25.htm"},
+      // A name recorded before names were decoded lies on disk as written,
+      // "%20" aside.
+      {1, "http://h/a.htm", "http://h/c.htm", "caf%C3%A9%20x.htm", "caf%25C3%25A9%20x.htm"},
+      {2, "http://h/a.htm", "http://h/%7Euser/a%20b/x.htm", "x.htm", "%257Euser/a%20b/x.htm"},
+      {2, "http://h/a.htm", "http://h/x.htm#caf%C3%A9 x", "x.htm", "x.htm#caf%C3%A9%20x"},
   };
   for (const auto& c : cases) {
-    char out[kLocalReferenceSize];
+    char out[kLocalLinkSize];
     LocalReference(out, static_cast<TStorageMode>(c.mode), c.page, c.target, c.name);
     EXPECT_STREQ(out, c.reference) << c.mode << " " << c.page << " -> " << c.target;
   }

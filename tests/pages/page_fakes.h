@@ -1,5 +1,6 @@
 #pragma once
 // Stand-ins for what the crawl gives the scanner and the link rewriter.
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "pages/page_context.h"
 #include "pages/page_output.h"
 #include "project/project.h"
+#include "url/percent_escapes.h"
 
 namespace qvl::testing {
 
@@ -20,8 +22,8 @@ class StringOutput final : public PageOutput {
   std::string text;
 };
 
-// Remembers every address once, with the file name of its path as local name,
-// and queues it only the first time, as the URL database does.
+// Remembers every address once, with the decoded file name of its path as
+// local name, and queues it only the first time, as the URL database does.
 class FakeLinkRegistry final : public LinkRegistry {
  public:
   struct Push {
@@ -39,8 +41,11 @@ class FakeLinkRegistry final : public LinkRegistry {
     key = key.substr(0, key.find('#'));
     auto found = names.find(key);
     if (found == names.end()) {
-      std::string name = key.substr(key.rfind('/') + 1);
+      std::string path = key.substr(0, key.find('?'));
+      std::string name = path.substr(path.rfind('/') + 1);
       if (name.empty()) name = "index.htm";
+      DecodePercentEscapes(name.data());
+      name.resize(std::strlen(name.c_str()));
       found = names.emplace(key, name).first;
       pushes.push_back({key, level, notHtml, entryIndex});
     }

@@ -63,7 +63,12 @@ TEST(ScanPage, CutsTextAndTagsTheWayTheRewriterSeesThem) {
   } cases[] = {
       {"plain tag", "x<a href=b.htm>y</a>z", "x<a href=http://h/b.htm>y</a>z"},
       {"\"<\" inside a tag starts a new one", "<a x <a href=\"b.htm\">", "<a x <a href=\"http://h/b.htm\">"},
-      {"\">\" in quotes ends the tag", "<a href=\"b>c\">", "<a href=\"http://h/b\">c\">"},
+      // A quoted value holds ">" and "<" as a browser reads it.
+      {"\">\" in a quoted value", "<a href=\"b>c.zip\">", "<a href=\"http://h/b%3Ec.zip\">"},
+      {"\"<\" in a quoted value", "<a title='a<b' href=\"x.zip\">t",
+       "<a title='a<b' href=\"http://h/x.zip\">t"},
+      {"a quote inside an unquoted value", "<a href=x'y.zip title=\">\">",
+       "<a href=\"http://h/x&#39;y.zip\" title=\">\">"},
       {"a link in a comment is a link", "<!-- <img src=i.gif> -->", "<!-- <img src=http://h/i.gif> -->"},
       {"comment opener not followed by a blank", "<!--a href=b.htm>", "<!--a href=b.htm>"},
       {"page ends inside a tag", "t<a href=\"b.htm\"", "t<a href=\"b.htm\""},
@@ -73,6 +78,30 @@ TEST(ScanPage, CutsTextAndTagsTheWayTheRewriterSeesThem) {
   for (const auto& c : cases) {
     ScanSetup setup(c.page);
     EXPECT_EQ(setup.Scan(), c.stored) << c.what;
+  }
+}
+
+// An update scans the stored copy again: whatever the first scan made of a
+// page, it reads back as the same tags and links, so nothing drifts.
+TEST(ScanPage, AStoredCopyReadsBackUnchanged) {
+  const char* pages[] = {
+      "<a href=\"=>=\"\"=>",
+      "<a href=a'b\"c.htm>x</a><a href=\"y.htm\" title='1>2'>",
+      "<meta http-equiv=refresh content=\"0\x05../x.htm\"><meta http-equiv=refresh "
+      "content='0;url=\"y.htm\"'>",
+      "<base href=sub/><a href=\"#top\">t</a><a href==x.htm><a href x=\"<\" href=z.htm>",
+      "<a href=\"caf&eacute; &amp; cr\\\\me.htm?a=1&amp;b=2#s p\">",
+  };
+  for (const char* page : pages) {
+    for (const bool follow : {true, false}) {
+      ScanSetup setup(page);
+      setup.context.followLinks = follow;
+      const std::string stored = setup.Scan();
+      ScanSetup again(stored);
+      again.context.followLinks = follow;
+      again.registry.names = setup.registry.names;
+      EXPECT_EQ(again.Scan(), stored) << page << (follow ? " (fetched)" : " (on the web)");
+    }
   }
 }
 

@@ -24,13 +24,13 @@ std::vector<std::pair<TokenKind, std::string>> Tokens(const char* text, std::siz
 
 TEST(NextToken, CutsTheTextIntoBlanksSinglesQuotedStringsAndWords) {
   using T = std::vector<std::pair<TokenKind, std::string>>;
-  EXPECT_EQ(Tokens("a =\"b c\"; 'd'e"), (T{{TokenKind::tkWord, "a"},
-                                           {TokenKind::tkBlank, " "},
-                                           {TokenKind::tkChar, "="},
-                                           {TokenKind::tkQuoted, "b c"},
-                                           {TokenKind::tkBlank, "; "},
-                                           {TokenKind::tkQuoted, "'d"},
-                                           {TokenKind::tkWord, "e"}}));
+  EXPECT_EQ(Tokens("a =\"b c\"\f 'd'e;f"), (T{{TokenKind::tkWord, "a"},
+                                              {TokenKind::tkBlank, " "},
+                                              {TokenKind::tkChar, "="},
+                                              {TokenKind::tkQuoted, "b c"},
+                                              {TokenKind::tkBlank, "\f "},
+                                              {TokenKind::tkQuoted, "'d"},
+                                              {TokenKind::tkWord, "e;f"}}));
   EXPECT_EQ(Tokens("x=\"open"),
             (T{{TokenKind::tkWord, "x"}, {TokenKind::tkChar, "="}, {TokenKind::tkQuoted, "open"}}));
   EXPECT_EQ(Tokens(""), T{});
@@ -73,14 +73,16 @@ TEST(GetAttribute, FindsValuesWrittenAnyWay) {
   } cases[] = {
       {"HREF", " href=\"x.htm\"", true, "x.htm"},
       {"HREF", " HReF = 'y z' ", true, "y z"},
-      {"HREF", " HREF=a.asp?x=1", true, "a.asp?x"},
-      {"HREF", " HREF=a;b", true, "a"},
+      // An unquoted value runs to the next blank, "=" and ";" included.
+      {"HREF", " HREF=a.asp?x=1&y=2 class=c", true, "a.asp?x=1&y=2"},
+      {"HREF", " HREF=a;b", true, "a;b"},
+      {"HREF", " href==x", true, "=x"},
+      {"HREF", " href=x\"y'z", true, "x\"y'z"},
       {"HREF", " HREF=\"a;b=c d\"", true, "a;b=c d"},
       {"HREF", " HREF=\"\"", true, ""},
       {"HREF", " HREF=\"unclosed", true, "unclosed"},
       {"HREF", " xhref=1 href=2", true, "2"},
       {"HREF", " href=1 href=2", true, "1"},
-      {"URL", "5; URL=next.htm", true, "next.htm"},
       {"HREF", " src=x.gif", false, "unchanged"},
       {"HREF", " href", false, "unchanged"},
       {"HREF", " href x=1", false, "unchanged"},
@@ -115,6 +117,7 @@ TEST(ReplaceAttribute, KeepsEverythingButTheValue) {
       {"A HREF=\"x.htm\" target=_top", "A HREF=\"N\" target=_top"},
       {"a href='x.htm'", "a href='N'"},
       {"A\n\tHref = x.htm ;class=c", "A\n\tHref = N ;class=c"},
+      {"A HREF=a.asp?id=3 class=c", "A HREF=N class=c"},
       {"A HREF=a HREF=\"b\"", "A HREF=N HREF=\"N\""},
       {"IMG SRC=x.gif", "IMG SRC=x.gif"},
       {"A TITLE=\"HREF\" NAME=n", "A TITLE=\"HREF\" NAME=n"},
@@ -125,6 +128,23 @@ TEST(ReplaceAttribute, KeepsEverythingButTheValue) {
   for (const auto& c : cases) {
     char out[kRewrittenTagSize];
     ReplaceAttribute(out, sizeof out, c.text, "HREF", "N");
+    EXPECT_STREQ(out, c.expected) << c.text;
+  }
+}
+
+TEST(RenameAttribute, RenamesTheAttributeAndKeepsItsValue) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"BASE HREF=\"http://h/d/\" target=_top", "BASE OLDBASE=\"http://h/d/\" target=_top"},
+      {"base href = http://h/ TITLE=href", "base OLDBASE = http://h/ TITLE=href"},
+      {"BASE TARGET=_blank", "BASE TARGET=_blank"},
+      {"BASE HREF='x' HREF=y", "BASE OLDBASE='x' OLDBASE=y"},
+  };
+  for (const auto& c : cases) {
+    char out[kRewrittenTagSize];
+    RenameAttribute(out, sizeof out, c.text, "HREF", "OLDBASE");
     EXPECT_STREQ(out, c.expected) << c.text;
   }
 }

@@ -44,6 +44,10 @@ TEST(ResolveUrl, ResolvesLinksAgainstBases) {
       {"b/./c/../d.htm", "http://h/a/", "http://h/a/b/d.htm"},
       {"a//../b", "http://h/", "http://h/a/b"},
       {"x", "", "x"},
+      // A ":" after a "/" or a "?" is no scheme's end.
+      {"/wiki/File:Foo.htm", "http://h/wiki/Main.htm", "http://h/wiki/File:Foo.htm"},
+      {"clock.htm?t=12:30", "http://h/d/p.htm", "http://h/d/clock.htm?t=12:30"},
+      {"sub/a:b.htm", "http://h/d/p.htm", "http://h/d/sub/a:b.htm"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Resolve(c.link, c.base), c.expected) << c.link << " against " << c.base;

@@ -30,9 +30,16 @@ TEST(SplitUrl, OddFormsAsWritten) {
     const char* fragment;
   };
   const Case cases[] = {
-      // Whatever precedes the first colon is the scheme.
+      // A scheme is a letter, then letters, digits, "+", "-" or ".", up to
+      // the first ":"; any other character before it makes a relative link.
       {"www.h:81/a", 0x05, "www.h", "", "81/a", "", "", ""},
-      {"a/b?x=1:2", 0x05, "a/b?x=1", "", "2", "", "", ""},
+      {"svn+ssh://h/r", 0x07, "svn+ssh", "h", "/r", "", "", ""},
+      {"a/b?x=1:2", 0x14, "", "", "a/b", "", "x=1:2", ""},
+      {"/wiki/File:Foo.htm", 0x04, "", "", "/wiki/File:Foo.htm", "", "", ""},
+      {"File:Foo.htm", 0x05, "File", "", "Foo.htm", "", "", ""},
+      {"clock.htm?t=12:30", 0x14, "", "", "clock.htm", "", "t=12:30", ""},
+      {"1a:b", 0x04, "", "", "1a:b", "", "", ""},
+      {"a_b:c", 0x04, "", "", "a_b:c", "", "", ""},
       // Without a path "?" and ";" stay in the net location.
       {"http://h?x;y", 0x03, "http", "h?x;y", "", "", "", ""},
       // The query is taken first: a ";" inside it stays there.
@@ -42,7 +49,7 @@ TEST(SplitUrl, OddFormsAsWritten) {
       {"//h/x#f:g", 0x26, "", "h", "/x", "", "", "f:g"},
       {"//#x", 0x20, "", "", "", "", "", "x"},
       {"x:", 0x01, "x", "", "", "", "", ""},
-      {":x", 0x04, "", "", "x", "", "", ""},
+      {":x", 0x04, "", "", ":x", "", "", ""},
       {"", 0x00, "", "", "", "", "", ""},
   };
   for (const Case& c : cases) {

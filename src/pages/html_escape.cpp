@@ -1,4 +1,4 @@
-#include "crawl/html_escape.h"
+#include "pages/html_escape.h"
 
 namespace qvl {
 
@@ -16,6 +16,9 @@ void AppendHtmlEscaped(std::string& out, const char* text) {
         break;
       case '"':
         out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
         break;
       default:
         out += *p;

@@ -1,0 +1,13 @@
+#pragma once
+// Texts put into the pages we generate (index page, error page) and into
+// the attributes of stored pages come from the web: a title or an address
+// may hold markup.
+#include <string>
+
+namespace qvl {
+
+// Appends text to out with "&", "<", ">", '"' and "'" written as character
+// references.
+void AppendHtmlEscaped(std::string& out, const char* text);
+
+}  // namespace qvl

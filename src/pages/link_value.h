@@ -1,0 +1,31 @@
+#pragma once
+// A link value read as a browser reads it before resolving it: blanks
+// around it dropped, tabs and line breaks inside it removed, backslashes of
+// a web link taken as "/", and bytes a request cannot carry sent as
+// percent-escapes. Character references are the HTML reader's business:
+// an attribute's value is decoded before it gets here.
+#include <cstddef>
+#include <string>
+
+namespace qvl {
+
+// Cleans link in place (a buffer of size bytes). An escape that would not
+// fit is left out with all that follows it.
+void CleanLinkValue(char* link, std::size_t size);
+
+// True for http and https, ignoring case.
+bool IsWebScheme(const char* scheme);
+
+// True when link (cleaned) has no scheme or a web scheme: a link this
+// program resolves and may fetch.
+bool IsWebOrRelativeLink(const char* link);
+
+// A link value from an HTML attribute, character references decoded, into
+// out (size bytes, cut).
+void DecodeAttributeLink(char* out, std::size_t size, const char* value);
+
+// text as an HTML attribute value holds it: "&", quotes, "<" and ">" as
+// references.
+std::string AttributeText(const char* text);
+
+}  // namespace qvl

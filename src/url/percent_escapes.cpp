@@ -1,0 +1,77 @@
+#include "url/percent_escapes.h"
+
+#include <cstring>
+
+#include "common/ascii.h"
+
+namespace qvl {
+
+namespace {
+
+int HexValue(char c) {
+  if (IsDigitChar(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Characters kept as they are in a link: letters, digits and the marks that
+// mean the same in a file name and in a link, whatever quotes the attribute.
+bool IsPlainInLink(unsigned char c) {
+  if (c >= 0x80 || c <= 0x20 || c == 0x7F) return false;
+  if (IsAlphaChar(static_cast<char>(c)) || IsDigitChar(static_cast<char>(c))) return true;
+  return std::strchr("-._~!$()*+,;=@", c) != nullptr;
+}
+
+// "%00" would end the text there.
+constexpr char kZeroStandIn = '_';
+
+}  // namespace
+
+std::string ReplaceEncodedBlanks(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 3, "%20") == 0) {
+      out.push_back(' ');
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+void DecodePercentEscapes(char* text) {
+  char* out = text;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const int high = p[0] == '%' ? HexValue(p[1]) : -1;
+    const int low = high >= 0 ? HexValue(p[2]) : -1;
+    if (low >= 0) {
+      const int byte = high * 16 + low;
+      *out++ = byte != 0 ? static_cast<char>(byte) : kZeroStandIn;
+      p += 2;
+    } else {
+      *out++ = *p;
+    }
+  }
+  *out = '\0';
+}
+
+void AppendEncodedLink(std::string& out, const char* text, LinkPart part) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char* p = text; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    const bool keep = IsPlainInLink(c) || (part == LinkPart::kPath && c == '/') ||
+                      (part == LinkPart::kFragment && std::strchr("%/?:#", c) != nullptr);
+    if (keep) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0x0F]);
+    }
+  }
+}
+
+}  // namespace qvl
