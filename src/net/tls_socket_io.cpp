@@ -36,12 +36,13 @@ void TlsSocketIo::ContextFree::operator()(ssl_ctx_st* context) const { SSL_CTX_f
 
 namespace {
 
-// The newest OpenSSL error as text, and the queue cleared so the next
-// connection does not inherit it.
+// Why OpenSSL gave up, in its own words ("wrong version number"), with the
+// queue cleared so the next connection does not inherit it.
 std::string TakeLibraryError() {
   const unsigned long code = ERR_get_error();
   ERR_clear_error();
   if (code == 0) return "connection closed during the handshake";
+  if (const char* reason = ERR_reason_error_string(code)) return reason;
   char text[256];
   ERR_error_string_n(code, text, sizeof text);
   return text;

@@ -159,7 +159,7 @@ TEST_F(HttpsTransferTest, WithoutTlsAnHttpsAddressFailsInsteadOfGoingPlain) {
   harness.net.io = harness.net.tls = &tls;
   EXPECT_EQ(Fetch(url), TransferResult::Failed) << "a server that answers in plain text is no TLS server";
   EXPECT_EQ(transfer.error, teTlsFailed);
-  EXPECT_EQ(Reason().find("TLS handshake failed: "), 0u) << Reason();
+  EXPECT_EQ(Reason(), "TLS handshake failed: wrong version number");
 }
 
 TEST_F(HttpsTransferTest, ChecksAnIpv6LiteralAgainstTheCertificate) {
