@@ -1,7 +1,8 @@
 #pragma once
-// The crawl's general stop flag: set by Cancel, by the low-disk test and by
-// a front end's interrupt handler; read by the crawl loop, every network step
-// and the page scanner. Atomic so that a signal handler may set it.
+// The crawl's general stop flag: set by the crawl loop when its front end
+// cancels and by the low-disk test; read by the loop, every network step and
+// the page scanner. Atomic, so a tool may also set it from another thread or
+// a signal handler.
 #include <atomic>
 
 namespace qvl {

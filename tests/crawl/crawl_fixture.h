@@ -16,6 +16,7 @@
 #include "project/preferences.h"
 #include "project/project.h"
 #include "support/scoped_env.h"
+#include "support/test_http_server.h"
 
 namespace qvl::testing_support {
 
@@ -57,6 +58,19 @@ class CrawlFixture : public ::testing::Test {
     EXPECT_TRUE(h.ended);
     EXPECT_EQ(h.rows_at_end, 0);
     return summary;
+  }
+
+  // The only entry: a page titled "Slow" linking ten pages of 200 bytes
+  // that each come in four pieces 60 ms apart.
+  void ServeSlowSite(testing::TestHttpServer& server) {
+    std::string index = "<title>Slow</title>";
+    for (int i = 0; i < 10; ++i) {
+      const std::string name = "/p" + std::to_string(i) + ".htm";
+      index += "<a href=\"" + name.substr(1) + "\">x</a>";
+      server.Route(name, testing::Reply::Html("<p>" + std::string(200, 'x') + "</p>").InPieces(50, 60));
+    }
+    server.Route("/index.htm", testing::Reply::Html(index));
+    AddEntry(server.Url("/index.htm"), 2);
   }
 
   StorageLayout Layout() const {

@@ -138,18 +138,6 @@ class ThreadedHost : public FakeCrawlHost {
 
 class CrawlOnThreadTest : public CrawlFixture {
  protected:
-  // Ten slow pages linked from a start page.
-  void ServeSlowSite() {
-    std::string index = "<title>Slow</title>";
-    for (int i = 0; i < 10; ++i) {
-      const std::string name = "/p" + std::to_string(i) + ".htm";
-      index += "<a href=\"" + name.substr(1) + "\">x</a>";
-      server_.Route(name, Reply::Html("<p>" + std::string(200, 'x') + "</p>").InPieces(50, 60));
-    }
-    server_.Route("/index.htm", Reply::Html(index));
-    AddEntry(server_.Url("/index.htm"), 2);
-  }
-
   // Runs the crawl on a second thread while this one is the front end:
   // idle runs between the calls it answers. The crawl's changes are applied
   // to the document once it has returned, as the front end does.
@@ -183,7 +171,7 @@ class CrawlOnThreadTest : public CrawlFixture {
 };
 
 TEST_F(CrawlOnThreadTest, ConnectionsLoweredFromTheFirstThreadTakeEffectAndTheTitleComesBack) {
-  ServeSlowSite();
+  ServeSlowSite(server_);
   // Written as a user would type it; the crawl's copy gets the plain prefix.
   const std::string typed = "HTTP://" + server_.Url("/index.htm").substr(7);
   CopyBounded(project_->Entries.Get(0)->URL, typed.c_str());
@@ -211,7 +199,7 @@ TEST_F(CrawlOnThreadTest, ConnectionsLoweredFromTheFirstThreadTakeEffectAndTheTi
 }
 
 TEST_F(CrawlOnThreadTest, CancelFromTheFirstThreadEndsTheCrawlWithItsReports) {
-  ServeSlowSite();
+  ServeSlowSite(server_);
   project_->RemoveUnused = 1;
   ThreadedHost host(frontEnd_);
   bool cancelled = false;

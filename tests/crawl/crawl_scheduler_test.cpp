@@ -397,16 +397,7 @@ TEST_F(CrawlTest, HostileLinksNeverWriteOutsideTheBaseDirectory) {
 
 class SlowSiteTest : public CrawlFixture {
  protected:
-  void SetUp() override {
-    std::string index = "<title>Slow</title>";
-    for (int i = 0; i < 10; ++i) {
-      const std::string name = "/p" + std::to_string(i) + ".htm";
-      index += "<a href=\"" + name.substr(1) + "\">x</a>";
-      server_.Route(name, Reply::Html("<p>" + std::string(200, 'x') + "</p>").InPieces(50, 60));
-    }
-    server_.Route("/index.htm", Reply::Html(index));
-    AddEntry(server_.Url("/index.htm"), 2);
-  }
+  void SetUp() override { ServeSlowSite(server_); }
   TestHttpServer server_;
 };
 
