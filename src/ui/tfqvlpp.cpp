@@ -90,6 +90,8 @@ TFQvlpp::TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* paren
   ListView1->setSelectionMode(QAbstractItemView::NoSelection);
   ListView1->setFocusPolicy(Qt::NoFocus);
   ListView1->setColumnWidth(0, 170);
+  // Both ends of an address say more than its middle.
+  ListView1->setTextElideMode(Qt::ElideMiddle);
   ListView1->header()->setStretchLastSection(true);
   ListView1->setMinimumHeight(141);
   Label1 = new QLabel(this);
