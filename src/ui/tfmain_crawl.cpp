@@ -1,7 +1,9 @@
 // Update Pages and Rebuild Pages.
 #include <QTreeWidget>
 
+#include "crawl/crawl_summary.h"
 #include "ui/tfmain.h"
+#include "ui/tfqvlpp.h"
 
 namespace qvl::ui {
 
@@ -10,7 +12,15 @@ void TFMain::UpdatePages1Click() { Crawl(false); }
 void TFMain::Download1Click() { Crawl(true); }
 
 void TFMain::Crawl(bool rebuild) {
-  (void)rebuild;
+  TProject& project = document_->Project();
+  if (project.Entries.Count() > 0) {
+    const CrawlSummary summary = RunCrawlDialog(
+        this, services_.prompter,
+        CrawlRequest{project, document_->FileName(), prefs_, &cache_, rebuild, services_.crawl});
+    // What the crawl filled in is no edit of the user's: the modified flag
+    // stays as it was.
+    ApplyProjectChanges(project, summary.changes);
+  }
   const int selected = SelectedIndex();
   RefillList();
   if (selected >= 0) SelectItem(selected);

@@ -1,0 +1,292 @@
+#include "ui/tfqvlpp.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "crawl/crawl_scheduler.h"
+#include "ui/app_title.h"
+#include "ui/ttfpro.h"
+
+namespace qvl::ui {
+
+namespace {
+
+std::string Text(const char* text) { return text != nullptr ? text : ""; }
+
+DisplayOp Op(DisplayOp::Kind kind, int index = 0, const char* first = nullptr, const char* second = nullptr) {
+  DisplayOp op;
+  op.kind = kind;
+  op.index = index;
+  op.first = Text(first);
+  op.second = Text(second);
+  return op;
+}
+
+QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+
+}  // namespace
+
+// The crawl thread's side: every call becomes an op in the inbox; the three
+// that need an answer wait for it.
+class TFQvlpp::Host final : public CrawlHost {
+ public:
+  explicit Host(CrawlInbox& inbox) : inbox_(inbox) {}
+
+  void BeginCrawlDisplay(const char* caption, int max_connections) override {
+    inbox_.Post(Op(DisplayOp::Kind::Begin, max_connections, caption));
+  }
+  void EndCrawlDisplay() override { inbox_.Post(Op(DisplayOp::Kind::End)); }
+  void AddRow(int index, const char* location, const char* status) override {
+    inbox_.Post(Op(DisplayOp::Kind::AddRow, index, location, status));
+  }
+  void UpdateRow(int index, const char* location, const char* status) override {
+    inbox_.Post(Op(DisplayOp::Kind::UpdateRow, index, location, status));
+  }
+  void DeleteRow(int index) override { inbox_.Post(Op(DisplayOp::Kind::DeleteRow, index)); }
+  void ShowCounters(const CounterDisplay& counters) override {
+    DisplayOp op =
+        Op(DisplayOp::Kind::Counters, counters.bar_maximum, counters.time_text, counters.count_text);
+    op.position = counters.bar_position;
+    inbox_.Post(std::move(op));
+  }
+  bool AskYesNo(const char* question) override {
+    return inbox_.Call(Op(DisplayOp::Kind::Ask, 0, question), 0) != 0;
+  }
+  void ShowMessage(const char* text) override {
+    static_cast<void>(inbox_.Call(Op(DisplayOp::Kind::Message, 0, text), 0));
+  }
+  int RunProcessing(const char* caption, const char* label, const std::function<int()>& job) override {
+    DisplayOp op = Op(DisplayOp::Kind::Processing, 0, caption, label);
+    op.job = &job;
+    return inbox_.Call(std::move(op), 0);
+  }
+
+ private:
+  CrawlInbox& inbox_;
+};
+
+TFQvlpp::TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), request_(request), prompter_(prompter), host_(std::make_unique<Host>(inbox_)) {
+  setModal(true);
+  setWindowTitle(kAppTitle);
+  maxConnections_ = std::clamp<int>(request.prefs.MaxConnections, kMinConnections, kMaxConnections);
+
+  ListView1 = new QTreeWidget(this);
+  ListView1->setHeaderLabels({"Location", "Status"});
+  ListView1->setRootIsDecorated(false);
+  ListView1->setUniformRowHeights(true);
+  ListView1->setSelectionMode(QAbstractItemView::NoSelection);
+  ListView1->setFocusPolicy(Qt::NoFocus);
+  ListView1->setColumnWidth(0, 170);
+  // Both ends of an address say more than its middle.
+  ListView1->setTextElideMode(Qt::ElideMiddle);
+  ListView1->header()->setStretchLastSection(true);
+  ListView1->setMinimumHeight(141);
+  Label1 = new QLabel(this);
+  Label3 = new QLabel(this);
+  PBar = new QProgressBar(this);
+  PBar->setRange(0, 100);
+  PBar->setValue(100);
+  Label2 = new QLabel("Connections:", this);
+  EdCnx = new QLineEdit(this);
+  EdCnx->setReadOnly(true);
+  EdCnx->setFixedWidth(33);
+  EdCnx->setAlignment(Qt::AlignRight);
+  UDCnx = new QWidget(this);
+  auto* arrows = new QVBoxLayout(UDCnx);
+  arrows->setContentsMargins(0, 0, 0, 0);
+  arrows->setSpacing(0);
+  for (bool up : {true, false}) {
+    auto* arrow = new QToolButton(UDCnx);
+    arrow->setObjectName(up ? "UDCnxUp" : "UDCnxDown");
+    arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+    arrow->setFixedSize(17, 11);
+    arrow->setFocusPolicy(Qt::NoFocus);
+    connect(arrow, &QToolButton::clicked, this, [this, up] { UDCnxClick(up); });
+    arrows->addWidget(arrow);
+  }
+  BCancel = new QPushButton("&Cancel", this);
+  BCancel->setDefault(true);
+  connect(BCancel, &QPushButton::clicked, this, &TFQvlpp::BCancelClick);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(Label2);
+  bottom->addWidget(EdCnx);
+  bottom->addWidget(UDCnx);
+  bottom->addStretch();
+  bottom->addWidget(BCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(ListView1, 1);
+  layout->addWidget(Label1);
+  layout->addWidget(Label3);
+  layout->addWidget(PBar);
+  layout->addLayout(bottom);
+  resize(325, 234);
+  ShowConnections();
+
+  if (inbox_.WakeFd() >= 0) {
+    notifier_ = new QSocketNotifier(inbox_.WakeFd(), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TFQvlpp::TakeUpdates);
+  } else {
+    poll_ = new QTimer(this);
+    connect(poll_, &QTimer::timeout, this, &TFQvlpp::TakeUpdates);
+    poll_->start(20);
+  }
+}
+
+TFQvlpp::~TFQvlpp() {
+  if (thread_.joinable()) {
+    // Closed from outside while the crawl runs: it stops, and whatever it
+    // still asks is answered No.
+    control_.Cancel();
+    inbox_.Close();
+    thread_.join();
+  }
+}
+
+void TFQvlpp::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (activated_) return;
+  activated_ = true;
+  QTimer::singleShot(0, this, &TFQvlpp::FormActivate);
+}
+
+void TFQvlpp::FormActivate() {
+  thread_ = std::thread([this] {
+    // summary_.started tells the same as the result.
+    static_cast<void>(StartCrawl(request_.project, request_.projectFile, request_.prefs, request_.cache,
+                                 *host_, control_, request_.rebuild, request_.services, &summary_));
+    inbox_.Post(Op(DisplayOp::Kind::Finished));
+  });
+}
+
+void TFQvlpp::TakeUpdates() {
+  // A question or the processing dialog runs a nested event loop; the
+  // updates behind it wait for this batch to finish, in order.
+  if (notifier_ != nullptr) notifier_->setEnabled(false);
+  if (poll_ != nullptr) poll_->stop();
+  inbox_.ClearWake();
+  for (const DisplayOp& op : inbox_.Take()) {
+    Apply(op);
+    if (!running_) return;
+  }
+  if (notifier_ != nullptr) notifier_->setEnabled(true);
+  if (poll_ != nullptr) poll_->start(20);
+}
+
+void TFQvlpp::Apply(const DisplayOp& op) {
+  switch (op.kind) {
+    case DisplayOp::Kind::Begin:
+      setWindowTitle(Local(op.first));
+      Label1->clear();
+      ListView1->clear();
+      maxConnections_ = std::clamp(op.index, kMinConnections, kMaxConnections);
+      ShowConnections();
+      break;
+    case DisplayOp::Kind::End:
+      ListView1->clear();
+      break;
+    case DisplayOp::Kind::AddRow:
+      ListView1->addTopLevelItem(new QTreeWidgetItem({Local(op.first), Local(op.second)}));
+      break;
+    case DisplayOp::Kind::UpdateRow:
+      if (QTreeWidgetItem* item = ListView1->topLevelItem(op.index)) {
+        if (!op.first.empty()) item->setText(0, Local(op.first));
+        item->setText(1, Local(op.second));
+      }
+      break;
+    case DisplayOp::Kind::DeleteRow:
+      delete ListView1->takeTopLevelItem(op.index);
+      break;
+    case DisplayOp::Kind::Counters:
+      Label1->setText(Local(op.first));
+      Label3->setText(Local(op.second));
+      PBar->setRange(0, std::max(op.index, 1));
+      PBar->setValue(op.position);
+      break;
+    case DisplayOp::Kind::Ask: {
+      const bool yes = prompter_.Ask(this, windowTitle(), Local(op.first), Buttons::YesNo) == Answer::Yes;
+      inbox_.Answer(op.call, yes ? 1 : 0);
+      break;
+    }
+    case DisplayOp::Kind::Message:
+      prompter_.Message(this, kAppTitle, Local(op.first), MessageIcon::Information);
+      inbox_.Answer(op.call, 0);
+      break;
+    case DisplayOp::Kind::Processing:
+      inbox_.Answer(op.call, RunProcessing(this, Local(op.first), Local(op.second), *op.job));
+      break;
+    case DisplayOp::Kind::Finished:
+      CrawlReturned();
+      break;
+  }
+}
+
+void TFQvlpp::CrawlReturned() {
+  thread_.join();
+  running_ = false;
+  inbox_.Close();
+  accept();
+}
+
+void TFQvlpp::BCancelClick() {
+  if (!running_ || control_.Cancelled()) return;
+  if (prompter_.Ask(this, windowTitle(), kCancelQuestion, Buttons::YesNo) != Answer::Yes) return;
+  control_.Cancel();
+  BCancel->setEnabled(false);
+  BCancel->setText("Stopping...");
+}
+
+void TFQvlpp::UDCnxClick(bool up) {
+  if (up && maxConnections_ < kMaxConnections) ++maxConnections_;
+  if (!up && maxConnections_ > kMinConnections) --maxConnections_;
+  control_.SetMaxConnections(maxConnections_);
+  ShowConnections();
+}
+
+void TFQvlpp::ShowConnections() { EdCnx->setText(QString::number(maxConnections_)); }
+
+void TFQvlpp::closeEvent(QCloseEvent* event) {
+  if (!running_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  BCancelClick();
+}
+
+void TFQvlpp::reject() {
+  if (running_) {
+    BCancelClick();
+  } else {
+    QDialog::reject();
+  }
+}
+
+void TFQvlpp::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+    UDCnxClick(event->key() == Qt::Key_Up);
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+CrawlSummary RunCrawlDialog(QWidget* parent, Prompter& prompter, const CrawlRequest& request) {
+  TFQvlpp dialog(request, prompter, parent);
+  dialog.exec();
+  return dialog.Summary();
+}
+
+}  // namespace qvl::ui

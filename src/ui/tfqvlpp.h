@@ -1,0 +1,101 @@
+#pragma once
+// The download progress dialog: modal, it runs one crawl on a thread of its
+// own once it is first shown, shows a row per connection, the times, the
+// counts and a progress bar, lets the user change the number of connections
+// and cancel, and closes itself when the crawl returns.
+#include <QDialog>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "crawl/crawl_control.h"
+#include "crawl/crawl_host.h"
+#include "crawl/crawl_session.h"
+#include "crawl/crawl_summary.h"
+#include "net/host_cache.h"
+#include "project/preferences.h"
+#include "project/project.h"
+#include "ui/crawl_inbox.h"
+#include "ui/prompter.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSocketNotifier;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+
+namespace qvl::ui {
+
+// What one crawl works on; everything must outlive the dialog.
+struct CrawlRequest {
+  const TProject& project;
+  const char* projectFile;
+  const TPreferences& prefs;
+  HostCache* cache = nullptr;
+  bool rebuild = false;
+  CrawlServices services = {};
+};
+
+inline constexpr char kCancelQuestion[] =
+    "Stop the crawl now? What was fetched so far is kept, and the index page and the log are still written.";
+
+class TFQvlpp : public QDialog {
+  Q_OBJECT
+
+ public:
+  TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* parent = nullptr);
+  ~TFQvlpp() override;
+
+  // After the dialog has closed: what the crawl reported.
+  const CrawlSummary& Summary() const { return summary_; }
+  bool Running() const { return running_; }
+  bool CancelRequested() const { return control_.Cancelled(); }
+
+  void BCancelClick();
+  void UDCnxClick(bool up);
+
+  QTreeWidget* ListView1 = nullptr;
+  QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
+  QProgressBar* PBar = nullptr;
+  QLineEdit* EdCnx = nullptr;
+  QWidget* UDCnx = nullptr;
+  QPushButton* BCancel = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void reject() override;  // Esc
+
+ private:
+  class Host;
+
+  void FormActivate();
+  void TakeUpdates();
+  void Apply(const DisplayOp& op);
+  void CrawlReturned();
+  void ShowConnections();
+
+  CrawlRequest request_;
+  Prompter& prompter_;
+  CrawlControl control_;
+  CrawlInbox inbox_;
+  std::unique_ptr<Host> host_;
+  std::thread thread_;
+  CrawlSummary summary_;
+  QSocketNotifier* notifier_ = nullptr;
+  QTimer* poll_ = nullptr;  // only when no wake descriptor could be made
+  int maxConnections_ = 1;
+  bool activated_ = false;
+  bool running_ = true;
+};
+
+// Update Pages and Rebuild Pages: shows the dialog until the crawl is over
+// and returns what it reported.
+CrawlSummary RunCrawlDialog(QWidget* parent, Prompter& prompter, const CrawlRequest& request);
+
+}  // namespace qvl::ui
