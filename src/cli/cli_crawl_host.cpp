@@ -51,7 +51,7 @@ void CliCrawlHost::CheckInterrupt() {
   cancelRequested_ = true;
   if (cancel_ != nullptr) cancel_->Set();
   ClearDisplay();
-  std::fprintf(err_, "qvl: cancelling; press Ctrl-C again to stop at once\n");
+  std::fprintf(err_, "qvl: cancelling; the database and the index page are saved first\n");
 }
 
 void CliCrawlHost::ProcessEvents() {
@@ -151,6 +151,12 @@ void CliCrawlHost::ShowMessage(const char* text) {
   }
   std::fprintf(out_, "%s\n", text);
   std::fflush(out_);
+}
+
+void CliCrawlHost::ReportProblem(const char* text) {
+  ClearDisplay();
+  std::fprintf(err_, "qvl: %s\n", text);
+  dirty_ = true;
 }
 
 int CliCrawlHost::RunProcessing(const char* caption, const char* label, const std::function<int()>& job) {

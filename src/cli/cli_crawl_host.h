@@ -30,6 +30,7 @@ class CliCrawlHost : public CrawlHost {
   int MaxConnections() override { return maxConnections_; }
   bool AskYesNo(const char* question) override;
   void ShowMessage(const char* text) override;
+  void ReportProblem(const char* text) override;
   int RunProcessing(const char* caption, const char* label, const std::function<int()>& job) override;
   void AddressFinished(const char* address, bool stored, const char* reason) override;
 

@@ -14,10 +14,14 @@ class CrawlLinkRegistry : public LinkRegistry {
 
   bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex, LinkPlace& place) override;
 
+  // Addresses that could not be recorded because the database was full.
+  int LeftOut() const { return leftOut_; }
+
  private:
   UrlDatabase& database_;
   CrawlQueue& queue_;
   int storageMode_;
+  int leftOut_ = 0;
 };
 
 }  // namespace qvl

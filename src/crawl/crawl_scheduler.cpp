@@ -1,11 +1,15 @@
 #include "crawl/crawl_scheduler.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include "common/bounded.h"
 #include "crawl/cleanup.h"
+#include "crawl/crawl_database.h"
 #include "crawl/page_pipeline.h"
 #include "crawl/without_fragment.h"
 #include "pages/file_class.h"
@@ -24,18 +28,6 @@ constexpr const char kRemovalLabel[] = "Removing unused files...";
 
 int ClampConnections(int value) { return std::clamp(value, 1, kSlotCount); }
 
-void LoadDatabase(CrawlSession& session) {
-  if (!session.rebuild) {
-    const std::string path = CompanionFile(session.layout, CompanionKind::Database);
-    if (session.database.Load(path.c_str())) {
-      session.database.SetAllQueued(false);
-    } else {
-      session.rebuild = true;
-    }
-  }
-  session.database.SetAllUnvisited(true);
-}
-
 void SeedQueue(CrawlSession& session) {
   TProject& project = session.project;
   for (int i = 0; i < project.Entries.Count(); ++i) {
@@ -49,6 +41,7 @@ void SeedQueue(CrawlSession& session) {
       char name[kLocalNameSize];
       MakeLocalName(name, url.c_str(), session.database, session.layout.mode);
       index = session.database.Add(url.c_str(), name);
+      if (index < 0) ++session.leftOut;
       localName = name;
     } else {
       session.database.Get(index).queued = true;
@@ -141,6 +134,7 @@ void MainLoop(CrawlSession& session, int& rows) {
     session.maxConnections = ClampConnections(session.host.MaxConnections());
     bool moved = false;
     rows = StepAll(session, rows, &moved);
+    CheckpointIfDue(session);
     int slot = FreeSlot(session, rows);
     if (slot >= session.maxConnections) slot = -1;
     if (hasCurrent && slot == -1 && rows < session.maxConnections) {
@@ -192,16 +186,33 @@ void OfferRemoval(CrawlSession& session) {
                              [&session] { return RemoveUnusedFiles(session.database, session.layout); });
 }
 
+void ReportLeftOut(CrawlSession& session) {
+  session.leftOut += session.registry.LeftOut();
+  if (session.leftOut == 0) return;
+  char message[kMessageSize];
+  std::snprintf(message, sizeof message,
+                "the URL database is full (%d addresses): %d more addresses were left out, and the pages "
+                "linking to them point at the web",
+                UrlDatabase::kMaxRecords, session.leftOut);
+  session.host.ReportProblem(message);
+}
+
 void EndCrawl(CrawlSession& session, int& rows) {
   if (session.emails.enabled && session.emails.count > 0) {
-    WriteEmailList(CompanionFile(session.layout, CompanionKind::EmailList).c_str(), session.emails);
+    const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
+    errno = 0;
+    if (!WriteEmailList(path.c_str(), session.emails)) {
+      ReportSaveFailure(session, "the e-mail list", path, errno);
+    }
   }
   OfferRemoval(session);
-  if (session.counters.finished > 0) {
-    session.database.Save(CompanionFile(session.layout, CompanionKind::Database).c_str());
+  if (session.counters.finished > 0) SaveDatabaseAtEnd(session);
+  ReportLeftOut(session);
+  const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
+  errno = 0;
+  if (!WriteIndexPage(index.c_str(), IndexPageLines(session.project, session.database, session.layout))) {
+    ReportSaveFailure(session, "the index page", index, errno);
   }
-  WriteIndexPage(CompanionFile(session.layout, CompanionKind::IndexPage).c_str(),
-                 IndexPageLines(session.project, session.database, session.layout));
   SetNetTimeout(session.settings, 0, false);
   while (rows > 0) session.host.DeleteRow(--rows);
   session.host.EndCrawlDisplay();
@@ -210,8 +221,15 @@ void EndCrawl(CrawlSession& session, int& rows) {
   FormatSummary(summary, session.counters.elapsed, session.counters.succeeded, session.counters.finished,
                 session.emails.enabled, session.emails.count);
   session.host.ShowMessage(summary);
-  session.log.Finish(session.counters.elapsed, session.counters.succeeded, session.counters.finished,
-                     session.emails.enabled ? session.emails.count : 0);
+  const std::string log = CompanionFile(session.layout, CompanionKind::Log);
+  if (session.log.IsOpen() &&
+      !session.log.Finish(session.counters.elapsed, session.counters.succeeded, session.counters.finished,
+                          session.emails.enabled ? session.emails.count : 0)) {
+    // A log cut short by a full disk tells less than none.
+    const int error = errno;
+    ::unlink(log.c_str());
+    ReportSaveFailure(session, "the log", log, error);
+  }
 }
 
 void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& services) {
@@ -303,10 +321,15 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   session->rebuild = rebuild;
   session->idleWaitMs = services.idleWaitMs;
   session->freeMegabytes = services.freeMegabytes ? services.freeMegabytes : FreeMegabytes;
+  // Nothing of the project is touched before the lock is held.
+  if (!LockProject(*session)) return summary;
+  RemoveLeftovers(session->layout);
   SetUpNetwork(*session, cache, services);
-  session->log.Open(CompanionFile(session->layout, CompanionKind::Log).c_str());
+  const std::string log = CompanionFile(session->layout, CompanionKind::Log);
+  errno = 0;
+  if (!session->log.Open(log.c_str())) ReportSaveFailure(*session, "the log", log, errno);
   session->counters.startTick = TickCount();
-  LoadDatabase(*session);
+  OpenDatabase(*session);
   SeedQueue(*session);
   session->maxConnections = ClampConnections(prefs.MaxConnections);
   host.BeginCrawlDisplay(
@@ -325,6 +348,8 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   summary.finished = session->counters.finished;
   summary.succeeded = session->counters.succeeded;
   summary.emails = session->emails.count;
+  summary.saveFailures = session->saveFailures;
+  summary.leftOut = session->leftOut;
   return summary;
 }
 

@@ -21,6 +21,7 @@
 #include "net/net_settings.h"
 #include "pages/email_collector.h"
 #include "pages/pending_events.h"
+#include "platform/file_lock.h"
 #include "project/preferences.h"
 #include "project/project.h"
 
@@ -47,6 +48,12 @@ struct ConnectionSlot {
   bool toTemporary = false;
   // The final file held a good copy before this fetch; a failure keeps it.
   bool hadGoodCopy = false;
+  // The record's state when the slot took the item: what a checkpoint
+  // writes while the page is not yet in place.
+  std::uint8_t startState = Pending;
+  // A failed page whose good copy was kept: it is scanned again so that
+  // what it links to stays in use.
+  bool rescanKept = false;
   TEntry* entry = nullptr;
   TransferRequest request;
   HttpTransfer transfer;
@@ -72,6 +79,11 @@ struct CrawlSummary {
   // set too, as the crawl ended the way a cancel ends it).
   bool lowDiskSpace = false;
   bool started = false;
+  // Files that could not be saved (database, index page, e-mail list, log)
+  // and addresses a full database left out; either makes the crawl's result
+  // a failure.
+  int saveFailures = 0;
+  int leftOut = 0;
 };
 
 // Replaceable pieces of the crawl's surroundings, for tests and tools.
@@ -118,6 +130,9 @@ struct CrawlSession {
   std::unique_ptr<LookupSlots> lookups;
 
   UrlDatabase database;
+  // A rebuild's view of the database it replaces, when there was one: it
+  // tells which file at a path is the stored copy of the same address.
+  std::unique_ptr<UrlDatabase> previous;
   CrawlQueue queue;
   CrawlLinkRegistry registry;
   HostPendingEvents events;
@@ -131,6 +146,15 @@ struct CrawlSession {
   CrawlLog log;
   std::function<long(const char*)> freeMegabytes;
   bool lowDiskSpace = false;
+  // Only one crawl at a time works on a project's database and files.
+  std::unique_ptr<FileLock> lock;
+  int saveFailures = 0;
+  int leftOut = 0;
+  // The database is saved along the way, so that a crash or a kill costs
+  // at most the work since the last checkpoint.
+  std::uint32_t checkpointTick = 0;
+  int checkpointFinished = 0;
+  bool checkpointReported = false;
   int idleWaitMs = 5;
 };
 

@@ -7,7 +7,9 @@
 
 namespace qvl {
 
-bool WriteErrorPage(const char* path, const char* address) {
+namespace {
+
+std::string ErrorPageText(const char* address) {
   std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<title>Not available: ";
   AppendHtmlEscaped(page, address);
   page +=
@@ -16,7 +18,17 @@ bool WriteErrorPage(const char* path, const char* address) {
   page += "\">";
   AppendHtmlEscaped(page, address);
   page += "</a>.</p>\n</body>\n</html>\n";
-  return WriteTextFile(path, page);
+  return page;
+}
+
+}  // namespace
+
+bool WriteErrorPage(const char* path, const char* address) {
+  return WriteTextFile(path, ErrorPageText(address));
+}
+
+bool IsErrorPage(const char* path, const char* address) {
+  return FileHoldsText(path, ErrorPageText(address));
 }
 
 }  // namespace qvl

@@ -42,6 +42,27 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.proxy_port = session.prefs.ProxyPort;
 }
 
+// Whether the file at the slot's path is a good copy of this very address,
+// which a failed fetch must leave in place.
+bool HoldsStoredCopy(const CrawlSession& session, const ConnectionSlot& slot, const UrlRecord& record) {
+  const char* path = slot.finalPath.c_str();
+  if (!FileExists(path) || IsErrorPage(path, slot.item.url.c_str()) ||
+      IsErrorPage(path, record.Url().c_str())) {
+    return false;
+  }
+  // A record loaded from the database owns its file once a fetch of it
+  // succeeded (a failure since then kept that copy).
+  if (!record.addedNow) return record.state != Pending;
+  // A rebuild names its records afresh: the file is this address's only
+  // when the database it replaces stored the same address under the name.
+  if (!session.rebuild || !session.previous) return false;
+  const int old = session.previous->Find(record.Url().c_str());
+  if (old < 0) return false;
+  const UrlRecord& before = session.previous->Get(old);
+  return before.state != Pending && EqualNoCase(before.Url().c_str(), record.Url().c_str()) &&
+         EqualNoCase(before.LocalName().c_str(), record.LocalName().c_str());
+}
+
 SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   slot.entry = session.project.Entries.Get(slot.item.entryIndex);
   UrlRecord& record = session.database.Get(slot.record);
@@ -56,12 +77,13 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   record.notHtml = slot.item.notHtml;
   SetStatus(session, slot, slot.item.url.c_str(), kStatusInitial);
 
-  // A rebuild starts from an empty database: a file already at the path is
-  // the copy an earlier crawl stored, and a failed fetch must not cost it.
-  slot.hadGoodCopy = record.state != Failed;
+  slot.hadGoodCopy = HoldsStoredCopy(session, slot, record);
+  slot.rescanKept = false;
   slot.mustFetch = ShouldFetch(slot.finalPath.c_str(), slot.rebuild, session.project.DaysUpdate, DateNow(),
                                &slot.fileDate);
-  if (record.state == Failed) slot.mustFetch = true;
+  // Only a fetch that succeeded makes the file at the path this address's:
+  // a file found beside a record that never got there may be another's.
+  if (record.state != Stored) slot.mustFetch = true;
   slot.toTemporary = slot.item.notHtml == 0;
 
   if (!slot.mustFetch) {
@@ -93,12 +115,13 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   // must not take it.
   record.unvisited = !keepCopy;
   if (!keepCopy) {
-    if (record.notHtml == 0) {
-      WriteErrorPage(slot.finalPath.c_str(), address);
-    } else {
+    // An error page that cannot be written whole is no page at all.
+    if (record.notHtml != 0 || !WriteErrorPage(slot.finalPath.c_str(), address)) {
       ::unlink(slot.finalPath.c_str());
     }
   }
+  // Its links are still followed, as if the copy had been fetched now.
+  slot.rescanKept = keepCopy && record.notHtml == 0 && slot.state != SlotFinish;
   session.log.Failed(address, reason);
   session.host.AddressFinished(address, false, reason);
   char status[ConnectionRow::kTextSize];
@@ -139,9 +162,10 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) 
     // address again.
     StoringFailed(session, slot, slot.item.url.c_str(), errno);
   }
-  if (!EqualNoCase(slot.request.final_url, slot.item.url.c_str())) {
-    session.database.SetFinalUrl(index, slot.request.final_url);
-  }
+  // The last fetch decides: a redirect that has gone away no longer steers
+  // the page.
+  const bool moved = !EqualNoCase(slot.request.final_url, slot.item.url.c_str());
+  session.database.SetFinalUrl(index, moved ? slot.request.final_url : "");
 }
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
@@ -211,6 +235,17 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   return placed;
 }
 
+// The kept copy of a failed page goes through the scanner like a fresh one;
+// should that fail, the copy simply stays as it is.
+void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
+  DateStamp date;
+  if (!ReadFileDate(slot.finalPath.c_str(), &date)) date = DateNow();
+  if (!CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), date)) return;
+  const std::string status = session.rows[slot.index].status;
+  ScanStoredPage(session, slot, false);
+  SetStatus(session, slot, nullptr, status.c_str());
+}
+
 SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   const int index = slot.record;
   bool stored = session.database.Get(index).state == Stored;
@@ -220,7 +255,9 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   const std::string address = slot.item.url;
   const std::string finalUrl = session.database.Get(index).FinalUrl();
   if (!finalUrl.empty()) {
-    if (entry.AltHost[0] == '\0') {
+    // Only where the starting page itself went is the entry's other name
+    // for its server; a page redirected elsewhere says nothing about the rest.
+    if (entry.AltHost[0] == '\0' && IsStartingAddress(address.c_str(), entry.URL)) {
       char host[kHostSize];
       SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
       CopyBounded(entry.AltHost, host);
@@ -231,6 +268,8 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   if (stored && slot.toTemporary && !ScanStoredPage(session, slot, startingPage)) {
     StoringFailed(session, slot, address.c_str(), errno);
     stored = false;
+  } else if (slot.rescanKept) {
+    RescanKeptCopy(session, slot);
   }
   if (stored) session.host.AddressFinished(address.c_str(), true, "");
   ++session.counters.finished;

@@ -35,14 +35,16 @@ class CrawlLog {
   bool IsOpen() const { return file_ != nullptr; }
   // reason may be empty.
   void Failed(const char* address, const char* reason);
-  // An empty line, the summary line, and the log is closed.
-  void Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails);
+  // An empty line, the summary line, and the log is closed. False, with
+  // errno set, when any line of it could not be written.
+  [[nodiscard]] bool Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails);
 
  private:
   struct Closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
   std::unique_ptr<std::FILE, Closer> file_;
+  int error_ = 0;  // the first write error, kept for Finish
 };
 
 // The message shown at the end of a crawl.

@@ -62,7 +62,7 @@ class CrawlFixture : public ::testing::Test {
     return MakeStorageLayout(base_.c_str(), projectFile_.c_str(), project_->StorageMode, "");
   }
   bool LoadDatabase(UrlDatabase& database) const {
-    return database.Load(CompanionFile(Layout(), CompanionKind::Database).c_str());
+    return database.Load(CompanionFile(Layout(), CompanionKind::Database).c_str()) == DatabaseLoad::Loaded;
   }
   std::string Companion(CompanionKind kind) const { return CompanionFile(Layout(), kind); }
 

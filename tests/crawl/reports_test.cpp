@@ -54,7 +54,7 @@ TEST(Reports, LogHasFailuresThenBlankLineAndSummary) {
     ASSERT_TRUE(log.Open(path.c_str()));
     log.Failed("http://h/missing.htm", "HTTP status 404");
     log.Failed("http://h/other.htm", "");
-    log.Finish(61000, 3, 5, 0);
+    EXPECT_TRUE(log.Finish(61000, 3, 5, 0));
     EXPECT_FALSE(log.IsOpen());
     log.Failed("http://h/late.htm", "after the end");  // ignored once closed
   }
@@ -69,7 +69,7 @@ TEST(Reports, LogHasFailuresThenBlankLineAndSummary) {
   CrawlLog unopened;
   EXPECT_FALSE(unopened.Open((tree / "no/dir/x.log").c_str()));
   unopened.Failed("http://h/", "x");  // a crawl without a log runs on
-  unopened.Finish(0, 0, 0, 0);
+  EXPECT_FALSE(unopened.Finish(0, 0, 0, 0)) << "no log, nothing written";
 }
 
 TEST(Reports, SummaryMentionsEmailsOnlyWhenCollecting) {
