@@ -29,10 +29,10 @@ struct Bench {
     qvl::ProgressEvent progress;
     qvl::HttpTransfer transfer;
     qvl::StartTransfer(transfer, harness.net, request, &progress);
-    int result;
-    while ((result = qvl::StepTransfer(transfer)) == qvl::TransferBusy) {
+    qvl::TransferResult result;
+    while ((result = qvl::StepTransfer(transfer)) == qvl::TransferResult::Busy) {
     }
-    return result == qvl::TransferDone;
+    return result == qvl::TransferResult::Done;
   }
 };
 

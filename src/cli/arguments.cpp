@@ -18,7 +18,9 @@ const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::stri
 bool Arguments::Parse(int argc, char** argv, const std::vector<OptionSpec>& specs, std::FILE* err) {
   bool onlyPositional = false;
   for (int i = 0; i < argc; ++i) {
-    const std::string word = argv[i];
+    std::string word = argv[i];
+    // "-h" is help for every command, as on most tools.
+    if (!onlyPositional && word == "-h" && FindSpec(specs, "help") != nullptr) word = "--help";
     if (onlyPositional || word.size() < 3 || word.compare(0, 2, "--") != 0) {
       if (word == "--") {
         onlyPositional = true;

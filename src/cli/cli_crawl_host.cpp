@@ -166,15 +166,72 @@ int CliCrawlHost::RunProcessing(const char* caption, const char* label, const st
   return job();
 }
 
-void CliCrawlHost::AddressFinished(const char* address, bool stored, const char* reason) {
-  if (!stored) ++failures_;
-  if (mode_ != DisplayMode::Lines) return;
-  if (stored) {
-    std::fprintf(out_, "stored  %s\n", address);
-  } else {
-    std::fprintf(out_, "failed  %s: %s\n", address,
-                 reason != nullptr && reason[0] != '\0' ? reason : "no answer");
+namespace {
+constexpr std::size_t kFailuresListed = 20;
+
+const char* OutcomeWord(AddressOutcome outcome) {
+  switch (outcome) {
+    case AddressOutcome::Fetched:
+      return "fetched";
+    case AddressOutcome::NotModified:
+      return "not modified";
+    case AddressOutcome::Fresh:
+      return "fresh";
+    case AddressOutcome::Failed:
+      return "failed";
   }
+  return "";
+}
+}  // namespace
+
+void CliCrawlHost::AddressFinished(const char* address, AddressOutcome outcome, const char* reason) {
+  switch (outcome) {
+    case AddressOutcome::Fetched:
+      ++tally_.fetched;
+      break;
+    case AddressOutcome::NotModified:
+      ++tally_.notModified;
+      break;
+    case AddressOutcome::Fresh:
+      ++tally_.fresh;
+      break;
+    case AddressOutcome::Failed:
+      ++tally_.failed;
+      break;
+  }
+  if (outcome != AddressOutcome::Failed) {
+    if (mode_ == DisplayMode::Lines) std::fprintf(out_, "%-12s  %s\n", OutcomeWord(outcome), address);
+    if (mode_ == DisplayMode::Lines) std::fflush(out_);
+    return;
+  }
+  const std::string line =
+      std::string(address) + ": " + (reason != nullptr && reason[0] != '\0' ? reason : "no answer");
+  switch (mode_) {
+    case DisplayMode::Lines:
+      std::fprintf(out_, "%-12s  %s\n", "failed", line.c_str());
+      std::fflush(out_);
+      break;
+    case DisplayMode::Quiet:
+      // Quiet leaves out progress, never a failure.
+      std::fprintf(err_, "qvl: failed %s\n", line.c_str());
+      break;
+    case DisplayMode::Live:
+      if (failureLines_.size() < kFailuresListed) failureLines_.push_back(line);
+      break;
+  }
+}
+
+void CliCrawlHost::PrintEndReport(const std::string& logPath) {
+  std::fprintf(out_, "%d addresses: %d fetched, %d fresh, %d failed, %d not modified\n", tally_.Total(),
+               tally_.fetched, tally_.fresh, tally_.failed, tally_.notModified);
+  if (tally_.failed == 0) return std::fflush(out_), void();
+  if (mode_ == DisplayMode::Live) {
+    std::fprintf(out_, "Failed:\n");
+    for (const auto& line : failureLines_) std::fprintf(out_, "  %s\n", line.c_str());
+    const int more = tally_.failed - static_cast<int>(failureLines_.size());
+    if (more > 0) std::fprintf(out_, "  and %d more in %s\n", more, logPath.c_str());
+  }
+  std::fprintf(out_, "The failures and their reasons are in %s\n", logPath.c_str());
   std::fflush(out_);
 }
 

@@ -32,9 +32,21 @@ class CliCrawlHost : public CrawlHost {
   void ShowMessage(const char* text) override;
   void ReportProblem(const char* text) override;
   int RunProcessing(const char* caption, const char* label, const std::function<int()>& job) override;
-  void AddressFinished(const char* address, bool stored, const char* reason) override;
+  void AddressFinished(const char* address, AddressOutcome outcome, const char* reason) override;
 
-  int Failures() const { return failures_; }
+  // How many addresses ended in each way.
+  struct Tally {
+    int fetched = 0;
+    int notModified = 0;
+    int fresh = 0;
+    int failed = 0;
+    int Total() const { return fetched + notModified + fresh + failed; }
+  };
+  const Tally& Outcomes() const { return tally_; }
+  int Failures() const { return tally_.failed; }
+  // After the crawl: the tally line, and on a terminal the failures (the
+  // first few, the rest counted and left to the log at logPath).
+  void PrintEndReport(const std::string& logPath);
   bool Cancelled() const { return cancelRequested_; }
 
  private:
@@ -63,7 +75,9 @@ class CliCrawlHost : public CrawlHost {
   int linesShown_ = 0;
   std::uint32_t lastDraw_ = 0;
   bool dirty_ = false;
-  int failures_ = 0;
+  Tally tally_;
+  // The first failures with their reasons, for the end of a live run.
+  std::vector<std::string> failureLines_;
 };
 
 }  // namespace qvl::cli

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,11 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   const bool started = StartCrawl(project, projectFile, prefs, &cache, host, rebuild, {}, &summary);
   // The configuration directory is made on first write, and this may be it.
   if (EnsureConfigDirectory()) cache.Save(cachePath.c_str());
-  if (!started) return kExitUsage;
+  if (!started) {
+    return summary.startProblem == CrawlSummary::StartProblem::FileSystem ? kExitSomeFailed : kExitUsage;
+  }
+  const StorageLayout layout = MakeStorageLayout(project.BaseDir, projectFile, project.StorageMode, "");
+  host.PrintEndReport(CompanionFile(layout, CompanionKind::Log));
   if (host.Cancelled()) return kExitCancelled;
   if (summary.lowDiskSpace) {
     std::fprintf(io.err, "qvl: the crawl stopped: less than %d MB free on the disk of %s\n", prefs.MinDisk,
@@ -148,7 +154,7 @@ std::string SafeHostName(const char* address) {
 
 bool MakeDirectory(const std::string& path, std::FILE* err) {
   if (CreateDirectories(path)) return true;
-  std::fprintf(err, "qvl: %s: cannot create the directory\n", path.c_str());
+  std::fprintf(err, "qvl: %s: cannot create the directory: %s\n", path.c_str(), std::strerror(errno));
   return false;
 }
 
@@ -219,9 +225,10 @@ int CommandMirror(int argc, char** argv, const CommandIo& io) {
   const std::string path = dir + "/" + host + ".QVL";
   // Every option is checked before anything is made on disk.
   auto project = MirrorProject(args, address, dir, path, io);
-  if (!project || !MakeDirectory(dir, io.err) || !WriteProjectFile(path.c_str(), *project, io.err)) {
-    return kExitUsage;
-  }
+  if (!project) return kExitUsage;
+  // What the disk refuses is no fault of the command line.
+  if (!MakeDirectory(dir, io.err) || !WriteProjectFile(path.c_str(), *project, io.err))
+    return kExitSomeFailed;
   return RunProjectCrawl(*project, path.c_str(), settings, false, io);
 }
 

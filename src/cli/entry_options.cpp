@@ -129,8 +129,8 @@ const char kEntryOptionsHelp[] =
     "  --all-files           all seven file classes\n"
     "  --external            follow links to other servers (--no-external)\n"
     "  --same-dir            follow only links in the address's directory (--no-same-dir)\n"
-    "  --include MASKS       links to include, e.g. \"*.htm,*/docs/*\"\n"
-    "  --exclude MASKS       links to exclude\n"
+    "  --include MASKS       links to include; masks separated by blanks, e.g. \"*.htm */docs/*\"\n"
+    "  --exclude MASKS       links to exclude, in the same form\n"
     "  --quick NAME          preset: customize, page-text-images, page-all, dir-text-images,\n"
     "                        dir-all, site-text-images, site-all\n"
     "  --user NAME           HTTP user name\n"
@@ -153,8 +153,32 @@ bool ApplyEntryOptions(const Arguments& args, TEntry& entry, std::FILE* err) {
   return true;
 }
 
+namespace {
+// The port text of address when it names no port a connection can use (a
+// port beyond 16 bits would wrap around to some other server); empty when
+// the port is fine or absent.
+std::string InvalidPort(const char* address) {
+  char host[kHostSize];
+  SplitWebAddress(address, host, nullptr, nullptr);
+  // The port follows the last ":" after a bracketed IPv6 address, if any.
+  const char* bracket = std::strrchr(host, ']');
+  const char* colon = std::strrchr(bracket != nullptr ? bracket : host, ':');
+  if (colon == nullptr || colon[1] == '\0') return "";
+  const std::string digits = colon + 1;
+  int port = -1;
+  SplitHostPort(host, nullptr, &port);
+  const bool number = digits.find_first_not_of("0123456789") == std::string::npos;
+  return number && port >= 1 && port <= 65535 ? "" : digits;
+}
+}  // namespace
+
 bool CheckWebAddress(const char* address, std::FILE* err) {
-  if (std::strlen(address) < kEntryTextSize && IsWebAddress(address)) return true;
+  if (std::strlen(address) < kEntryTextSize && IsWebAddress(address)) {
+    const std::string port = InvalidPort(address);
+    if (port.empty()) return true;
+    std::fprintf(err, "qvl: '%s': invalid port %s\n", address, port.c_str());
+    return false;
+  }
   std::fprintf(err,
                "qvl: '%s' is not a valid address: it must start with http:// or www., name a host, "
                "and be at most %zu characters long\n",

@@ -79,7 +79,7 @@ void Show(const TPreferences& prefs, const std::string& path, std::FILE* out) {
   std::fprintf(out, "Time-out:            %d seconds\n", prefs.TimeOut);
   std::fprintf(out, "Minimum free disk:   %d MB\n", prefs.MinDisk);
   if (prefs.UseProxy) {
-    std::fprintf(out, "Proxy:               %s:%d\n", prefs.ProxyAddress, prefs.ProxyPort);
+    std::fprintf(out, "Proxy:               %s:%d\n", prefs.ProxyAddress, ProxyPortNumber(prefs));
   } else {
     std::fprintf(out, "Proxy:               none\n");
   }

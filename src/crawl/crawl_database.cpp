@@ -49,14 +49,14 @@ bool IsLeftover(const std::string& name, const std::string& projectName) {
 
 }  // namespace
 
-bool LockProject(CrawlSession& session) {
+LockResult LockProject(CrawlSession& session) {
   const std::string database = DatabasePath(session);
   FileLock::Attempt attempt = FileLock::TryAcquire(database + ".lock");
   char message[kMessageSize];
   switch (attempt.result) {
     case LockResult::Acquired:
       session.lock = std::move(attempt.lock);
-      return true;
+      return LockResult::Acquired;
     case LockResult::HeldElsewhere:
       if (attempt.holder > 0) {
         std::snprintf(message, sizeof message, "%s is being updated by another process (pid %ld)",
@@ -71,7 +71,7 @@ bool LockProject(CrawlSession& session) {
       break;
   }
   session.host.ShowMessage(message);
-  return false;
+  return attempt.result;
 }
 
 void RemoveLeftovers(const StorageLayout& layout) {

@@ -13,9 +13,9 @@ namespace qvl {
 constexpr std::uint32_t kCheckpointIntervalMs = 30000;
 constexpr int kCheckpointAddresses = 500;
 
-// Takes the project's lock before anything is read or written; false, with
-// the reason shown, when another process holds it or it cannot be made.
-[[nodiscard]] bool LockProject(CrawlSession& session);
+// Takes the project's lock before anything is read or written; the reason
+// is shown when another process holds it or it cannot be made.
+[[nodiscard]] LockResult LockProject(CrawlSession& session);
 
 // Removes the temporary files that an interrupted save left beside the
 // project's files, and the temporary directories of killed crawls.

@@ -15,6 +15,11 @@ struct WaitSocket {
   bool want_write = false;  // connecting or sending; otherwise reading
 };
 
+// How an address ended: a new copy fetched, the stored copy confirmed by
+// the server (304), the stored copy kept without asking (still fresh), or
+// no new good copy.
+enum class AddressOutcome { Fetched, NotModified, Fresh, Failed };
+
 // What the counters part of the progress display shows.
 struct CounterDisplay {
   const char* time_text = "";   // elapsed (and remaining) time
@@ -68,11 +73,10 @@ class CrawlHost {
   // returns its result.
   virtual int RunProcessing(const char* caption, const char* label, const std::function<int()>& job) = 0;
 
-  // An address was finished: stored (fetched, not modified or still fresh)
-  // or failed, with the reason of the failure. For hosts that keep a record
-  // of every address, such as a log of a scheduled run.
-  virtual void AddressFinished(const char* address, bool stored, const char* reason) {
-    (void)address, (void)stored, (void)reason;
+  // An address was finished, with the reason when it failed. For hosts that
+  // keep a record of every address, such as a log of a scheduled run.
+  virtual void AddressFinished(const char* address, AddressOutcome outcome, const char* reason) {
+    (void)address, (void)outcome, (void)reason;
   }
 };
 

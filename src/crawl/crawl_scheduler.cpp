@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "common/bounded.h"
@@ -312,7 +313,11 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   CrawlSummary summary;
   std::unique_ptr<PrivateTempDir> temp = PrivateTempDir::Create();
   if (!temp) {
-    host.ShowMessage("The crawl cannot start: no temporary directory could be made for it.");
+    char message[kMessageSize];
+    std::snprintf(message, sizeof message,
+                  "The crawl cannot start: no temporary directory could be made: %s.", std::strerror(errno));
+    host.ShowMessage(message);
+    summary.startProblem = CrawlSummary::StartProblem::FileSystem;
     return summary;
   }
   auto session = std::make_unique<CrawlSession>(
@@ -322,7 +327,12 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   session->idleWaitMs = services.idleWaitMs;
   session->freeMegabytes = services.freeMegabytes ? services.freeMegabytes : FreeMegabytes;
   // Nothing of the project is touched before the lock is held.
-  if (!LockProject(*session)) return summary;
+  const LockResult lock = LockProject(*session);
+  if (lock != LockResult::Acquired) {
+    summary.startProblem = lock == LockResult::HeldElsewhere ? CrawlSummary::StartProblem::Project
+                                                             : CrawlSummary::StartProblem::FileSystem;
+    return summary;
+  }
   RemoveLeftovers(session->layout);
   SetUpNetwork(*session, cache, services);
   const std::string log = CompanionFile(session->layout, CompanionKind::Log);
@@ -332,9 +342,11 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   OpenDatabase(*session);
   SeedQueue(*session);
   session->maxConnections = ClampConnections(prefs.MaxConnections);
-  host.BeginCrawlDisplay(
-      session->rebuild ? "Vix Quorvalen - Rebuilding pages" : "Vix Quorvalen - Updating pages",
-      session->maxConnections, &session->settings.cancel);
+  // An update without a database of an earlier crawl copies the site anew.
+  const char* caption = rebuild            ? "Vix Quorvalen - Rebuilding pages"
+                        : session->rebuild ? "Vix Quorvalen - Copying pages"
+                                           : "Vix Quorvalen - Updating pages";
+  host.BeginCrawlDisplay(caption, session->maxConnections, &session->settings.cancel);
   session->emails.enabled = project.ExtractEmail != 0;
 
   int rows = 0;
@@ -355,6 +367,7 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
 
 bool StartCrawl(TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
                 CrawlHost& host, bool rebuild, const CrawlServices& services, CrawlSummary* summary) {
+  if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::Project;
   if (project.Entries.Count() == 0) return false;
   if (projectFile == nullptr || projectFile[0] == '\0') {
     host.ShowMessage(
@@ -364,8 +377,10 @@ bool StartCrawl(TProject& project, const char* projectFile, const TPreferences& 
   if (project.BaseDir[0] == '\0') CopyBounded(project.BaseDir, DefaultBaseDirectory().c_str());
   if (!CreateDirectories(project.BaseDir)) {
     char message[kMessageSize];
-    std::snprintf(message, sizeof message, "The base directory %s cannot be created.", project.BaseDir);
+    std::snprintf(message, sizeof message, "The base directory %s cannot be created: %s.", project.BaseDir,
+                  std::strerror(errno));
     host.ShowMessage(message);
+    if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::FileSystem;
     return false;
   }
   const CrawlSummary result = RunCrawl(project, projectFile, prefs, cache, host, rebuild, services);

@@ -54,6 +54,7 @@ struct ConnectionSlot {
   // A failed page whose good copy was kept: it is scanned again so that
   // what it links to stays in use.
   bool rescanKept = false;
+  AddressOutcome outcome = AddressOutcome::Fetched;
   TEntry* entry = nullptr;
   TransferRequest request;
   HttpTransfer transfer;
@@ -84,6 +85,10 @@ struct CrawlSummary {
   // a failure.
   int saveFailures = 0;
   int leftOut = 0;
+  // Why a crawl that did not start could not: the project as given, or the
+  // disk (a base or temporary directory that cannot be made).
+  enum class StartProblem { None, Project, FileSystem };
+  StartProblem startProblem = StartProblem::None;
 };
 
 // Replaceable pieces of the crawl's surroundings, for tests and tools.

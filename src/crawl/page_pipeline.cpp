@@ -39,7 +39,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.password = entryCredentials ? entry.Pass : session.prefs.HttpPass;
   slot.request.use_proxy = session.prefs.UseProxy != 0;
   slot.request.proxy_host = session.prefs.ProxyAddress;
-  slot.request.proxy_port = session.prefs.ProxyPort;
+  slot.request.proxy_port = ProxyPortNumber(session.prefs);
 }
 
 // Whether the file at the slot's path is a good copy of this very address,
@@ -91,10 +91,12 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
     // so its links are still followed.
     if (slot.toTemporary) CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate);
     record.state = Stored;
+    slot.outcome = AddressOutcome::Fresh;
     SetStatus(session, slot, nullptr, kStatusFresh);
     return SlotFinish;
   }
   FillRequest(session, slot);
+  slot.outcome = AddressOutcome::Fetched;
   slot.progress = ProgressEvent{};
   slot.progress.connection_index = slot.index;
   slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
@@ -123,7 +125,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   // Its links are still followed, as if the copy had been fetched now.
   slot.rescanKept = keepCopy && record.notHtml == 0 && slot.state != SlotFinish;
   session.log.Failed(address, reason);
-  session.host.AddressFinished(address, false, reason);
+  session.host.AddressFinished(address, AddressOutcome::Failed, reason);
   char status[ConnectionRow::kTextSize];
   std::snprintf(status, sizeof status, "Failed: %s", reason[0] != '\0' ? reason : "no answer");
   SetStatus(session, slot, nullptr, status);
@@ -142,14 +144,15 @@ void StoringFailed(CrawlSession& session, ConnectionSlot& slot, const char* addr
   RecordFailure(session, slot, address, reason);
 }
 
-void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) {
-  if (result == TransferNotModified && !FileExists(slot.finalPath.c_str())) {
+void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResult result) {
+  if (result == TransferResult::NotModified && !FileExists(slot.finalPath.c_str())) {
     RecordFailure(session, slot, slot.item.url.c_str(), "not modified (304), but no copy is stored");
     return;
   }
   const int index = slot.record;
   session.database.Get(index).state = Stored;
-  if (result == TransferNotModified) {
+  if (result == TransferResult::NotModified) {
+    slot.outcome = AddressOutcome::NotModified;
     // Nothing was received: the stored copy is the page to scan.
     if (slot.toTemporary) CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate);
   } else if (!slot.toTemporary && slot.request.not_html == 0) {
@@ -169,9 +172,9 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, int result) 
 }
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
-  const int result = StepTransfer(slot.transfer);
-  if (result == TransferBusy) return SlotTransfer;
-  if (result == TransferDone || result == TransferNotModified) {
+  const TransferResult result = StepTransfer(slot.transfer);
+  if (result == TransferResult::Busy) return SlotTransfer;
+  if (result == TransferResult::Done || result == TransferResult::NotModified) {
     TransferSucceeded(session, slot, result);
   } else {
     TransferFailedWith(session, slot);
@@ -271,7 +274,7 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   } else if (slot.rescanKept) {
     RescanKeptCopy(session, slot);
   }
-  if (stored) session.host.AddressFinished(address.c_str(), true, "");
+  if (stored) session.host.AddressFinished(address.c_str(), slot.outcome, "");
   ++session.counters.finished;
   if (stored) ++session.counters.succeeded;
   slot.item = QueueItem{};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pages/character_references.h"
+
 namespace qvl {
 
 namespace {
@@ -16,7 +18,9 @@ std::vector<StoredPageLine> StoredPageLines(const UrlDatabase& database, bool by
     const std::size_t indent =
         std::min<std::size_t>(record.level > 0 ? (record.level - 1u) * 2u : 0u, kLineLimit);
     std::string line(indent, ' ');
-    const std::string& text = byTitle && !record.title.empty() ? record.title : record.Url();
+    // A title is shown as a browser shows it, its character references read.
+    const std::string text =
+        byTitle && !record.title.empty() ? DecodeCharacterReferences(record.title) : record.Url();
     // A text that would not fit leaves the line blank, yet still viewable.
     if (line.size() + text.size() < kLineLimit) line += text;
     lines.push_back({std::move(line), i});

@@ -8,13 +8,13 @@
 namespace qvl {
 namespace {
 
-int Fail(NetConnection& c) {
+StepResult Fail(NetConnection& c) {
   CloseConnection(c);
   c.state = csFailed;
-  return 0;
+  return StepResult::Failed;
 }
 
-int EnterConnected(NetConnection& c) {
+StepResult EnterConnected(NetConnection& c) {
   c.state = csConnected;
   if (::inet_ntop(AF_INET, &c.peer.sin_addr, c.peer_text, sizeof c.peer_text) == nullptr)
     c.peer_text[0] = '\0';
@@ -23,28 +23,28 @@ int EnterConnected(NetConnection& c) {
     c.progress->port = c.port;
   }
   ReportProgress(c.progress, psConnected);
-  return 1;
+  return StepResult::Complete;
 }
 
-int ResolveStep(NetConnection& c) {
-  int result = LookupStep(c.lookup, *c.net);
-  if (result == 1) {
+StepResult ResolveStep(NetConnection& c) {
+  const StepResult result = LookupStep(c.lookup, *c.net);
+  if (result == StepResult::Complete) {
     c.address = c.lookup.address;
     c.state = csCreating;
-  } else if (result == 0) {
+  } else if (result == StepResult::Failed) {
     return Fail(c);
   }
-  return 3;
+  return StepResult::Again;
 }
 
-int CreateStep(NetConnection& c) {
+StepResult CreateStep(NetConnection& c) {
   const NetSettings& settings = *c.net->settings;
   SocketIo& io = *c.net->io;
   if (NetCancelled(settings)) return Fail(c);
   // A port beyond 16 bits would wrap around to some other server.
   if (c.port < 1 || c.port > 65535) return Fail(c);
   c.socket = io.Open();
-  if (c.socket == kNoSocket) return 3;  // out of descriptors: try again later
+  if (c.socket == kNoSocket) return StepResult::Again;  // out of descriptors: try again later
   if (!io.Configure(c.socket) || !io.SetNonBlocking(c.socket)) return Fail(c);
   ReportProgress(c.progress, psConnecting);
   c.peer = sockaddr_in{};
@@ -58,20 +58,20 @@ int CreateStep(NetConnection& c) {
     case coInProgress:
       c.start_tick = NetNow(settings);
       c.state = csWaiting;
-      return 3;
+      return StepResult::Again;
     case coFailed:
       break;
   }
   return Fail(c);
 }
 
-int WaitStep(NetConnection& c) {
+StepResult WaitStep(NetConnection& c) {
   const NetSettings& settings = *c.net->settings;
   SocketIo& io = *c.net->io;
   if (TimedOutSince(settings, c.start_tick)) return Fail(c);
   int writable = io.PollWritable(c.socket);
   if (NetCancelled(settings) || writable < 0) return Fail(c);
-  if (writable == 0) return 3;
+  if (writable == 0) return StepResult::Again;
   // Writable also means the connect ended in an error, e.g. a refusal.
   if (io.ConnectFailed(c.socket)) return Fail(c);
   return EnterConnected(c);
@@ -104,7 +104,7 @@ void StartConnect(NetConnection& connection, const NetContext& net, const char* 
   StartLookup(connection.lookup, net, host, progress);
 }
 
-int ConnectStep(NetConnection& connection) {
+StepResult ConnectStep(NetConnection& connection) {
   switch (connection.state) {
     case csResolving:
       return ResolveStep(connection);
@@ -113,7 +113,7 @@ int ConnectStep(NetConnection& connection) {
     case csWaiting:
       return WaitStep(connection);
     case csConnected:
-      return 1;
+      return StepResult::Complete;
     case csFailed:
       break;
   }

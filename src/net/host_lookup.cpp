@@ -134,15 +134,15 @@ void BeginRequest(HostLookup& lookup, const NetContext& net) {
 
 }  // namespace
 
-int LookupStep(HostLookup& lookup, const NetContext& net) {
+StepResult LookupStep(HostLookup& lookup, const NetContext& net) {
   if (lookup.state == lsWaiting) {
     CollectReply(lookup, net);
   } else if (lookup.state == lsNeedsLookup) {
     BeginRequest(lookup, net);
   }
-  if (lookup.state == lsDone) return 1;
-  if (lookup.state == lsFailed) return 0;
-  return 3;
+  if (lookup.state == lsDone) return StepResult::Complete;
+  if (lookup.state == lsFailed) return StepResult::Failed;
+  return StepResult::Again;
 }
 
 void ResetLookupSlots(const NetContext& net) {

@@ -7,6 +7,7 @@
 #include "net/net_context.h"
 #include "net/progress_event.h"
 #include "net/resolver.h"
+#include "net/step_result.h"
 
 namespace qvl {
 
@@ -69,8 +70,8 @@ bool IsNumericHost(const char* name);
 // Resolves a numeric host or a cached name at once; otherwise leaves the
 // look-up needing the resolver. Reports psResolving with the name.
 void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, ProgressEvent* progress);
-// 1 done, 0 failed, 3 still waiting. Never blocks.
-int LookupStep(HostLookup& lookup, const NetContext& net);
+// Complete once resolved; Again while waiting. Never blocks.
+StepResult LookupStep(HostLookup& lookup, const NetContext& net);
 // Frees the slot of a look-up that is still waiting, so a connection that is
 // restarted or destroyed mid-look-up does not hold a slot for good.
 void AbandonLookup(HostLookup& lookup, const NetContext& net);

@@ -163,7 +163,7 @@ void Rebuild(RequestContext& c, bool with_credentials) {
                    t.range_start);
 }
 
-int Accept(RequestContext& c, const char* header, int length) {
+ResponseAction Accept(RequestContext& c, const char* header, int length) {
   char value[kShortValueSize];
   if (FindHeaderValue(value, sizeof value, "Content-Length", header, length) && c.progress != nullptr) {
     // A length that is no number ("abc", "-5") says nothing: the body then
@@ -175,19 +175,19 @@ int Accept(RequestContext& c, const char* header, int length) {
   if (FindHeaderValue(value, sizeof value, "Content-Type", header, length)) {
     c.transfer->not_html = EqualNoCase(value, "text/html") ? 0 : 1;
   }
-  return 1;
+  return ResponseAction::Accept;
 }
 
-int AskedForCredentials(RequestContext& c) {
+ResponseAction AskedForCredentials(RequestContext& c) {
   if (c.credentials_sent) {
     c.error = teHttpStatus;
-    return 0;
+    return ResponseAction::Fail;
   }
   c.credentials_sent = true;
   bool has_user = false;
   SplitFinalUrl(c.transfer->final_url, c.credentials_host, c.credentials_port, has_user);
   Rebuild(c, true);
-  return 3;
+  return ResponseAction::Reissue;
 }
 
 // The address the redirect leads to, in next; false (with the reason set)
@@ -246,13 +246,13 @@ bool RedirectTarget(RequestContext& c, const char* header, int length, char (&ne
   return true;
 }
 
-int Redirect(RequestContext& c, const char* header, int length) {
+ResponseAction Redirect(RequestContext& c, const char* header, int length) {
   if (c.redirects >= kMaxRedirects) {
     c.error = teTooManyRedirects;
-    return 0;
+    return ResponseAction::Fail;
   }
   char next[kFinalUrlSize];
-  if (!RedirectTarget(c, header, length, next)) return 0;
+  if (!RedirectTarget(c, header, length, next)) return ResponseAction::Fail;
   ++c.redirects;
   TransferRequest& t = *c.transfer;
   CopyBounded(t.final_url, next);
@@ -268,14 +268,14 @@ int Redirect(RequestContext& c, const char* header, int length) {
     CopyBounded(c.connect_host, host);
     c.connect_port = port;
   }
-  return 3;
+  return ResponseAction::Reissue;
 }
 
 bool IsGiven(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 }  // namespace
 
-int HandleResponse(RequestContext& c, const char* header) {
+ResponseAction HandleResponse(RequestContext& c, const char* header) {
   const int length = static_cast<int>(std::strlen(header));
   if (c.progress != nullptr) {
     c.progress->received = 0;
@@ -292,7 +292,7 @@ int HandleResponse(RequestContext& c, const char* header) {
   if (status == 301 || status == 302) return Redirect(c, header, length);
   // Below 100 the status line was cut or garbled rather than a refusal.
   c.error = status < 100 ? teBadResponse : teHttpStatus;
-  return 0;
+  return ResponseAction::Fail;
 }
 
 }  // namespace qvl

@@ -45,8 +45,12 @@ struct RequestContext {
   TransferError error = teNone;
 };
 
-// 1 to accept (the body follows), 3 to re-issue the request now in
-// context.text (to context.connect_host), 0 to fail (context.error says why).
-int HandleResponse(RequestContext& context, const char* header);
+enum class [[nodiscard]] ResponseAction{
+    Fail,     // context.error says why
+    Accept,   // the body follows
+    Reissue,  // send the request now in context.text to context.connect_host
+};
+
+ResponseAction HandleResponse(RequestContext& context, const char* header);
 
 }  // namespace qvl

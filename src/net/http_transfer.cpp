@@ -79,40 +79,41 @@ void StartCurrentExchange(HttpTransfer& t) {
                 t.exchange.header_buffer, t.exchange.header_buffer_size, r.progress);
 }
 
-int EndRequest(HttpTransfer& t, RequestState state) {
+StepResult EndRequest(HttpTransfer& t, RequestState state) {
   t.request_state = state;
   t.request.transfer->method = t.request.start_method;
   WipeText(t.request.text);
-  return state == rsAccepted ? 1 : 0;
+  return state == rsAccepted ? StepResult::Complete : StepResult::Failed;
 }
 
-int ConnectingStep(HttpTransfer& t) {
+StepResult ConnectingStep(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
   const ConnectionState before = t.connection.state;
-  const int result = ConnectStep(t.connection);
-  if (result == 0) {
+  const StepResult result = ConnectStep(t.connection);
+  if (result == StepResult::Failed) {
     SetError(t, ConnectFailure(t, before));
-    return 0;
+    return StepResult::Failed;
   }
-  if (result == 1) {
+  if (result == StepResult::Complete) {
     if (x.progress != nullptr) x.progress->text = x.sending_text;
     ReportProgress(x.progress, psSending);
     x.last_activity = NetNow(Settings(t));
     x.done = 0;
     x.state = esSendingRequest;
   }
-  return 3;
+  return StepResult::Again;
 }
 
-int SendingStep(HttpTransfer& t, const char* data, int length) {
+StepResult SendingStep(HttpTransfer& t, const char* data, int length) {
   HttpExchange& x = t.exchange;
-  const int result = SendStep(*t.net, t.connection.socket, data, length, x.done, kSendPiece, x.last_activity);
-  if (result == 0) {
+  const StepResult result =
+      SendStep(*t.net, t.connection.socket, data, length, x.done, kSendPiece, x.last_activity);
+  if (result == StepResult::Failed) {
     SetError(t, StepFailure(t, x.last_activity, teSendFailed));
     CloseConnection(t.connection);
-    return 0;
+    return StepResult::Failed;
   }
-  if (result != 1) return 3;
+  if (result != StepResult::Complete) return StepResult::Again;
   x.last_activity = NetNow(Settings(t));
   x.done = 0;
   if (x.state == esSendingRequest && x.body_length > 0) {
@@ -121,45 +122,47 @@ int SendingStep(HttpTransfer& t, const char* data, int length) {
     ReportProgress(x.progress, psWaiting);
     x.state = esReadingHeader;
   }
-  return 3;
+  return StepResult::Again;
 }
 
-int ReadingHeaderStep(HttpTransfer& t) {
+StepResult ReadingHeaderStep(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
-  const int result = ReceiveHeaderStep(*t.net, t.connection.socket, x.header_buffer, x.header_buffer_size,
-                                       x.done, kReceivePiece, FindHeaderEnd, x.last_activity);
-  if (result == 1 || result == 2) return 1;
-  if (result == 0) {
+  const StepResult result =
+      ReceiveHeaderStep(*t.net, t.connection.socket, x.header_buffer, x.header_buffer_size, x.done,
+                        kReceivePiece, FindHeaderEnd, x.last_activity);
+  if (result == StepResult::Complete || result == StepResult::PeerClosed) return StepResult::Complete;
+  if (result == StepResult::Failed) {
     const int window = std::min(x.header_buffer_size - 1, kReceivePiece);
     SetError(t, StepFailure(t, x.last_activity, x.done >= window ? teHeaderTooLong : teReceiveFailed));
     CloseConnection(t.connection);
-    return 0;
+    return StepResult::Failed;
   }
-  return 3;
+  return StepResult::Again;
 }
 
-// 1 buffer full, 2 body complete or connection closed, 0 failed, 3 again.
-int ReceiveBodyStep(HttpTransfer& t) {
+// Complete: buffer full; PeerClosed: the body is complete or the
+// connection closed.
+StepResult ReceiveBodyStep(HttpTransfer& t) {
   ProgressEvent& p = *t.progress;
   int limit = t.buffer_size;
   if (p.expected != -1) {
     const long left = static_cast<long>(p.expected) - p.received;
-    if (left <= 0) return 2;
+    if (left <= 0) return StepResult::PeerClosed;
     // The bytes still in the buffer are already counted as received.
     limit = static_cast<int>(std::min<long>(t.buffer_size, t.filled + left));
   }
   const int before = t.filled;
-  const int result = ReceiveStep(*t.net, t.connection.socket, t.buffer.get(), limit, t.filled, kReceivePiece,
-                                 t.last_activity);
-  if (result == 0) {
+  const StepResult result = ReceiveStep(*t.net, t.connection.socket, t.buffer.get(), limit, t.filled,
+                                        kReceivePiece, t.last_activity);
+  if (result == StepResult::Failed) {
     SetError(t, StepFailure(t, t.last_activity, teReceiveFailed));
-    return 0;
+    return StepResult::Failed;
   }
   // A body without a length may run past what the count can hold; it stops
   // at the top instead of wrapping.
   const int got = t.filled - before;
   p.received = p.received > INT_MAX - got ? INT_MAX : p.received + got;
-  if (p.expected != -1 && p.received >= p.expected) return 2;
+  if (p.expected != -1 && p.received >= p.expected) return StepResult::PeerClosed;
   return result;
 }
 
@@ -179,9 +182,9 @@ void BeginBody(HttpTransfer& t) {
 }
 
 void RequestingStep(HttpTransfer& t) {
-  const int result = RequestStep(t);
-  if (result == 3) return;
-  if (result == 0) {
+  const StepResult result = RequestStep(t);
+  if (result == StepResult::Again) return;
+  if (result == StepResult::Failed) {
     t.state = tsFailed;
     return;
   }
@@ -194,30 +197,31 @@ void RequestingStep(HttpTransfer& t) {
 }
 
 void BodyStep(HttpTransfer& t) {
-  int result = ReceiveBodyStep(t);
-  if (result == 3) return;
-  if (result == 1 || result == 2) {
+  StepResult result = ReceiveBodyStep(t);
+  if (result == StepResult::Again) return;
+  if (result == StepResult::Complete || result == StepResult::PeerClosed) {
     t.progress->elapsed = static_cast<int>(NetNow(Settings(t)) - t.body_start);
     ReportProgress(t.progress, psReceiving);
     if (t.file.Write(t.buffer.get(), t.filled) < t.filled) {
       const int error = t.file.LastError();
       SetError(t, error == ENOSPC || error == EDQUOT ? teDiskFull : teLocalFile);
-      result = 0;
+      result = StepResult::Failed;
     }
     t.last_activity = NetNow(Settings(t));
     t.filled = 0;
   }
   // A body cut short of its announced length is not a good copy: failing
   // keeps the earlier copy and makes the next update fetch it again.
-  if (result == 2 && t.progress->expected != -1 && t.progress->received < t.progress->expected) {
+  if (result == StepResult::PeerClosed && t.progress->expected != -1 &&
+      t.progress->received < t.progress->expected) {
     SetError(t, teIncompleteBody);
-    result = 0;
+    result = StepResult::Failed;
   }
-  if (result == 2) {
+  if (result == StepResult::PeerClosed) {
     CloseConnection(t.connection);
     t.file.Close();
     t.state = tsDone;
-  } else if (result == 0) {
+  } else if (result == StepResult::Failed) {
     CloseConnection(t.connection);
     t.file.Close();
     t.state = tsFailed;
@@ -245,7 +249,7 @@ void StartExchange(HttpTransfer& t, const char* connect_host, int connect_port, 
   StartConnect(t.connection, *t.net, connect_host, connect_port, progress);
 }
 
-int ExchangeStep(HttpTransfer& t) {
+StepResult ExchangeStep(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
   switch (x.state) {
     case esConnecting:
@@ -257,7 +261,7 @@ int ExchangeStep(HttpTransfer& t) {
     case esReadingHeader:
       return ReadingHeaderStep(t);
   }
-  return 0;
+  return StepResult::Failed;
 }
 
 void StartRequest(HttpTransfer& t, TransferRequest& request, const DateStamp* date, char* header_buffer,
@@ -276,20 +280,20 @@ void StartRequest(HttpTransfer& t, TransferRequest& request, const DateStamp* da
   t.request_state = rsRunning;
 }
 
-int RequestStep(HttpTransfer& t) {
-  if (t.request_state == rsAccepted) return 1;
-  if (t.request_state == rsFailed) return 0;
-  const int exchanged = ExchangeStep(t);
-  if (exchanged == 3) return 3;
-  if (exchanged == 0) return EndRequest(t, rsFailed);
-  const int handled = HandleResponse(t.request, t.exchange.header_buffer);
+StepResult RequestStep(HttpTransfer& t) {
+  if (t.request_state == rsAccepted) return StepResult::Complete;
+  if (t.request_state == rsFailed) return StepResult::Failed;
+  const StepResult exchanged = ExchangeStep(t);
+  if (exchanged == StepResult::Again) return StepResult::Again;
+  if (exchanged == StepResult::Failed) return EndRequest(t, rsFailed);
+  const ResponseAction action = HandleResponse(t.request, t.exchange.header_buffer);
   t.status = t.request.status;
-  if (handled == 3) {
+  if (action == ResponseAction::Reissue) {
     CloseConnection(t.connection);
     StartCurrentExchange(t);
-    return 3;
+    return StepResult::Again;
   }
-  if (handled == 1) return EndRequest(t, rsAccepted);
+  if (action == ResponseAction::Accept) return EndRequest(t, rsAccepted);
   SetError(t, t.request.error);
   CloseConnection(t.connection);
   return EndRequest(t, rsFailed);
@@ -312,20 +316,20 @@ void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& requ
   t.state = tsRequesting;
 }
 
-int StepTransfer(HttpTransfer& t) {
+TransferResult StepTransfer(HttpTransfer& t) {
   switch (t.state) {
     case tsRequesting:
       RequestingStep(t);
-      return TransferBusy;
+      return TransferResult::Busy;
     case tsReceivingBody:
       BodyStep(t);
-      return TransferBusy;
+      return TransferResult::Busy;
     case tsDone:
       t.buffer.reset();
-      return TransferDone;
+      return TransferResult::Done;
     case tsFailed:
       t.buffer.reset();
-      return TransferFailed;
+      return TransferResult::Failed;
     case tsNotModified:
       if (t.buffer) {
         t.buffer.reset();
@@ -333,14 +337,21 @@ int StepTransfer(HttpTransfer& t) {
         const char* path = t.transfer->output_path;
         if (path != nullptr && FileExists(path)) SetFileDate(DateNow(), path);
       }
-      return TransferNotModified;
+      return TransferResult::NotModified;
   }
-  return TransferFailed;
+  return TransferResult::Failed;
 }
 
 void DescribeTransferError(const HttpTransfer& t, char* output, std::size_t size) {
+  const TransferRequest* request = t.transfer;
+  // Through a proxy, a name or connection failure is the proxy's, not the site's.
+  const bool proxyFailed = request != nullptr && request->use_proxy && request->proxy_host != nullptr &&
+                           (t.error == teNameNotResolved || t.error == teConnectFailed);
   if (t.error == teHttpStatus) {
     std::snprintf(output, size, "HTTP %d", t.status);
+  } else if (proxyFailed) {
+    std::snprintf(output, size, "proxy %s:%d: %s", request->proxy_host, request->proxy_port,
+                  TransferErrorText(t.error));
   } else {
     CopyBounded(output, TransferErrorText(t.error), size);
   }

@@ -16,11 +16,11 @@
 
 namespace qvl {
 
-enum TransferResult : int {
-  TransferFailed = 0,
-  TransferDone = 1,
-  TransferBusy = 3,
-  TransferNotModified = 304,
+enum class [[nodiscard]] TransferResult{
+    Failed,       // nothing usable fetched; a partly written local file may be left
+    Done,         // the body is in the local file
+    Busy,         // call again in the next pass
+    NotModified,  // the server answered 304; the stored copy stands
 };
 
 constexpr int kTransferBufferSize = 4096;
@@ -107,8 +107,8 @@ struct HttpTransfer {
 // progress (which may be null) must outlive the transfer.
 void StartTransfer(HttpTransfer& transfer, const NetContext& net, TransferRequest& request,
                    ProgressEvent* progress);
-// One of the TransferResult values; never blocks.
-int StepTransfer(HttpTransfer& transfer);
+// Never blocks.
+TransferResult StepTransfer(HttpTransfer& transfer);
 
 // The levels below the transfer, for its own use and for tests.
 void StartRequest(HttpTransfer& transfer, TransferRequest& request, const DateStamp* date,
@@ -116,9 +116,8 @@ void StartRequest(HttpTransfer& transfer, TransferRequest& request, const DateSt
 void StartExchange(HttpTransfer& transfer, const char* connect_host, int connect_port, const char* request,
                    int request_length, const char* body, int body_length, char* header_buffer,
                    int header_buffer_size, ProgressEvent* progress);
-// 1 complete, 0 failed, 3 busy.
-int ExchangeStep(HttpTransfer& transfer);
-int RequestStep(HttpTransfer& transfer);
+StepResult ExchangeStep(HttpTransfer& transfer);
+StepResult RequestStep(HttpTransfer& transfer);
 
 // "timed out", "HTTP 404", ... into output; never request text.
 void DescribeTransferError(const HttpTransfer& transfer, char* output, std::size_t size);

@@ -1,10 +1,7 @@
 #pragma once
 // Non-blocking TCP under the HTTP transfer: zero-wait polls, a connection
 // state machine and the send and receive steps. No call here ever blocks;
-// a step that cannot proceed returns 3 and is called again later.
-//
-// Step results: 1 complete, 0 failed, 2 peer closed (receive steps), 3 call
-// again.
+// a step that cannot proceed says so and is called again later.
 #include <netinet/in.h>
 
 #include <cstdint>
@@ -14,6 +11,7 @@
 #include "net/net_settings.h"
 #include "net/progress_event.h"
 #include "net/socket_io.h"
+#include "net/step_result.h"
 
 namespace qvl {
 
@@ -53,8 +51,8 @@ struct NetConnection {
 // Begins connecting to host:port; net must outlive the connection.
 void StartConnect(NetConnection& connection, const NetContext& net, const char* host, int port,
                   ProgressEvent* progress);
-// 1 connected, 0 failed (socket closed), 3 in progress.
-int ConnectStep(NetConnection& connection);
+// Complete once connected; Failed closes the socket.
+StepResult ConnectStep(NetConnection& connection);
 // Closes the socket if one is open.
 void CloseConnection(NetConnection& connection);
 
@@ -63,17 +61,17 @@ void CloseConnection(NetConnection& connection);
 using HeaderEndFinder = int (*)(const char* bytes, int count);
 
 // Sends data[sent..length) in pieces as far as the socket accepts.
-int SendStep(const NetContext& net, int socket, const char* data, int length, int& sent, int piece,
-             std::uint32_t& last_activity);
+StepResult SendStep(const NetContext& net, int socket, const char* data, int length, int& sent, int piece,
+                    std::uint32_t& last_activity);
 // Reads a header by peeking, then takes exactly the header off the socket so
-// the body stays there. 1 with the header terminated in buffer; 2 when the
-// peer closed first (buffer holds what came); 0 on failure, also when no
-// header end fits in the buffer; 3 again. seen is 0 at the start.
-int ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, int size, int& seen, int piece,
-                      HeaderEndFinder finder, std::uint32_t& last_activity);
-// Reads into buffer + filled up to limit. 1 when filled reached the limit.
-int ReceiveStep(const NetContext& net, int socket, char* buffer, int limit, int& filled, int piece,
-                std::uint32_t& last_activity);
+// the body stays there. Complete with the header terminated in buffer;
+// PeerClosed when the peer closed first (buffer holds what came); Failed
+// also when no header end fits in the buffer. seen is 0 at the start.
+StepResult ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, int size, int& seen, int piece,
+                             HeaderEndFinder finder, std::uint32_t& last_activity);
+// Reads into buffer + filled up to limit; Complete when filled reached it.
+StepResult ReceiveStep(const NetContext& net, int socket, char* buffer, int limit, int& filled, int piece,
+                       std::uint32_t& last_activity);
 
 // Around a crawl: clears the cancel flag and frees the look-up slots. POSIX
 // sockets need no library start-up, so this cannot fail; returns true.

@@ -19,39 +19,39 @@ long TakeBytes(SocketIo& io, int socket, char* buffer, long count) {
 
 }  // namespace
 
-int SendStep(const NetContext& net, int socket, const char* data, int length, int& sent, int piece,
-             std::uint32_t& last_activity) {
-  if (Stopped(net, last_activity)) return 0;
-  if (sent >= length) return 1;
+StepResult SendStep(const NetContext& net, int socket, const char* data, int length, int& sent, int piece,
+                    std::uint32_t& last_activity) {
+  if (Stopped(net, last_activity)) return StepResult::Failed;
+  if (sent >= length) return StepResult::Complete;
   SocketIo& io = *net.io;
   for (;;) {
     int writable = io.PollWritable(socket);
-    if (writable < 0) return 0;
-    if (writable == 0) return 3;
+    if (writable < 0) return StepResult::Failed;
+    if (writable == 0) return StepResult::Again;
     long n = io.Send(socket, data + sent, std::min(piece, length - sent));
     last_activity = NetNow(*net.settings);
-    if (n == kIoWouldBlock) return 3;
-    if (n < 0) return 0;
+    if (n == kIoWouldBlock) return StepResult::Again;
+    if (n < 0) return StepResult::Failed;
     sent += static_cast<int>(n);
-    if (sent >= length) return 1;
+    if (sent >= length) return StepResult::Complete;
   }
 }
 
-int ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, int size, int& seen, int piece,
-                      HeaderEndFinder finder, std::uint32_t& last_activity) {
-  if (Stopped(net, last_activity)) return 0;
+StepResult ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, int size, int& seen, int piece,
+                             HeaderEndFinder finder, std::uint32_t& last_activity) {
+  if (Stopped(net, last_activity)) return StepResult::Failed;
   int window = std::min(size - 1, piece);
-  if (window <= 0) return 0;
+  if (window <= 0) return StepResult::Failed;
   SocketIo& io = *net.io;
   int readable = io.PollReadable(socket);
-  if (readable < 0) return 0;
-  if (readable == 0) return 3;
+  if (readable < 0) return StepResult::Failed;
+  if (readable == 0) return StepResult::Again;
   long peeked = io.Receive(socket, buffer, window, true);
-  if (peeked == kIoWouldBlock) return 3;
-  if (peeked < 0) return 0;
+  if (peeked == kIoWouldBlock) return StepResult::Again;
+  if (peeked < 0) return StepResult::Failed;
   if (peeked == 0) {
     buffer[0] = '\0';
-    return 2;
+    return StepResult::PeerClosed;
   }
   int count = static_cast<int>(peeked);
   const bool grown = count > seen;
@@ -65,36 +65,36 @@ int ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, int size,
   if (end <= 0 || end > count) {
     // A header that cannot end inside the buffer would only wait for the
     // time-out; fail it now.
-    if (count >= window) return 0;
-    if (!io.PeerShutDown(socket)) return 3;
+    if (count >= window) return StepResult::Failed;
+    if (!io.PeerShutDown(socket)) return StepResult::Again;
     // The rest of the header may have come just before the close, after the
     // peek above: with the close seen, a new peek holds all there is.
-    if (io.Receive(socket, buffer, window, true) > count) return 3;
+    if (io.Receive(socket, buffer, window, true) > count) return StepResult::Again;
     long got = TakeBytes(io, socket, buffer, count);
     buffer[got] = '\0';
-    return 2;
+    return StepResult::PeerClosed;
   }
-  if (TakeBytes(io, socket, buffer, end) != end) return 0;
+  if (TakeBytes(io, socket, buffer, end) != end) return StepResult::Failed;
   buffer[end] = '\0';
-  return 1;
+  return StepResult::Complete;
 }
 
-int ReceiveStep(const NetContext& net, int socket, char* buffer, int limit, int& filled, int piece,
-                std::uint32_t& last_activity) {
-  if (Stopped(net, last_activity)) return 0;
+StepResult ReceiveStep(const NetContext& net, int socket, char* buffer, int limit, int& filled, int piece,
+                       std::uint32_t& last_activity) {
+  if (Stopped(net, last_activity)) return StepResult::Failed;
   int room = std::min(limit - filled, piece);
-  if (room <= 0) return 1;
+  if (room <= 0) return StepResult::Complete;
   SocketIo& io = *net.io;
   int readable = io.PollReadable(socket);
-  if (readable < 0) return 0;
-  if (readable == 0) return 3;
+  if (readable < 0) return StepResult::Failed;
+  if (readable == 0) return StepResult::Again;
   long n = io.Receive(socket, buffer + filled, room, false);
   last_activity = NetNow(*net.settings);
-  if (n == kIoWouldBlock) return 3;
-  if (n < 0) return 0;
-  if (n == 0) return 2;
+  if (n == kIoWouldBlock) return StepResult::Again;
+  if (n < 0) return StepResult::Failed;
+  if (n == 0) return StepResult::PeerClosed;
   filled += static_cast<int>(n);
-  return filled == limit ? 1 : 3;
+  return filled == limit ? StepResult::Complete : StepResult::Again;
 }
 
 bool StartNetworking(const NetContext& net) {

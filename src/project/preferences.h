@@ -47,6 +47,10 @@ inline constexpr const char kDefaultSpare6[] = "default";                  // 7
 // proxy off on port 0, about box shown, texts empty but the spares).
 void DefaultPreferences(TPreferences* prefs);
 
+// The proxy port as a number: the file keeps it in 16 bits, so ports from
+// 32768 on read back as negative unless taken unsigned.
+inline int ProxyPortNumber(const TPreferences& prefs) { return static_cast<std::uint16_t>(prefs.ProxyPort); }
+
 // The program part of the desktop's registered browser command, into
 // destination (size bytes). True when the result is not empty.
 bool DetectBrowser(char* destination, std::size_t size);

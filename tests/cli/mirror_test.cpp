@@ -56,8 +56,9 @@ class QvlMirror : public ::testing::Test {
 TEST_F(QvlMirror, MirrorsASiteThenUpdatesIt) {
   const QvlResult first = Run({"mirror", server_.Url("/"), "site"});
   ASSERT_EQ(first.status, 0) << first.out << first.err;
-  EXPECT_NE(first.out.find("stored  " + server_.Url("/a.htm")), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("fetched       " + server_.Url("/a.htm")), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("4 of 4 addresses stored."), std::string::npos) << first.out;
+  EXPECT_EQ(first.out.find("Vix Quorvalen - Copying pages\n"), 0u) << first.out;
   EXPECT_TRUE(Exists(Site() + "/127.0.0.1.QVL"));
   EXPECT_TRUE(Exists(Site() + "/127.0.0.1.htm")) << "index page";
   EXPECT_TRUE(Exists(Site() + "/127.0.0.1.log"));
@@ -73,6 +74,9 @@ TEST_F(QvlMirror, MirrorsASiteThenUpdatesIt) {
   const QvlResult again = Run({"mirror", server_.Url("/"), "site"});
   EXPECT_EQ(again.status, 0) << again.out << again.err;
   EXPECT_EQ(server_.RequestCount(), requests) << "fresh copies are not fetched again";
+  EXPECT_NE(again.out.find("fresh         " + server_.Url("/a.htm")), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("4 addresses: 0 fetched, 4 fresh, 0 failed, 0 not modified"), std::string::npos)
+      << again.out;
   const QvlResult pages = Run({"pages", "site/127.0.0.1.QVL"});
   EXPECT_EQ(pages.status, 0);
   EXPECT_NE(pages.out.find("Home\n"), std::string::npos) << pages.out;
@@ -92,16 +96,24 @@ TEST_F(QvlMirror, AFailedAddressGivesStatusOneAndSaysWhy) {
   server_.Route("/b.htm", Reply::Status(404));
   const QvlResult result = Run({"mirror", server_.Url("/"), "site"});
   EXPECT_EQ(result.status, 1) << result.out << result.err;
-  EXPECT_NE(result.out.find("failed  " + server_.Url("/b.htm") + ": HTTP 404"), std::string::npos)
+  EXPECT_NE(result.out.find("failed        " + server_.Url("/b.htm") + ": HTTP 404"), std::string::npos)
       << result.out;
   EXPECT_NE(Contents(Site() + "/127.0.0.1.log").find("404"), std::string::npos);
+  EXPECT_NE(result.out.find("4 addresses: 3 fetched, 0 fresh, 1 failed"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("are in " + Site() + "/127.0.0.1.log"), std::string::npos) << result.out;
+
+  // Quiet leaves out the progress, never a failure.
+  const QvlResult quiet = Run({"update", "site/127.0.0.1.QVL", "--quiet"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_NE(quiet.err.find("failed " + server_.Url("/b.htm") + ": HTTP 404"), std::string::npos) << quiet.err;
+  EXPECT_EQ(quiet.out.find("fresh  "), std::string::npos) << quiet.out;
 }
 
 TEST_F(QvlMirror, InterruptCancelsAndStillRunsTheEnding) {
   // A page that trickles in keeps the crawl busy while the interrupt comes.
   server_.Route("/b.htm", Reply::Html(std::string(4000, 'x')).InPieces(100, 200));
   QvlProcess process({"mirror", server_.Url("/"), "site"}, Home(), work_.Path());
-  ASSERT_TRUE(process.WaitForOutput("stored  " + server_.Url("/a.htm"), 20000));
+  ASSERT_TRUE(process.WaitForOutput("fetched       " + server_.Url("/a.htm"), 20000));
   process.Signal(SIGINT);
   const QvlResult result = process.Finish();
   EXPECT_EQ(result.status, 130) << result.out << result.err;

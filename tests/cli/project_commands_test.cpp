@@ -129,7 +129,6 @@ TEST_F(QvlCommands, BadUsageNamesTheFaultAndLeavesTheFileAsItWas) {
       {{"list", "."}, "is a directory"},
       {{"frobnicate"}, "frobnicate"},
       {{"update", "empty.QVL"}, "empty.QVL"},
-      {{"update", "nobase.QVL"}, "/proc/qvl-none/copies"},
       {{"mirror", "http://127.0.0.1:9/", "fresh", "--levels", "0"}, "--levels"},
   };
   for (const auto& c : cases) {
@@ -139,6 +138,10 @@ TEST_F(QvlCommands, BadUsageNamesTheFaultAndLeavesTheFileAsItWas) {
     EXPECT_TRUE(result.out.empty()) << result.out;
   }
   EXPECT_EQ(Bytes("p.QVL"), before);
+  // A base directory the disk refuses is a failure, not bad usage, and says why.
+  const QvlResult nobase = Run({"update", "nobase.QVL"});
+  EXPECT_EQ(nobase.status, 1) << nobase.err;
+  EXPECT_NE(nobase.err.find("/proc/qvl-none/copies cannot be created: "), std::string::npos) << nobase.err;
   struct stat info {};
   EXPECT_NE(::stat(Path("fresh").c_str(), &info), 0) << "a refused mirror makes no directory";
 
@@ -172,9 +175,11 @@ TEST_F(QvlCommands, PasswordsComeOnlyFromStandardInputAndAreNeverShown) {
 TEST_F(QvlCommands, HelpForEveryCommand) {
   for (const char* command :
        {"new", "add", "list", "edit", "delete", "set", "update", "rebuild", "mirror", "pages", "prefs"}) {
-    const QvlResult result = Run({command, "--help"});
-    EXPECT_EQ(result.status, 0) << command;
-    EXPECT_NE(result.out.find("Usage: qvl"), std::string::npos) << command;
+    for (const char* help : {"--help", "-h"}) {
+      const QvlResult result = Run({command, help});
+      EXPECT_EQ(result.status, 0) << command << " " << help << ": " << result.err;
+      EXPECT_NE(result.out.find("Usage: qvl"), std::string::npos) << command << " " << help;
+    }
   }
   EXPECT_EQ(Run({"--version"}).status, 0);
   EXPECT_EQ(Run({}).status, 2);

@@ -229,7 +229,7 @@ TEST_F(CrawlTest, UpdateWithoutADatabaseBehavesAsARebuild) {
   const CrawlSummary summary = Crawl(false, &host);
   EXPECT_EQ(summary.finished, 5);
   EXPECT_EQ(server_.RequestCount(), 5u);
-  EXPECT_NE(host.Caption().find("Rebuilding"), std::string::npos) << host.Caption();
+  EXPECT_NE(host.Caption().find("Copying"), std::string::npos) << host.Caption();
 }
 
 TEST_F(CrawlTest, AllEntriesDisabledFetchNothingButWriteTheIndexPage) {

@@ -16,7 +16,7 @@ TEST(StoredPages, ListsStoredPagesIndentedByLevel) {
     db.Get(i).level = static_cast<std::uint8_t>(level);
     db.Get(i).title = title;
   };
-  add("http://h/a.htm", Stored, 0, 1, "Home");
+  add("http://h/a.htm", Stored, 0, 1, "Home &#8212; Caf&eacute;");
   add("http://h/b.htm", Stored, 0, 3, "");
   add("http://h/failed.htm", Failed, 0, 2, "F");
   add("http://h/pending.htm", Pending, 0, 2, "P");
@@ -25,7 +25,7 @@ TEST(StoredPages, ListsStoredPagesIndentedByLevel) {
 
   const auto titles = StoredPageLines(db, true);
   ASSERT_EQ(titles.size(), 3u);
-  EXPECT_EQ(titles[0].text, "Home");
+  EXPECT_EQ(titles[0].text, "Home \xE2\x80\x94 Caf\xC3\xA9") << "shown as a browser shows the title";
   EXPECT_EQ(titles[1].text, "    http://h/b.htm") << "no title: the address, four blanks at level 3";
   EXPECT_EQ(titles[1].record, 1);
   EXPECT_EQ(titles[2].text, "  ") << "a line that would reach 99 characters holds the blanks alone";

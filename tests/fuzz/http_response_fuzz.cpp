@@ -74,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (stop == std::string::npos) stop = rest.size();
     const std::string header = rest.substr(start, stop - start);
     ReadOne(header);
-    const int result = qvl::HandleResponse(context, header.c_str());
+    const qvl::ResponseAction result = qvl::HandleResponse(context, header.c_str());
     if (std::strlen(request.final_url) >= sizeof request.final_url) __builtin_trap();
-    if (result != 3) break;
+    if (result != qvl::ResponseAction::Reissue) break;
     start = stop + 2;
   }
   return 0;

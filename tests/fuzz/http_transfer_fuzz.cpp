@@ -143,11 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // transfer must settle well within this many steps.
   const long limit = 64 + 16 * static_cast<long>(size);
   long steps = 0;
-  int result = qvl::TransferBusy;
-  while ((result = qvl::StepTransfer(transfer)) == qvl::TransferBusy) {
+  qvl::TransferResult result = qvl::TransferResult::Busy;
+  while ((result = qvl::StepTransfer(transfer)) == qvl::TransferResult::Busy) {
     if (++steps > limit) __builtin_trap();
   }
   if (request.method != ((flags & 1) ? qvl::hmPost : qvl::hmGet)) __builtin_trap();
-  if (result != qvl::TransferFailed && transfer.error != qvl::teNone) __builtin_trap();
+  if (result != qvl::TransferResult::Failed && transfer.error != qvl::teNone) __builtin_trap();
   return 0;
 }

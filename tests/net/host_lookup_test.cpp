@@ -82,7 +82,7 @@ TEST_F(HostLookupTest, DottedAddressIsConvertedWithoutCacheOrResolver) {
   StartLookup(lookup, net_, "192.168.1.20", &progress);
   EXPECT_EQ(lookup.state, lsDone);
   EXPECT_EQ(lookup.address, ::inet_addr("192.168.1.20"));
-  EXPECT_EQ(LookupStep(lookup, net_), 1);
+  EXPECT_EQ(LookupStep(lookup, net_), StepResult::Complete);
   EXPECT_EQ(progress.status, psResolving);
   EXPECT_THAT(texts, ::testing::ElementsAre("192.168.1.20"));
   EXPECT_TRUE(resolver_.names.empty());
@@ -94,9 +94,9 @@ TEST_F(HostLookupTest, NumericLookingNamesThatAreNoAddressGoToCacheThenResolver)
     HostLookup lookup;
     StartLookup(lookup, net_, name, nullptr);
     EXPECT_EQ(lookup.state, lsNeedsLookup) << name;
-    EXPECT_EQ(LookupStep(lookup, net_), 3);
+    EXPECT_EQ(LookupStep(lookup, net_), StepResult::Again);
     resolver_.Answer(resolver_.last_request, 0x01020304);
-    EXPECT_EQ(LookupStep(lookup, net_), 1);
+    EXPECT_EQ(LookupStep(lookup, net_), StepResult::Complete);
     EXPECT_EQ(cache_.Find(name), 0x01020304u) << name;
   }
   EXPECT_THAT(resolver_.names, ::testing::ElementsAre("name.123", "name."));
@@ -110,18 +110,18 @@ TEST_F(HostLookupTest, SixLookupsAtOnceRunFiveAndTheSixthWaitsForASlot) {
   HostLookup lookups[6];
   for (int i = 0; i < 6; ++i)
     StartLookup(lookups[i], net_, ("host" + std::to_string(i) + ".test").c_str(), nullptr);
-  for (HostLookup& lookup : lookups) EXPECT_EQ(LookupStep(lookup, net_), 3);
+  for (HostLookup& lookup : lookups) EXPECT_EQ(LookupStep(lookup, net_), StepResult::Again);
   EXPECT_EQ(resolver_.names.size(), 5u);
   EXPECT_EQ(lookups[5].state, lsNeedsLookup);
-  EXPECT_EQ(LookupStep(lookups[5], net_), 3);
+  EXPECT_EQ(LookupStep(lookups[5], net_), StepResult::Again);
   EXPECT_EQ(resolver_.names.size(), 5u);
 
   // The third finishes; its slot goes to the sixth at its next step.
   const int freed_slot = lookups[2].slot;
   resolver_.Answer(3, 0x0A000003);
-  EXPECT_EQ(LookupStep(lookups[2], net_), 1);
+  EXPECT_EQ(LookupStep(lookups[2], net_), StepResult::Complete);
   EXPECT_EQ(lookups[2].address, 0x0A000003u);
-  EXPECT_EQ(LookupStep(lookups[5], net_), 3);
+  EXPECT_EQ(LookupStep(lookups[5], net_), StepResult::Again);
   EXPECT_EQ(lookups[5].state, lsWaiting);
   EXPECT_EQ(lookups[5].slot, freed_slot);
   EXPECT_EQ(resolver_.names.back(), "host5.test");
@@ -130,17 +130,17 @@ TEST_F(HostLookupTest, SixLookupsAtOnceRunFiveAndTheSixthWaitsForASlot) {
 TEST_F(HostLookupTest, ALateReplyForAResetSlotIsIgnored) {
   HostLookup old_lookup;
   StartLookup(old_lookup, net_, "old.test", nullptr);
-  ASSERT_EQ(LookupStep(old_lookup, net_), 3);  // request 1 in slot 0
-  ResetLookupSlots(net_);                      // a new crawl starts
+  ASSERT_EQ(LookupStep(old_lookup, net_), StepResult::Again);  // request 1 in slot 0
+  ResetLookupSlots(net_);                                      // a new crawl starts
 
   HostLookup lookup;
   StartLookup(lookup, net_, "new.test", nullptr);
-  ASSERT_EQ(LookupStep(lookup, net_), 3);  // request 2, in the same slot
+  ASSERT_EQ(LookupStep(lookup, net_), StepResult::Again);  // request 2, in the same slot
   ASSERT_EQ(lookup.slot, 0);
   resolver_.Answer(1, 0x11111111);
-  EXPECT_EQ(LookupStep(lookup, net_), 3);
+  EXPECT_EQ(LookupStep(lookup, net_), StepResult::Again);
   resolver_.Answer(2, 0x22222222);
-  EXPECT_EQ(LookupStep(lookup, net_), 1);
+  EXPECT_EQ(LookupStep(lookup, net_), StepResult::Complete);
   EXPECT_EQ(lookup.address, 0x22222222u);
   EXPECT_EQ(cache_.Find("old.test"), kAddressNone);
 }
@@ -148,9 +148,9 @@ TEST_F(HostLookupTest, ALateReplyForAResetSlotIsIgnored) {
 TEST_F(HostLookupTest, FailedNamesFailTheLookupFreeTheSlotAndAreNotCached) {
   HostLookup lookup;
   StartLookup(lookup, net_, "nowhere.test", nullptr);
-  ASSERT_EQ(LookupStep(lookup, net_), 3);
+  ASSERT_EQ(LookupStep(lookup, net_), StepResult::Again);
   resolver_.Fail(1);
-  EXPECT_EQ(LookupStep(lookup, net_), 0);
+  EXPECT_EQ(LookupStep(lookup, net_), StepResult::Failed);
   EXPECT_EQ(lookup.address, kAddressNone);
   EXPECT_EQ(cache_.Count(), 0);
   for (int i = 0; i < LookupSlots::kCount; ++i) EXPECT_EQ(slots_.Slot(i).state, slFree);
@@ -160,12 +160,12 @@ TEST_F(HostLookupTest, TwoLookupsOfOneNewNameBothCacheIt) {
   HostLookup first, second;
   StartLookup(first, net_, "twice.test", nullptr);
   StartLookup(second, net_, "twice.test", nullptr);
-  LookupStep(first, net_);
-  LookupStep(second, net_);
+  ASSERT_EQ(LookupStep(first, net_), StepResult::Again);
+  ASSERT_EQ(LookupStep(second, net_), StepResult::Again);
   resolver_.Answer(1, 5);
   resolver_.Answer(2, 5);
-  EXPECT_EQ(LookupStep(first, net_), 1);
-  EXPECT_EQ(LookupStep(second, net_), 1);
+  EXPECT_EQ(LookupStep(first, net_), StepResult::Complete);
+  EXPECT_EQ(LookupStep(second, net_), StepResult::Complete);
   ASSERT_EQ(cache_.Count(), 2);
   EXPECT_EQ(cache_.At(1).name, "twice.test");
 }
@@ -174,12 +174,12 @@ TEST_F(HostLookupTest, CancelFailsOnlyLookupsThatHaveNotAskedYet) {
   HostLookup waiting, not_started;
   StartLookup(waiting, net_, "waiting.test", nullptr);
   StartLookup(not_started, net_, "later.test", nullptr);
-  ASSERT_EQ(LookupStep(waiting, net_), 3);
+  ASSERT_EQ(LookupStep(waiting, net_), StepResult::Again);
   SetNetCancel(settings_, true);
-  EXPECT_EQ(LookupStep(not_started, net_), 0);
-  EXPECT_EQ(LookupStep(waiting, net_), 3);
+  EXPECT_EQ(LookupStep(not_started, net_), StepResult::Failed);
+  EXPECT_EQ(LookupStep(waiting, net_), StepResult::Again);
   resolver_.Answer(1, 9);
-  EXPECT_EQ(LookupStep(waiting, net_), 1);
+  EXPECT_EQ(LookupStep(waiting, net_), StepResult::Complete);
   EXPECT_EQ(resolver_.names.size(), 1u);
 }
 
@@ -187,7 +187,7 @@ TEST_F(HostLookupTest, ARefusedRequestFailsAndFreesItsSlot) {
   resolver_.refuse = true;
   HostLookup lookup;
   StartLookup(lookup, net_, "refused.test", nullptr);
-  EXPECT_EQ(LookupStep(lookup, net_), 0);
+  EXPECT_EQ(LookupStep(lookup, net_), StepResult::Failed);
   EXPECT_EQ(slots_.Slot(0).state, slFree);
 }
 
@@ -196,10 +196,10 @@ TEST_F(HostLookupTest, LongNamesAreCutToTheRecordAndCachedCut) {
   HostLookup lookup;
   StartLookup(lookup, net_, name.c_str(), nullptr);
   EXPECT_EQ(std::string(lookup.name), name.substr(0, 93));
-  LookupStep(lookup, net_);
+  ASSERT_EQ(LookupStep(lookup, net_), StepResult::Again);
   EXPECT_EQ(resolver_.names.back().size(), 93u);
   resolver_.Answer(1, 3);
-  EXPECT_EQ(LookupStep(lookup, net_), 1);
+  EXPECT_EQ(LookupStep(lookup, net_), StepResult::Complete);
   EXPECT_EQ(cache_.At(0).name.size(), 93u);
 }
 
@@ -207,22 +207,22 @@ TEST_F(HostLookupTest, AConnectionGivenUpMidLookupFreesItsSlot) {
   HostLookup others[4];
   for (HostLookup& lookup : others) {
     StartLookup(lookup, net_, "busy.test", nullptr);
-    LookupStep(lookup, net_);
+    ASSERT_EQ(LookupStep(lookup, net_), StepResult::Again);
   }
   {
     NetConnection abandoned;
     StartConnect(abandoned, net_, "gone.test", 80, nullptr);
-    ASSERT_EQ(ConnectStep(abandoned), 3);
+    ASSERT_EQ(ConnectStep(abandoned), StepResult::Again);
     ASSERT_EQ(abandoned.lookup.state, lsWaiting);
   }
   EXPECT_THAT(resolver_.cancelled, ::testing::ElementsAre(5u));
   HostLookup next;
   StartLookup(next, net_, "next.test", nullptr);
-  EXPECT_EQ(LookupStep(next, net_), 3);
+  EXPECT_EQ(LookupStep(next, net_), StepResult::Again);
   EXPECT_EQ(next.state, lsWaiting);
   resolver_.Answer(5, 0x05050505);  // the abandoned request's late reply
   resolver_.Answer(6, 0x06060606);
-  EXPECT_EQ(LookupStep(next, net_), 1);
+  EXPECT_EQ(LookupStep(next, net_), StepResult::Complete);
   EXPECT_EQ(next.address, 0x06060606u);
   EXPECT_EQ(cache_.Find("gone.test"), kAddressNone);
 }
@@ -252,7 +252,7 @@ TEST(SystemResolverTest, ConnectsToLocalhostThroughTheAsynchronousLookup) {
 
   NetConnection connection;
   StartConnect(connection, net, "localhost", listener.Port(), nullptr);
-  ASSERT_EQ(testing::StepUntilSettled([&] { return ConnectStep(connection); }), 1);
+  ASSERT_EQ(testing::StepUntilSettled([&] { return ConnectStep(connection); }), StepResult::Complete);
   EXPECT_STREQ(connection.peer_text, "127.0.0.1");
   EXPECT_EQ(cache.Find("localhost"), ::inet_addr("127.0.0.1"));
 }

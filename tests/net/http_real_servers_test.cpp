@@ -20,7 +20,7 @@ using testing::TinyproxyServer;
 
 class RealServerTest : public ::testing::Test {
  protected:
-  int Fetch(const std::string& url) {
+  TransferResult Fetch(const std::string& url) {
     url_ = url;
     request.url = url_.c_str();
     request.output_path = output.c_str();
@@ -48,34 +48,34 @@ TEST_F(RealServerTest, NginxServesPagesRedirectsAndChallenges) {
   std::string error;
   ASSERT_TRUE(nginx.Start(&error)) << error;
 
-  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferDone);
+  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done);
   EXPECT_EQ(Output(), NginxServer::kIndexBody);
   EXPECT_EQ(request.not_html, 0);
-  ASSERT_EQ(Fetch(nginx.Url("/page.txt")), TransferDone);
+  ASSERT_EQ(Fetch(nginx.Url("/page.txt")), TransferResult::Done);
   EXPECT_EQ(request.not_html, 1);
 
-  ASSERT_EQ(Fetch(nginx.Url("/moved")), TransferDone);
+  ASSERT_EQ(Fetch(nginx.Url("/moved")), TransferResult::Done);
   EXPECT_EQ(Output(), NginxServer::kIndexBody);
   EXPECT_EQ(std::string(request.final_url), nginx.Url("/index.html"));
 
-  EXPECT_EQ(Fetch(nginx.Url("/private/secret.html")), TransferFailed) << "no credentials configured";
+  EXPECT_EQ(Fetch(nginx.Url("/private/secret.html")), TransferResult::Failed) << "no credentials configured";
   EXPECT_EQ(transfer.status, 401);
 
   request.user = NginxServer::kUser;
   request.password = "wrong";
-  EXPECT_EQ(Fetch(nginx.Url("/private/secret.html")), TransferFailed);
+  EXPECT_EQ(Fetch(nginx.Url("/private/secret.html")), TransferResult::Failed);
   EXPECT_EQ(transfer.status, 401);
 
   request.password = NginxServer::kPassword;
-  ASSERT_EQ(Fetch(nginx.Url("/private/secret.html")), TransferDone);
+  ASSERT_EQ(Fetch(nginx.Url("/private/secret.html")), TransferResult::Done);
   EXPECT_EQ(Output(), NginxServer::kSecretBody);
 
   // A redirect into the protected area, then the challenge there.
-  ASSERT_EQ(Fetch(nginx.Url("/found")), TransferDone);
+  ASSERT_EQ(Fetch(nginx.Url("/found")), TransferResult::Done);
   EXPECT_EQ(Output(), NginxServer::kSecretBody);
   EXPECT_EQ(std::string(request.final_url), nginx.Url("/private/secret.html"));
 
-  EXPECT_EQ(Fetch(nginx.Url("/missing.html")), TransferFailed);
+  EXPECT_EQ(Fetch(nginx.Url("/missing.html")), TransferResult::Failed);
   EXPECT_EQ(transfer.status, 404);
 }
 
@@ -86,12 +86,12 @@ TEST_F(RealServerTest, NginxAnswersNotModified) {
   dir.Write("out.bin", "kept copy");
   const DateStamp now = DateNow();
   request.if_modified_since = &now;
-  EXPECT_EQ(Fetch(nginx.Url("/index.html")), TransferNotModified);
+  EXPECT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::NotModified);
   EXPECT_EQ(Output(), "kept copy");
 
   const DateStamp long_ago{1, 1, 2001, 0, 0, 0};
   request.if_modified_since = &long_ago;
-  EXPECT_EQ(Fetch(nginx.Url("/index.html")), TransferDone);
+  EXPECT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done);
   EXPECT_EQ(Output(), NginxServer::kIndexBody);
 }
 
@@ -103,7 +103,7 @@ TEST_F(RealServerTest, TinyproxyCarriesTheRequestToTheOrigin) {
   origin.Route("/via", Reply::Html("through the proxy"));
   UseProxy(proxy);
 
-  ASSERT_EQ(Fetch(origin.Url("/via")), TransferDone);
+  ASSERT_EQ(Fetch(origin.Url("/via")), TransferResult::Done);
   EXPECT_EQ(Output(), "through the proxy");
   const auto requests = origin.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -120,12 +120,12 @@ TEST_F(RealServerTest, TinyproxyInFrontOfNginx) {
   ASSERT_TRUE(nginx.Start(&error)) << error;
   UseProxy(proxy);
 
-  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferDone);
+  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done);
   EXPECT_EQ(Output(), NginxServer::kIndexBody);
 
   request.user = NginxServer::kUser;
   request.password = NginxServer::kPassword;
-  ASSERT_EQ(Fetch(nginx.Url("/found")), TransferDone);
+  ASSERT_EQ(Fetch(nginx.Url("/found")), TransferResult::Done);
   EXPECT_EQ(Output(), NginxServer::kSecretBody);
 }
 

@@ -100,7 +100,7 @@ struct Fixture {
     context.start_method = request.method;
     ComposeRequest(request, nullptr, context.text, context.connect_host, context.connect_port);
   }
-  int Handle(const std::string& header) { return HandleResponse(context, header.c_str()); }
+  ResponseAction Handle(const std::string& header) { return HandleResponse(context, header.c_str()); }
   std::string RequestLine() const { return context.text.substr(0, context.text.find("\r\n")); }
   bool SendsCredentials() const {
     return context.text.find("\r\nAuthorization: Basic ") != std::string::npos;
@@ -116,27 +116,31 @@ TEST(HandleResponse, StatusTable) {
     const char* name;
     std::vector<std::string> responses;  // in order, the last one decides
     bool credentials;
-    int result;
+    ResponseAction result;
     TransferError error;
   } cases[] = {
-      {"200", {"HTTP/1.0 200 OK\r\n\r\n"}, false, 1, teNone},
-      {"206", {"HTTP/1.1 206 Partial Content\r\n\r\n"}, false, 1, teNone},
-      {"304", {"HTTP/1.0 304 Not Modified\r\n\r\n"}, false, 1, teNone},
-      {"401 with credentials", {"HTTP/1.0 401 No\r\n\r\n"}, true, 3, teNone},
-      {"401 without credentials", {"HTTP/1.0 401 No\r\n\r\n"}, false, 0, teHttpStatus},
-      {"401 twice", {"HTTP/1.0 401 No\r\n\r\n", "HTTP/1.0 401 No\r\n\r\n"}, true, 0, teHttpStatus},
-      {"301", {"HTTP/1.0 301 Moved\r\nLocation: /b\r\n\r\n"}, false, 3, teNone},
-      {"302 without Location", {"HTTP/1.0 302 Found\r\n\r\n"}, false, 0, teNoLocation},
-      {"303", {"HTTP/1.0 303 See Other\r\nLocation: /b\r\n\r\n"}, false, 0, teHttpStatus},
-      {"404", {"HTTP/1.0 404 Not Found\r\n\r\n"}, false, 0, teHttpStatus},
-      {"404 with credentials", {"HTTP/1.0 404 Not Found\r\n\r\n"}, true, 0, teHttpStatus},
-      {"500", {"HTTP/1.0 500 Oops\r\n\r\n"}, false, 0, teHttpStatus},
-      {"garbled", {"Hello there\r\n\r\n"}, false, 0, teBadResponse},
-      {"empty", {""}, false, 0, teBadResponse},
+      {"200", {"HTTP/1.0 200 OK\r\n\r\n"}, false, ResponseAction::Accept, teNone},
+      {"206", {"HTTP/1.1 206 Partial Content\r\n\r\n"}, false, ResponseAction::Accept, teNone},
+      {"304", {"HTTP/1.0 304 Not Modified\r\n\r\n"}, false, ResponseAction::Accept, teNone},
+      {"401 with credentials", {"HTTP/1.0 401 No\r\n\r\n"}, true, ResponseAction::Reissue, teNone},
+      {"401 without credentials", {"HTTP/1.0 401 No\r\n\r\n"}, false, ResponseAction::Fail, teHttpStatus},
+      {"401 twice",
+       {"HTTP/1.0 401 No\r\n\r\n", "HTTP/1.0 401 No\r\n\r\n"},
+       true,
+       ResponseAction::Fail,
+       teHttpStatus},
+      {"301", {"HTTP/1.0 301 Moved\r\nLocation: /b\r\n\r\n"}, false, ResponseAction::Reissue, teNone},
+      {"302 without Location", {"HTTP/1.0 302 Found\r\n\r\n"}, false, ResponseAction::Fail, teNoLocation},
+      {"303", {"HTTP/1.0 303 See Other\r\nLocation: /b\r\n\r\n"}, false, ResponseAction::Fail, teHttpStatus},
+      {"404", {"HTTP/1.0 404 Not Found\r\n\r\n"}, false, ResponseAction::Fail, teHttpStatus},
+      {"404 with credentials", {"HTTP/1.0 404 Not Found\r\n\r\n"}, true, ResponseAction::Fail, teHttpStatus},
+      {"500", {"HTTP/1.0 500 Oops\r\n\r\n"}, false, ResponseAction::Fail, teHttpStatus},
+      {"garbled", {"Hello there\r\n\r\n"}, false, ResponseAction::Fail, teBadResponse},
+      {"empty", {""}, false, ResponseAction::Fail, teBadResponse},
   };
   for (const Case& c : cases) {
     Fixture f("http://h/a", c.credentials ? "user" : nullptr, c.credentials ? "secret" : nullptr);
-    int result = -1;
+    ResponseAction result = ResponseAction::Fail;
     for (const std::string& response : c.responses) result = f.Handle(response);
     EXPECT_EQ(result, c.result) << c.name;
     EXPECT_EQ(f.context.error, c.error) << c.name;
@@ -165,7 +169,7 @@ TEST(HandleResponse, AcceptedResponseSetsLengthAndKind) {
     f.progress.received = 99;
     f.progress.expected = 42;
     f.request.not_html = 0;
-    EXPECT_EQ(f.Handle(c.header), 1) << c.header;
+    EXPECT_EQ(f.Handle(c.header), ResponseAction::Accept) << c.header;
     EXPECT_EQ(f.progress.expected, c.expected) << c.header;
     EXPECT_EQ(f.progress.received, 0);
     EXPECT_EQ(f.request.not_html, c.not_html) << c.header;
@@ -174,14 +178,15 @@ TEST(HandleResponse, AcceptedResponseSetsLengthAndKind) {
 
 TEST(HandleResponse, RedirectsResolveAgainstTheLastAddress) {
   Fixture f("http://h/dir/page.htm");
-  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://other:81/x/y.htm\r\n\r\n"), 3);
+  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://other:81/x/y.htm\r\n\r\n"),
+            ResponseAction::Reissue);
   EXPECT_STREQ(f.request.final_url, "http://other:81/x/y.htm");
   EXPECT_STREQ(f.context.connect_host, "other");
   EXPECT_EQ(f.context.connect_port, 81);
-  ASSERT_EQ(f.Handle("HTTP/1.0 301 Moved\r\nLocation: z.htm\r\n\r\n"), 3);
+  ASSERT_EQ(f.Handle("HTTP/1.0 301 Moved\r\nLocation: z.htm\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_STREQ(f.request.final_url, "http://other:81/x/z.htm");
   EXPECT_EQ(f.RequestLine(), "GET /x/z.htm HTTP/1.0");
-  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: www.third.example/q\r\n\r\n"), 3);
+  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: www.third.example/q\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_STREQ(f.request.final_url, "http://www.third.example/q");
   EXPECT_STREQ(f.context.connect_host, "www.third.example");
   EXPECT_EQ(f.context.connect_port, 80);
@@ -193,7 +198,7 @@ TEST(HandleResponse, ThroughAProxyOnlyTheTargetChanges) {
   f.request.proxy_host = "127.0.0.1";
   f.request.proxy_port = 3128;
   f.Start();
-  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://other/b\r\n\r\n"), 3);
+  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://other/b\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_EQ(f.RequestLine(), "GET http://other/b HTTP/1.0");
   EXPECT_STREQ(f.context.connect_host, "127.0.0.1");
   EXPECT_EQ(f.context.connect_port, 3128);
@@ -206,7 +211,7 @@ TEST(HandleResponse, PostRedirectBecomesGetWithTheFormData) {
   f.request.body_length = 7;
   f.Start();
   EXPECT_EQ(f.RequestLine(), "POST /form HTTP/1.0");
-  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: /done\r\n\r\n"), 3);
+  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: /done\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_EQ(f.request.method, hmGet);
   EXPECT_STREQ(f.request.final_url, "http://h/done?a=1&b=2");
   EXPECT_EQ(f.RequestLine(), "GET /done?a=1&b=2 HTTP/1.0");
@@ -216,7 +221,8 @@ TEST(HandleResponse, PostRedirectBecomesGetWithTheFormData) {
 TEST(HandleResponse, RedirectsThatDoNotFitAreRefused) {
   const std::string www = "www." + std::string(1990, 'w') + ".example/";  // over 1999 once expanded
   Fixture long_location("http://h/");
-  EXPECT_EQ(long_location.Handle("HTTP/1.0 302 Found\r\nLocation: " + www + "\r\n\r\n"), 0);
+  EXPECT_EQ(long_location.Handle("HTTP/1.0 302 Found\r\nLocation: " + www + "\r\n\r\n"),
+            ResponseAction::Fail);
   EXPECT_EQ(long_location.context.error, teRedirectTooLong);
   EXPECT_STREQ(long_location.request.final_url, "http://h/");
 
@@ -224,12 +230,12 @@ TEST(HandleResponse, RedirectsThatDoNotFitAreRefused) {
   // send the request to the site's root instead.
   const std::string deep = "deep/" + std::string(1985, 'R');
   Fixture long_path("http://h/rel");
-  EXPECT_EQ(long_path.Handle("HTTP/1.0 302 Found\r\nLocation: " + deep + "\r\n\r\n"), 0);
+  EXPECT_EQ(long_path.Handle("HTTP/1.0 302 Found\r\nLocation: " + deep + "\r\n\r\n"), ResponseAction::Fail);
   EXPECT_EQ(long_path.context.error, teRedirectTooLong);
   EXPECT_STREQ(long_path.request.final_url, "http://h/rel");
   Fixture long_query("http://h/rel");
   EXPECT_EQ(long_query.Handle("HTTP/1.0 302 Found\r\nLocation: /x?" + std::string(1600, 'q') + "\r\n\r\n"),
-            0);
+            ResponseAction::Fail);
   EXPECT_EQ(long_query.context.error, teRedirectTooLong);
 
   const std::string body(1990, 'b');
@@ -238,7 +244,7 @@ TEST(HandleResponse, RedirectsThatDoNotFitAreRefused) {
   post.request.body = body.c_str();
   post.request.body_length = static_cast<int>(body.size());
   post.Start();
-  EXPECT_EQ(post.Handle("HTTP/1.0 302 Found\r\nLocation: /somewhere/else\r\n\r\n"), 0);
+  EXPECT_EQ(post.Handle("HTTP/1.0 302 Found\r\nLocation: /somewhere/else\r\n\r\n"), ResponseAction::Fail);
   EXPECT_EQ(post.context.error, teRedirectTooLong);
   EXPECT_STREQ(post.request.final_url, "http://h/form");
 }
@@ -246,8 +252,8 @@ TEST(HandleResponse, RedirectsThatDoNotFitAreRefused) {
 TEST(HandleResponse, RedirectLoopEndsAfterTwentyRedirects) {
   Fixture f("http://h/loop");
   const std::string loop = "HTTP/1.0 302 Found\r\nLocation: /loop\r\n\r\n";
-  for (int i = 0; i < kMaxRedirects; ++i) ASSERT_EQ(f.Handle(loop), 3) << i;
-  EXPECT_EQ(f.Handle(loop), 0);
+  for (int i = 0; i < kMaxRedirects; ++i) ASSERT_EQ(f.Handle(loop), ResponseAction::Reissue) << i;
+  EXPECT_EQ(f.Handle(loop), ResponseAction::Fail);
   EXPECT_EQ(f.context.error, teTooManyRedirects);
 }
 
@@ -266,10 +272,11 @@ TEST(HandleResponse, CredentialsGoOnlyWhereTheyWereAskedFor) {
   };
   for (const Case& c : cases) {
     Fixture f("http://h/private", "user", "secret");
-    ASSERT_EQ(f.Handle("HTTP/1.0 401 No\r\n\r\n"), 3) << c.name;
+    ASSERT_EQ(f.Handle("HTTP/1.0 401 No\r\n\r\n"), ResponseAction::Reissue) << c.name;
     EXPECT_TRUE(f.SendsCredentials()) << c.name;
     EXPECT_STREQ(f.context.connect_host, "h");
-    ASSERT_EQ(f.Handle(std::string("HTTP/1.0 302 Found\r\nLocation: ") + c.location + "\r\n\r\n"), 3)
+    ASSERT_EQ(f.Handle(std::string("HTTP/1.0 302 Found\r\nLocation: ") + c.location + "\r\n\r\n"),
+              ResponseAction::Reissue)
         << c.name;
     EXPECT_EQ(f.SendsCredentials(), c.credentials) << c.name;
   }
@@ -277,13 +284,13 @@ TEST(HandleResponse, CredentialsGoOnlyWhereTheyWereAskedFor) {
 
 TEST(HandleResponse, CredentialsAreNotSentBeforeA401OrAfterLeavingTheHost) {
   Fixture f("http://h/a", "user", "secret");
-  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: /b\r\n\r\n"), 3);
+  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: /b\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_FALSE(f.SendsCredentials()) << "no 401 yet";
-  ASSERT_EQ(f.Handle("HTTP/1.0 401 No\r\n\r\n"), 3);
+  ASSERT_EQ(f.Handle("HTTP/1.0 401 No\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_TRUE(f.SendsCredentials());
-  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://elsewhere/c\r\n\r\n"), 3);
+  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://elsewhere/c\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_FALSE(f.SendsCredentials());
-  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://h/d\r\n\r\n"), 3);
+  ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://h/d\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_TRUE(f.SendsCredentials()) << "back on the host that asked";
 }
 

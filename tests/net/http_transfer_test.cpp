@@ -30,7 +30,7 @@ class TransferTest : public ::testing::Test {
     };
   }
 
-  int Fetch(const std::string& url) {
+  TransferResult Fetch(const std::string& url) {
     url_ = url;
     request.url = url_.c_str();
     StartTransfer(transfer, harness.net, request, &progress);
@@ -68,7 +68,7 @@ TEST_F(TransferTest, BodyLengths) {
   };
   for (const Case& c : cases) {
     server.Route("/body", c.reply);
-    EXPECT_EQ(Fetch(server.Url("/body")), TransferDone) << c.name;
+    EXPECT_EQ(Fetch(server.Url("/body")), TransferResult::Done) << c.name;
     EXPECT_EQ(Output(), c.stored) << c.name;
     EXPECT_EQ(transfer.error, teNone) << c.name;
   }
@@ -80,14 +80,14 @@ TEST_F(TransferTest, ReceivedCountOfAnEndlessBodyStopsAtTheTop) {
     if (p.status == psReceiving && p.received == 0) p.received = INT_MAX - 5;
   };
   server.Route("/huge", Reply::Raw("HTTP/1.0 200 OK\r\n\r\nuntil the end"));
-  EXPECT_EQ(Fetch(server.Url("/huge")), TransferDone);
+  EXPECT_EQ(Fetch(server.Url("/huge")), TransferResult::Done);
   EXPECT_EQ(progress.received, INT_MAX);
   EXPECT_EQ(Output(), "until the end");
 }
 
 TEST_F(TransferTest, ReportsProgressInOrderWithoutTheRequestText) {
   server.Route("/page", Reply::Html("<html></html>"));
-  ASSERT_EQ(Fetch(server.Url("/page")), TransferDone);
+  ASSERT_EQ(Fetch(server.Url("/page")), TransferResult::Done);
   const std::vector<int> expected = {psResolving, psConnecting, psConnected, psSending,
                                      psWaiting,   psReceiving,  psReceiving};
   EXPECT_EQ(statuses, expected);
@@ -115,12 +115,12 @@ TEST_F(TransferTest, FailuresSayWhy) {
   };
   for (const Case& c : cases) {
     server.Route("/fail", c.reply);
-    EXPECT_EQ(Fetch(server.Url("/fail")), TransferFailed) << c.name;
+    EXPECT_EQ(Fetch(server.Url("/fail")), TransferResult::Failed) << c.name;
     EXPECT_EQ(transfer.error, c.error) << c.name;
   }
   char text[64];
   server.Route("/fail", Reply::Status(404));
-  Fetch(server.Url("/fail"));
+  ASSERT_EQ(Fetch(server.Url("/fail")), TransferResult::Failed);
   DescribeTransferError(transfer, text, sizeof text);
   EXPECT_STREQ(text, "HTTP 404");
 }
@@ -128,11 +128,11 @@ TEST_F(TransferTest, FailuresSayWhy) {
 TEST_F(TransferTest, SilentPeerTimesOut) {
   SetNetTimeout(harness.settings, 50, true);
   server.Route("/silent", Reply::Silent());
-  EXPECT_EQ(Fetch(server.Url("/silent")), TransferFailed);
+  EXPECT_EQ(Fetch(server.Url("/silent")), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teTimedOut);
 
   server.Route("/stalls", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Len").Hold());
-  EXPECT_EQ(Fetch(server.Url("/stalls")), TransferFailed);
+  EXPECT_EQ(Fetch(server.Url("/stalls")), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teTimedOut);
 }
 
@@ -143,10 +143,10 @@ TEST_F(TransferTest, ConnectionFailures) {
     TestHttpServer gone;
     return gone.Port();
   }();
-  EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(closed_port) + "/"), TransferFailed);
+  EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(closed_port) + "/"), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teConnectFailed);
 
-  EXPECT_EQ(Fetch("http://no-such-host.invalid/"), TransferFailed);
+  EXPECT_EQ(Fetch("http://no-such-host.invalid/"), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teNameNotResolved);
 }
 
@@ -155,9 +155,9 @@ TEST_F(TransferTest, CancelWhileConnecting) {
   url_ = server.Url("/");
   request.url = url_.c_str();
   StartTransfer(transfer, harness.net, request, &progress);
-  EXPECT_EQ(StepTransfer(transfer), TransferBusy);  // resolved, not yet connected
+  EXPECT_EQ(StepTransfer(transfer), TransferResult::Busy);  // resolved, not yet connected
   SetNetCancel(harness.settings, true);
-  EXPECT_EQ(testing::RunTransfer(transfer), TransferFailed);
+  EXPECT_EQ(testing::RunTransfer(transfer), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teCancelled);
   EXPECT_EQ(transfer.connection.socket, kNoSocket);
   EXPECT_EQ(server.RequestCount(), 0u);
@@ -169,13 +169,13 @@ TEST_F(TransferTest, CancelDuringTheBody) {
   url_ = server.Url("/slow");
   request.url = url_.c_str();
   StartTransfer(transfer, harness.net, request, &progress);
-  const int result = testing::RunTransfer(transfer, [&] {
+  const TransferResult result = testing::RunTransfer(transfer, [&] {
     if (!cancelled && progress.received > 0) {
       SetNetCancel(harness.settings, true);
       cancelled = true;
     }
   });
-  EXPECT_EQ(result, TransferFailed);
+  EXPECT_EQ(result, TransferResult::Failed);
   EXPECT_EQ(transfer.error, teCancelled);
   EXPECT_FALSE(transfer.file.IsOpen());
   EXPECT_LT(Output().size(), 10000u);
@@ -185,11 +185,11 @@ TEST_F(TransferTest, LocalFileProblems) {
   server.Route("/f", Reply::Status(200, {}, "data"));
   const std::string nowhere = dir / "missing-dir/out.bin";
   request.output_path = nowhere.c_str();
-  EXPECT_EQ(Fetch(server.Url("/f")), TransferFailed);
+  EXPECT_EQ(Fetch(server.Url("/f")), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teLocalFile);
 
   request.output_path = "/dev/full";
-  EXPECT_EQ(Fetch(server.Url("/f")), TransferFailed);
+  EXPECT_EQ(Fetch(server.Url("/f")), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teDiskFull);
 }
 
@@ -197,7 +197,7 @@ TEST_F(TransferTest, RedirectToAnotherServer) {
   TestHttpServer other;
   other.Route("/final", Reply::Html("second"));
   server.Route("/start", Reply::Redirect(302, other.Url("/final#top")));
-  ASSERT_EQ(Fetch(server.Url("/start")), TransferDone);
+  ASSERT_EQ(Fetch(server.Url("/start")), TransferResult::Done);
   EXPECT_EQ(Output(), "second");
   EXPECT_EQ(std::string(request.final_url), other.Url("/final"));
   EXPECT_EQ(server.ConnectionsAccepted(), 1);
@@ -210,7 +210,7 @@ TEST_F(TransferTest, ChallengeThenCredentials) {
   server.Route("/private", testing::RequireBasicAuth("user", "secret", Reply::Html("inside")));
   request.user = "user";
   request.password = "secret";
-  ASSERT_EQ(Fetch(server.Url("/private")), TransferDone);
+  ASSERT_EQ(Fetch(server.Url("/private")), TransferResult::Done);
   EXPECT_EQ(Output(), "inside");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -219,7 +219,7 @@ TEST_F(TransferTest, ChallengeThenCredentials) {
   for (const std::string& text : sending_texts) EXPECT_EQ(text.find("Authorization"), std::string::npos);
 
   request.password = "wrong";
-  EXPECT_EQ(Fetch(server.Url("/private")), TransferFailed);
+  EXPECT_EQ(Fetch(server.Url("/private")), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teHttpStatus);
   EXPECT_EQ(transfer.status, 401);
 }
@@ -253,7 +253,7 @@ TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
                        ? testing::RequireBasicAuth("user", "secret", Reply::Html("ok"))
                        : testing::Handler([](const testing::ReceivedRequest&) { return Reply::Html("ok"); }));
     if (!c.credentials_expected) c.target->ForbidAuthorization("/target");
-    EXPECT_EQ(Fetch(server.Url("/private")), TransferDone) << c.name;
+    EXPECT_EQ(Fetch(server.Url("/private")), TransferResult::Done) << c.name;
     EXPECT_EQ(std::string(request.final_url), c.location) << c.name;
   }
   EXPECT_TRUE(server.Violations().empty()) << server.Violations()[0];
@@ -265,15 +265,15 @@ TEST_F(TransferTest, NotModified) {
   const DateStamp since{1, 1, 2001, 0, 0, 0};
   request.if_modified_since = &since;
 
-  EXPECT_EQ(Fetch(server.Url("/page")), TransferNotModified);
+  EXPECT_EQ(Fetch(server.Url("/page")), TransferResult::NotModified);
   EXPECT_FALSE(FileExists(output.c_str())) << "a missing copy is not created";
   EXPECT_TRUE(server.Requests().back().HasHeader("If-Modified-Since"));
 
   dir.Write("out.bin", "stored copy");
   ASSERT_TRUE(SetFileDate(since, output.c_str()));
   const DateStamp before = DateNow();
-  EXPECT_EQ(Fetch(server.Url("/page")), TransferNotModified);
-  EXPECT_EQ(StepTransfer(transfer), TransferNotModified) << "the result stays";
+  EXPECT_EQ(Fetch(server.Url("/page")), TransferResult::NotModified);
+  EXPECT_EQ(StepTransfer(transfer), TransferResult::NotModified) << "the result stays";
   DateStamp dated;
   ASSERT_TRUE(ReadFileDate(output.c_str(), &dated));
   EXPECT_GE(DaysBetween(dated, before), 0);
@@ -288,7 +288,7 @@ TEST_F(TransferTest, PostAnsweredByRedirect) {
   request.method = hmPost;
   request.body = body;
   request.body_length = 7;
-  ASSERT_EQ(Fetch(server.Url("/form")), TransferDone);
+  ASSERT_EQ(Fetch(server.Url("/form")), TransferResult::Done);
   EXPECT_EQ(Output(), "thanks");
   EXPECT_EQ(request.method, hmPost) << "restored when the request is over";
   const auto requests = server.Requests();
@@ -307,7 +307,7 @@ TEST_F(TransferTest, ThroughAProxy) {
   request.use_proxy = true;
   request.proxy_host = "127.0.0.1";
   request.proxy_port = proxy.Port();
-  ASSERT_EQ(Fetch(server.Url("/via-proxy")), TransferDone);
+  ASSERT_EQ(Fetch(server.Url("/via-proxy")), TransferResult::Done);
   EXPECT_EQ(Output(), "proxied");
   EXPECT_EQ(server.RequestCount(), 0u);
   const auto requests = proxy.Requests();
@@ -319,8 +319,8 @@ TEST_F(TransferTest, ThroughAProxy) {
 TEST_F(TransferTest, ReusedForTheNextAddress) {
   server.Route("/one", Reply::Status(404));
   server.Route("/two", Reply::Html("two"));
-  EXPECT_EQ(Fetch(server.Url("/one")), TransferFailed);
-  EXPECT_EQ(Fetch(server.Url("/two")), TransferDone);
+  EXPECT_EQ(Fetch(server.Url("/one")), TransferResult::Failed);
+  EXPECT_EQ(Fetch(server.Url("/two")), TransferResult::Done);
   EXPECT_EQ(transfer.error, teNone);
   EXPECT_EQ(Output(), "two");
 }

@@ -76,7 +76,7 @@ TEST_F(RealConnectTest, ConnectsToLoopbackReportingEachStatus) {
   NetConnection connection;
   StartConnect(connection, net_, "127.0.0.1", listener.Port(), &progress);
 
-  ASSERT_EQ(StepUntilSettled([&] { return ConnectStep(connection); }), 1);
+  ASSERT_EQ(StepUntilSettled([&] { return ConnectStep(connection); }), StepResult::Complete);
   EXPECT_GE(connection.socket, 0);
   EXPECT_EQ(connection.state, csConnected);
   EXPECT_EQ(progress.port, listener.Port());
@@ -87,7 +87,7 @@ TEST_F(RealConnectTest, ConnectsToLoopbackReportingEachStatus) {
   EXPECT_GE(accepted, 0);
   ::close(accepted);
   // Connected is final: a further step neither reports nor changes anything.
-  EXPECT_EQ(ConnectStep(connection), 1);
+  EXPECT_EQ(ConnectStep(connection), StepResult::Complete);
   EXPECT_EQ(reports.size(), 3u);
 }
 
@@ -95,7 +95,7 @@ TEST_F(RealConnectTest, RefusedConnectionFailsAtOnceNotAfterTimeout) {
   NetConnection connection;
   StartConnect(connection, net_, "127.0.0.1", testing::ClosedLoopbackPort(), nullptr);
   // The clock never moves, so only the refusal itself can end the wait.
-  EXPECT_EQ(StepUntilSettled([&] { return ConnectStep(connection); }), 0);
+  EXPECT_EQ(StepUntilSettled([&] { return ConnectStep(connection); }), StepResult::Failed);
   EXPECT_EQ(connection.socket, kNoSocket);
   EXPECT_EQ(connection.state, csFailed);
 }
@@ -141,8 +141,8 @@ class FakeConnectTest : public ::testing::Test {
   // Numeric host: resolving ends at the first step, creating at the second.
   void StartPending(NetConnection& connection) {
     StartConnect(connection, net_, "10.1.2.3", 8080, nullptr);
-    ASSERT_EQ(ConnectStep(connection), 3);
-    ASSERT_EQ(ConnectStep(connection), 3);
+    ASSERT_EQ(ConnectStep(connection), StepResult::Again);
+    ASSERT_EQ(ConnectStep(connection), StepResult::Again);
     ASSERT_EQ(connection.state, csWaiting);
   }
 
@@ -164,9 +164,9 @@ TEST_F(FakeConnectTest, PortsOutsideSixteenBitsFailWithoutConnecting) {
   for (int port : {0, 65536, 65536 + 8080, -1}) {
     NetConnection connection;
     StartConnect(connection, net_, "10.1.2.3", port, nullptr);
-    int result = 3;
-    for (int i = 0; i < 3 && result == 3; ++i) result = ConnectStep(connection);
-    EXPECT_EQ(result, 0) << port;
+    StepResult result = StepResult::Again;
+    for (int i = 0; i < 3 && result == StepResult::Again; ++i) result = ConnectStep(connection);
+    EXPECT_EQ(result, StepResult::Failed) << port;
     EXPECT_EQ(io_.connected_to.sin_port, 0) << port << ": nothing was connected to";
   }
 }
@@ -175,7 +175,7 @@ TEST_F(FakeConnectTest, CancelWhileConnectIsPendingFailsAndClosesTheSocket) {
   NetConnection connection;
   StartPending(connection);
   SetNetCancel(settings_, true);
-  EXPECT_EQ(ConnectStep(connection), 0);
+  EXPECT_EQ(ConnectStep(connection), StepResult::Failed);
   EXPECT_EQ(connection.socket, kNoSocket);
   EXPECT_THAT(io_.closed, ::testing::ElementsAre(42));
 }
@@ -184,9 +184,9 @@ TEST_F(FakeConnectTest, PendingConnectEndsWhenTheTimeoutHasPassed) {
   NetConnection connection;
   StartPending(connection);
   clock_.now += 1000;
-  EXPECT_EQ(ConnectStep(connection), 3);
+  EXPECT_EQ(ConnectStep(connection), StepResult::Again);
   clock_.now += 1;
-  EXPECT_EQ(ConnectStep(connection), 0);
+  EXPECT_EQ(ConnectStep(connection), StepResult::Failed);
   EXPECT_THAT(io_.closed, ::testing::ElementsAre(42));
 }
 
@@ -195,7 +195,7 @@ TEST_F(FakeConnectTest, WritableWithAPendingErrorIsAFailure) {
   StartPending(connection);
   io_.writable = 1;
   io_.connect_failed = true;
-  EXPECT_EQ(ConnectStep(connection), 0);
+  EXPECT_EQ(ConnectStep(connection), StepResult::Failed);
   EXPECT_THAT(io_.closed, ::testing::ElementsAre(42));
 }
 
@@ -203,13 +203,13 @@ TEST_F(FakeConnectTest, SocketCreationFailureIsRetriedUntilCancelled) {
   io_.open_failures = 2;
   NetConnection connection;
   StartConnect(connection, net_, "10.1.2.3", 80, nullptr);
-  EXPECT_EQ(ConnectStep(connection), 3);  // resolved
-  EXPECT_EQ(ConnectStep(connection), 3);
-  EXPECT_EQ(ConnectStep(connection), 3);
+  EXPECT_EQ(ConnectStep(connection), StepResult::Again);  // resolved
+  EXPECT_EQ(ConnectStep(connection), StepResult::Again);
+  EXPECT_EQ(ConnectStep(connection), StepResult::Again);
   EXPECT_EQ(connection.state, csCreating);
   io_.open_failures = 1;
   SetNetCancel(settings_, true);
-  EXPECT_EQ(ConnectStep(connection), 0);
+  EXPECT_EQ(ConnectStep(connection), StepResult::Failed);
   EXPECT_TRUE(io_.closed.empty());
 }
 
@@ -217,8 +217,8 @@ TEST_F(FakeConnectTest, OptionFailureFailsTheConnectionAndClosesTheSocket) {
   io_.configure_ok = false;
   NetConnection connection;
   StartConnect(connection, net_, "10.1.2.3", 80, nullptr);
-  EXPECT_EQ(ConnectStep(connection), 3);
-  EXPECT_EQ(ConnectStep(connection), 0);
+  EXPECT_EQ(ConnectStep(connection), StepResult::Again);
+  EXPECT_EQ(ConnectStep(connection), StepResult::Failed);
   EXPECT_THAT(io_.closed, ::testing::ElementsAre(42));
 }
 
@@ -226,15 +226,15 @@ TEST_F(FakeConnectTest, ImmediateConnectAndImmediateRefusal) {
   io_.connect_outcome = coConnected;
   NetConnection connected;
   StartConnect(connected, net_, "10.1.2.3", 80, nullptr);
-  ConnectStep(connected);
-  EXPECT_EQ(ConnectStep(connected), 1);
+  ASSERT_EQ(ConnectStep(connected), StepResult::Again);  // resolved
+  EXPECT_EQ(ConnectStep(connected), StepResult::Complete);
   EXPECT_STREQ(connected.peer_text, "10.1.2.3");
 
   io_.connect_outcome = coFailed;
   NetConnection refused;
   StartConnect(refused, net_, "10.1.2.3", 80, nullptr);
-  ConnectStep(refused);
-  EXPECT_EQ(ConnectStep(refused), 0);
+  ASSERT_EQ(ConnectStep(refused), StepResult::Again);  // resolved
+  EXPECT_EQ(ConnectStep(refused), StepResult::Failed);
   EXPECT_EQ(refused.socket, kNoSocket);
 }
 

@@ -26,7 +26,7 @@ class LoopbackStepTest : public ::testing::Test {
     net_.settings = &settings_;
     net_.io = &SystemSocketIo();
     StartConnect(connection_, net_, "127.0.0.1", listener_.Port(), nullptr);
-    ASSERT_EQ(StepUntilSettled([&] { return ConnectStep(connection_); }), 1);
+    ASSERT_EQ(StepUntilSettled([&] { return ConnectStep(connection_); }), StepResult::Complete);
     peer_ = listener_.Accept();
     ASSERT_GE(peer_, 0);
     last_activity_ = clock_.now;
@@ -38,7 +38,7 @@ class LoopbackStepTest : public ::testing::Test {
     peer_ = -1;
   }
 
-  int HeaderStep() {
+  StepResult HeaderStep() {
     return ReceiveHeaderStep(net_, connection_.socket, header_, sizeof header_, seen_, kReceivePiece,
                              testing::FindCrlfCrlf, last_activity_);
   }
@@ -51,13 +51,13 @@ class LoopbackStepTest : public ::testing::Test {
     std::string body;
     for (;;) {
       filled = 0;
-      int r = StepUntilSettled([&] {
-        int step = ReceiveStep(net_, connection_.socket, buffer, sizeof buffer, filled, kReceivePiece,
-                               last_activity_);
-        return filled > 0 && step == 3 ? 1 : step;
+      const StepResult r = StepUntilSettled([&] {
+        const StepResult step = ReceiveStep(net_, connection_.socket, buffer, sizeof buffer, filled,
+                                            kReceivePiece, last_activity_);
+        return filled > 0 && step == StepResult::Again ? StepResult::Complete : step;
       });
       body.append(buffer, static_cast<std::size_t>(filled));
-      if (r != 1) return body;
+      if (r != StepResult::Complete) return body;
     }
   }
 
@@ -75,11 +75,11 @@ class LoopbackStepTest : public ::testing::Test {
 TEST_F(LoopbackStepTest, HeaderInPiecesIsFoundAtTheLastPieceAndLeavesTheBody) {
   SendAll(peer_, "HTTP/1.0 200 OK\r\nContent-Le");
   // Whatever has arrived, no end can be found yet.
-  EXPECT_EQ(HeaderStep(), 3);
+  EXPECT_EQ(HeaderStep(), StepResult::Again);
   SendAll(peer_, "ngth: 5\r\n");
-  EXPECT_EQ(HeaderStep(), 3);
+  EXPECT_EQ(HeaderStep(), StepResult::Again);
   SendAll(peer_, "\r\nhello");
-  ASSERT_EQ(StepUntilSettled([&] { return HeaderStep(); }), 1);
+  ASSERT_EQ(StepUntilSettled([&] { return HeaderStep(); }), StepResult::Complete);
   EXPECT_STREQ(header_, "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n");
   EXPECT_EQ(DrainBody(), "hello");
 }
@@ -87,14 +87,14 @@ TEST_F(LoopbackStepTest, HeaderInPiecesIsFoundAtTheLastPieceAndLeavesTheBody) {
 TEST_F(LoopbackStepTest, PeerClosingBeforeSendingGivesAnEmptyHeader) {
   std::memcpy(header_, "stale", 6);
   ClosePeer();
-  EXPECT_EQ(StepUntilSettled([&] { return HeaderStep(); }), 2);
+  EXPECT_EQ(StepUntilSettled([&] { return HeaderStep(); }), StepResult::PeerClosed);
   EXPECT_STREQ(header_, "");
 }
 
 TEST_F(LoopbackStepTest, PeerClosingInsideTheHeaderLeavesThePartInTheBuffer) {
   SendAll(peer_, "HTTP/1.0 200 OK\r\nServer: x");
   ClosePeer();
-  EXPECT_EQ(StepUntilSettled([&] { return HeaderStep(); }), 2);
+  EXPECT_EQ(StepUntilSettled([&] { return HeaderStep(); }), StepResult::PeerClosed);
   EXPECT_STREQ(header_, "HTTP/1.0 200 OK\r\nServer: x");
 }
 
@@ -102,16 +102,17 @@ TEST_F(LoopbackStepTest, SilentPeerFailsTheHeaderOnceTheTimeoutHasPassed) {
   SendAll(peer_, "HTTP/1.0 200 OK\r\n");
   clock_.now += 900;
   // The new bytes renew the activity tick.
-  ASSERT_EQ(StepUntilSettled([&] { return seen_ > 0 ? 1 : HeaderStep(); }), 1);
+  ASSERT_EQ(StepUntilSettled([&] { return seen_ > 0 ? StepResult::Complete : HeaderStep(); }),
+            StepResult::Complete);
   clock_.now += 1000;
-  EXPECT_EQ(HeaderStep(), 3);
+  EXPECT_EQ(HeaderStep(), StepResult::Again);
   clock_.now += 1;
-  EXPECT_EQ(HeaderStep(), 0);
+  EXPECT_EQ(HeaderStep(), StepResult::Failed);
 }
 
 TEST_F(LoopbackStepTest, HeaderWithoutEndInsideTheBufferFails) {
   SendAll(peer_, "HTTP/1.0 200 OK\r\nX-Filler: " + std::string(5000, 'a'));
-  EXPECT_EQ(StepUntilSettled([&] { return HeaderStep(); }), 0);
+  EXPECT_EQ(StepUntilSettled([&] { return HeaderStep(); }), StepResult::Failed);
 }
 
 TEST_F(LoopbackStepTest, ReceiveStepFillsToTheLimitThenReportsTheClose) {
@@ -121,32 +122,34 @@ TEST_F(LoopbackStepTest, ReceiveStepFillsToTheLimitThenReportsTheClose) {
   EXPECT_EQ(StepUntilSettled([&] {
               return ReceiveStep(net_, connection_.socket, buffer, 4, filled, kReceivePiece, last_activity_);
             }),
-            1);
+            StepResult::Complete);
   EXPECT_EQ(std::string(buffer, 4), "0123");
   // A full buffer is complete at once, without touching the socket.
-  EXPECT_EQ(ReceiveStep(net_, connection_.socket, buffer, 4, filled, kReceivePiece, last_activity_), 1);
+  EXPECT_EQ(ReceiveStep(net_, connection_.socket, buffer, 4, filled, kReceivePiece, last_activity_),
+            StepResult::Complete);
   filled = 0;
   ClosePeer();
-  int r = StepUntilSettled([&] {
-    int step = ReceiveStep(net_, connection_.socket, buffer, 16, filled, kReceivePiece, last_activity_);
-    return step == 1 ? 3 : step;
+  const StepResult r = StepUntilSettled([&] {
+    const StepResult step =
+        ReceiveStep(net_, connection_.socket, buffer, 16, filled, kReceivePiece, last_activity_);
+    return step == StepResult::Complete ? StepResult::Again : step;
   });
-  EXPECT_EQ(r, 2);
+  EXPECT_EQ(r, StepResult::PeerClosed);
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(filled)), "456789");
 }
 
 TEST_F(LoopbackStepTest, SendWaitsForAPeerThatDoesNotReadAndThenCompletes) {
   const std::string request(2000000, 'r');
   int sent = 0;
-  int first = SendStep(net_, connection_.socket, request.data(), static_cast<int>(request.size()), sent,
-                       kSendPiece, last_activity_);
+  const StepResult first = SendStep(net_, connection_.socket, request.data(),
+                                    static_cast<int>(request.size()), sent, kSendPiece, last_activity_);
   // Far more than the socket buffers hold: the step stops when they are full.
-  EXPECT_EQ(first, 3);
+  EXPECT_EQ(first, StepResult::Again);
   EXPECT_GT(sent, 0);
   EXPECT_LT(sent, static_cast<int>(request.size()));
   std::string received;
-  int r = 3;
-  while (r == 3) {
+  StepResult r = StepResult::Again;
+  while (r == StepResult::Again) {
     char buffer[65536];
     ssize_t n = ::recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
@@ -154,7 +157,7 @@ TEST_F(LoopbackStepTest, SendWaitsForAPeerThatDoesNotReadAndThenCompletes) {
                  last_activity_);
     if (n <= 0) ::poll(nullptr, 0, 1);
   }
-  EXPECT_EQ(r, 1);
+  EXPECT_EQ(r, StepResult::Complete);
   while (received.size() < request.size()) {
     char buffer[65536];
     ssize_t n = ::recv(peer_, buffer, sizeof buffer, 0);
@@ -168,11 +171,11 @@ TEST_F(LoopbackStepTest, SendToAPeerThatHasGoneFailsWithoutASignal) {
   ClosePeer();
   const std::string request(100000, 'r');
   int sent = 0;
-  int r = StepUntilSettled([&] {
+  const StepResult r = StepUntilSettled([&] {
     return SendStep(net_, connection_.socket, request.data(), static_cast<int>(request.size()), sent,
                     kSendPiece, last_activity_);
   });
-  EXPECT_EQ(r, 0);  // and the process is still here: no SIGPIPE
+  EXPECT_EQ(r, StepResult::Failed);  // and the process is still here: no SIGPIPE
 }
 
 TEST_F(LoopbackStepTest, EveryStepFailsOnceCancelled) {
@@ -181,9 +184,10 @@ TEST_F(LoopbackStepTest, EveryStepFailsOnceCancelled) {
   char buffer[16];
   int filled = 0;
   int sent = 0;
-  EXPECT_EQ(HeaderStep(), 0);
-  EXPECT_EQ(ReceiveStep(net_, connection_.socket, buffer, 16, filled, kReceivePiece, last_activity_), 0);
-  EXPECT_EQ(SendStep(net_, connection_.socket, "x", 1, sent, kSendPiece, last_activity_), 0);
+  EXPECT_EQ(HeaderStep(), StepResult::Failed);
+  EXPECT_EQ(ReceiveStep(net_, connection_.socket, buffer, 16, filled, kReceivePiece, last_activity_),
+            StepResult::Failed);
+  EXPECT_EQ(SendStep(net_, connection_.socket, "x", 1, sent, kSendPiece, last_activity_), StepResult::Failed);
   EXPECT_EQ(sent, 0);
 }
 
@@ -193,11 +197,13 @@ TEST(FakeHeaderTest, SocketErrorsAndShortTakesFailTheHeaderStep) {
     int readable;
     bool receive_error;
     long take_limit;
-    int expected;
+    StepResult expected;
   } cases[] = {
-      {"poll error", -1, false, -1, 0},        {"not readable yet", 0, false, -1, 3},
-      {"receive error", 1, true, -1, 0},       {"header taken short", 1, false, 10, 0},
-      {"header taken whole", 1, false, -1, 1},
+      {"poll error", -1, false, -1, StepResult::Failed},
+      {"not readable yet", 0, false, -1, StepResult::Again},
+      {"receive error", 1, true, -1, StepResult::Failed},
+      {"header taken short", 1, false, 10, StepResult::Failed},
+      {"header taken whole", 1, false, -1, StepResult::Complete},
   };
   for (const Case& c : cases) {
     FakeClock clock;
@@ -216,7 +222,7 @@ TEST(FakeHeaderTest, SocketErrorsAndShortTakesFailTheHeaderStep) {
         ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, testing::FindCrlfCrlf, last),
         c.expected)
         << c.name;
-    if (c.expected == 1) {
+    if (c.expected == StepResult::Complete) {
       EXPECT_STREQ(buffer, "HTTP/1.0 200 OK\r\n\r\n");
       EXPECT_EQ(io.incoming, "body");
     }
@@ -244,11 +250,13 @@ TEST(FakeHeaderTest, WaitingBytesAreSearchedOnlyWhenMoreHaveArrived) {
   std::uint32_t last = clock.now;
   finder_calls = 0;
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last), 3);
+    EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last),
+              StepResult::Again);
   }
   EXPECT_EQ(finder_calls, 1);
   io.peer_shut_down = true;
-  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last), 2)
+  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last),
+            StepResult::PeerClosed)
       << "the close is still seen without a new search";
   EXPECT_STREQ(buffer, "HTTP/1.0 200 OK\r\n");
 
@@ -258,17 +266,21 @@ TEST(FakeHeaderTest, WaitingBytesAreSearchedOnlyWhenMoreHaveArrived) {
   io.incoming = "HTTP/1.0 200 OK\r\n";
   io.arrives_with_close = "A: 1\r\n\r\nbody";
   seen = 0;
-  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last), 3);
-  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last), 1);
+  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last),
+            StepResult::Again);
+  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last),
+            StepResult::Complete);
   EXPECT_STREQ(buffer, "HTTP/1.0 200 OK\r\nA: 1\r\n\r\n");
   EXPECT_EQ(io.incoming, "body");
 
   io.peer_shut_down = false;
   io.incoming = "HTTP/1.0 200 OK\r\n";
   seen = 0;
-  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last), 3);
+  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last),
+            StepResult::Again);
   io.incoming += "\r\nbody";
-  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last), 1);
+  EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last),
+            StepResult::Complete);
   EXPECT_EQ(io.incoming, "body");
 }
 
@@ -283,17 +295,17 @@ TEST(FakeSendTest, SendsInPiecesAsFarAsTheSocketAccepts) {
   std::uint32_t last = clock.now;
 
   int sent = 0;
-  EXPECT_EQ(SendStep(net, 7, request.data(), 1300, sent, kSendPiece, last), 1);
+  EXPECT_EQ(SendStep(net, 7, request.data(), 1300, sent, kSendPiece, last), StepResult::Complete);
   EXPECT_THAT(io.send_sizes, ::testing::ElementsAre(512, 512, 276));
 
   // A socket that takes 700 bytes and then is full: two calls.
   io.send_sizes.clear();
   io.send_budget = 700;
   sent = 0;
-  EXPECT_EQ(SendStep(net, 7, request.data(), 1300, sent, kSendPiece, last), 3);
+  EXPECT_EQ(SendStep(net, 7, request.data(), 1300, sent, kSendPiece, last), StepResult::Again);
   EXPECT_EQ(sent, 700);
   io.send_budget = -1;
-  EXPECT_EQ(SendStep(net, 7, request.data(), 1300, sent, kSendPiece, last), 1);
+  EXPECT_EQ(SendStep(net, 7, request.data(), 1300, sent, kSendPiece, last), StepResult::Complete);
   EXPECT_THAT(io.send_sizes, ::testing::ElementsAre(512, 188, 512, 88));
   EXPECT_EQ(io.sent.size(), 2600u);
 }

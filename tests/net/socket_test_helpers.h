@@ -76,17 +76,17 @@ inline void SendAll(int fd, const std::string& bytes) {
   }
 }
 
-// Calls step until it stops returning 3, pausing a millisecond between
-// calls; gives up (returning -1) after a few seconds so a fault cannot hang
-// the test run.
+// Calls step until it stops asking to be called again, pausing a
+// millisecond between calls; gives up (returning Again) after a few seconds
+// so a fault cannot hang the test run.
 template <typename Step>
-int StepUntilSettled(Step step) {
+StepResult StepUntilSettled(Step step) {
   for (int i = 0; i < 5000; ++i) {
-    int result = step();
-    if (result != 3) return result;
+    const StepResult result = step();
+    if (result != StepResult::Again) return result;
     ::poll(nullptr, 0, 1);
   }
-  return -1;
+  return StepResult::Again;
 }
 
 // The header finder of the tests: the first "\r\n\r\n".

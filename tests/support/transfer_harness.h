@@ -49,20 +49,20 @@ struct NetHarness {
   NetContext net;
 };
 
-// Steps until the transfer is no longer busy, a millisecond apart; -1 when
-// it is still busy after about ten seconds, so a fault cannot hang the run.
+// Steps until the transfer is no longer busy, a millisecond apart; still
+// Busy after about ten seconds, so a fault cannot hang the run.
 template <typename BetweenSteps>
-int RunTransfer(HttpTransfer& transfer, BetweenSteps between) {
+TransferResult RunTransfer(HttpTransfer& transfer, BetweenSteps between) {
   for (int i = 0; i < 10000; ++i) {
-    const int result = StepTransfer(transfer);
-    if (result != TransferBusy) return result;
+    const TransferResult result = StepTransfer(transfer);
+    if (result != TransferResult::Busy) return result;
     between();
     ::poll(nullptr, 0, 1);
   }
-  return -1;
+  return TransferResult::Busy;
 }
 
-inline int RunTransfer(HttpTransfer& transfer) {
+inline TransferResult RunTransfer(HttpTransfer& transfer) {
   return RunTransfer(transfer, [] {});
 }
 
