@@ -77,6 +77,7 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   record.notHtml = slot.item.notHtml;
   SetStatus(session, slot, slot.item.url.c_str(), kStatusInitial);
 
+  slot.startState = record.state;
   slot.hadGoodCopy = HoldsStoredCopy(session, slot, record);
   slot.rescanKept = false;
   slot.mustFetch = ShouldFetch(slot.finalPath.c_str(), slot.rebuild, session.project.DaysUpdate, DateNow(),

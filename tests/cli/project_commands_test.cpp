@@ -29,7 +29,7 @@ class QvlCommands : public ::testing::Test {
     // The password key lives in the configuration directory qvl used.
     qvl::testing::ScopedEnv config("QUORVALEN_HOME", cli_test::ConfigDirectoryUnder(home_.Path()));
     auto project = NewProject();
-    EXPECT_EQ(LoadProject(Path(name).c_str(), *project), 1);
+    EXPECT_EQ(LoadProject(Path(name).c_str(), *project), ProjectLoad::Loaded);
     return project;
   }
   std::string Bytes(const char* name) {
