@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/interrupt.h"
+#include "crawl/progress_texts.h"
 #include "platform/clock.h"
 
 namespace qvl::cli {
@@ -26,6 +27,27 @@ winsize TerminalSize(std::FILE* out) {
 std::string Fit(std::string text, std::size_t width) {
   if (text.size() > width) text.resize(width);
   return text;
+}
+
+// A status that does not fit loses whole words from its end, so a number is
+// never shown cut.
+std::string FitStatus(const std::string& status, std::size_t room) {
+  if (status.size() <= room) return status;
+  const std::size_t blank = status.rfind(' ', room);
+  return blank == std::string::npos ? std::string() : status.substr(0, blank);
+}
+
+// One connection row in width columns: the status whole where it can be,
+// the address cut in its middle to the rest.
+std::string RowLine(const std::string& location, const std::string& status, std::size_t width) {
+  constexpr std::size_t kGap = 2;
+  constexpr std::size_t kAddressAtLeast = 24;
+  const std::size_t addressRoom = width > kAddressAtLeast + kGap ? kAddressAtLeast : width / 2;
+  const std::string shown = FitStatus(status, width > addressRoom + kGap ? width - addressRoom - kGap : 0);
+  const std::size_t room = shown.empty() ? width : width - shown.size() - kGap;
+  const std::string address = MiddleCut(location, room);
+  if (shown.empty()) return address;
+  return address + std::string(width - address.size() - shown.size(), ' ') + shown;
 }
 }  // namespace
 
@@ -92,13 +114,7 @@ std::vector<std::string> CliCrawlHost::DisplayLines() const {
   const std::size_t room = size.ws_row > 4 ? static_cast<std::size_t>(size.ws_row) - 3 : 1;
   const std::size_t shown = rows_.size() <= room ? rows_.size() : room - 1;
   std::vector<std::string> lines;
-  for (std::size_t i = 0; i < shown; ++i) {
-    const Row& row = rows_[i];
-    const std::size_t statusWidth = std::min<std::size_t>(row.status.size(), width / 3);
-    const std::string location = Fit(row.location, width - statusWidth - 2);
-    lines.push_back(
-        Fit(location + std::string(width - statusWidth - location.size(), ' ') + row.status, width));
-  }
+  for (std::size_t i = 0; i < shown; ++i) lines.push_back(RowLine(rows_[i].location, rows_[i].status, width));
   if (shown < rows_.size()) {
     lines.push_back(Fit("... and " + std::to_string(rows_.size() - shown) + " more connections", width));
   }
@@ -221,7 +237,13 @@ void CliCrawlHost::AddressFinished(const char* address, AddressOutcome outcome, 
   }
 }
 
-void CliCrawlHost::PrintEndReport(const std::string& logPath) {
+namespace {
+std::string Counted(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+}  // namespace
+
+void CliCrawlHost::PrintEndReport(const std::string& logPath, const CrawlLinkRegistry::BrokenLinks& broken) {
   std::fprintf(out_, "%d addresses: %d fetched, %d fresh, %d failed, %d not modified\n", tally_.Total(),
                tally_.fetched, tally_.fresh, tally_.failed, tally_.notModified);
   if (tally_.failed == 0) return std::fflush(out_), void();
@@ -232,6 +254,12 @@ void CliCrawlHost::PrintEndReport(const std::string& logPath) {
     if (more > 0) std::fprintf(out_, "  and %d more in %s\n", more, logPath.c_str());
   }
   std::fprintf(out_, "The failures and their reasons are in %s\n", logPath.c_str());
+  if (broken.links > 0) {
+    std::fprintf(out_, "%s in %s %s to %s; they work after the next successful update\n",
+                 Counted(broken.links, "link", "links").c_str(),
+                 Counted(broken.pages, "page", "pages").c_str(), broken.links == 1 ? "leads" : "lead",
+                 Counted(broken.addresses, "failed address", "failed addresses").c_str());
+  }
   std::fflush(out_);
 }
 

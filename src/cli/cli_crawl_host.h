@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crawl/crawl_host.h"
+#include "crawl/crawl_link_registry.h"
 
 namespace qvl::cli {
 
@@ -46,7 +47,8 @@ class CliCrawlHost : public CrawlHost {
   int Failures() const { return tally_.failed; }
   // After the crawl: the tally line, and on a terminal the failures (the
   // first few, the rest counted and left to the log at logPath).
-  void PrintEndReport(const std::string& logPath);
+  // The copy's own health closes it: local links left broken by failures.
+  void PrintEndReport(const std::string& logPath, const CrawlLinkRegistry::BrokenLinks& broken);
   bool Cancelled() const { return cancelRequested_; }
 
  private:

@@ -111,7 +111,7 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
     return summary.startProblem == CrawlSummary::StartProblem::FileSystem ? kExitSomeFailed : kExitUsage;
   }
   const StorageLayout layout = MakeStorageLayout(project.BaseDir, projectFile, project.StorageMode, "");
-  host.PrintEndReport(CompanionFile(layout, CompanionKind::Log));
+  host.PrintEndReport(CompanionFile(layout, CompanionKind::Log), summary.brokenLinks);
   if (host.Cancelled()) return kExitCancelled;
   if (summary.lowDiskSpace) {
     std::fprintf(io.err, "qvl: the crawl stopped: less than %d MB free on the disk of %s\n", prefs.MinDisk,

@@ -40,7 +40,23 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
   }
   CopyBounded(place.localName, record.LocalName().c_str());
   CopyBounded(place.address, stored.c_str());
+  if (page_ >= 0) localLinks_.emplace_back(page_, index);
   return true;
+}
+
+CrawlLinkRegistry::BrokenLinks CrawlLinkRegistry::CountBrokenLinks() const {
+  BrokenLinks broken;
+  std::set<int> pages;
+  std::set<int> addresses;
+  for (const auto& [page, target] : localLinks_) {
+    if (failedWithoutCopy_.count(target) == 0) continue;
+    ++broken.links;
+    pages.insert(page);
+    addresses.insert(target);
+  }
+  broken.pages = static_cast<int>(pages.size());
+  broken.addresses = static_cast<int>(addresses.size());
+  return broken;
 }
 
 }  // namespace qvl

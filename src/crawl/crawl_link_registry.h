@@ -1,6 +1,10 @@
 #pragma once
 // The link rewriter's view of the running crawl: links it fetches are
 // recorded in the URL database (named once) and queued once per crawl.
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "crawl/crawl_queue.h"
 #include "crawl/url_database.h"
 #include "pages/link_registry.h"
@@ -16,12 +20,28 @@ class CrawlLinkRegistry : public LinkRegistry {
 
   // Addresses that could not be recorded because the database was full.
   int LeftOut() const { return leftOut_; }
+  // The links registered from now on are those of the page of this record.
+  void BeginPage(int record) { page_ = record; }
+  // The address of record failed and left no copy for its links to find.
+  void NoteFailedWithoutCopy(int record) { failedWithoutCopy_.insert(record); }
+
+  // Local links of stored pages whose file is missing because its address
+  // failed: they work again after the next successful update.
+  struct BrokenLinks {
+    int links = 0;
+    int pages = 0;
+    int addresses = 0;
+  };
+  [[nodiscard]] BrokenLinks CountBrokenLinks() const;
 
  private:
   UrlDatabase& database_;
   CrawlQueue& queue_;
   int storageMode_;
   int leftOut_ = 0;
+  int page_ = -1;
+  std::vector<std::pair<int, int>> localLinks_;  // (page, target) records, one per link
+  std::set<int> failedWithoutCopy_;
 };
 
 }  // namespace qvl

@@ -362,6 +362,7 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   summary.emails = session->emails.count;
   summary.saveFailures = session->saveFailures;
   summary.leftOut = session->leftOut;
+  summary.brokenLinks = session->registry.CountBrokenLinks();
   return summary;
 }
 

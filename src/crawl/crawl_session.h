@@ -89,6 +89,8 @@ struct CrawlSummary {
   // disk (a base or temporary directory that cannot be made).
   enum class StartProblem { None, Project, FileSystem };
   StartProblem startProblem = StartProblem::None;
+  // Links in stored pages that lead to a failed address's missing file.
+  CrawlLinkRegistry::BrokenLinks brokenLinks;
 };
 
 // Replaceable pieces of the crawl's surroundings, for tests and tools.

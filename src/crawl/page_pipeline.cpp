@@ -118,6 +118,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   // must not take it.
   record.unvisited = !keepCopy;
   if (!keepCopy) {
+    session.registry.NoteFailedWithoutCopy(slot.record);
     // An error page that cannot be written whole is no page at all.
     if (record.notHtml != 0 || !WriteErrorPage(slot.finalPath.c_str(), address)) {
       ::unlink(slot.finalPath.c_str());
@@ -220,6 +221,7 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.events = &session.events;
   context.cancel = &session.settings.cancel;
   errno = 0;
+  session.registry.BeginPage(slot.record);
   ScanPage(context);
   int error = errno;  // why the scanned copy could not be written, if it was not
   bool placed = session.settings.cancel.IsSet();

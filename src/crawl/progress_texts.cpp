@@ -8,18 +8,22 @@
 
 namespace qvl {
 
+std::string MiddleCut(std::string_view text, std::size_t width) {
+  if (text.size() <= width) return std::string(text);
+  if (width < 5) return std::string(text.substr(0, width));
+  const std::size_t kept = width - 3;
+  const std::size_t head = (kept + 1) / 2;
+  return std::string(text.substr(0, head)) + "..." + std::string(text.substr(text.size() - (kept - head)));
+}
+
 void ShortenLocation(char (&out)[ConnectionRow::kTextSize], const char* location) {
-  const std::size_t length = std::strlen(location);
-  if (length <= kLocationShown) {
-    CopyBounded(out, location);
-    return;
-  }
-  std::snprintf(out, sizeof out, "%.*s...%s", static_cast<int>(kLocationEnds), location,
-                location + length - kLocationEnds);
+  CopyBounded(out, MiddleCut(location, kLocationShown).c_str());
 }
 
 void SetRow(ConnectionRow& row, const char* location, const char* status) {
-  if (location != nullptr && location[0] != '\0') ShortenLocation(row.location, location);
+  // The row keeps the whole address (as far as it fits); each display cuts
+  // it to the room it has.
+  if (location != nullptr && location[0] != '\0') CopyBounded(row.location, location);
   CopyBounded(row.status, status != nullptr ? status : "");
   row.changed = true;
 }
@@ -57,7 +61,11 @@ bool ProgressStatusText(char (&out)[ConnectionRow::kTextSize], const ProgressEve
       return true;
     case psReceiving: {
       const ReceivingRate rate = ComputeRate(event.received, event.elapsed);
-      if (rate.bytes_per_second < 1000) {
+      // Over a moment's bytes a rate says nothing, and "0 B/s" with bytes
+      // in hand reads as wrong.
+      if (event.elapsed < kRateShownFromMs || rate.bytes_per_second <= 0) {
+        std::snprintf(out, sizeof out, "Received %d bytes", event.received);
+      } else if (rate.bytes_per_second < 1000) {
         std::snprintf(out, sizeof out, "Received %d bytes (%ld B/s)", event.received, rate.bytes_per_second);
       } else {
         std::snprintf(out, sizeof out, "Received %d bytes (%ld.%d KB/s)", event.received, rate.kilobytes,

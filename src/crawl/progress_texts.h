@@ -3,6 +3,8 @@
 // of a transfer, the time and count labels and the progress bar.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "net/progress_event.h"
 
@@ -22,6 +24,10 @@ struct ConnectionRow {
 constexpr std::size_t kLocationShown = 35;
 constexpr std::size_t kLocationEnds = 16;
 void ShortenLocation(char (&out)[ConnectionRow::kTextSize], const char* location);
+// text cut in the middle to at most width characters ("..." marks the cut).
+std::string MiddleCut(std::string_view text, std::size_t width);
+// A receiving row shows its rate once this much time has passed.
+constexpr int kRateShownFromMs = 500;
 
 // A null or empty location keeps the row's location; the status is always
 // replaced and the row marked changed.

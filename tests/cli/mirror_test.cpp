@@ -101,6 +101,10 @@ TEST_F(QvlMirror, AFailedAddressGivesStatusOneAndSaysWhy) {
   EXPECT_NE(Contents(Site() + "/127.0.0.1.log").find("404"), std::string::npos);
   EXPECT_NE(result.out.find("4 addresses: 3 fetched, 0 fresh, 1 failed"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("are in " + Site() + "/127.0.0.1.log"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("1 link in 1 page leads to 1 failed address; they work after the next successful "
+                            "update"),
+            std::string::npos)
+      << result.out;
 
   // Quiet leaves out the progress, never a failure.
   const QvlResult quiet = Run({"update", "site/127.0.0.1.QVL", "--quiet"});

@@ -39,5 +39,29 @@ TEST(CrawlLinkRegistry, RecordsNamesAndQueuesEachAddressOncePerCrawl) {
   EXPECT_EQ(queue.Total(), 3u);
 }
 
+TEST(CrawlLinkRegistry, CountsLocalLinksLeftBrokenByFailedAddresses) {
+  UrlDatabase db;
+  CrawlQueue queue;
+  CrawlLinkRegistry registry(db, queue, smShort);
+  LinkPlace place;
+  const int home = db.Add("http://h/", "index.htm");
+  const int other = db.Add("http://h/other.htm", "other.htm");
+  registry.BeginPage(home);
+  for (const char* link :
+       {"http://h/gone.htm", "http://h/gone.htm#part", "http://h/img.gif", "http://h/ok.htm"})
+    ASSERT_TRUE(registry.RegisterLink(link, 2, false, 0, place));
+  registry.BeginPage(other);
+  ASSERT_TRUE(registry.RegisterLink("http://h/img.gif", 2, true, 0, place));
+  ASSERT_TRUE(registry.RegisterLink("http://h/ok.htm", 2, false, 0, place));
+  EXPECT_EQ(registry.CountBrokenLinks().links, 0) << "nothing failed yet";
+
+  registry.NoteFailedWithoutCopy(db.Find("http://h/gone.htm"));
+  registry.NoteFailedWithoutCopy(db.Find("http://h/img.gif"));
+  const auto broken = registry.CountBrokenLinks();
+  EXPECT_EQ(broken.links, 4) << "every link counts, also a second one to the same address";
+  EXPECT_EQ(broken.pages, 2);
+  EXPECT_EQ(broken.addresses, 2);
+}
+
 }  // namespace
 }  // namespace qvl

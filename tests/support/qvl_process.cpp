@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,18 @@ void SetEnvironment(const std::string& home) {
   ::setenv("HOME", home.c_str(), 1);
 }
 
+void Exec(const std::vector<std::string>& args, const std::string& home, const std::string& dir) {
+  SetEnvironment(home);
+  if (::chdir(dir.c_str()) != 0) ::_exit(126);
+  std::vector<char*> argv;
+  const std::string program = QvlPath();
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 int Spawn(const std::vector<std::string>& args, const std::string& home, const std::string& dir, int* in,
           int* out, int* err) {
   int inPipe[2], outPipe[2], errPipe[2];
@@ -32,15 +45,7 @@ int Spawn(const std::vector<std::string>& args, const std::string& home, const s
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
-    SetEnvironment(home);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv;
-    const std::string program = QvlPath();
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    Exec(args, home, dir);
   }
   ::close(inPipe[0]);
   ::close(outPipe[1]);
@@ -69,6 +74,28 @@ QvlResult RunQvl(const std::vector<std::string>& args, const std::string& home, 
                  const std::string& input) {
   QvlProcess process(args, home, dir, input);
   return process.Finish();
+}
+
+QvlResult RunQvlOnTerminal(const std::vector<std::string>& args, const std::string& home,
+                           const std::string& dir, int cols, int rows) {
+  QvlResult result;
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(cols);
+  size.ws_row = static_cast<unsigned short>(rows);
+  int terminal = -1;
+  const int pid = ::forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid < 0) return result;
+  if (pid == 0) Exec(args, home, dir);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the program has ended and closed the terminal
+    result.out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(terminal);
+  int raw = 0;
+  if (::waitpid(pid, &raw, 0) == pid) result.status = StatusOf(raw);
+  return result;
 }
 
 QvlProcess::QvlProcess(const std::vector<std::string>& args, const std::string& home, const std::string& dir,

@@ -23,6 +23,11 @@ std::string ConfigDirectoryUnder(const std::string& home);
 QvlResult RunQvl(const std::vector<std::string>& args, const std::string& home, const std::string& dir = ".",
                  const std::string& input = "");
 
+// Runs qvl on a terminal of cols x rows (a pseudo-terminal, as a user's
+// would be); out holds everything it wrote there, err stays empty.
+QvlResult RunQvlOnTerminal(const std::vector<std::string>& args, const std::string& home,
+                           const std::string& dir, int cols, int rows);
+
 // Starts qvl in the background; Finish() waits for it.
 class QvlProcess {
  public:

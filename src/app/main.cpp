@@ -1,0 +1,17 @@
+// The desktop program: one main window and the event loop.
+#include <QApplication>
+
+#include "ui/app_title.h"
+#include "ui/main_dialogs.h"
+#include "ui/prompter.h"
+#include "ui/tfmain.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(qvl::ui::kAppTitle);
+  QApplication::setApplicationVersion(QVL_VERSION);
+  qvl::ui::BoxPrompter prompter;
+  qvl::ui::TFMain window(prompter, qvl::ui::StandardDialogs());
+  window.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Help contexts of the program's windows: F1 opens the topic of the focused
+// window's context.
+class QWidget;
+
+namespace qvl::ui {
+
+inline constexpr int kHelpMenus = 10;  // the menus and the quick view
+inline constexpr int kHelpAddEntry = 1201;
+inline constexpr int kHelpEditEntry = 1202;
+inline constexpr int kHelpLocalOptions = 1206;
+inline constexpr int kHelpPreferences = 1300;
+inline constexpr int kHelpAbout = 1401;
+
+void SetHelpContext(QWidget* window, int context);
+// The context of widget or of its nearest parent that has one; 0 when none.
+int HelpContextOf(const QWidget* widget);
+
+}  // namespace qvl::ui

@@ -1,0 +1,69 @@
+#include "ui/prompter.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace qvl::ui {
+
+namespace {
+
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Exclamation:
+      return QMessageBox::Warning;
+    case MessageIcon::Stop:
+      return QMessageBox::Critical;
+  }
+  return QMessageBox::Information;
+}
+
+QString ChooseFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& title,
+                   const QString& current, const QString& filter) {
+  QFileDialog dialog(parent, title, current, filter);
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setDefaultSuffix("QVL");
+  // The caller asks its own overwrite question.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  if (!current.isEmpty()) dialog.selectFile(current);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+}  // namespace
+
+void BoxPrompter::Message(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) {
+  QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+Answer BoxPrompter::Ask(QWidget* parent, const QString& caption, const QString& text, Buttons buttons) {
+  QMessageBox::StandardButtons offered = QMessageBox::Yes | QMessageBox::No;
+  if (buttons == Buttons::YesNoCancel) offered |= QMessageBox::Cancel;
+  QMessageBox box(QMessageBox::Question, caption, text, offered, parent);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(buttons == Buttons::YesNoCancel ? QMessageBox::Cancel : QMessageBox::No);
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    default:
+      return buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::No;
+  }
+}
+
+QString BoxPrompter::ChooseOpenFile(QWidget* parent, const QString& title, const QString& current,
+                                    const QString& filter) {
+  return ChooseFile(parent, QFileDialog::AcceptOpen, title, current, filter);
+}
+
+QString BoxPrompter::ChooseSaveFile(QWidget* parent, const QString& title, const QString& current,
+                                    const QString& filter) {
+  return ChooseFile(parent, QFileDialog::AcceptSave, title, current, filter);
+}
+
+}  // namespace qvl::ui

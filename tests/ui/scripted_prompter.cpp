@@ -1,0 +1,40 @@
+#include "ui/scripted_prompter.h"
+
+namespace qvl::ui::testing {
+
+void ScriptedPrompter::Message(QWidget*, const QString&, const QString& text, MessageIcon icon) {
+  messages.append(text);
+  icons.append(icon);
+}
+
+Answer ScriptedPrompter::Ask(QWidget*, const QString&, const QString& text, Buttons buttons) {
+  questions.append(text);
+  if (answers_.empty()) {
+    ++unexpected;
+    return buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::No;
+  }
+  const Answer answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+QString ScriptedPrompter::NextFile(const char* kind) {
+  choosers.append(kind);
+  if (files_.empty()) {
+    ++unexpected;
+    return {};
+  }
+  QString path = files_.front();
+  files_.pop_front();
+  return path;
+}
+
+QString ScriptedPrompter::ChooseOpenFile(QWidget*, const QString&, const QString&, const QString&) {
+  return NextFile("open");
+}
+
+QString ScriptedPrompter::ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&) {
+  return NextFile("save");
+}
+
+}  // namespace qvl::ui::testing

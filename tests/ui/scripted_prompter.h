@@ -1,0 +1,43 @@
+#pragma once
+// A Prompter that answers from a script and records what it was asked, so a
+// test can drive the window without a person.
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+#include "ui/prompter.h"
+
+namespace qvl::ui::testing {
+
+class ScriptedPrompter final : public Prompter {
+ public:
+  // Answers for the next questions, in order; a question beyond the script
+  // is recorded as unexpected and answered Cancel (No for yes/no).
+  void QueueAnswer(Answer answer) { answers_.push_back(answer); }
+  // Results of the next file choosers; "" cancels.
+  void QueueFile(const QString& path) { files_.push_back(path); }
+
+  void Message(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) override;
+  Answer Ask(QWidget* parent, const QString& caption, const QString& text, Buttons buttons) override;
+  QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& current,
+                         const QString& filter) override;
+  QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& current,
+                         const QString& filter) override;
+
+  // What the window showed or asked, in order.
+  QStringList messages;
+  QList<MessageIcon> icons;
+  QStringList questions;
+  QStringList choosers;  // "open" or "save" per file chooser shown
+  int unexpected = 0;    // questions or choosers beyond the script
+
+  bool ScriptUsed() const { return answers_.empty() && files_.empty(); }
+
+ private:
+  QString NextFile(const char* kind);
+
+  std::deque<Answer> answers_;
+  std::deque<QString> files_;
+};
+
+}  // namespace qvl::ui::testing
