@@ -113,6 +113,10 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   const StorageLayout layout = MakeStorageLayout(project.BaseDir, projectFile, project.StorageMode, "");
   host.PrintEndReport(CompanionFile(layout, CompanionKind::Log), summary.brokenLinks);
   if (host.Cancelled()) return kExitCancelled;
+  if (summary.diskFull) {
+    std::fprintf(io.err, "qvl: the crawl stopped: the disk of %s is full\n", project.BaseDir);
+    return kExitSomeFailed;
+  }
   if (summary.lowDiskSpace) {
     std::fprintf(io.err, "qvl: the crawl stopped: less than %d MB free on the disk of %s\n", prefs.MinDisk,
                  project.BaseDir);

@@ -355,6 +355,7 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   Drain(*session, rows);
   summary.cancelled = session->settings.cancel.IsSet();
   summary.lowDiskSpace = session->lowDiskSpace;
+  summary.diskFull = session->diskFull;
   EndCrawl(*session, rows);
   StopNetworking(session->net);
   summary.finished = session->counters.finished;

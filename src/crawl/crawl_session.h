@@ -51,6 +51,8 @@ struct ConnectionSlot {
   // The record's state when the slot took the item: what a checkpoint
   // writes while the page is not yet in place.
   std::uint8_t startState = Pending;
+  // Body bytes at the last free-space check.
+  long long bodyChecked = 0;
   // A failed page whose good copy was kept: it is scanned again so that
   // what it links to stays in use.
   bool rescanKept = false;
@@ -79,6 +81,8 @@ struct CrawlSummary {
   // The crawl stopped itself because the disk ran short (cancelled is then
   // set too, as the crawl ended the way a cancel ends it).
   bool lowDiskSpace = false;
+  // The crawl stopped because a write found the disk full.
+  bool diskFull = false;
   bool started = false;
   // Files that could not be saved (database, index page, e-mail list, log)
   // and addresses a full database left out; either makes the crawl's result
@@ -153,6 +157,7 @@ struct CrawlSession {
   CrawlLog log;
   std::function<long(const char*)> freeMegabytes;
   bool lowDiskSpace = false;
+  bool diskFull = false;
   // Only one crawl at a time works on a project's database and files.
   std::unique_ptr<FileLock> lock;
   int saveFailures = 0;

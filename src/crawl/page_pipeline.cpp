@@ -1,8 +1,11 @@
 #include "crawl/page_pipeline.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -20,6 +23,9 @@
 namespace qvl {
 
 namespace {
+
+// Body bytes between two looks at the free disk space.
+constexpr long long kBodyCheckBytes = 1024 * 1024;
 
 void SetStatus(CrawlSession& session, const ConnectionSlot& slot, const char* location, const char* status) {
   SetRow(session.rows[slot.index], location, status);
@@ -133,13 +139,22 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   SetStatus(session, slot, nullptr, status);
 }
 
+// A full disk fails every address after it too: the crawl stops, keeping
+// what it has, rather than trade the rest for error pages.
+void StopForFullDisk(CrawlSession& session) {
+  session.diskFull = true;
+  session.settings.cancel.Set();
+}
+
 void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
+  if (slot.transfer.error == teDiskFull) StopForFullDisk(session);
   RecordFailure(session, slot, slot.item.url.c_str(), reason);
 }
 
 void StoringFailed(CrawlSession& session, ConnectionSlot& slot, const char* address, int error) {
+  if (error == ENOSPC || error == EDQUOT) StopForFullDisk(session);
   char reason[120];
   std::snprintf(reason, sizeof reason, "the file could not be stored: %s",
                 error != 0 ? std::strerror(error) : "write failed");
@@ -173,9 +188,47 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   session.database.SetFinalUrl(index, moved ? slot.request.final_url : "");
 }
 
+// Bytes of the body so far; past what the progress count holds, the file
+// itself tells.
+long long BodyBytes(const ConnectionSlot& slot) {
+  if (slot.progress.received < INT_MAX) return slot.progress.received;
+  struct stat info {};
+  return ::stat(slot.tempPath.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : INT_MAX;
+}
+
+// A body larger than the per-file limit, or one that would take the disk
+// below its floor, is given up while it arrives: an endless stream must not
+// fill the disk.
+bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
+  if (slot.transfer.state != tsReceivingBody) {
+    slot.bodyChecked = 0;
+    return true;
+  }
+  const long long limit = static_cast<long long>(session.prefs.MaxFileMb) * 1024 * 1024;
+  const long long bytes = BodyBytes(slot);
+  char reason[120];
+  if (bytes > limit || slot.progress.expected > limit) {
+    std::snprintf(reason, sizeof reason, "larger than the limit of %u MB per file",
+                  static_cast<unsigned>(session.prefs.MaxFileMb));
+  } else if (bytes - slot.bodyChecked >= kBodyCheckBytes) {
+    slot.bodyChecked = bytes;
+    const long free = std::min(session.freeMegabytes(session.layout.baseDir.c_str()),
+                               session.freeMegabytes(session.layout.tempDir.c_str()));
+    if (free >= session.prefs.MinDisk) return true;
+    session.lowDiskSpace = true;
+    session.settings.cancel.Set();
+    std::snprintf(reason, sizeof reason, "less than %d MB left on the disk", session.prefs.MinDisk);
+  } else {
+    return true;
+  }
+  AbortTransfer(slot.transfer);
+  RecordFailure(session, slot, slot.item.url.c_str(), reason);
+  return false;
+}
+
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   const TransferResult result = StepTransfer(slot.transfer);
-  if (result == TransferResult::Busy) return SlotTransfer;
+  if (result == TransferResult::Busy) return BodyWithinBounds(session, slot) ? SlotTransfer : SlotFinish;
   if (result == TransferResult::Done || result == TransferResult::NotModified) {
     TransferSucceeded(session, slot, result);
   } else {

@@ -66,6 +66,7 @@ void DefaultPreferences(TPreferences* prefs) {
   prefs->UseProxy = 0;
   prefs->ProxyPort = 0;
   prefs->ShowAbout = 1;
+  prefs->MaxFileMb = kDefaultMaxFileMb;
 }
 
 int LoadPreferences(TPreferences* prefs, const char* path) {
@@ -95,6 +96,10 @@ int LoadPreferences(TPreferences* prefs, const char* path) {
   ReadS16Field(f, &prefs->ProxyPort);
   ReadS16Field(f, &prefs->Spare11);
   ReadU8Field(f, &prefs->ShowAbout);
+  std::uint32_t maxFileMb = 0;
+  if (f.ReadU32(maxFileMb) == 4 && maxFileMb >= 1 && maxFileMb <= kLargestMaxFileMb) {
+    prefs->MaxFileMb = maxFileMb;
+  }
   return 1;
 }
 
@@ -133,6 +138,7 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   f.WriteS16(prefs.ProxyPort);
   f.WriteS16(prefs.Spare11);
   f.WriteU8(prefs.ShowAbout);
+  f.WriteU32(prefs.MaxFileMb);
   // Without a usable key the password would be lost: keep the old file.
   if (!passwordKept) f.MarkFailed();
   return file->Close();

@@ -34,7 +34,13 @@ struct TPreferences {
   std::int16_t ProxyPort;
   std::int16_t Spare11;
   std::uint8_t ShowAbout;
+  // Appended after the fields above, so older files still read and older
+  // readers stop before it: the largest file a crawl stores, in megabytes.
+  std::uint32_t MaxFileMb;
 };
+
+inline constexpr std::uint32_t kDefaultMaxFileMb = 2048;
+inline constexpr std::uint32_t kLargestMaxFileMb = 1024 * 1024;
 
 // Fixed texts of the preferences file and of the carried spare fields.
 inline constexpr const char kPreferencesFileName[] = "qvl.cfg";            // 7
@@ -44,7 +50,8 @@ inline constexpr const char kDefaultSpare2[] = "Quorvalen98";              // 11
 inline constexpr const char kDefaultSpare6[] = "default";                  // 7
 
 // Sets every field to its default (10 MB, 60 s, 3 retries, 7 connections,
-// proxy off on port 0, about box shown, texts empty but the spares).
+// proxy off on port 0, about box shown, files up to 2 GB, texts empty but
+// the spares).
 void DefaultPreferences(TPreferences* prefs);
 
 // The proxy port as a number: the file keeps it in 16 bits, so ports from
