@@ -180,7 +180,7 @@ bool CheckWebAddress(const char* address, std::FILE* err) {
     return false;
   }
   std::fprintf(err,
-               "qvl: '%s' is not a valid address: it must start with http:// or www., name a host, "
+               "qvl: '%s' is not a valid address: it must start with http://, https:// or www., name a host, "
                "and be at most %zu characters long\n",
                address, kEntryTextSize - 1);
   return false;

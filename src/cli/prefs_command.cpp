@@ -1,11 +1,13 @@
 #include "cli/prefs_command.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "cli/arguments.h"
 #include "cli/password_input.h"
 #include "cli/project_io.h"
 #include "common/bounded.h"
+#include "net/tls_socket_io.h"
 #include "project/preferences.h"
 #include "url/url.h"
 
@@ -23,7 +25,11 @@ const char kUsage[] =
     "  --no-proxy          connect directly\n"
     "  --user NAME         default HTTP user name for entries without their own\n"
     "  --password          read the default HTTP password from standard input or a prompt\n"
-    "  --no-password       clear the default HTTP password\n";
+    "  --no-password       clear the default HTTP password\n"
+    "  --ca-file FILE      also trust the certificates in FILE (PEM) for https\n"
+    "  --no-ca-file        trust only the system's certificates\n"
+    "  --insecure          accept https certificates that fail verification (logged per host)\n"
+    "  --no-insecure       refuse them again (the default)\n";
 
 bool SetNumber(std::int16_t* field, const std::string& value, long low, long high, const char* option,
                std::FILE* err) {
@@ -51,6 +57,27 @@ bool SetProxy(TPreferences& prefs, const std::string& value, std::FILE* err) {
   return true;
 }
 
+// Kept as an absolute path, so a crawl started elsewhere finds it, and
+// checked now, so a wrong file shows here rather than as failed addresses.
+bool SetCaFile(TPreferences& prefs, const std::string& value, std::FILE* err) {
+  char* resolved = ::realpath(value.c_str(), nullptr);
+  const std::string absolute = resolved != nullptr ? resolved : value;
+  std::free(resolved);
+  TlsSocketIo probe(SystemSocketIo());
+  TlsSettings settings;
+  settings.ca_file = absolute;
+  if (resolved == nullptr || probe.Setup(settings) != TlsSetup::Ready) {
+    std::fprintf(err, "qvl: --ca-file: '%s' is not a readable file of PEM certificates\n", value.c_str());
+    return false;
+  }
+  if (absolute.size() >= sizeof prefs.CaFile) {
+    std::fprintf(err, "qvl: --ca-file: the path is longer than %zu characters\n", sizeof prefs.CaFile - 1);
+    return false;
+  }
+  CopyBounded(prefs.CaFile, absolute.c_str());
+  return true;
+}
+
 bool ApplyOption(TPreferences& prefs, const std::string& name, const std::string& value, std::FILE* err) {
   if (name == "connections") return SetNumber(&prefs.MaxConnections, value, 1, 100, "connections", err);
   if (name == "timeout") return SetNumber(&prefs.TimeOut, value, 5, 120, "timeout", err);
@@ -66,7 +93,12 @@ bool ApplyOption(TPreferences& prefs, const std::string& name, const std::string
     return true;
   }
   if (name == "proxy") return SetProxy(prefs, value, err);
-  if (name == "no-proxy") {
+  if (name == "ca-file") return SetCaFile(prefs, value, err);
+  if (name == "no-ca-file") {
+    prefs.CaFile[0] = '\0';
+  } else if (name == "insecure" || name == "no-insecure") {
+    prefs.AcceptUnverified = name == "insecure" ? 1 : 0;
+  } else if (name == "no-proxy") {
     prefs.UseProxy = 0;
   } else if (name == "user") {
     if (value.size() >= sizeof prefs.HttpUser) {
@@ -97,6 +129,8 @@ void Show(const TPreferences& prefs, const std::string& path, std::FILE* out) {
   }
   std::fprintf(out, "Default user:        %s\n", prefs.HttpUser[0] ? prefs.HttpUser : "(none)");
   std::fprintf(out, "Default password:    %s\n", prefs.HttpPass[0] ? "(set)" : "(none)");
+  std::fprintf(out, "Trusted CA file:     %s\n", prefs.CaFile[0] ? prefs.CaFile : "(system store only)");
+  std::fprintf(out, "Bad certificates:    %s\n", prefs.AcceptUnverified ? "accepted (insecure)" : "refused");
   std::fprintf(out, "Web browser:         %s\n", prefs.WebBrowser[0] ? prefs.WebBrowser : "(none found)");
 }
 }  // namespace
@@ -104,8 +138,10 @@ void Show(const TPreferences& prefs, const std::string& path, std::FILE* out) {
 int CommandPrefs(int argc, char** argv, const CommandIo& io) {
   Arguments args;
   const std::vector<OptionSpec> specs = {
-      {"connections", true}, {"timeout", true}, {"min-disk", true},  {"max-file-mb", true},  {"proxy", true},
-      {"no-proxy", false},   {"user", true},    {"password", false}, {"no-password", false}, {"help", false}};
+      {"connections", true},  {"timeout", true},   {"min-disk", true},    {"max-file-mb", true},
+      {"proxy", true},        {"no-proxy", false}, {"user", true},        {"password", false},
+      {"no-password", false}, {"ca-file", true},   {"no-ca-file", false}, {"insecure", false},
+      {"no-insecure", false}, {"help", false}};
   if (!args.Parse(argc, argv, specs, io.err)) return kExitUsage;
   if (args.Has("help")) return std::fputs(kUsage, io.out), kExitOk;
   if (!args.Positional().empty()) return std::fputs(kUsage, io.err), kExitUsage;

@@ -241,7 +241,17 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
   }
   session.lookups = std::make_unique<LookupSlots>(*resolver);
   session.net.settings = &session.settings;
-  session.net.io = services.io != nullptr ? services.io : &SystemSocketIo();
+  session.tls = std::make_unique<TlsSocketIo>(services.io != nullptr ? *services.io : SystemSocketIo());
+  TlsSettings tls;
+  tls.ca_file = session.prefs.CaFile;
+  tls.accept_unverified = session.prefs.AcceptUnverified != 0;
+  session.tlsSetup = session.tls->Setup(tls);
+  CrawlLog& log = session.log;
+  session.tls->on_unverified = [&log](const std::string& host, const std::string& reason) {
+    log.Warning("accepted an unverified certificate of " + host + " (" + reason + ")");
+  };
+  session.net.io = session.tls.get();
+  session.net.tls = session.tls.get();
   session.net.lookups = session.lookups.get();
   session.net.cache = cache;
   StartNetworking(session.net);
@@ -338,6 +348,10 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   const std::string log = CompanionFile(session->layout, CompanionKind::Log);
   errno = 0;
   if (!session->log.Open(log.c_str())) ReportSaveFailure(*session, "the log", log, errno);
+  if (session->tlsSetup == TlsSetup::CaFileUnreadable) {
+    session->log.Warning(std::string("cannot read the trusted certificate file ") + prefs.CaFile +
+                         "; only the system's certificates are trusted");
+  }
   session->counters.startTick = TickCount();
   OpenDatabase(*session);
   SeedQueue(*session);

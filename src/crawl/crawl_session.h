@@ -19,6 +19,7 @@
 #include "net/http_transfer.h"
 #include "net/net_context.h"
 #include "net/net_settings.h"
+#include "net/tls_socket_io.h"
 #include "pages/email_collector.h"
 #include "pages/pending_events.h"
 #include "platform/file_lock.h"
@@ -139,6 +140,8 @@ struct CrawlSession {
   NetContext net;
   std::unique_ptr<Resolver> ownResolver;
   std::unique_ptr<LookupSlots> lookups;
+  std::unique_ptr<TlsSocketIo> tls;
+  TlsSetup tlsSetup = TlsSetup::Ready;
 
   UrlDatabase database;
   // A rebuild's view of the database it replaces, when there was one: it

@@ -48,6 +48,12 @@ void CrawlLog::Failed(const char* address, const char* reason) {
   if (!written && error_ == 0) error_ = errno != 0 ? errno : EIO;
 }
 
+void CrawlLog::Warning(const std::string& text) {
+  if (file_ && std::fprintf(file_.get(), "Warning: %s\n", text.c_str()) < 0 && error_ == 0) {
+    error_ = errno != 0 ? errno : EIO;
+  }
+}
+
 bool CrawlLog::Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails) {
   if (!file_) return false;
   char elapsed[kElapsedTextSize];

@@ -35,6 +35,8 @@ class CrawlLog {
   bool IsOpen() const { return file_ != nullptr; }
   // reason may be empty.
   void Failed(const char* address, const char* reason);
+  // A line about the crawl as a whole, such as a security warning.
+  void Warning(const std::string& text);
   // An empty line, the summary line, and the log is closed. False, with
   // errno set, when any line of it could not be written.
   [[nodiscard]] bool Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails);

@@ -3,7 +3,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <cstring>
+#include <string>
+
+#include "net/http_response.h"
 #include "net/socket.h"
+#include "net/tls_socket_io.h"
 
 namespace qvl {
 namespace {
@@ -14,8 +19,37 @@ StepResult Fail(NetConnection& c) {
   return StepResult::Failed;
 }
 
+StepResult FailWith(NetConnection& c, TransferError failure, std::string reason) {
+  c.failure = failure;
+  c.failure_reason = std::move(reason);
+  return Fail(c);
+}
+
+StepResult BeginHandshake(NetConnection& c) {
+  if (c.net->tls == nullptr) return FailWith(c, teTlsFailed, "TLS handshake failed: TLS is not available");
+  if (!c.net->tls->Secure(c.socket, c.tls_host.c_str())) {
+    return FailWith(c, teTlsFailed, "TLS handshake failed: cannot set up TLS for " + c.tls_host);
+  }
+  c.last_activity = NetNow(*c.net->settings);
+  c.state = csHandshaking;
+  return StepResult::Again;
+}
+
+// Plain connections are ready; secure ones tunnel and shake hands first.
+StepResult AfterTcpConnected(NetConnection& c) {
+  if (c.tls_host.empty()) {
+    c.state = csConnected;
+    return StepResult::Complete;
+  }
+  if (c.tunnel_target.empty()) return BeginHandshake(c);
+  c.tunnel_request = "CONNECT " + c.tunnel_target + " HTTP/1.1\r\nHost: " + c.tunnel_target + "\r\n\r\n";
+  c.tunnel_done = 0;
+  c.last_activity = NetNow(*c.net->settings);
+  c.state = csTunnelSending;
+  return StepResult::Again;
+}
+
 StepResult EnterConnected(NetConnection& c) {
-  c.state = csConnected;
   if (::inet_ntop(AF_INET, &c.peer.sin_addr, c.peer_text, sizeof c.peer_text) == nullptr)
     c.peer_text[0] = '\0';
   if (c.progress != nullptr) {
@@ -23,7 +57,58 @@ StepResult EnterConnected(NetConnection& c) {
     c.progress->port = c.port;
   }
   ReportProgress(c.progress, psConnected);
-  return StepResult::Complete;
+  return AfterTcpConnected(c);
+}
+
+bool StoppedSince(const NetConnection& c, std::uint32_t tick) {
+  return NetCancelled(*c.net->settings) || TimedOutSince(*c.net->settings, tick);
+}
+
+StepResult TunnelSendStep(NetConnection& c) {
+  const StepResult result =
+      SendStep(*c.net, c.socket, c.tunnel_request.data(), static_cast<int>(c.tunnel_request.size()),
+               c.tunnel_done, kSendPiece, c.last_activity);
+  if (result == StepResult::Failed) return Fail(c);
+  if (result == StepResult::Complete) {
+    c.tunnel_done = 0;
+    c.state = csTunnelReading;
+  }
+  return StepResult::Again;
+}
+
+StepResult TunnelReadStep(NetConnection& c) {
+  const StepResult result = ReceiveHeaderStep(*c.net, c.socket, c.tunnel_reply, sizeof c.tunnel_reply,
+                                              c.tunnel_done, kReceivePiece, FindHeaderEnd, c.last_activity);
+  if (result == StepResult::Again) return StepResult::Again;
+  if (result == StepResult::Failed && StoppedSince(c, c.last_activity)) return Fail(c);
+  const int status = result == StepResult::Complete
+                         ? ParseStatusCode(c.tunnel_reply, static_cast<int>(std::strlen(c.tunnel_reply)))
+                         : 0;
+  if (status < 200 || status > 299) {
+    std::string reason = "proxy refused the tunnel to " + c.tunnel_target;
+    if (status != 0) reason += ": HTTP " + std::to_string(status);
+    return FailWith(c, teTunnelRefused, std::move(reason));
+  }
+  return BeginHandshake(c);
+}
+
+StepResult HandshakeStep(NetConnection& c) {
+  if (StoppedSince(c, c.last_activity)) return Fail(c);
+  TlsFailure failure = TlsFailure::None;
+  std::string reason;
+  switch (c.net->tls->Handshake(c.socket, failure, reason)) {
+    case HandshakeResult::Done:
+      c.state = csConnected;
+      return StepResult::Complete;
+    case HandshakeResult::Again:
+      return StepResult::Again;
+    case HandshakeResult::Failed:
+      break;
+  }
+  const TransferError error = failure == TlsFailure::Untrusted   ? teCertificateUntrusted
+                              : failure == TlsFailure::OtherHost ? teCertificateOtherHost
+                                                                 : teTlsFailed;
+  return FailWith(c, error, std::move(reason));
 }
 
 StepResult ResolveStep(NetConnection& c) {
@@ -101,7 +186,22 @@ void StartConnect(NetConnection& connection, const NetContext& net, const char* 
   connection.address = 0xFFFFFFFFu;
   connection.progress = progress;
   connection.peer_text[0] = '\0';
+  connection.tls_host.clear();
+  connection.tunnel_target.clear();
+  connection.failure = teNone;
+  connection.failure_reason.clear();
   StartLookup(connection.lookup, net, host, progress);
+}
+
+void RequireTls(NetConnection& connection, const char* tls_host, int tls_port, bool through_proxy) {
+  connection.tls_host = tls_host;
+  // The certificate names the host without an IPv6 literal's brackets.
+  if (connection.tls_host.size() > 2 && connection.tls_host.front() == '[' &&
+      connection.tls_host.back() == ']') {
+    connection.tls_host = connection.tls_host.substr(1, connection.tls_host.size() - 2);
+  }
+  connection.tunnel_target.clear();
+  if (through_proxy) connection.tunnel_target = std::string(tls_host) + ":" + std::to_string(tls_port);
 }
 
 StepResult ConnectStep(NetConnection& connection) {
@@ -112,6 +212,12 @@ StepResult ConnectStep(NetConnection& connection) {
       return CreateStep(connection);
     case csWaiting:
       return WaitStep(connection);
+    case csTunnelSending:
+      return TunnelSendStep(connection);
+    case csTunnelReading:
+      return TunnelReadStep(connection);
+    case csHandshaking:
+      return HandshakeStep(connection);
     case csConnected:
       return StepResult::Complete;
     case csFailed:

@@ -17,13 +17,6 @@ const char* MethodWord(int method) {
   return "POST";
 }
 
-void HostAndPort(const char* address, char (&host)[kHostNameSize], int& port) {
-  char host_part[kHostSize];
-  SplitWebAddress(address, host_part, nullptr, nullptr);
-  SplitHostPort(host_part, host, &port);
-  if (port == -1) port = 80;
-}
-
 bool IsGiven(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 // A CR or LF in a link or a Location would end a request line early and
@@ -64,8 +57,8 @@ int BuildHttpRequest(std::string& buffer, int method, const char* target, const 
   buffer += "\r\n";
 
   char host[kHostNameSize];
-  int port = 80;
-  HostAndPort(address, host, port);
+  int port = kHttpPort;
+  WebHostAndPort(address, host, &port);
   std::snprintf(number, sizeof number, ":%d\r\n", port);
   buffer += "Host: ";
   AppendWithoutLineBreaks(buffer, host);
@@ -106,7 +99,8 @@ int BuildHttpRequest(std::string& buffer, int method, const char* target, const 
 }
 
 void RequestTargetFor(const char* address, bool use_proxy, std::string& target) {
-  if (use_proxy) {
+  // An https request travels inside a tunnel and names only its path.
+  if (use_proxy && !IsHttpsAddress(address)) {
     target = address;
     return;
   }
@@ -123,12 +117,9 @@ int ComposeRequest(TransferRequest& request, const DateStamp* date, std::string&
   CopyBounded(url, request.url != nullptr ? request.url : "");
   EnsureHttpPrefix(request.final_url, sizeof request.final_url, url);
 
-  char host_part[kHostSize];
-  SplitRequestTarget(request.final_url, host_part, nullptr);
   char host[kHostNameSize];
-  int port = -1;
-  SplitHostPort(host_part, host, &port);
-  if (port == -1) port = 80;
+  int port = kHttpPort;
+  WebHostAndPort(request.final_url, host, &port);
 
   if (request.use_proxy) {
     CopyBounded(connect_host, request.proxy_host != nullptr ? request.proxy_host : "");

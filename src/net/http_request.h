@@ -53,8 +53,8 @@ int BuildHttpRequest(std::string& buffer, int method, const char* target, const 
 // credentials.
 void WipeText(std::string& text);
 
-// The request target for address: the whole address through a proxy,
-// otherwise its path and query, or "/" when there is none.
+// The request target for address: the whole address of an http address
+// through a proxy, otherwise its path and query, or "/" when there is none.
 void RequestTargetFor(const char* address, bool use_proxy, std::string& target);
 
 // Prepares the first request of a transfer: sets the final URL, writes the

@@ -150,8 +150,7 @@ void SplitFinalUrl(const char* final_url, char (&host)[kHostNameSize], int& port
   char host_part[kHostSize];
   SplitRequestTarget(final_url, host_part, nullptr);
   has_user = std::strchr(host_part, '@') != nullptr;
-  SplitHostPort(host_part, host, &port);
-  if (port == -1) port = 80;
+  WebHostAndPort(final_url, host, &port);
 }
 
 void Rebuild(RequestContext& c, bool with_credentials) {
@@ -186,6 +185,7 @@ ResponseAction AskedForCredentials(RequestContext& c) {
   c.credentials_sent = true;
   bool has_user = false;
   SplitFinalUrl(c.transfer->final_url, c.credentials_host, c.credentials_port, has_user);
+  c.credentials_secure = IsHttpsAddress(c.transfer->final_url);
   Rebuild(c, true);
   return ResponseAction::Reissue;
 }
@@ -259,10 +259,13 @@ ResponseAction Redirect(RequestContext& c, const char* header, int length) {
   if (c.start_method == hmPost) t.method = hmGet;
 
   char host[kHostNameSize];
-  int port = 80;
+  int port = kHttpPort;
   bool has_user = false;
   SplitFinalUrl(t.final_url, host, port, has_user);
-  const bool same_origin = EqualNoCase(host, c.credentials_host) && port == c.credentials_port;
+  // The scheme counts too: credentials asked for over https never travel
+  // over plain http, not even to the same host and port.
+  const bool same_origin = EqualNoCase(host, c.credentials_host) && port == c.credentials_port &&
+                           IsHttpsAddress(t.final_url) == c.credentials_secure;
   Rebuild(c, c.credentials_sent && same_origin && !has_user);
   if (!t.use_proxy) {
     CopyBounded(c.connect_host, host);

@@ -38,6 +38,7 @@ struct RequestContext {
   // The host and port that asked for the credentials: only they get them.
   char credentials_host[kHostNameSize] = "";
   int credentials_port = 0;
+  bool credentials_secure = false;
   int start_method = hmGet;
   int redirects = 0;
   // Of the last response, and why it was refused.

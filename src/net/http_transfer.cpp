@@ -13,6 +13,7 @@
 #include "net/date_stamp.h"
 #include "net/net_settings.h"
 #include "platform/file_dates.h"
+#include "url/url.h"
 
 namespace qvl {
 
@@ -64,8 +65,10 @@ TransferError StepFailure(const HttpTransfer& t, std::uint32_t last_activity, Tr
 
 TransferError ConnectFailure(const HttpTransfer& t, ConnectionState before) {
   if (NetCancelled(Settings(t))) return teCancelled;
+  if (t.connection.failure != teNone) return t.connection.failure;
   if (before == csResolving) return teNameNotResolved;
   if (before == csWaiting && TimedOutSince(Settings(t), t.connection.start_tick)) return teTimedOut;
+  if (before > csWaiting && TimedOutSince(Settings(t), t.connection.last_activity)) return teTimedOut;
   return teConnectFailed;
 }
 
@@ -77,6 +80,12 @@ void StartCurrentExchange(HttpTransfer& t) {
   StartExchange(t, r.connect_host, r.connect_port, r.text.c_str(), static_cast<int>(r.text.size()),
                 post ? r.transfer->body : nullptr, post ? r.transfer->body_length : 0,
                 t.exchange.header_buffer, t.exchange.header_buffer_size, r.progress);
+  if (IsHttpsAddress(r.transfer->final_url)) {
+    char host[kHostNameSize];
+    int port = kHttpsPort;
+    WebHostAndPort(r.transfer->final_url, host, &port);
+    RequireTls(t.connection, host, port, r.transfer->use_proxy);
+  }
 }
 
 StepResult EndRequest(HttpTransfer& t, RequestState state) {
@@ -355,6 +364,8 @@ void DescribeTransferError(const HttpTransfer& t, char* output, std::size_t size
                            (t.error == teNameNotResolved || t.error == teConnectFailed);
   if (t.error == teHttpStatus) {
     std::snprintf(output, size, "HTTP %d", t.status);
+  } else if (t.error == t.connection.failure && !t.connection.failure_reason.empty()) {
+    CopyBounded(output, t.connection.failure_reason.c_str(), size);
   } else if (proxyFailed) {
     std::snprintf(output, size, "proxy %s:%d: %s", request->proxy_host, request->proxy_port,
                   TransferErrorText(t.error));

@@ -8,6 +8,7 @@ struct NetSettings;
 class SocketIo;
 class LookupSlots;
 class HostCache;
+class TlsSocketIo;
 
 struct NetContext {
   NetSettings* settings = nullptr;
@@ -15,6 +16,9 @@ struct NetContext {
   LookupSlots* lookups = nullptr;
   // May be null: then every name goes to the resolver and nothing is kept.
   HostCache* cache = nullptr;
+  // May be null: then https addresses fail. When set, io is this same
+  // object, so secured sockets read and write through it.
+  TlsSocketIo* tls = nullptr;
 };
 
 }  // namespace qvl

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <string>
 
 #include "net/host_lookup.h"
 #include "net/net_context.h"
@@ -12,6 +13,7 @@
 #include "net/progress_event.h"
 #include "net/socket_io.h"
 #include "net/step_result.h"
+#include "net/transfer_error.h"
 
 namespace qvl {
 
@@ -25,7 +27,16 @@ int PollWritable(int socket);
 // this platform has succeeded.
 bool ConfigureSocket(int socket);
 
-enum ConnectionState { csResolving, csCreating, csWaiting, csConnected, csFailed };
+enum ConnectionState {
+  csResolving,
+  csCreating,
+  csWaiting,
+  csTunnelSending,  // CONNECT to the proxy
+  csTunnelReading,  // the proxy's answer to it
+  csHandshaking,    // TLS
+  csConnected,
+  csFailed
+};
 
 struct NetConnection {
   NetConnection() = default;
@@ -46,11 +57,28 @@ struct NetConnection {
   const NetContext* net = nullptr;
   // The dotted peer address that the progress text points at once connected.
   char peer_text[16] = "";
+
+  // For https: the name the certificate must carry (brackets stripped);
+  // empty for plain HTTP.
+  std::string tls_host;
+  // Through a proxy: the "host:port" its tunnel leads to, asked for first.
+  std::string tunnel_target;
+  std::string tunnel_request;
+  int tunnel_done = 0;
+  char tunnel_reply[1024] = "";
+  std::uint32_t last_activity = 0;
+  // Why a TLS or tunnel step failed, with the details a user needs.
+  TransferError failure = teNone;
+  std::string failure_reason;
 };
 
 // Begins connecting to host:port; net must outlive the connection.
 void StartConnect(NetConnection& connection, const NetContext& net, const char* host, int port,
                   ProgressEvent* progress);
+// Makes a just started connection secure: TLS to tls_host (the address's
+// host) after the connect, through a CONNECT tunnel to tls_host:tls_port
+// first when the connection goes to a proxy.
+void RequireTls(NetConnection& connection, const char* tls_host, int tls_port, bool through_proxy);
 // Complete once connected; Failed closes the socket.
 StepResult ConnectStep(NetConnection& connection);
 // Closes the socket if one is open.

@@ -36,6 +36,14 @@ const char* TransferErrorText(TransferError error) {
       return "disk full";
     case teIncompleteBody:
       return "connection closed before the whole body arrived";
+    case teCertificateUntrusted:
+      return "certificate not trusted";
+    case teCertificateOtherHost:
+      return "certificate is for another host";
+    case teTlsFailed:
+      return "TLS handshake failed";
+    case teTunnelRefused:
+      return "proxy refused the tunnel";
   }
   return "unknown error";
 }

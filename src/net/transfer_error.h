@@ -20,6 +20,10 @@ enum TransferError {
   teLocalFile,       // the local file cannot be created
   teDiskFull,        // fewer bytes written than received
   teIncompleteBody,  // the connection closed before the announced length
+  teCertificateUntrusted,
+  teCertificateOtherHost,
+  teTlsFailed,      // no TLS available, or the handshake broke off
+  teTunnelRefused,  // the proxy answered CONNECT with a refusal
 };
 
 // A short English phrase, e.g. "timed out". Never carries request text.

@@ -47,10 +47,12 @@ const char* FindLinkAttribute(char* link, const LinkTagRule& rule, const char* r
   return found;
 }
 
+bool IsWebScheme(const char* scheme) { return EqualNoCase(scheme, "http") || EqualNoCase(scheme, "https"); }
+
 bool IsHttpOrRelative(const char* link, UrlPartMask& mask) {
   char scheme[kSchemeSize];
   mask = SplitUrl(link, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
-  return scheme[0] == '\0' || EqualNoCase(scheme, "http");
+  return scheme[0] == '\0' || IsWebScheme(scheme);
 }
 
 void Write(PageContext& context, const char* text) {
@@ -148,7 +150,7 @@ void ResolvePageLink(char* absolute, const char* link, const char* base, const c
   if (base != nullptr && base[0] != '\0') {
     char scheme[kSchemeSize];
     SplitUrl(base, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (EqualNoCase(scheme, "http")) {
+    if (IsWebScheme(scheme)) {
       ResolveUrl(absolute, link, base);
       return;
     }

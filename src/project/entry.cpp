@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
@@ -31,10 +32,14 @@ void AssignEntry(TEntry& target, const TEntry& source) {
 
 void NormaliseEntryURL(TEntry& entry) {
   static constexpr char kPrefix[] = "http://";
+  static constexpr char kSecurePrefix[] = "https://";
   constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
-  if (std::strlen(entry.URL) > kPrefixLength && StartsWithNoCase(entry.URL, kPrefix)) {
-    std::memcpy(entry.URL, kPrefix, kPrefixLength);
-    return;
+  for (const char* prefix : {kPrefix, kSecurePrefix}) {
+    const std::size_t length = std::strlen(prefix);
+    if (std::strlen(entry.URL) > length && StartsWithNoCase(entry.URL, prefix)) {
+      std::memcpy(entry.URL, prefix, length);
+      return;
+    }
   }
   char prefixed[kEntryTextSize];
   CopyBounded(prefixed, kPrefix);

@@ -70,8 +70,8 @@ std::unique_ptr<TEntry> NewEntryFromURL(const char* address);
 std::unique_ptr<TEntry> CopyEntry(const TEntry& entry);
 // Every field of source into target.
 void AssignEntry(TEntry& target, const TEntry& source);
-// Makes URL start with "http://" in lower case (the prefix is added when
-// missing, lower-cased when present in capitals).
+// Makes URL start with "http://" or "https://" in lower case ("http://" is
+// added when neither is there, a prefix in capitals is lower-cased).
 void NormaliseEntryURL(TEntry& entry);
 
 // The entry layout of the project file; the password is stored protected.

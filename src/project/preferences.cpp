@@ -96,6 +96,8 @@ int LoadPreferences(TPreferences* prefs, const char* path) {
   ReadS16Field(f, &prefs->ProxyPort);
   ReadS16Field(f, &prefs->Spare11);
   ReadU8Field(f, &prefs->ShowAbout);
+  f.ReadTextInto(prefs->CaFile, kMaxLastProject);
+  ReadU8Field(f, &prefs->AcceptUnverified);
   std::uint32_t maxFileMb = 0;
   if (f.ReadU32(maxFileMb) == 4 && maxFileMb >= 1 && maxFileMb <= kLargestMaxFileMb) {
     prefs->MaxFileMb = maxFileMb;
@@ -138,6 +140,8 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   f.WriteS16(prefs.ProxyPort);
   f.WriteS16(prefs.Spare11);
   f.WriteU8(prefs.ShowAbout);
+  f.WriteText(prefs.CaFile);
+  f.WriteU8(prefs.AcceptUnverified);
   f.WriteU32(prefs.MaxFileMb);
   // Without a usable key the password would be lost: keep the old file.
   if (!passwordKept) f.MarkFailed();

@@ -34,8 +34,12 @@ struct TPreferences {
   std::int16_t ProxyPort;
   std::int16_t Spare11;
   std::uint8_t ShowAbout;
-  // Appended after the fields above, so older files still read and older
-  // readers stop before it: the largest file a crawl stores, in megabytes.
+  // Appended after the fields above, so files without them still load
+  // (with the defaults) and older readers stop before them.
+  char CaFile[260];               // extra trusted certificates (PEM), or empty
+  std::uint8_t AcceptUnverified;  // 1: use certificates that fail verification
+  // Appended last in the same way: the largest file a crawl stores, in
+  // megabytes.
   std::uint32_t MaxFileMb;
 };
 

@@ -103,11 +103,14 @@ bool DropRootSlash(char* url);
 // then DropRootSlash. Keys compare case-insensitively.
 void UrlKey(char* key, const char* url);
 
-// ---- Web addresses ("http://..." or "www...") ---------------------------
+// ---- Web addresses ("http://...", "https://..." or "www...") -----------
+
+inline constexpr int kHttpPort = 80;
+inline constexpr int kHttpsPort = 443;
 
 // Host (kHostSize), path from the first "/" up to "?" (kWebPathSize) and query
 // (kWebQuerySize), each optional and set to empty first. False, with the
-// pieces empty, when url does not begin with "http://" or "www.".
+// pieces empty, when url does not begin with "http://", "https://" or "www.".
 bool SplitWebAddress(const char* url, char* host, char* path, char* query);
 
 // SplitWebAddress accepts url and its host is not empty.
@@ -118,12 +121,21 @@ bool IsWebAddress(const char* url);
 bool SplitRequestTarget(const char* url, char* host, char* target);
 
 // "host" or "host:port" into host (kHostNameSize, optional) and *port
-// (optional; -1 when no port digits follow the colon). Always true.
+// (optional; -1 when no port digits follow the colon). A bracketed IPv6
+// literal ("[::1]:8080") keeps its brackets in host. Always true.
 bool SplitHostPort(const char* hostPort, char* host, int* port);
 
+// url begins with "https://" in any case.
+bool IsHttpsAddress(const char* url);
+// The port a web address means when it names none: 443 for https, else 80.
+int DefaultPortFor(const char* url);
+// The host (kHostNameSize) and port of a web address; the scheme's own port
+// when it names none.
+void WebHostAndPort(const char* url, char* host, int* port);
+
 // out (outSize bytes) gets url with a leading lower-case "http://", added
-// unless already there. A leading "HTTP://" in any case is lower-cased in
-// url itself.
+// unless url already begins with "http://" or "https://"; such a prefix in
+// any case is lower-cased in url itself.
 void EnsureHttpPrefix(char* out, std::size_t outSize, char* url);
 
 // Puts "http://" in front of url (in a buffer of size bytes) when it begins
@@ -152,8 +164,9 @@ bool SetFileExtension(char* name, std::size_t size, const char* extension);
 // true. The result is cut at min(size - 1, 256) characters.
 bool ReplaceFileExtension(char* name, std::size_t size, const char* oldExtension, const char* newExtension);
 
-// Hosts (port included) compared ignoring case; an address that is not a
-// web address counts as having an empty host and path.
+// Hosts (port included) compared ignoring case, whatever the scheme, so
+// http://h/ and https://h/ are one server; an address that is not a web
+// address counts as having an empty host and path.
 bool SameHost(const char* a, const char* b);
 bool SameHostAndDirectory(const char* a, const char* b);
 // link is on start's host, in start's directory or below it.

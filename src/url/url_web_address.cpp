@@ -9,11 +9,17 @@ namespace qvl {
 
 namespace {
 
+constexpr char kHttpPrefix[] = "http://";
+constexpr char kHttpsPrefix[] = "https://";
+constexpr std::size_t kHttpLength = sizeof kHttpPrefix - 1;
+constexpr std::size_t kHttpsLength = sizeof kHttpsPrefix - 1;
+
 // Index where the host of a web address starts, or -1 when text is none.
 // "www." addresses keep the "www." in the host.
 int WebHostStart(const char* url) {
-  const std::size_t length = strnlen(url, 8);
-  if (length >= 8 && CompareNoCaseN(url, "http://", 7) == 0) return 7;
+  const std::size_t length = strnlen(url, kHttpsLength + 1);
+  if (length > kHttpLength && CompareNoCaseN(url, kHttpPrefix, kHttpLength) == 0) return kHttpLength;
+  if (length > kHttpsLength && CompareNoCaseN(url, kHttpsPrefix, kHttpsLength) == 0) return kHttpsLength;
   if (length >= 5 && CompareNoCaseN(url, "www.", 4) == 0) return 0;
   return -1;
 }
@@ -59,8 +65,24 @@ bool SplitRequestTarget(const char* url, char* host, char* target) {
   return true;
 }
 
+bool IsHttpsAddress(const char* url) {
+  return strnlen(url, kHttpsLength) == kHttpsLength && CompareNoCaseN(url, kHttpsPrefix, kHttpsLength) == 0;
+}
+
+int DefaultPortFor(const char* url) { return IsHttpsAddress(url) ? kHttpsPort : kHttpPort; }
+
+void WebHostAndPort(const char* url, char* host, int* port) {
+  char hostPort[kHostSize];
+  SplitWebAddress(url, hostPort, nullptr, nullptr);
+  int named = -1;
+  SplitHostPort(hostPort, host, &named);
+  *port = named != -1 ? named : DefaultPortFor(url);
+}
+
 bool SplitHostPort(const char* hostPort, char* host, int* port) {
-  const int colon = FindStop(hostPort, 0, ":");
+  // An IPv6 literal is bracketed and full of colons; the port follows "]".
+  const char* close = hostPort[0] == '[' ? std::strchr(hostPort, ']') : nullptr;
+  const int colon = FindStop(hostPort, close != nullptr ? static_cast<int>(close - hostPort) : 0, ":");
   CopySpan(host, kHostNameSize, hostPort, 0, colon - 1);
   if (port == nullptr) return true;
   *port = -1;
@@ -93,16 +115,14 @@ void PrefixCut(char* out, std::size_t size, const char* prefix, const char* text
 }  // namespace
 
 void EnsureHttpPrefix(char* out, std::size_t outSize, char* url) {
-  if (strnlen(url, 8) > 7 && CompareNoCaseN(url, "http://", 7) == 0) {
-    for (int i = 0; i < 7; ++i) url[i] = ToLowerAscii(url[i]);
-  }
-  const bool hasPrefix = std::strncmp(url, "http://", 7) == 0;
-  PrefixCut(out, outSize, hasPrefix ? "" : "http://", url);
+  const int start = WebHostStart(url);
+  for (int i = 0; i < start; ++i) url[i] = ToLowerAscii(url[i]);
+  PrefixCut(out, outSize, start > 0 ? "" : kHttpPrefix, url);
 }
 
 void ExpandWwwAddress(char* url, std::size_t size) {
   if (std::strncmp(url, "www.", 4) != 0) return;
-  PrefixCut(url, size, "http://", url);
+  PrefixCut(url, size, kHttpPrefix, url);
 }
 
 }  // namespace qvl

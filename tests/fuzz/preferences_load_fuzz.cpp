@@ -37,7 +37,7 @@ bool Same(const qvl::TPreferences& a, const qvl::TPreferences& b) {
          text(a.Spare6, b.Spare6) && a.Spare7 == b.Spare7 && a.Spare8 == b.Spare8 && a.Spare9 == b.Spare9 &&
          a.Spare10 == b.Spare10 && text(a.LastProject, b.LastProject) && a.UseProxy == b.UseProxy &&
          text(a.ProxyAddress, b.ProxyAddress) && a.ProxyPort == b.ProxyPort && a.Spare11 == b.Spare11 &&
-         a.ShowAbout == b.ShowAbout;
+         a.ShowAbout == b.ShowAbout && text(a.CaFile, b.CaFile) && a.AcceptUnverified == b.AcceptUnverified;
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ TEST(TestLink, EntryRules) {
       {"image with images on", {.images = true}, "http://h/a.gif", true},
       {"other host", {}, "http://other/x.htm", false},
       {"a port makes another host", {}, "http://h:80/x.htm", false},
+      {"https of the start host is the same server", {}, "https://h/a/b.htm", true},
+      {"so is http of an https entry", {.url = "https://h/a/"}, "http://h/a/c.htm", true},
       {"other host allowed", {.external = true}, "http://other/x.htm", true},
       {"include beats the class", {.include = "*.gif"}, "http://h/a.gif", true},
       {"include beats external", {.include = "*.gif"}, "http://other/a.gif", true},

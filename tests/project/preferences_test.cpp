@@ -75,6 +75,8 @@ void ExpectSamePreferences(const TPreferences& a, const TPreferences& b) {
   EXPECT_EQ(a.ProxyPort, b.ProxyPort);
   EXPECT_EQ(a.Spare11, b.Spare11);
   EXPECT_EQ(a.ShowAbout, b.ShowAbout);
+  EXPECT_STREQ(a.CaFile, b.CaFile);
+  EXPECT_EQ(a.AcceptUnverified, b.AcceptUnverified);
 }
 
 // The file layout written field by field, for files this program would not
@@ -171,7 +173,10 @@ TEST_F(Prefs, EveryFieldRoundTrips) {
   saved.ProxyPort = 3128;
   saved.Spare11 = 11;
   saved.ShowAbout = 0;
+  CopyBounded(saved.CaFile, ("/etc/ca/" + std::string(251, 'c')).c_str());
+  saved.AcceptUnverified = 1;
   ASSERT_EQ(std::strlen(saved.LastProject), 259u);
+  ASSERT_EQ(std::strlen(saved.CaFile), 259u);
 
   ASSERT_TRUE(SavePreferences(saved, Path().c_str()));
   ASSERT_EQ(LoadPreferences(&prefs_, Path().c_str()), 1);
@@ -228,6 +233,9 @@ TEST_F(Prefs, OldFilesWithPlainPasswordsStillLoad) {
     EXPECT_STREQ(prefs_.Spare6, "s6");
     EXPECT_EQ(prefs_.ProxyPort, 8080);
     EXPECT_EQ(prefs_.ShowAbout, 0);
+    // Files from before the TLS fields: nothing extra trusted, nothing accepted.
+    EXPECT_STREQ(prefs_.CaFile, "");
+    EXPECT_EQ(prefs_.AcceptUnverified, 0);
   }
 }
 

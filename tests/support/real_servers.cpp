@@ -18,14 +18,31 @@ namespace {
 constexpr int kStartWaitMs = 10000;
 constexpr int kStopWaitMs = 5000;
 
-bool Accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// The loopback address of either family with port.
+sockaddr_storage Loopback(bool ipv6, int port, socklen_t* length) {
+  sockaddr_storage storage{};
+  if (ipv6) {
+    auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
+    address->sin6_family = AF_INET6;
+    address->sin6_addr = in6addr_loopback;
+    address->sin6_port = htons(static_cast<std::uint16_t>(port));
+    *length = sizeof *address;
+  } else {
+    auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+    address->sin_family = AF_INET;
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address->sin_port = htons(static_cast<std::uint16_t>(port));
+    *length = sizeof *address;
+  }
+  return storage;
+}
+
+bool Accepts(bool ipv6, int port) {
+  const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  socklen_t length = 0;
+  const sockaddr_storage address = Loopback(ipv6, port, &length);
+  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
   ::close(fd);
   return ok;
 }
@@ -39,19 +56,18 @@ std::string Tail(const std::string& text) {
 RealServer::~RealServer() { Stop(); }
 
 std::string RealServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return scheme_ + (ipv6_ ? "://[::1]:" : "://127.0.0.1:") + std::to_string(port_) + path;
 }
 
-int RealServer::FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
+int RealServer::FreeLoopbackPort() const {
+  const int fd = ::socket(ipv6_ ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+  socklen_t length = 0;
+  sockaddr_storage address = Loopback(ipv6_, 0, &length);
   int port = -1;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
+    port = ntohs(ipv6_ ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                       : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
   }
   if (fd >= 0) ::close(fd);
   return port;
@@ -90,7 +106,7 @@ bool RealServer::StartProcess(const std::string& program, const std::vector<std:
       *error = program + " exited at start:\n" + Tail(ReadWholeFile(log));
       return false;
     }
-    if (Accepts(port_)) return true;
+    if (Accepts(ipv6_, port_)) return true;
     ::poll(nullptr, 0, 20);
   }
   *error = program + " did not accept connections on port " + std::to_string(port_) + ":\n" +
@@ -115,8 +131,16 @@ void RealServer::Stop() {
   pid_ = -1;
 }
 
-bool NginxServer::Start(std::string* error) {
+bool NginxServer::Start(std::string* error, const NginxListen& listen) {
   const std::string d = dir_.Path();
+  const bool tls = !listen.certificate.empty() && !listen.key.empty();
+  scheme_ = tls ? "https" : "http";
+  ipv6_ = listen.ipv6;
+  const std::string address = listen.ipv6 ? "[::1]:" : "127.0.0.1:";
+  const std::string tls_lines = tls ? "    ssl_certificate " + listen.certificate +
+                                          ";\n    ssl_certificate_key " + listen.key +
+                                          ";\n    ssl_protocols TLSv1.2 TLSv1.3;\n"
+                                    : "";
   dir_.Write("www/index.html", kIndexBody);
   dir_.Write("www/page.txt", "plain text\n");
   dir_.Write("www/private/secret.html", kSecretBody);
@@ -160,11 +184,8 @@ bool NginxServer::Start(std::string* error) {
                        "  default_type application/octet-stream;\n"
                        "  if_modified_since before;\n"
                        "  server {\n"
-                       "    listen 127.0.0.1:" +
-                       p +
-                       ";\n"
-                       "    root " +
-                       d +
+                       "    listen " +
+                       address + p + (tls ? " ssl" : "") + ";\n" + tls_lines + "    root " + d +
                        "/www;\n"
                        "    location /private/ {\n"
                        "      auth_basic \"test\";\n"

@@ -21,7 +21,8 @@ class RealServer {
 
   int Port() const { return port_; }
   const ScratchDir& Directory() const { return dir_; }
-  // "http://127.0.0.1:<port>" followed by path.
+  // "http://127.0.0.1:<port>" followed by path (https, or [::1], for an
+  // nginx started so).
   std::string Url(const std::string& path) const;
   void Stop();
 
@@ -40,13 +41,24 @@ class RealServer {
   }
   bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                     std::string* error);
-  static int FreeLoopbackPort();
+  int FreeLoopbackPort() const;
 
   ScratchDir dir_;
   int port_ = 0;
+  std::string scheme_ = "http";
+  bool ipv6_ = false;
 
  private:
   pid_t pid_ = -1;
+};
+
+// How nginx listens: plain HTTP on 127.0.0.1 unless told otherwise.
+struct NginxListen {
+  // Both set: https with this certificate chain and key (PEM files).
+  std::string certificate;
+  std::string key;
+  // On [::1] instead of 127.0.0.1.
+  bool ipv6 = false;
 };
 
 class NginxServer : public RealServer {
@@ -58,7 +70,7 @@ class NginxServer : public RealServer {
   // behind Basic authentication (kUser, kPassword). /moved answers 301 to
   // /index.html, /found 302 to /private/secret.html. If-Modified-Since
   // gets a 304 whenever the file is not newer than the date.
-  bool Start(std::string* error);
+  bool Start(std::string* error, const NginxListen& listen = {});
   static constexpr const char* kIndexBody =
       "<html><head><title>Index</title></head><body>nginx</body></html>\n";
   static constexpr const char* kSecretBody = "<html><body>secret</body></html>\n";

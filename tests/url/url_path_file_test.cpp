@@ -113,6 +113,8 @@ TEST(FileExtension, ReplacedNameStaysWithin256Characters) {
 TEST(SameHost, ComparesHostsAndDirectoriesIgnoringCase) {
   EXPECT_TRUE(SameHost("http://H/a", "http://h/b"));
   EXPECT_FALSE(SameHost("http://h:80/", "http://h/"));
+  EXPECT_TRUE(SameHost("https://h/a", "http://H/b"));  // the scheme makes no other server
+  EXPECT_TRUE(SameHostUnderDirectory("http://h/d/", "https://h/d/x.htm"));
   EXPECT_TRUE(SameHost("mailto:x", "ftp://y"));  // both have no host
   EXPECT_FALSE(SameHost("www.h/x", "http://h/x"));
 

@@ -8,7 +8,7 @@
 namespace qvl {
 namespace {
 
-TEST(SplitWebAddress, AcceptsOnlyHttpAndWwwPrefixes) {
+TEST(SplitWebAddress, AcceptsOnlyHttpHttpsAndWwwPrefixes) {
   struct Case {
     const char* url;
     bool accepted;
@@ -18,11 +18,20 @@ TEST(SplitWebAddress, AcceptsOnlyHttpAndWwwPrefixes) {
   };
   const Case cases[] = {
       {"http://", false, "", "", ""},  // too short
-      {"http://h", true, "h", "", ""},         {"HtTp://h:81/a/b.htm?x#y", true, "h:81", "/a/b.htm", "x#y"},
-      {"www.a", true, "www.a", "", ""},        {"www.", false, "", "", ""},
-      {"WWW.H/x?y", true, "WWW.H", "/x", "y"}, {"http://h/a;p?q;r", true, "h", "/a;p", "q;r"},
-      {"http://h?x", true, "h?x", "", ""},     {"https://h/", false, "", "", ""},
-      {"ftp://h/", false, "", "", ""},         {"http:///x", true, "", "/x", ""},
+      {"http://h", true, "h", "", ""},
+      {"HtTp://h:81/a/b.htm?x#y", true, "h:81", "/a/b.htm", "x#y"},
+      {"www.a", true, "www.a", "", ""},
+      {"www.", false, "", "", ""},
+      {"WWW.H/x?y", true, "WWW.H", "/x", "y"},
+      {"http://h/a;p?q;r", true, "h", "/a;p", "q;r"},
+      {"http://h?x", true, "h?x", "", ""},
+      {"https://h/", true, "h", "/", ""},
+      {"HTTPS://h:8443/a?b", true, "h:8443", "/a", "b"},
+      {"https://", false, "", "", ""},
+      {"httpsx://h/", false, "", "", ""},
+      {"http://[::1]:81/a", true, "[::1]:81", "/a", ""},
+      {"ftp://h/", false, "", "", ""},
+      {"http:///x", true, "", "/x", ""},
   };
   for (const Case& c : cases) {
     char host[kHostSize] = "stale";
@@ -81,6 +90,11 @@ TEST(SplitHostPort, ReadsPortDigitsAfterTheColon) {
       {"h: 81", "h", 81},
       {"h:1234567890123", "h", 123456789},  // at most nine characters are read
       {":80", "", 80},
+      // An IPv6 literal keeps its brackets, and its colons are no port.
+      {"[::1]", "[::1]", -1},
+      {"[::1]:8080", "[::1]", 8080},
+      {"[fe80::1%25eth0]:1", "[fe80::1%25eth0]", 1},
+      {"[::1", "[", 0},  // unclosed: the first colon ends the host, as before
   };
   for (const Case& c : cases) {
     char host[kHostNameSize];
@@ -95,6 +109,26 @@ TEST(SplitHostPort, ReadsPortDigitsAfterTheColon) {
   EXPECT_EQ(std::string(host), std::string(94, 'h'));
 }
 
+TEST(WebHostAndPort, TakesTheSchemesOwnPortWhenNoneIsNamed) {
+  struct Case {
+    const char* url;
+    const char* host;
+    int port;
+  };
+  const Case cases[] = {
+      {"http://h/x", "h", 80},           {"https://h/x", "h", 443}, {"HTTPS://h", "h", 443},
+      {"https://h:8443/", "h", 8443},    {"www.h/x", "www.h", 80},  {"https://[::1]/", "[::1]", 443},
+      {"http://[::1]:81/", "[::1]", 81},
+  };
+  for (const Case& c : cases) {
+    char host[kHostNameSize];
+    int port = 0;
+    WebHostAndPort(c.url, host, &port);
+    EXPECT_STREQ(host, c.host) << c.url;
+    EXPECT_EQ(port, c.port) << c.url;
+  }
+}
+
 TEST(EnsureHttpPrefix, GivesOneLowerCasePrefix) {
   struct Case {
     const char* url;
@@ -105,6 +139,7 @@ TEST(EnsureHttpPrefix, GivesOneLowerCasePrefix) {
       {"HTTP://a", "http://a", "http://a"},     {"www.a", "http://www.a", "www.a"},
       {"http://a", "http://a", "http://a"},     {"a", "http://a", "a"},
       {"HTTP://", "http://HTTP://", "HTTP://"},  // not longer than the prefix
+      {"HTTPS://a", "https://a", "https://a"},  {"https://a", "https://a", "https://a"},
   };
   for (const Case& c : cases) {
     char url[64];

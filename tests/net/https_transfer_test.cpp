@@ -1,0 +1,188 @@
+// Transfers over TLS against nginx with certificates made for the test:
+// what verification accepts, what it refuses and why, and the proxy tunnel.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/host_cache.h"
+#include "net/http_transfer.h"
+#include "net/tls_socket_io.h"
+#include "support/real_servers.h"
+#include "support/scoped_env.h"
+#include "support/test_certificates.h"
+#include "support/transfer_harness.h"
+
+namespace qvl {
+namespace {
+
+using testing::NginxListen;
+using testing::NginxServer;
+using testing::TestCertificates;
+using testing::TinyproxyServer;
+
+class HttpsTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(testing::MakeTestCertificates(certs_dir.Path(), &certs, &error)) << error;
+    // "localhost" is known without asking any resolver.
+    cache.Add("localhost", ::inet_addr("127.0.0.1"));
+    harness.net.cache = &cache;
+  }
+
+  // Starts nginx with the server certificate and sets up the client's TLS.
+  void Serve(const std::string& certificate, const TlsSettings& settings) {
+    std::string error;
+    ASSERT_TRUE(nginx.Start(&error, NginxListen{certificate, certs.key})) << error;
+    ASSERT_EQ(tls.Setup(settings), TlsSetup::Ready);
+    harness.net.io = &tls;
+    harness.net.tls = &tls;
+  }
+  TlsSettings TrustingTestCa() const {
+    TlsSettings settings;
+    settings.ca_file = certs.ca;
+    return settings;
+  }
+
+  TransferResult Fetch(const std::string& url) {
+    url_ = url;
+    request.url = url_.c_str();
+    request.output_path = output.c_str();
+    StartTransfer(transfer, harness.net, request, &progress);
+    return testing::RunTransfer(transfer);
+  }
+  std::string Reason() const {
+    char text[300];
+    DescribeTransferError(transfer, text, sizeof text);
+    return text;
+  }
+  std::string AccessLog() const { return testing::ReadWholeFile(nginx.Directory() / "access.log"); }
+
+  testing::ScratchDir certs_dir;
+  TestCertificates certs;
+  testing::NetHarness harness;
+  HostCache cache;
+  TlsSocketIo tls{SystemSocketIo()};
+  NginxServer nginx;
+  testing::ScratchDir dir;
+  std::string output = dir / "out.bin";
+  TransferRequest request;
+  ProgressEvent progress;
+  HttpTransfer transfer;
+  std::string url_;
+};
+
+TEST_F(HttpsTransferTest, FetchesPagesRedirectsAndChallengesOverTls) {
+  Serve(certs.good, TrustingTestCa());
+  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
+  EXPECT_EQ(testing::ReadWholeFile(output), NginxServer::kIndexBody);
+  EXPECT_EQ(request.not_html, 0);
+
+  // The name is checked and sent as SNI, not only literal addresses.
+  const std::string by_name = "https://localhost:" + std::to_string(nginx.Port());
+  ASSERT_EQ(Fetch(by_name + "/moved"), TransferResult::Done) << Reason();
+  EXPECT_EQ(std::string(request.final_url), by_name + "/index.html") << "a relative redirect stays on https";
+
+  request.user = NginxServer::kUser;
+  request.password = NginxServer::kPassword;
+  ASSERT_EQ(Fetch(nginx.Url("/found")), TransferResult::Done) << Reason();
+  EXPECT_EQ(testing::ReadWholeFile(output), NginxServer::kSecretBody);
+  EXPECT_TRUE(tls.UnverifiedHosts().empty());
+}
+
+// Each refusal names its reason, and nothing is ever sent in its place:
+// no request reaches the server, with or without TLS.
+TEST_F(HttpsTransferTest, RefusesCertificatesThatFailVerification) {
+  struct Case {
+    const char* name;
+    std::string certificate;
+    bool trust_test_ca;
+    TransferError error;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"unknown authority", certs.good, false, teCertificateUntrusted,
+       "certificate not trusted: unable to get local issuer certificate"},
+      {"expired", certs.expired, true, teCertificateUntrusted,
+       "certificate not trusted: certificate has expired"},
+      {"another host", certs.other_host, true, teCertificateOtherHost,
+       "certificate is for another host: 127.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NginxServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(&error, NginxListen{c.certificate, certs.key})) << error;
+    TlsSocketIo io(SystemSocketIo());
+    ASSERT_EQ(io.Setup(c.trust_test_ca ? TrustingTestCa() : TlsSettings{}), TlsSetup::Ready);
+    harness.net.io = harness.net.tls = &io;
+    EXPECT_EQ(Fetch(server.Url("/index.html")), TransferResult::Failed);
+    EXPECT_EQ(transfer.error, c.error);
+    EXPECT_EQ(Reason(), c.reason);
+    EXPECT_EQ(testing::ReadWholeFile(server.Directory() / "access.log").find("GET"), std::string::npos);
+  }
+}
+
+TEST_F(HttpsTransferTest, AcceptingUnverifiedCertificatesRemembersTheHost) {
+  TlsSettings settings;
+  settings.accept_unverified = true;
+  std::string noted;
+  tls.on_unverified = [&](const std::string& host, const std::string& reason) {
+    noted += host + ": " + reason;
+  };
+  Serve(certs.expired, settings);
+  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
+  ASSERT_EQ(Fetch(nginx.Url("/page.txt")), TransferResult::Done) << Reason();
+  EXPECT_EQ(tls.UnverifiedHosts().count("127.0.0.1"), 1u);
+  EXPECT_EQ(noted, "127.0.0.1: certificate not trusted: unable to get local issuer certificate")
+      << "once per host";
+}
+
+TEST_F(HttpsTransferTest, CaFileThatIsNoCertificateIsReported) {
+  TlsSettings settings;
+  settings.ca_file = dir.Write("not-a-cert.pem", "hello\n");
+  EXPECT_EQ(tls.Setup(settings), TlsSetup::CaFileUnreadable);
+  settings.ca_file = dir / "missing.pem";
+  EXPECT_EQ(tls.Setup(settings), TlsSetup::CaFileUnreadable);
+}
+
+TEST_F(HttpsTransferTest, WithoutTlsAnHttpsAddressFailsInsteadOfGoingPlain) {
+  std::string error;
+  ASSERT_TRUE(nginx.Start(&error)) << error;  // plain HTTP on the port
+  const std::string url = "https://127.0.0.1:" + std::to_string(nginx.Port()) + "/index.html";
+  EXPECT_EQ(Fetch(url), TransferResult::Failed);
+  EXPECT_EQ(transfer.error, teTlsFailed);
+
+  ASSERT_EQ(tls.Setup(TrustingTestCa()), TlsSetup::Ready);
+  harness.net.io = harness.net.tls = &tls;
+  EXPECT_EQ(Fetch(url), TransferResult::Failed) << "a server that answers in plain text is no TLS server";
+  EXPECT_EQ(transfer.error, teTlsFailed);
+  EXPECT_EQ(Reason().find("TLS handshake failed: "), 0u) << Reason();
+}
+
+TEST_F(HttpsTransferTest, TunnelsThroughTheProxyWithConnect) {
+  Serve(certs.good, TrustingTestCa());
+  TinyproxyServer proxy;
+  std::string error;
+  ASSERT_TRUE(proxy.Start(&error)) << error;
+  request.use_proxy = true;
+  request.proxy_host = "127.0.0.1";
+  request.proxy_port = proxy.Port();
+
+  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
+  EXPECT_EQ(testing::ReadWholeFile(output), NginxServer::kIndexBody);
+  EXPECT_NE(AccessLog().find("\"GET /index.html HTTP/"), std::string::npos)
+      << "inside the tunnel the request names only the path:\n"
+      << AccessLog();
+  EXPECT_NE(testing::ReadWholeFile(proxy.Directory() / "tinyproxy.log").find("CONNECT"), std::string::npos);
+
+  // A tunnel the proxy cannot open fails with its reason.
+  const std::string closed = "https://127.0.0.1:1/index.html";
+  EXPECT_EQ(Fetch(closed), TransferResult::Failed);
+  EXPECT_EQ(transfer.error, teTunnelRefused);
+  EXPECT_EQ(Reason().find("proxy refused the tunnel to 127.0.0.1:1: HTTP "), 0u) << Reason();
+}
+
+}  // namespace
+}  // namespace qvl
