@@ -75,13 +75,13 @@ struct Fixture {
     nginx = std::make_unique<qvl::testing::NginxSiteServer>(scratch / "www", scratch / "nginx");
     project = qvl::NewProject();
     qvl::CopyBounded(project->BaseDir, (scratch / "sites").c_str());
-    project->StorageMode = qvl::smLong;
+    project->StorageMode = qvl::TStorageMode::smLong;
     auto entry = qvl::NewEntryFromURL(nginx->Url("/index.htm").c_str());
     entry->MaxLevels = 99;
     entry->Images = 1;
     entry->Java = 1;
     entry->Other = 1;
-    project->Entries.Append(std::move(entry));
+    if (project->Entries.Append(std::move(entry)) < 0) std::abort();
     projectFile = scratch / "bench.qvl";
     qvl::DefaultPreferences(&prefs);
     prefs.MaxConnections = 7;
@@ -98,7 +98,7 @@ struct Fixture {
     for (const auto* list : {&site.pages, &site.files}) {
       for (const std::string& path : *list) {
         const int index = database.Find(nginx->Url(path).c_str());
-        if (index < 0 || database.Get(index).state != qvl::Stored) return false;
+        if (index < 0 || database.Get(index).state != qvl::UrlState::Stored) return false;
         const qvl::UrlRecord& record = database.Get(index);
         if (!std::filesystem::is_regular_file(
                 qvl::LocalPath(layout, record.Url().c_str(), record.LocalName().c_str()))) {
@@ -135,8 +135,11 @@ void BM_RebuildThenUpdate(benchmark::State& state) {
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     qvl::CrawlSummary rebuild;
-    qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, true, {},
-                    &rebuild);
+    if (!qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, true,
+                         {}, &rebuild)) {
+      state.SkipWithError("the rebuild did not start");
+      return;
+    }
     const auto rebuilt = std::chrono::steady_clock::now();
     const double cpuRebuild = CpuSeconds() - cpuBefore;
     if (!fixture.Complete()) {
@@ -144,8 +147,11 @@ void BM_RebuildThenUpdate(benchmark::State& state) {
       return;
     }
     qvl::CrawlSummary update;
-    qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, false, {},
-                    &update);
+    if (!qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, false,
+                         {}, &update)) {
+      state.SkipWithError("the update did not start");
+      return;
+    }
     const auto updated = std::chrono::steady_clock::now();
     const double rebuildSeconds = std::chrono::duration<double>(rebuilt - start).count();
     const double updateSeconds = std::chrono::duration<double>(updated - rebuilt).count();
@@ -197,7 +203,7 @@ void BM_WaitingOnSlowServer(benchmark::State& state) {
   qvl::CopyBounded(project->BaseDir, (scratch / "sites").c_str());
   auto entry = qvl::NewEntryFromURL(server.Url("/index.htm").c_str());
   entry->MaxLevels = 2;
-  project->Entries.Append(std::move(entry));
+  if (project->Entries.Append(std::move(entry)) < 0) std::abort();
   qvl::TPreferences prefs{};
   qvl::DefaultPreferences(&prefs);
   QuietHost host;
@@ -206,7 +212,10 @@ void BM_WaitingOnSlowServer(benchmark::State& state) {
     const double cpuBefore = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     qvl::CrawlSummary summary;
-    qvl::StartCrawl(*project, projectFile.c_str(), prefs, nullptr, host, true, {}, &summary);
+    if (!qvl::StartCrawl(*project, projectFile.c_str(), prefs, nullptr, host, true, {}, &summary)) {
+      state.SkipWithError("the crawl did not start");
+      return;
+    }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(wall);
     if (summary.succeeded != 8) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-void NameSharedAddresses(benchmark::State& state, int mode, bool redirected) {
+void NameSharedAddresses(benchmark::State& state, qvl::TStorageMode mode, bool redirected) {
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
     qvl::UrlDatabase database;
@@ -29,15 +29,16 @@ void NameSharedAddresses(benchmark::State& state, int mode, bool redirected) {
 }
 
 void BM_NameSharedAddresses(benchmark::State& state) {
-  NameSharedAddresses(state, static_cast<int>(state.range(1)), false);
+  NameSharedAddresses(state, static_cast<qvl::TStorageMode>(state.range(1)), false);
 }
 void BM_NameRedirectedSharedAddresses(benchmark::State& state) {
-  NameSharedAddresses(state, static_cast<int>(state.range(1)), true);
+  NameSharedAddresses(state, static_cast<qvl::TStorageMode>(state.range(1)), true);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int mode : {qvl::smSingle, qvl::smShort, qvl::smLong}) {
-    for (int count : {1000, 4000, 16000}) b->Args({count, mode});
+  for (qvl::TStorageMode mode :
+       {qvl::TStorageMode::smSingle, qvl::TStorageMode::smShort, qvl::TStorageMode::smLong}) {
+    for (int count : {1000, 4000, 16000}) b->Args({count, static_cast<int>(mode)});
   }
 }
 

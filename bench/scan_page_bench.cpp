@@ -55,11 +55,11 @@ void ScanBench(benchmark::State& state, const std::string& page) {
   std::fclose(file);
 
   auto project = qvl::NewProject();
-  project->StorageMode = qvl::smLong;
+  project->StorageMode = qvl::TStorageMode::smLong;
   auto entry = qvl::NewEntry();
   qvl::CopyBounded(entry->URL, "http://www.example.com/site/index.htm");
   entry->Images = 1;
-  project->Entries.Append(std::move(entry));
+  if (project->Entries.Append(std::move(entry)) < 0) std::abort();
   NameFromPath registry;
   char title[qvl::kPageTitleCapacity];
   qvl::PageContext context;

@@ -17,10 +17,10 @@ class Arguments {
  public:
   // False, with a message naming the option on err, for an unknown option,
   // a missing value or a value given to a flag.
-  bool Parse(int argc, char** argv, const std::vector<OptionSpec>& specs, std::FILE* err);
+  [[nodiscard]] bool Parse(int argc, char** argv, const std::vector<OptionSpec>& specs, std::FILE* err);
 
   const std::vector<std::string>& Positional() const { return positional_; }
-  bool Has(const std::string& name) const { return options_.count(name) != 0; }
+  [[nodiscard]] bool Has(const std::string& name) const { return options_.count(name) != 0; }
   // The value of an option, or fallback when it was not given.
   std::string Value(const std::string& name, const std::string& fallback = "") const;
   // Options in the order they were given (a later one wins where it matters).
@@ -33,8 +33,8 @@ class Arguments {
 };
 
 // A whole decimal number within [low, high]; false otherwise.
-bool ParseBoundedInt(const std::string& text, long low, long high, long* value);
+[[nodiscard]] bool ParseBoundedInt(const std::string& text, long low, long high, long* value);
 // yes/no, on/off, true/false, 1/0.
-bool ParseYesNo(const std::string& text, bool* value);
+[[nodiscard]] bool ParseYesNo(const std::string& text, bool* value);
 
 }  // namespace qvl::cli

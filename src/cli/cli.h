@@ -6,6 +6,6 @@ namespace qvl::cli {
 
 // Exit status: 0 all addresses succeeded, 1 some failed, 2 bad usage or an
 // unreadable/unwritable project, 130 cancelled.
-int RunCli(int argc, char** argv, std::FILE* out, std::FILE* err);
+[[nodiscard]] int RunCli(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 }  // namespace qvl::cli

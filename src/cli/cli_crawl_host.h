@@ -28,11 +28,12 @@ class CliCrawlHost : public CrawlHost {
   void UpdateRow(int index, const char* location, const char* status) override;
   void DeleteRow(int index) override;
   void ShowCounters(const CounterDisplay& counters) override;
-  int MaxConnections() override { return maxConnections_; }
-  bool AskYesNo(const char* question) override;
+  [[nodiscard]] int MaxConnections() override { return maxConnections_; }
+  [[nodiscard]] bool AskYesNo(const char* question) override;
   void ShowMessage(const char* text) override;
   void ReportProblem(const char* text) override;
-  int RunProcessing(const char* caption, const char* label, const std::function<int()>& job) override;
+  [[nodiscard]] int RunProcessing(const char* caption, const char* label,
+                                  const std::function<int()>& job) override;
   void AddressFinished(const char* address, AddressOutcome outcome, const char* reason) override;
 
   // How many addresses ended in each way.
@@ -41,15 +42,15 @@ class CliCrawlHost : public CrawlHost {
     int notModified = 0;
     int fresh = 0;
     int failed = 0;
-    int Total() const { return fetched + notModified + fresh + failed; }
+    [[nodiscard]] int Total() const { return fetched + notModified + fresh + failed; }
   };
   const Tally& Outcomes() const { return tally_; }
-  int Failures() const { return tally_.failed; }
+  [[nodiscard]] int Failures() const { return tally_.failed; }
   // After the crawl: the tally line, and on a terminal the failures (the
   // first few, the rest counted and left to the log at logPath).
   // The copy's own health closes it: local links left broken by failures.
   void PrintEndReport(const std::string& logPath, const CrawlLinkRegistry::BrokenLinks& broken);
-  bool Cancelled() const { return cancelRequested_; }
+  [[nodiscard]] bool Cancelled() const { return cancelRequested_; }
 
  private:
   struct Row {

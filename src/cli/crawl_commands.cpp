@@ -94,7 +94,8 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
                  path, path);
   }
   TPreferences prefs;
-  LoadStartupPreferences(&prefs);
+  // Unreadable preferences were named; the crawl runs on the defaults.
+  static_cast<void>(ReadPreferences(&prefs, PreferencesPath().c_str(), io.err));
   if (settings.connections > 0) prefs.MaxConnections = static_cast<std::int16_t>(settings.connections);
   HostCache cache;
   const std::string cachePath = HostCachePath();
@@ -189,7 +190,7 @@ std::unique_ptr<TProject> MirrorProject(const Arguments& args, const char* addre
     auto entry = NewEntry();
     CopyBounded(entry->URL, address);
     // A mirror takes the whole site unless told otherwise.
-    ApplyQuickFilter(*entry, qfSiteAll);
+    ApplyQuickFilter(*entry, TQuickFilter::qfSiteAll);
     project->SelIndex =
         static_cast<std::int16_t>(project->Entries.Count() > 0 ? project->Entries.Count() - 1 : 0);
     index = AddEntry(*project, std::move(entry));

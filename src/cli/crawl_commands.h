@@ -4,11 +4,11 @@
 namespace qvl::cli {
 
 // qvl update / rebuild FILE.QVL: crawl the project.
-int CommandUpdate(int argc, char** argv, const CommandIo& io);
-int CommandRebuild(int argc, char** argv, const CommandIo& io);
+[[nodiscard]] int CommandUpdate(int argc, char** argv, const CommandIo& io);
+[[nodiscard]] int CommandRebuild(int argc, char** argv, const CommandIo& io);
 // qvl mirror URL [DIR]: one-shot mirror into DIR, reusing its project.
-int CommandMirror(int argc, char** argv, const CommandIo& io);
+[[nodiscard]] int CommandMirror(int argc, char** argv, const CommandIo& io);
 // qvl pages FILE.QVL: the stored pages, by title or address.
-int CommandPages(int argc, char** argv, const CommandIo& io);
+[[nodiscard]] int CommandPages(int argc, char** argv, const CommandIo& io);
 
 }  // namespace qvl::cli

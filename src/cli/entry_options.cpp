@@ -37,7 +37,7 @@ bool SetText(char (&field)[kEntryTextSize], const std::string& value, const char
 bool SetQuick(TEntry& entry, const std::string& value, std::FILE* err) {
   for (int i = 0; i < 7; ++i) {
     if (value == kQuickNames[i]) {
-      ApplyQuickFilter(entry, i);
+      ApplyQuickFilter(entry, static_cast<TQuickFilter>(i));
       return true;
     }
   }
@@ -145,7 +145,7 @@ bool ApplyEntryOptions(const Arguments& args, TEntry& entry, std::FILE* err) {
   for (const auto& [name, value] : args.InOrder()) {
     if (IsFilterOption(name)) {
       if (!SetFilterOption(entry, name, value, err)) return false;
-      entry.QuickFilter = qfCustomize;
+      entry.QuickFilter = TQuickFilter::qfCustomize;
     } else if (name != "quick" && !SetOtherOption(entry, name, value, err)) {
       return false;
     }

@@ -15,9 +15,9 @@ extern const char kEntryOptionsHelp[];
 // Applies the given options to entry in order: a quick filter first, then
 // every explicit filter option (which makes the filter "Customize").
 // False, with a message naming the option, when a value is invalid.
-bool ApplyEntryOptions(const Arguments& args, TEntry& entry, std::FILE* err);
+[[nodiscard]] bool ApplyEntryOptions(const Arguments& args, TEntry& entry, std::FILE* err);
 
 // The address check of the entry dialog, with the message naming address.
-bool CheckWebAddress(const char* address, std::FILE* err);
+[[nodiscard]] bool CheckWebAddress(const char* address, std::FILE* err);
 
 }  // namespace qvl::cli

@@ -13,7 +13,7 @@ class InterruptGuard {
   InterruptGuard(const InterruptGuard&) = delete;
   InterruptGuard& operator=(const InterruptGuard&) = delete;
 
-  static bool Interrupted();
+  [[nodiscard]] static bool Interrupted();
 };
 
 }  // namespace qvl::cli

@@ -31,7 +31,7 @@ bool SetStorage(TProject& project, const std::string& value, std::FILE* err) {
   const char* names[] = {"single", "short", "long"};
   for (int mode = 0; mode < 3; ++mode) {
     if (value == names[mode]) {
-      project.StorageMode = static_cast<std::uint8_t>(mode);
+      project.StorageMode = static_cast<TStorageMode>(mode);
       return true;
     }
   }
@@ -81,11 +81,11 @@ bool ApplyLocalOptions(const Arguments& args, TProject& project, std::FILE* err)
   return true;
 }
 
-const char* StorageModeText(int mode) {
+const char* StorageModeText(TStorageMode mode) {
   switch (mode) {
-    case 0:
+    case TStorageMode::smSingle:
       return "Build Single Directory for all the project.";
-    case 1:
+    case TStorageMode::smShort:
       return "Build Short Directory for each Site";
     default:
       return "Build Long Directories for any Site";

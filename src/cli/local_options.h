@@ -10,9 +10,9 @@ namespace qvl::cli {
 
 const std::vector<OptionSpec>& LocalOptionSpecs();
 extern const char kLocalOptionsHelp[];
-bool ApplyLocalOptions(const Arguments& args, TProject& project, std::FILE* err);
+[[nodiscard]] bool ApplyLocalOptions(const Arguments& args, TProject& project, std::FILE* err);
 
 // The storage mode captions of the local options dialog.
-const char* StorageModeText(int mode);
+const char* StorageModeText(TStorageMode mode);
 
 }  // namespace qvl::cli

@@ -9,6 +9,6 @@ namespace qvl::cli {
 // Reads one line: from the terminal without echo when standard input is a
 // terminal (prompting on err), else from standard input. False when nothing
 // could be read or the password is longer than size - 1 characters.
-bool ReadPassword(const char* prompt, char* out, std::size_t size, std::FILE* err);
+[[nodiscard]] bool ReadPassword(const char* prompt, char* out, std::size_t size, std::FILE* err);
 
 }  // namespace qvl::cli

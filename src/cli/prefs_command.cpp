@@ -147,8 +147,12 @@ int CommandPrefs(int argc, char** argv, const CommandIo& io) {
   if (!args.Positional().empty()) return std::fputs(kUsage, io.err), kExitUsage;
   TPreferences prefs;
   const std::string path = PreferencesPath();
-  LoadStartupPreferences(&prefs, path.c_str());
+  const bool readable = ReadPreferences(&prefs, path.c_str(), io.err);
   if (args.InOrder().empty()) return Show(prefs, path, io.out), kExitOk;
+  if (!readable) {
+    std::fprintf(io.err, "qvl: %s: left as it is; move it away to start from the defaults\n", path.c_str());
+    return kExitUsage;
+  }
   for (const auto& [name, value] : args.InOrder()) {
     if (!ApplyOption(prefs, name, value, io.err)) return kExitUsage;
   }

@@ -4,6 +4,6 @@
 namespace qvl::cli {
 
 // qvl prefs: shows the preferences, or changes the given ones.
-int CommandPrefs(int argc, char** argv, const CommandIo& io);
+[[nodiscard]] int CommandPrefs(int argc, char** argv, const CommandIo& io);
 
 }  // namespace qvl::cli

@@ -145,7 +145,7 @@ int CommandEdit(int argc, char** argv, const CommandIo& io) {
   }
   if (!ApplyEntryOptions(args, *work, io.err)) return kExitUsage;
   project->SelIndex = static_cast<std::int16_t>(index);
-  ReplaceEntry(*project, index, *work);
+  if (ReplaceEntry(*project, index, *work) != 1) return kExitUsage;  // the number was checked above
   if (!WriteProjectFile(path, *project, io.err)) return kExitUsage;
   std::fprintf(io.out, "Changed entry %d: %s\n", index + 1, work->URL);
   return kExitOk;
@@ -163,7 +163,7 @@ int CommandDelete(int argc, char** argv, const CommandIo& io) {
   if (!ParseEntryNumber(args.Positional()[1].c_str(), *project, &index, io.err)) return kExitUsage;
   const std::string address = project->Entries.Get(index)->URL;
   project->SelIndex = static_cast<std::int16_t>(index);
-  DeleteEntry(*project, index);
+  if (DeleteEntry(*project, index) < 0 && project->Entries.Count() > 0) return kExitUsage;
   if (!WriteProjectFile(path, *project, io.err)) return kExitUsage;
   std::fprintf(io.out, "Deleted entry %d: %s\n", index + 1, address.c_str());
   return kExitOk;

@@ -9,11 +9,11 @@ struct CommandIo {
   std::FILE* err;
 };
 
-int CommandNew(int argc, char** argv, const CommandIo& io);
-int CommandAdd(int argc, char** argv, const CommandIo& io);
-int CommandList(int argc, char** argv, const CommandIo& io);
-int CommandEdit(int argc, char** argv, const CommandIo& io);
-int CommandDelete(int argc, char** argv, const CommandIo& io);
-int CommandSet(int argc, char** argv, const CommandIo& io);
+[[nodiscard]] int CommandNew(int argc, char** argv, const CommandIo& io);
+[[nodiscard]] int CommandAdd(int argc, char** argv, const CommandIo& io);
+[[nodiscard]] int CommandList(int argc, char** argv, const CommandIo& io);
+[[nodiscard]] int CommandEdit(int argc, char** argv, const CommandIo& io);
+[[nodiscard]] int CommandDelete(int argc, char** argv, const CommandIo& io);
+[[nodiscard]] int CommandSet(int argc, char** argv, const CommandIo& io);
 
 }  // namespace qvl::cli

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/arguments.h"
+#include "platform/file_dates.h"
 #include "project/project_file.h"
 
 namespace qvl::cli {
@@ -50,6 +51,12 @@ std::unique_ptr<TProject> ReadProjectFile(const char* path, std::FILE* err) {
     std::fprintf(err, "qvl: %s: not a project file\n", path);
   }
   return nullptr;
+}
+
+bool ReadPreferences(TPreferences* prefs, const char* path, std::FILE* err) {
+  if (LoadStartupPreferences(prefs, path) == 1 || !FileExists(path)) return true;
+  std::fprintf(err, "qvl: %s: cannot read the preferences; using the defaults\n", path);
+  return false;
 }
 
 bool WriteProjectFile(const char* path, const TProject& project, std::FILE* err) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "project/preferences.h"
 #include "project/project.h"
 
 namespace qvl::cli {
@@ -15,11 +16,16 @@ inline constexpr int kExitSomeFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitCancelled = 130;
 
+// The start-up preferences from path. A missing file is the first run
+// (defaults, true); a file that exists but cannot be read gives defaults,
+// a message naming it, and false, so that no command overwrites it.
+[[nodiscard]] bool ReadPreferences(TPreferences* prefs, const char* path, std::FILE* err);
+
 // The project in path, or null after a message on err.
-std::unique_ptr<TProject> ReadProjectFile(const char* path, std::FILE* err);
+[[nodiscard]] std::unique_ptr<TProject> ReadProjectFile(const char* path, std::FILE* err);
 // Saves by replacing the file whole; false after a message on err, the old
 // file left as it was.
-bool WriteProjectFile(const char* path, const TProject& project, std::FILE* err);
+[[nodiscard]] bool WriteProjectFile(const char* path, const TProject& project, std::FILE* err);
 
 // dir as an absolute path (it need not exist yet), so that a project's base
 // directory means the same place whatever directory a later run starts in.
@@ -27,6 +33,6 @@ std::string AbsoluteDirectory(const std::string& dir);
 
 // An entry number as the list shows it (1-based) into an index; false after
 // a message when it names no entry.
-bool ParseEntryNumber(const char* text, const TProject& project, int* index, std::FILE* err);
+[[nodiscard]] bool ParseEntryNumber(const char* text, const TProject& project, int* index, std::FILE* err);
 
 }  // namespace qvl::cli

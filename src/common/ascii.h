@@ -5,24 +5,24 @@
 
 namespace qvl {
 
-constexpr bool IsWhiteChar(char c) {
+[[nodiscard]] constexpr bool IsWhiteChar(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-constexpr bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsAlphaChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+[[nodiscard]] constexpr bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+[[nodiscard]] constexpr bool IsAlphaChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // strcmp-like comparisons ignoring ASCII letter case (bytes compared unsigned).
-int CompareNoCase(const char* a, const char* b);
-int CompareNoCaseN(const char* a, const char* b, std::size_t n);
-inline bool EqualNoCase(const char* a, const char* b) { return CompareNoCase(a, b) == 0; }
+[[nodiscard]] int CompareNoCase(const char* a, const char* b);
+[[nodiscard]] int CompareNoCaseN(const char* a, const char* b, std::size_t n);
+[[nodiscard]] inline bool EqualNoCase(const char* a, const char* b) { return CompareNoCase(a, b) == 0; }
 // True when text begins with prefix, ignoring ASCII letter case.
-bool StartsWithNoCase(const char* text, const char* prefix);
+[[nodiscard]] bool StartsWithNoCase(const char* text, const char* prefix);
 
 // Decimal integer as the dialogs read it: leading white space and one sign,
 // reading stops at the first non-digit, no digits give 0. Saturates at the
 // limits of long instead of overflowing.
-long ReadDecimal(const char* text);
+[[nodiscard]] long ReadDecimal(const char* text);
 
 }  // namespace qvl

@@ -10,7 +10,7 @@ class CancelFlag {
  public:
   void Set() { set_.store(true, std::memory_order_relaxed); }
   void Clear() { set_.store(false, std::memory_order_relaxed); }
-  bool IsSet() const { return set_.load(std::memory_order_relaxed); }
+  [[nodiscard]] bool IsSet() const { return set_.load(std::memory_order_relaxed); }
 
  private:
   std::atomic<bool> set_{false};

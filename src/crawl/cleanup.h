@@ -10,10 +10,10 @@ struct StorageLayout;
 // local file, removes the emptied directories up to the base directory, and
 // takes the record out when the file is gone. A file that cannot be deleted
 // keeps its record. Returns the number of records removed.
-int RemoveUnusedFiles(UrlDatabase& database, const StorageLayout& layout);
+[[nodiscard]] int RemoveUnusedFiles(UrlDatabase& database, const StorageLayout& layout);
 
 // True when path lies strictly inside base (a plain prefix of whole
 // components, with no empty, "." or ".." component after it).
-bool IsInsideDirectory(const char* path, const char* base);
+[[nodiscard]] bool IsInsideDirectory(const char* path, const char* base);
 
 }  // namespace qvl

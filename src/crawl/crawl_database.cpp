@@ -24,10 +24,10 @@ std::string DatabasePath(const CrawlSession& session) {
 // put in place keeps the state it had before: the checkpoint must never
 // claim a file that is not there.
 bool SaveConsistent(CrawlSession& session) {
-  std::vector<std::pair<int, std::uint8_t>> now;
+  std::vector<std::pair<int, UrlState>> now;
   for (int i = 0; i < kSlotCount; ++i) {
     const ConnectionSlot& slot = session.slots[i];
-    if (!session.busy[i] || slot.state != SlotFinish || slot.record < 0) continue;
+    if (!session.busy[i] || slot.state != SlotState::Finish || slot.record < 0) continue;
     UrlRecord& record = session.database.Get(slot.record);
     now.emplace_back(slot.record, record.state);
     record.state = slot.startState;
@@ -146,6 +146,7 @@ void ReportSaveFailure(CrawlSession& session, const char* what, const std::strin
   std::snprintf(message, sizeof message, "%s %s cannot be saved: %s", what, path.c_str(),
                 error != 0 ? std::strerror(error) : "write failed");
   session.host.ReportProblem(message);
+  session.unwritten += std::string("\n") + message;
 }
 
 }  // namespace qvl

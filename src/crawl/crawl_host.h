@@ -59,10 +59,10 @@ class CrawlHost {
   virtual void ShowCounters(const CounterDisplay& counters) = 0;
 
   // The current maximum number of connections, read anew in every pass.
-  virtual int MaxConnections() = 0;
+  [[nodiscard]] virtual int MaxConnections() = 0;
 
   // A yes/no question; true for yes.
-  virtual bool AskYesNo(const char* question) = 0;
+  [[nodiscard]] virtual bool AskYesNo(const char* question) = 0;
   // A notice: the summary or a reason the crawl did not start.
   virtual void ShowMessage(const char* text) = 0;
   // Something went wrong that the user must hear of, though the crawl goes
@@ -71,7 +71,8 @@ class CrawlHost {
   virtual void ReportProblem(const char* text) { ShowMessage(text); }
   // Runs job (no network, no events) while showing caption and label, and
   // returns its result.
-  virtual int RunProcessing(const char* caption, const char* label, const std::function<int()>& job) = 0;
+  [[nodiscard]] virtual int RunProcessing(const char* caption, const char* label,
+                                          const std::function<int()>& job) = 0;
 
   // An address was finished, with the reason when it failed. For hosts that
   // keep a record of every address, such as a log of a scheduled run.

@@ -13,10 +13,11 @@ namespace qvl {
 
 class CrawlLinkRegistry : public LinkRegistry {
  public:
-  CrawlLinkRegistry(UrlDatabase& database, CrawlQueue& queue, int storageMode)
+  CrawlLinkRegistry(UrlDatabase& database, CrawlQueue& queue, TStorageMode storageMode)
       : database_(database), queue_(queue), storageMode_(storageMode) {}
 
-  bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex, LinkPlace& place) override;
+  [[nodiscard]] bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
+                                  LinkPlace& place) override;
 
   // Addresses that could not be recorded because the database was full.
   int LeftOut() const { return leftOut_; }
@@ -37,7 +38,7 @@ class CrawlLinkRegistry : public LinkRegistry {
  private:
   UrlDatabase& database_;
   CrawlQueue& queue_;
-  int storageMode_;
+  TStorageMode storageMode_;
   int leftOut_ = 0;
   int page_ = -1;
   std::vector<std::pair<int, int>> localLinks_;  // (page, target) records, one per link

@@ -22,13 +22,13 @@ class CrawlQueue {
 
   // Appends the item; refused (false) when the queue is full, in which case
   // it is not counted either.
-  bool Push(QueueItem item);
+  [[nodiscard]] bool Push(QueueItem item);
   // Takes the oldest item; false when nothing waits.
-  bool Pop(QueueItem* item);
+  [[nodiscard]] bool Pop(QueueItem* item);
 
-  std::size_t Pending() const { return items_.size(); }
+  [[nodiscard]] std::size_t Pending() const { return items_.size(); }
   // Items ever pushed: the progress figure and the crawl's queued limit.
-  std::size_t Total() const { return total_; }
+  [[nodiscard]] std::size_t Total() const { return total_; }
 
  private:
   std::deque<QueueItem> items_;

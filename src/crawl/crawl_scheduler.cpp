@@ -55,7 +55,8 @@ void SeedQueue(CrawlSession& session) {
       item.localName = localName;
       item.notHtml = IsPageClass(FileClass(entry.URL)) ? 0 : 1;
       item.entryIndex = i;
-      session.queue.Push(std::move(item));
+      // A full queue leaves the address free to be queued by a later link.
+      if (!session.queue.Push(std::move(item)) && index >= 0) session.database.Get(index).queued = false;
     } else if (index >= 0) {
       session.database.Get(index).unvisited = false;
     }
@@ -108,7 +109,9 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
     return;
   }
   std::string finalPath = LocalPath(session.layout, item.url.c_str(), item.localName.c_str());
-  CreateDirectories(finalPath.substr(0, finalPath.rfind('/')));
+  // A directory that cannot be made fails the transfer's local file, which
+  // records the address as failed with the reason.
+  static_cast<void>(CreateDirectories(finalPath.substr(0, finalPath.rfind('/'))));
   const int record = session.database.Find(item.url.c_str());
   // Not recorded (the database was full): nothing could name its file.
   if (record < 0) return;
@@ -221,6 +224,9 @@ void EndCrawl(CrawlSession& session, int& rows) {
   char summary[kMessageSize];
   FormatSummary(summary, session.counters.elapsed, session.counters.succeeded, session.counters.finished,
                 session.emails.enabled, session.emails.count);
+  // Named in the summary too: a missing index page or list would otherwise
+  // go unnoticed.
+  AppendBounded(summary, session.unwritten.c_str());
   session.host.ShowMessage(summary);
   const std::string log = CompanionFile(session.layout, CompanionKind::Log);
   if (session.log.IsOpen() &&
@@ -268,7 +274,7 @@ int StepAll(CrawlSession& session, int rows, bool* moved) {
     const SlotMark before = MarkOf(session.slots[i]);
     const SlotState after = StepSlot(session, session.slots[i]);
     if (moved != nullptr && !(MarkOf(session.slots[i]) == before)) *moved = true;
-    if (after == SlotDone) session.busy[i] = false;
+    if (after == SlotState::Done) session.busy[i] = false;
   }
   while (rows > 0 && !session.busy[rows - 1]) {
     // The last status (why a fetch failed) is shown before the row goes.
@@ -302,7 +308,7 @@ std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase
       MakeLocalName(name, WithoutFragment(entry.URL).c_str(), database, layout.mode);
     }
     IndexLine line;
-    if (layout.mode == smSingle) {
+    if (layout.mode == TStorageMode::smSingle) {
       line.link = layout.projectName + "/";
     } else {
       char directory[kRelativeDirectorySize];

@@ -16,9 +16,9 @@ namespace qvl {
 // last two, when it cannot start. rebuild: start without the database and
 // fetch every address. cache may be null. summary (may be null) receives
 // the figures of the crawl.
-bool StartCrawl(TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
-                CrawlHost& host, bool rebuild, const CrawlServices& services = {},
-                CrawlSummary* summary = nullptr);
+[[nodiscard]] bool StartCrawl(TProject& project, const char* projectFile, const TPreferences& prefs,
+                              HostCache* cache, CrawlHost& host, bool rebuild,
+                              const CrawlServices& services = {}, CrawlSummary* summary = nullptr);
 
 // The whole crawl, from setting up to the summary; the project must have
 // been checked by StartCrawl.
@@ -28,9 +28,9 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
 // The scheduler's slot bookkeeping, for its tests.
 // Steps every busy slot below rows once and trims idle rows from the top;
 // returns the new number of rows.
-int StepAll(CrawlSession& session, int rows, bool* moved = nullptr);
+[[nodiscard]] int StepAll(CrawlSession& session, int rows, bool* moved = nullptr);
 // The highest index below rows whose slot is idle, or -1.
-int FreeSlot(const CrawlSession& session, int rows);
+[[nodiscard]] int FreeSlot(const CrawlSession& session, int rows);
 
 // The index page's lines: one per enabled entry.
 std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase& database,

@@ -33,7 +33,7 @@ constexpr int kSlotCount = 100;
 // their links.
 constexpr std::size_t kQueuedLinkLimit = 10000;
 
-enum SlotState { SlotStart = 0, SlotTransfer = 1, SlotFinish = 2, SlotDone = 3 };
+enum class SlotState { Start = 0, Transfer = 1, Finish = 2, Done = 3 };
 
 struct ConnectionSlot {
   QueueItem item;
@@ -44,14 +44,14 @@ struct ConnectionSlot {
   std::string tempPath;
   std::string finalPath;
   int index = 0;
-  SlotState state = SlotDone;
+  SlotState state = SlotState::Done;
   bool mustFetch = false;
   bool toTemporary = false;
   // The final file held a good copy before this fetch; a failure keeps it.
   bool hadGoodCopy = false;
   // The record's state when the slot took the item: what a checkpoint
   // writes while the page is not yet in place.
-  std::uint8_t startState = Pending;
+  UrlState startState = UrlState::Pending;
   // Body bytes at the last free-space check.
   long long bodyChecked = 0;
   // A failed page whose good copy was kept: it is scanned again so that
@@ -164,6 +164,8 @@ struct CrawlSession {
   // Only one crawl at a time works on a project's database and files.
   std::unique_ptr<FileLock> lock;
   int saveFailures = 0;
+  // The files that could not be saved, one line each, for the summary.
+  std::string unwritten;
   int leftOut = 0;
   // The database is saved along the way, so that a crash or a kill costs
   // at most the work since the last checkpoint.

@@ -5,7 +5,7 @@ namespace qvl {
 
 // Writes a short HTML document naming the address twice (escaped); false,
 // with errno set, when the file cannot be written whole.
-bool WriteErrorPage(const char* path, const char* address);
+[[nodiscard]] bool WriteErrorPage(const char* path, const char* address);
 
 // True when the file at path is the error page of address: a copy the
 // program made itself, not one the server sent.

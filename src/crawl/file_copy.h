@@ -7,10 +7,10 @@ namespace qvl {
 
 // Copies from to to (replacing it) and gives the copy the date; false when
 // either file cannot be opened or a write fails (a partial copy is removed).
-bool CopyFileWithDate(const char* from, const char* to, const DateStamp& date);
+[[nodiscard]] bool CopyFileWithDate(const char* from, const char* to, const DateStamp& date);
 
 // Moves from over to: a rename where possible, otherwise a copy that keeps
 // the file's date followed by removing from.
-bool MoveFileOver(const char* from, const char* to);
+[[nodiscard]] bool MoveFileOver(const char* from, const char* to);
 
 }  // namespace qvl

@@ -25,11 +25,11 @@ void DropTrailingSlash(std::string* text) {
   while (!text->empty() && text->back() == '/') text->pop_back();
 }
 
-bool NameInUse(const UrlDatabase& database, const char* name, const char* address, int mode) {
+bool NameInUse(const UrlDatabase& database, const char* name, const char* address, TStorageMode mode) {
   switch (mode) {
-    case smSingle:
+    case TStorageMode::smSingle:
       return database.FindName(name) >= 0;
-    case smShort:
+    case TStorageMode::smShort:
       return database.FindNameOnHost(name, address) >= 0;
     default:
       return database.FindNameInDirectory(name, address) >= 0;
@@ -51,7 +51,7 @@ void FileNameOf(char (&name)[kPathPartSize], const char* path, bool hasQuery) {
   }
 }
 
-void MakeUnique(char* out, const char* address, const UrlDatabase& database, int mode) {
+void MakeUnique(char* out, const char* address, const UrlDatabase& database, TStorageMode mode) {
   if (!NameInUse(database, out, address, mode)) return;
   const char* dot = std::strrchr(out, '.');
   const std::string extension = (dot != nullptr && dot != out) ? std::string(dot) : std::string();
@@ -70,7 +70,7 @@ void MakeUnique(char* out, const char* address, const UrlDatabase& database, int
 }
 }  // namespace
 
-StorageLayout MakeStorageLayout(const char* baseDir, const char* projectFile, int mode,
+StorageLayout MakeStorageLayout(const char* baseDir, const char* projectFile, TStorageMode mode,
                                 const std::string& tempDir) {
   StorageLayout layout;
   layout.baseDir = baseDir;
@@ -92,7 +92,7 @@ StorageLayout MakeStorageLayout(const char* baseDir, const char* projectFile, in
 // and pieces within one 256-byte buffer, a long base directory could drop
 // the directory part here but not there, and every link into it would break.
 std::string LocalDirectory(const StorageLayout& layout, const char* address) {
-  if (layout.mode == smSingle) return layout.baseDir + "/" + layout.projectName;
+  if (layout.mode == TStorageMode::smSingle) return layout.baseDir + "/" + layout.projectName;
   char relative[kRelativeDirectorySize];
   RelativeLocalDirectory(relative, layout.mode, address);
   return relative[0] != '\0' ? layout.baseDir + "/" + relative : layout.baseDir;
@@ -107,7 +107,7 @@ std::string LocalPath(const StorageLayout& layout, const char* address, const ch
   return layout.baseDir + ReplaceEncodedBlanks(below);
 }
 
-void MakeLocalName(char* out, const char* address, const UrlDatabase& database, int mode) {
+void MakeLocalName(char* out, const char* address, const UrlDatabase& database, TStorageMode mode) {
   char netLoc[kNetLocSize];
   char path[kUrlPathSize];
   const UrlPartMask mask = SplitUrl(address, nullptr, netLoc, path, nullptr, nullptr, nullptr);
@@ -127,7 +127,9 @@ std::string CompanionFile(const StorageLayout& layout, CompanionKind kind) {
   const char* suffix = ".log";
   switch (kind) {
     case CompanionKind::Database:
-      suffix = layout.mode == smSingle ? ".b0" : layout.mode == smShort ? ".b1" : ".b2";
+      suffix = layout.mode == TStorageMode::smSingle  ? ".b0"
+               : layout.mode == TStorageMode::smShort ? ".b1"
+                                                      : ".b2";
       break;
     case CompanionKind::IndexPage:
       suffix = ".htm";

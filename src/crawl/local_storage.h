@@ -15,11 +15,11 @@ class UrlDatabase;
 struct StorageLayout {
   std::string baseDir;      // no trailing "/"
   std::string projectName;  // project file name without directory and extension
-  int mode = smShort;
+  TStorageMode mode = TStorageMode::smShort;
   std::string tempDir;  // the running crawl's private temporary directory
 };
 
-StorageLayout MakeStorageLayout(const char* baseDir, const char* projectFile, int mode,
+StorageLayout MakeStorageLayout(const char* baseDir, const char* projectFile, TStorageMode mode,
                                 const std::string& tempDir);
 
 inline constexpr std::size_t kLocalNameSize = 256;  // at most 255 characters
@@ -30,18 +30,18 @@ std::string LocalDirectory(const StorageLayout& layout, const char* address);
 std::string LocalPath(const StorageLayout& layout, const char* address, const char* localName);
 
 // A name not yet used in the address's local directory (kLocalNameSize bytes).
-void MakeLocalName(char* out, const char* address, const UrlDatabase& database, int mode);
+void MakeLocalName(char* out, const char* address, const UrlDatabase& database, TStorageMode mode);
 
 enum class CompanionKind { Database, IndexPage, EmailList, Log };
 std::string CompanionFile(const StorageLayout& layout, CompanionKind kind);
 std::string TemporaryFile(const StorageLayout& layout, int slot);
 
-bool CreateDirectories(const std::string& path);
+[[nodiscard]] bool CreateDirectories(const std::string& path);
 // Removes directory and then each parent while they are empty, never going
 // above the base directory.
 void RemoveEmptyDirectories(const std::string& directory, const std::string& baseDir);
 // Free space of the file system holding path in units of 1,024,000 bytes; -1
 // when it cannot be read.
-long FreeMegabytes(const char* path);
+[[nodiscard]] long FreeMegabytes(const char* path);
 
 }  // namespace qvl

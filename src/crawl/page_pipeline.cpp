@@ -58,14 +58,14 @@ bool HoldsStoredCopy(const CrawlSession& session, const ConnectionSlot& slot, co
   }
   // A record loaded from the database owns its file once a fetch of it
   // succeeded (a failure since then kept that copy).
-  if (!record.addedNow) return record.state != Pending;
+  if (!record.addedNow) return record.state != UrlState::Pending;
   // A rebuild names its records afresh: the file is this address's only
   // when the database it replaces stored the same address under the name.
   if (!session.rebuild || !session.previous) return false;
   const int old = session.previous->Find(record.Url().c_str());
   if (old < 0) return false;
   const UrlRecord& before = session.previous->Get(old);
-  return before.state != Pending && EqualNoCase(before.Url().c_str(), record.Url().c_str()) &&
+  return before.state != UrlState::Pending && EqualNoCase(before.Url().c_str(), record.Url().c_str()) &&
          EqualNoCase(before.LocalName().c_str(), record.LocalName().c_str());
 }
 
@@ -74,9 +74,9 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   UrlRecord& record = session.database.Get(slot.record);
   // A copy its server once declared HTML stays a page, also while it is
   // fresh and no answer says so again: its links are still followed.
-  if (record.state == Stored && record.notHtml == 0) slot.item.notHtml = 0;
+  if (record.state == UrlState::Stored && record.notHtml == 0) slot.item.notHtml = 0;
   slot.itemCopy = slot.item;
-  if (slot.entry == nullptr) return SlotDone;
+  if (slot.entry == nullptr) return SlotState::Done;
   record.unvisited = false;
   record.entryIndex = static_cast<std::int16_t>(slot.item.entryIndex);
   record.level = slot.item.level;
@@ -90,17 +90,20 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
                                &slot.fileDate);
   // Only a fetch that succeeded makes the file at the path this address's:
   // a file found beside a record that never got there may be another's.
-  if (record.state != Stored) slot.mustFetch = true;
+  if (record.state != UrlState::Stored) slot.mustFetch = true;
   slot.toTemporary = slot.item.notHtml == 0;
 
   if (!slot.mustFetch) {
     // A fresh page is scanned again from its stored copy, keeping its date,
-    // so its links are still followed.
-    if (slot.toTemporary) CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate);
-    record.state = Stored;
+    // so its links are still followed. A copy that cannot be made fails the
+    // scan, which records why and keeps the stored file.
+    if (slot.toTemporary) {
+      static_cast<void>(CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate));
+    }
+    record.state = UrlState::Stored;
     slot.outcome = AddressOutcome::Fresh;
     SetStatus(session, slot, nullptr, kStatusFresh);
-    return SlotFinish;
+    return SlotState::Finish;
   }
   FillRequest(session, slot);
   slot.outcome = AddressOutcome::Fetched;
@@ -108,7 +111,7 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   slot.progress.connection_index = slot.index;
   slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
   StartTransfer(slot.transfer, session.net, slot.request, &slot.progress);
-  return SlotTransfer;
+  return SlotState::Transfer;
 }
 
 // The address ends without a new good copy: the log, the host and the row
@@ -116,7 +119,7 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
 void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* address, const char* reason) {
   ::unlink(slot.tempPath.c_str());
   UrlRecord& record = session.database.Get(slot.record);
-  record.state = Failed;
+  record.state = UrlState::Failed;
   // Only an address without a good copy gets the error page (pages) or no
   // file at all (other files).
   const bool keepCopy = slot.hadGoodCopy && FileExists(slot.finalPath.c_str());
@@ -131,7 +134,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
     }
   }
   // Its links are still followed, as if the copy had been fetched now.
-  slot.rescanKept = keepCopy && record.notHtml == 0 && slot.state != SlotFinish;
+  slot.rescanKept = keepCopy && record.notHtml == 0 && slot.state != SlotState::Finish;
   session.log.Failed(address, reason);
   session.host.AddressFinished(address, AddressOutcome::Failed, reason);
   char status[ConnectionRow::kTextSize];
@@ -167,11 +170,14 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     return;
   }
   const int index = slot.record;
-  session.database.Get(index).state = Stored;
+  session.database.Get(index).state = UrlState::Stored;
   if (result == TransferResult::NotModified) {
     slot.outcome = AddressOutcome::NotModified;
-    // Nothing was received: the stored copy is the page to scan.
-    if (slot.toTemporary) CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate);
+    // Nothing was received: the stored copy is the page to scan (a failed
+    // copy fails the scan, as above).
+    if (slot.toTemporary) {
+      static_cast<void>(CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate));
+    }
   } else if (!slot.toTemporary && slot.request.not_html == 0) {
     // Declared HTML: scanned like any page, straight from the temporary file.
     session.database.Get(index).notHtml = 0;
@@ -228,13 +234,14 @@ bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   const TransferResult result = StepTransfer(slot.transfer);
-  if (result == TransferResult::Busy) return BodyWithinBounds(session, slot) ? SlotTransfer : SlotFinish;
+  if (result == TransferResult::Busy)
+    return BodyWithinBounds(session, slot) ? SlotState::Transfer : SlotState::Finish;
   if (result == TransferResult::Done || result == TransferResult::NotModified) {
     TransferSucceeded(session, slot, result);
   } else {
     TransferFailedWith(session, slot);
   }
-  return SlotFinish;
+  return SlotState::Finish;
 }
 
 PageItem PageItemOf(const QueueItem& item) {
@@ -275,10 +282,11 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.cancel = &session.settings.cancel;
   errno = 0;
   session.registry.BeginPage(slot.record);
-  ScanPage(context);
-  int error = errno;  // why the scanned copy could not be written, if it was not
+  const bool read = ScanPage(context);
+  int error = errno;  // why the page could not be read or its scanned copy written
+  // Cancelled: the stored copy stays as it was.
   bool placed = session.settings.cancel.IsSet();
-  if (FileExists(scanned.c_str())) {
+  if (read && FileExists(scanned.c_str())) {
     placed = MoveFileOver(scanned.c_str(), slot.finalPath.c_str());
     error = errno;
     if (!placed) ::unlink(scanned.c_str());
@@ -307,7 +315,7 @@ void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
 
 SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   const int index = slot.record;
-  bool stored = session.database.Get(index).state == Stored;
+  bool stored = session.database.Get(index).state == UrlState::Stored;
   TEntry& entry = *slot.entry;
   const bool startingPage =
       stored && entry.Description[0] == '\0' && IsStartingAddress(slot.item.url.c_str(), entry.URL);
@@ -335,7 +343,7 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   if (stored) ++session.counters.succeeded;
   slot.item = QueueItem{};
   slot.itemCopy = QueueItem{};
-  return SlotDone;
+  return SlotState::Done;
 }
 
 }  // namespace
@@ -349,21 +357,21 @@ void AssignItem(CrawlSession& session, int slot, QueueItem item, int record, std
   s.finalPath = std::move(finalPath);
   s.tempPath = std::move(tempPath);
   s.index = slot;
-  s.state = SlotStart;
+  s.state = SlotState::Start;
 }
 
 SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
   switch (slot.state) {
-    case SlotStart:
+    case SlotState::Start:
       slot.state = StepStart(session, slot);
       break;
-    case SlotTransfer:
+    case SlotState::Transfer:
       slot.state = StepTransferState(session, slot);
       break;
-    case SlotFinish:
+    case SlotState::Finish:
       slot.state = StepFinish(session, slot);
       break;
-    case SlotDone:
+    case SlotState::Done:
       break;
   }
   return slot.state;
@@ -378,7 +386,7 @@ void OnTransferProgress(CrawlSession& session, ProgressEvent& event) {
 SlotMark MarkOf(const ConnectionSlot& slot) {
   SlotMark mark;
   mark.slot = slot.state;
-  if (slot.state != SlotTransfer) return mark;
+  if (slot.state != SlotState::Transfer) return mark;
   const HttpTransfer& transfer = slot.transfer;
   mark.transfer = transfer.state;
   mark.request = transfer.request_state;
@@ -391,7 +399,7 @@ SlotMark MarkOf(const ConnectionSlot& slot) {
 }
 
 bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait) {
-  if (slot.state != SlotTransfer) return false;
+  if (slot.state != SlotState::Transfer) return false;
   const HttpTransfer& transfer = slot.transfer;
   const int socket = transfer.connection.socket;
   if (socket == kNoSocket) return false;

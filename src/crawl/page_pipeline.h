@@ -10,7 +10,7 @@
 namespace qvl {
 
 // Gives the slot its item (its record found at index record) and sets it to
-// SlotStart.
+// SlotState::Start.
 void AssignItem(CrawlSession& session, int slot, QueueItem item, int record, std::string finalPath,
                 std::string tempPath);
 
@@ -23,12 +23,13 @@ void OnTransferProgress(CrawlSession& session, ProgressEvent& event);
 // Where a slot's work stands, down to its transfer's inner states and byte
 // counts: a pass in which no slot's mark changed moved nothing.
 struct SlotMark {
-  int slot = 0, transfer = 0, request = 0, connection = 0, exchange = 0, done = 0, received = 0, filled = 0;
+  SlotState slot = SlotState::Start;
+  int transfer = 0, request = 0, connection = 0, exchange = 0, done = 0, received = 0, filled = 0;
   friend bool operator==(const SlotMark&, const SlotMark&) = default;
 };
 SlotMark MarkOf(const ConnectionSlot& slot);
 
 // The socket a busy slot is waiting on, if its transfer has one.
-bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait);
+[[nodiscard]] bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait);
 
 }  // namespace qvl

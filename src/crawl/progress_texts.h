@@ -50,7 +50,7 @@ ReceivingRate ComputeRate(int bytes, int milliseconds);
 
 // The status text of a progress event into out; false (out untouched) for a
 // status the display does not show.
-bool ProgressStatusText(char (&out)[ConnectionRow::kTextSize], const ProgressEvent& event);
+[[nodiscard]] bool ProgressStatusText(char (&out)[ConnectionRow::kTextSize], const ProgressEvent& event);
 
 // The crawl's counters as the display needs them.
 struct CounterValues {

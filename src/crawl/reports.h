@@ -21,18 +21,19 @@ struct IndexLine {
 
 // Writes the index page, replacing an older one; false when it cannot be
 // created. Links and texts are escaped.
-bool WriteIndexPage(const char* path, const std::vector<IndexLine>& lines);
+[[nodiscard]] bool WriteIndexPage(const char* path, const std::vector<IndexLine>& lines);
 
 // Every collected address followed by a line break, in byte order.
-bool WriteEmailList(const char* path, const EmailCollector& collector);
+[[nodiscard]] bool WriteEmailList(const char* path, const EmailCollector& collector);
 
 // The crawl's log: one line per failed address, then the summary. A log
 // that cannot be created is simply not written.
 class CrawlLog {
  public:
-  // Replaces any earlier log; false when it cannot be created.
-  bool Open(const char* path);
-  bool IsOpen() const { return file_ != nullptr; }
+  // Replaces any earlier log; false, with errno set, when it cannot be
+  // created.
+  [[nodiscard]] bool Open(const char* path);
+  [[nodiscard]] bool IsOpen() const { return file_ != nullptr; }
   // reason may be empty.
   void Failed(const char* address, const char* reason);
   // A line about the crawl as a whole, such as a security warning.

@@ -14,7 +14,7 @@ std::vector<StoredPageLine> StoredPageLines(const UrlDatabase& database, bool by
   std::vector<StoredPageLine> lines;
   for (int i = 0; i < database.Count(); ++i) {
     const UrlRecord& record = database.Get(i);
-    if (record.state != Stored || record.notHtml != 0) continue;
+    if (record.state != UrlState::Stored || record.notHtml != 0) continue;
     const std::size_t indent =
         std::min<std::size_t>(record.level > 0 ? (record.level - 1u) * 2u : 0u, kLineLimit);
     std::string line(indent, ' ');

@@ -8,7 +8,7 @@ namespace qvl {
 
 // False, with errno set, when the file cannot be created or not every byte
 // reached it; the older file is then left as it was.
-bool WriteTextFile(const char* path, const std::string& text);
+[[nodiscard]] bool WriteTextFile(const char* path, const std::string& text);
 
 // True when the file at path holds exactly text.
 bool FileHoldsText(const char* path, const std::string& text);

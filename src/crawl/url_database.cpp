@@ -45,7 +45,7 @@ std::string HostKey(const std::string& address) {
 // one, and so do long ones whose directory part did not fit and was left out.
 std::string DirectoryKey(const std::string& address) {
   char local[kRelativeDirectorySize];
-  RelativeLocalDirectory(local, smLong, address.c_str());
+  RelativeLocalDirectory(local, TStorageMode::smLong, address.c_str());
   return DiskKey(local);
 }
 
@@ -99,7 +99,7 @@ bool ReadRecord(TRecordFile& file, UrlRecord* record, std::string* url, std::str
   bool ok = WholeText(file, url, UrlDatabase::kMaxUrlLength) && !url->empty();
   ok = ok && WholeText(file, localName, UrlDatabase::kMaxLocalNameLength) && IsPlainName(*localName);
   ok = ok && WholeText(file, finalUrl, UrlDatabase::kMaxUrlLength);
-  ok = ok && file.ReadU8(record->state) == 1 && record->state <= Failed;
+  ok = ok && file.ReadByteEnum(record->state) == 1 && record->state <= UrlState::Failed;
   ok = ok && file.ReadU8(record->notHtml) == 1 && record->notHtml <= 1;
   ok = ok && WholeText(file, &record->title, UrlDatabase::kMaxTitleLength);
   ok = ok && file.ReadU8(record->level) == 1;
@@ -116,7 +116,7 @@ void WriteRecord(TRecordFile& file, const UrlRecord& record) {
   file.WriteText(record.Url().c_str());
   file.WriteText(record.LocalName().c_str());
   file.WriteText(record.FinalUrl().c_str());
-  file.WriteU8(record.state);
+  file.WriteByteEnum(record.state);
   file.WriteU8(record.notHtml);
   file.WriteText(record.title.c_str());
   file.WriteU8(record.level);
@@ -176,7 +176,7 @@ int UrlDatabase::Add(const char* address, const char* localName) {
   record.firstSeen = DateNow();
   record.queued = true;
   record.addedNow = true;
-  Append(std::move(record));
+  if (!Append(std::move(record))) return -1;
   return Count() - 1;
 }
 
@@ -192,8 +192,8 @@ void UrlDatabase::SetFinalUrl(int index, const char* finalUrl) {
   // in its directory: naming there must look at every counter again.
   const std::string& oldFinal = records_[static_cast<std::size_t>(index)].finalUrl_;
   if (oldFinal != finalUrl) {
-    counterHints_.erase(CounterScope(oldFinal.c_str(), smShort));
-    counterHints_.erase(CounterScope(oldFinal.c_str(), smLong));
+    counterHints_.erase(CounterScope(oldFinal.c_str(), TStorageMode::smShort));
+    counterHints_.erase(CounterScope(oldFinal.c_str(), TStorageMode::smLong));
   }
   UnindexFinal(index);
   records_[static_cast<std::size_t>(index)].finalUrl_ = std::string(finalUrl).substr(0, kMaxUrlLength);
@@ -265,15 +265,15 @@ void UrlDatabase::UnindexFinal(int index) {
 }
 
 // Where a name must be unique: the project, the host, or the directory.
-std::string UrlDatabase::CounterScope(const char* address, int mode) {
-  if (mode == smSingle) return std::string();
+std::string UrlDatabase::CounterScope(const char* address, TStorageMode mode) {
+  if (mode == TStorageMode::smSingle) return std::string();
   const std::string host = HostKey(address);
-  if (mode == smShort) return std::string(1, '1') + kKeySeparator + host;
+  if (mode == TStorageMode::smShort) return std::string(1, '1') + kKeySeparator + host;
   return std::string(1, '2') + kKeySeparator + host + kKeySeparator + DirectoryKey(address);
 }
 
 long UrlDatabase::CounterHint(const std::string& base, const std::string& extension, const char* address,
-                              int mode) const {
+                              TStorageMode mode) const {
   const auto scope = counterHints_.find(CounterScope(address, mode));
   if (scope == counterHints_.end()) return 0;
   const auto found = scope->second.find(DiskKey(base) + kKeySeparator + DiskKey(extension));
@@ -281,7 +281,7 @@ long UrlDatabase::CounterHint(const std::string& base, const std::string& extens
 }
 
 void UrlDatabase::SetCounterHint(const std::string& base, const std::string& extension, const char* address,
-                                 int mode, long counter) const {
+                                 TStorageMode mode, long counter) const {
   counterHints_[CounterScope(address, mode)][DiskKey(base) + kKeySeparator + DiskKey(extension)] = counter;
 }
 

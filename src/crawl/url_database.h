@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "net/date_stamp.h"
+#include "project/project.h"
 
 namespace qvl {
 
-enum UrlState : std::uint8_t { Pending = 0, Stored = 1, Failed = 2 };
+enum class UrlState : std::uint8_t { Pending = 0, Stored = 1, Failed = 2 };
 
 // Missing: no file, unreadable, or not a database (its magic differs).
 // Damaged: a database whose records end before its count or hold values out
@@ -29,7 +30,7 @@ struct UrlRecord {
   const std::string& FinalUrl() const { return finalUrl_; }
   const std::string& LocalName() const { return localName_; }
 
-  std::uint8_t state = Pending;
+  UrlState state = UrlState::Pending;
   std::uint8_t notHtml = 0;
   std::string title;
   std::uint8_t level = 0;
@@ -66,39 +67,39 @@ class UrlDatabase {
   // with errno set where known, when it could not be.
   [[nodiscard]] bool Save(const char* path) const;
 
-  int Count() const { return static_cast<int>(records_.size()); }
+  [[nodiscard]] int Count() const { return static_cast<int>(records_.size()); }
   const UrlRecord& Get(int index) const { return records_[static_cast<std::size_t>(index)]; }
   UrlRecord& Get(int index) { return records_[static_cast<std::size_t>(index)]; }
 
   // First record whose address, else whose final address, equals the
   // comparison form of address, ignoring case; -1 when none. byFinalUrl,
   // when given, tells which of the two matched.
-  int Find(const char* address, bool* byFinalUrl = nullptr) const;
-  // Appends a Pending record (queued mark set); -1 when the database is full.
-  int Add(const char* address, const char* localName);
+  [[nodiscard]] int Find(const char* address, bool* byFinalUrl = nullptr) const;
+  // Appends a pending record (queued mark set); -1 when the database is full.
+  [[nodiscard]] int Add(const char* address, const char* localName);
   void SetFinalUrl(int index, const char* finalUrl);
 
   // Name lookups of local file naming, names compared as files on disk
   // (ignoring case, "%20" as a blank); the record's address or else its final
   // address must be on address's host (without port), and for the last one
   // also map to the same stored directory.
-  int FindName(const char* localName) const;
-  int FindNameOnHost(const char* localName, const char* address) const;
-  int FindNameInDirectory(const char* localName, const char* address) const;
+  [[nodiscard]] int FindName(const char* localName) const;
+  [[nodiscard]] int FindNameOnHost(const char* localName, const char* address) const;
+  [[nodiscard]] int FindNameInDirectory(const char* localName, const char* address) const;
 
   // Local naming tries base0.ext, base1.ext, ... in one directory. While
   // names are only added, every counter below the last one handed out stays
   // taken, so the next search may start there: naming stays linear however
   // many addresses share one name. Any change that can free a name forgets
   // the hints.
-  long CounterHint(const std::string& base, const std::string& extension, const char* address,
-                   int mode) const;
-  void SetCounterHint(const std::string& base, const std::string& extension, const char* address, int mode,
-                      long counter) const;
+  [[nodiscard]] long CounterHint(const std::string& base, const std::string& extension, const char* address,
+                                 TStorageMode mode) const;
+  void SetCounterHint(const std::string& base, const std::string& extension, const char* address,
+                      TStorageMode mode, long counter) const;
 
   void SetAllQueued(bool value);
   void SetAllUnvisited(bool value);
-  int CountUnvisited(bool value) const;
+  [[nodiscard]] int CountUnvisited(bool value) const;
 
   void Remove(int index);
   // Removes every record the predicate selects in one pass.
@@ -110,9 +111,9 @@ class UrlDatabase {
   void UnindexFinal(int index);
   void IndexFinal(int index);
   void Reindex();
-  bool Append(UrlRecord record);
+  [[nodiscard]] bool Append(UrlRecord record);
 
-  static std::string CounterScope(const char* address, int mode);
+  static std::string CounterScope(const char* address, TStorageMode mode);
 
   std::vector<UrlRecord> records_;
   // Scope (see CounterScope), then base and extension: the counter to start at.

@@ -38,7 +38,6 @@ bool HostCache::Load(const char* path) {
     std::memcpy(&entry.address, bytes, 4);  // stored as in memory: network order
     entries_.push_back(std::move(entry));
   }
-  file->Close();
   return true;
 }
 

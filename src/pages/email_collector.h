@@ -23,13 +23,13 @@ struct EmailCollector {
 };
 
 // The RFC 822 specials, the control characters, blank and DEL.
-constexpr bool IsEmailSpecial(unsigned char c) {
+[[nodiscard]] constexpr bool IsEmailSpecial(unsigned char c) {
   return c < 33 || c == 127 || c == '<' || c == '>' || c == '(' || c == ')' || c == '[' || c == ']' ||
          c == '\\' || c == '.' || c == ',' || c == ';' || c == ':' || c == '@' || c == '"';
 }
 
 // Characters of a candidate run: ASCII that is not special, and "." and "@".
-constexpr bool IsEmailChar(char c) {
+[[nodiscard]] constexpr bool IsEmailChar(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u < 128 && (c == '.' || c == '@' || !IsEmailSpecial(u));
 }
@@ -39,6 +39,6 @@ constexpr bool IsEmailChar(char c) {
 void CollectEmails(EmailCollector& collector, const char* text, std::size_t length);
 
 // Dot-atom local part, "@", and a domain of at least two RFC 1035 labels.
-bool IsValidEmail(const char* candidate);
+[[nodiscard]] bool IsValidEmail(const char* candidate);
 
 }  // namespace qvl

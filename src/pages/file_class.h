@@ -19,9 +19,9 @@ inline constexpr const char* kProgramExtensions = "exe;com;zip;";
 inline constexpr const char* kDocumentExtensions = "doc;pdf;txt;";
 
 // 0 to 10; the query and parameters of the address do not count.
-int FileClass(const char* address);
+[[nodiscard]] int FileClass(const char* address);
 
 // Classes 0 and 1 are pages to be scanned; the others are stored as they are.
-constexpr bool IsPageClass(int fileClass) { return fileClass == 0 || fileClass == 1; }
+[[nodiscard]] constexpr bool IsPageClass(int fileClass) { return fileClass == 0 || fileClass == 1; }
 
 }  // namespace qvl

@@ -157,7 +157,7 @@ class PageWalk {
     if (length > context_.titleCapacity - 2) length = context_.titleCapacity - 2;
     std::memcpy(context_.title, text_.get(), length);
     context_.title[length] = '\0';
-    TrimText(context_.title, tmBoth);
+    TrimText(context_.title, TrimMode::Both);
   }
 
   PageContext& context_;
@@ -218,7 +218,9 @@ bool ScanPage(const PageContext& context) {
     if (sink.Failed()) complete = false;
   }
   // Set after the file is closed, so that no late write moves the date.
-  if (hasDate) SetFileDate(context.outputPath, date);
+  // Without the input's date the copy only looks newer than it is, so the
+  // next update may keep it a little longer: not worth losing the copy.
+  if (hasDate) static_cast<void>(SetFileDate(context.outputPath, date));
   if (!complete) std::remove(context.outputPath);
   return true;
 }

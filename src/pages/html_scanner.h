@@ -13,6 +13,6 @@ namespace qvl {
 // true. The stored file gets the input's date; a cancelled scan, and one
 // whose output could not be written in full, leaves no stored file. context.title (when given) holds the
 // title or stays empty.
-bool ScanPage(const PageContext& context);
+[[nodiscard]] bool ScanPage(const PageContext& context);
 
 }  // namespace qvl

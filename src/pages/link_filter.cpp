@@ -108,7 +108,7 @@ bool InExtensionList(const char* list, const char* extension) {
   ListTokenizer items(list, ';');
   char item[ListTokenizer::kTokenSize];
   while (items.NextListToken(item)) {
-    TrimText(item, tmBoth);
+    TrimText(item, TrimMode::Both);
     if (EqualNoCase(item, extension)) return true;
   }
   return false;

@@ -10,20 +10,20 @@ struct TEntry;
 
 // True when the entry fetches the address; fileClass receives the
 // address's FileClass either way.
-bool TestLink(const char* address, const TEntry& entry, int& fileClass);
+[[nodiscard]] bool TestLink(const char* address, const TEntry& entry, int& fileClass);
 
 // True when any mask of the space-separated list matches the address.
-bool MatchMaskList(const char* address, const char* list);
+[[nodiscard]] bool MatchMaskList(const char* address, const char* list);
 
 // True when the mask matches the whole text. "?" is any one character and
 // "*" a run of characters. Literal characters compare ignoring ASCII letter
 // case, except the run right after a "*", which is searched exactly and only
 // at its first occurrence (no backtracking). A final "*" matches the rest;
 // "**" and "*?" never match; an empty mask never matches.
-bool MatchMask(const char* text, const char* mask);
+[[nodiscard]] bool MatchMask(const char* text, const char* mask);
 
 // True when one of the ";"-separated items of list, trimmed at both ends,
 // equals the extension ignoring ASCII letter case.
-bool InExtensionList(const char* list, const char* extension);
+[[nodiscard]] bool InExtensionList(const char* list, const char* extension);
 
 }  // namespace qvl

@@ -22,8 +22,8 @@ class LinkRegistry {
   // entryIndex, unless this crawl has queued it already. place receives where
   // its file lies in any case. False only when the address cannot be
   // recorded; the link then points at the web.
-  virtual bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
-                            LinkPlace& place) = 0;
+  [[nodiscard]] virtual bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
+                                          LinkPlace& place) = 0;
 };
 
 }  // namespace qvl

@@ -23,16 +23,25 @@ struct LinkTagRule {
 
 // Compared in this order; for most tags the first attribute present wins.
 constexpr LinkTagRule kLinkTags[] = {
-    {"FORM", {"ACTION"}, false, lkForm},     {"ISINDEX", {"ACTION"}, false, lkForm},
-    {"A", {"HREF"}, false, lkLink},          {"FRAME", {"SRC"}, false, lkLink},
-    {"IFRAME", {"SRC"}, false, lkLink},      {"AREA", {"HREF"}, false, lkLink},
-    {"BODY", {"BACKGROUND"}, false, lkLink}, {"IMG", {"SRC", "DYNSRC", "LOWSRC", "USEMAP"}, false, lkLink},
-    {"TD", {"BACKGROUND"}, false, lkLink},   {"TH", {"BACKGROUND"}, false, lkLink},
-    {"TR", {"BACKGROUND"}, false, lkLink},   {"TABLE", {"BACKGROUND"}, false, lkLink},
-    {"INPUT", {"SRC"}, false, lkLink},       {"APPLET", {"ARCHIVE", "CODE", "CODEBASE"}, true, lkLink},
-    {"SCRIPT", {"SRC"}, false, lkLink},      {"EMBED", {"SRC", "PLUGINSPAGE"}, false, lkLink},
-    {"BGSOUND", {"SRC"}, false, lkLink},     {"OBJECT", {"CODEBASE", "DATA", "USEMAP"}, false, lkLink},
-    {"LINK", {"HREF"}, false, lkLink},
+    {"FORM", {"ACTION"}, false, LinkKind::lkForm},
+    {"ISINDEX", {"ACTION"}, false, LinkKind::lkForm},
+    {"A", {"HREF"}, false, LinkKind::lkLink},
+    {"FRAME", {"SRC"}, false, LinkKind::lkLink},
+    {"IFRAME", {"SRC"}, false, LinkKind::lkLink},
+    {"AREA", {"HREF"}, false, LinkKind::lkLink},
+    {"BODY", {"BACKGROUND"}, false, LinkKind::lkLink},
+    {"IMG", {"SRC", "DYNSRC", "LOWSRC", "USEMAP"}, false, LinkKind::lkLink},
+    {"TD", {"BACKGROUND"}, false, LinkKind::lkLink},
+    {"TH", {"BACKGROUND"}, false, LinkKind::lkLink},
+    {"TR", {"BACKGROUND"}, false, LinkKind::lkLink},
+    {"TABLE", {"BACKGROUND"}, false, LinkKind::lkLink},
+    {"INPUT", {"SRC"}, false, LinkKind::lkLink},
+    {"APPLET", {"ARCHIVE", "CODE", "CODEBASE"}, true, LinkKind::lkLink},
+    {"SCRIPT", {"SRC"}, false, LinkKind::lkLink},
+    {"EMBED", {"SRC", "PLUGINSPAGE"}, false, LinkKind::lkLink},
+    {"BGSOUND", {"SRC"}, false, LinkKind::lkLink},
+    {"OBJECT", {"CODEBASE", "DATA", "USEMAP"}, false, LinkKind::lkLink},
+    {"LINK", {"HREF"}, false, LinkKind::lkLink},
 };
 
 const char* FindLinkAttribute(char* link, const LinkTagRule& rule, const char* rest) {
@@ -75,7 +84,7 @@ void WriteOldRef(PageContext& context, const char* link) {
 struct TagLink {
   char name[kTagNameSize] = "";
   const char* rest = "";
-  LinkKind kind = lkNone;
+  LinkKind kind = LinkKind::lkNone;
   char link[kAttributeValueSize] = "";
   const char* attribute = "";
   bool isMeta = false;
@@ -94,7 +103,7 @@ void ReadTagLink(TagLink& tag, const char* text, char* base) {
   if (GetAttribute(equiv, sizeof equiv, "HTTP-EQUIV", tag.rest) &&
       GetAttribute(tag.content, sizeof tag.content, "CONTENT", tag.rest) &&
       GetAttribute(tag.link, sizeof tag.link, "URL", tag.content)) {
-    tag.kind = lkLink;
+    tag.kind = LinkKind::lkLink;
     tag.restored = GetAttribute(tag.link, sizeof tag.link, "OLDREF", tag.content);
   }
 }
@@ -112,7 +121,7 @@ void WriteRewritten(PageContext& context, const char* text, const TagLink& tag, 
 // Queues the link and yields its local file name; false when it is not
 // fetched (the rules, the level, a form) or cannot be recorded.
 bool FetchLink(PageContext& context, const TagLink& tag, const char* absolute, LinkPlace& place) {
-  if (!context.followLinks || tag.kind == lkForm || context.registry == nullptr ||
+  if (!context.followLinks || tag.kind == LinkKind::lkForm || context.registry == nullptr ||
       context.project == nullptr) {
     return false;
   }
@@ -135,7 +144,7 @@ LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const c
     if (base != nullptr && GetAttribute(href, sizeof href, "HREF", rest)) {
       CopyBounded(base, href, kPageBaseSize);
     }
-    return lkNone;
+    return LinkKind::lkNone;
   }
   for (const LinkTagRule& rule : kLinkTags) {
     if (EqualNoCase(tagName, rule.tag)) {
@@ -143,7 +152,7 @@ LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const c
       return rule.kind;
     }
   }
-  return lkNone;
+  return LinkKind::lkNone;
 }
 
 void ResolvePageLink(char* absolute, const char* link, const char* base, const char* pageUrl) {
@@ -178,7 +187,7 @@ void HandleTag(const char* text, PageContext& context) {
   bool resolved = false;
   bool fetch = false;
   char absolute[kUrlSize];
-  if (tag.kind != lkNone && tag.link[0] != '\0') {
+  if (tag.kind != LinkKind::lkNone && tag.link[0] != '\0') {
     // A stored page read again on an update: the web address it had.
     if (!tag.isMeta && GetAttribute(tag.link, sizeof tag.link, "OLDREF", tag.rest)) {
       tag.restored = true;

@@ -8,7 +8,7 @@
 
 namespace qvl {
 
-enum LinkKind : int {
+enum class LinkKind : int {
   lkNone = 0,
   lkLink = 1,
   lkForm = 2,  // a form action: resolved, never fetched
@@ -18,9 +18,9 @@ enum LinkKind : int {
 // rest (the tag text after the name) into link (kAttributeValueSize bytes;
 // empty when the tag has none of its attributes). attribute receives the
 // name of the attribute that gave the link. A BASE HREF goes to base
-// (kPageBaseSize bytes, may be null) and yields lkNone.
-LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const char* tagName,
-                         const char* rest);
+// (kPageBaseSize bytes, may be null) and yields LinkKind::lkNone.
+[[nodiscard]] LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const char* tagName,
+                                       const char* rest);
 
 // Resolves link into absolute (kUrlSize bytes) against the page's base when
 // that is an http address, otherwise against the page address. base may be

@@ -21,7 +21,7 @@ class ListTokenizer {
   // one); one that begins with a digit is the run of digits, and the
   // character after it is dropped; any other runs to the separator, which
   // is dropped.
-  bool NextListToken(char (&token)[kTokenSize]);
+  [[nodiscard]] bool NextListToken(char (&token)[kTokenSize]);
 
  private:
   void TakeQuoted(char (&token)[kTokenSize]);

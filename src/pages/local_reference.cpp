@@ -10,9 +10,6 @@ namespace qvl {
 
 namespace {
 
-constexpr int kModeSingle = 0;
-constexpr int kModeShort = 1;
-
 // A component runs to the next "/" or the end.
 std::size_t ComponentLength(const char* p) {
   const char* end = std::strchr(p, '/');
@@ -31,9 +28,9 @@ void DropTrailingSlash(char* text) {
 
 }  // namespace
 
-void RelativeLocalDirectory(char* out, int storageMode, const char* address) {
+void RelativeLocalDirectory(char* out, TStorageMode storageMode, const char* address) {
   out[0] = '\0';
-  if (storageMode == kModeSingle) return;
+  if (storageMode == TStorageMode::smSingle) return;
   // The file is stored under the address without its fragment, and a
   // fragment may hold "/" ("#/route"), so it must not reach the directory.
   char withoutFragment[kUrlSize];
@@ -48,7 +45,7 @@ void RelativeLocalDirectory(char* out, int storageMode, const char* address) {
   SplitHostPort(hostPort, host, nullptr);
   if (host[0] == '\0') return;
   CopySafeName(out, kRelativeDirectorySize, host);
-  if (storageMode == kModeShort) return;
+  if (storageMode == TStorageMode::smShort) return;
 
   char directory[kPathPartSize];
   SplitPathFile(path, directory, nullptr);
@@ -75,10 +72,10 @@ void RelativePath(char* out, const char* from, const char* to) {
   DropTrailingSlash(out);
 }
 
-void LocalReference(char* out, int storageMode, const char* pageAddress, const char* targetAddress,
+void LocalReference(char* out, TStorageMode storageMode, const char* pageAddress, const char* targetAddress,
                     const char* localName) {
   char path[kRelativeDirectorySize] = "";
-  if (storageMode != kModeSingle) {
+  if (storageMode != TStorageMode::smSingle) {
     char fromDirectory[kRelativeDirectorySize];
     char toDirectory[kRelativeDirectorySize];
     RelativeLocalDirectory(fromDirectory, storageMode, pageAddress);

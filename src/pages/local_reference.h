@@ -4,6 +4,8 @@
 // separator is "/".
 #include <cstddef>
 
+#include "project/project.h"
+
 namespace qvl {
 
 inline constexpr std::size_t kRelativeDirectorySize = 256;
@@ -15,7 +17,7 @@ inline constexpr std::size_t kLocalReferenceSize = 260;
 // the path, with no trailing "/". Mode 0 keeps every file in one directory
 // and gives an empty text. Dot segments are renamed as the stored files are,
 // so the text never leads outside the base directory.
-void RelativeLocalDirectory(char* out, int storageMode, const char* address);
+void RelativeLocalDirectory(char* out, TStorageMode storageMode, const char* address);
 
 // The path from one relative local directory to another (out has
 // kRelativeDirectorySize bytes): empty when they are equal, otherwise one
@@ -26,7 +28,7 @@ void RelativePath(char* out, const char* from, const char* to);
 // What a page stored for pageAddress writes to reach the file localName
 // stored for targetAddress (out has kLocalReferenceSize bytes), followed by
 // "#" and the target's fragment when it has one.
-void LocalReference(char* out, int storageMode, const char* pageAddress, const char* targetAddress,
+void LocalReference(char* out, TStorageMode storageMode, const char* pageAddress, const char* targetAddress,
                     const char* localName);
 
 }  // namespace qvl

@@ -8,7 +8,7 @@
 namespace qvl {
 
 // True when the segment would step out of or stay at its parent ("", ".", "..").
-bool IsUnsafeSegment(const char* segment, std::size_t length);
+[[nodiscard]] bool IsUnsafeSegment(const char* segment, std::size_t length);
 
 // Copies one name (a host or a file name) into out (size bytes, cut as
 // CopyBounded cuts), turning "/" into "_" and an empty, "." or ".." name into

@@ -11,7 +11,7 @@ namespace {
 // One token as a span of the text: the raw span covers the quotes of a
 // quoted string, the content span does not.
 struct Token {
-  int kind = tkEnd;
+  TokenKind kind = TokenKind::tkEnd;
   std::size_t rawBegin = 0;
   std::size_t rawEnd = 0;
   std::size_t contentBegin = 0;
@@ -37,13 +37,13 @@ Token ScanToken(const char* text, std::size_t position, const char* singles, con
   const char c = text[p];
   if (c == '\0') return token;
   if (InSet(c, blanks)) {
-    token.kind = tkBlank;
+    token.kind = TokenKind::tkBlank;
     while (InSet(text[p], blanks)) ++p;
   } else if (InSet(c, singles)) {
-    token.kind = tkChar;
+    token.kind = TokenKind::tkChar;
     ++p;
   } else if (c == '"' || c == '\'') {
-    token.kind = tkQuoted;
+    token.kind = TokenKind::tkQuoted;
     token.quote = c;
     token.contentBegin = ++p;
     while (text[p] != '\0' && text[p] != c) ++p;
@@ -53,7 +53,7 @@ Token ScanToken(const char* text, std::size_t position, const char* singles, con
     token.rawEnd = p;
     return token;
   } else {
-    token.kind = tkWord;
+    token.kind = TokenKind::tkWord;
     while (text[p] != '\0' && !InSet(text[p], blanks) && !InSet(text[p], singles)) ++p;
   }
   token.contentEnd = token.rawEnd = p;
@@ -103,28 +103,28 @@ class BoundedBuilder {
   std::size_t length_ = 0;
 };
 
-enum class AttributeState { kLooking, kNamed, kValued };
+enum class AttributeState { Looking, Named, Valued };
 
 // The three-state walk shared by GetAttribute and ReplaceAttribute: returns
 // true when the token is the attribute's value, and moves the state on.
 bool StepAttributeState(AttributeState& state, const char* text, const Token& token, const char* name) {
   switch (state) {
-    case AttributeState::kLooking:
-      if (token.kind == tkWord && ContentEquals(text, token, name)) state = AttributeState::kNamed;
+    case AttributeState::Looking:
+      if (token.kind == TokenKind::tkWord && ContentEquals(text, token, name)) state = AttributeState::Named;
       return false;
-    case AttributeState::kNamed:
-      if (token.kind == tkChar) {
-        state = AttributeState::kValued;
-      } else if (token.kind != tkBlank) {
-        state = AttributeState::kLooking;
+    case AttributeState::Named:
+      if (token.kind == TokenKind::tkChar) {
+        state = AttributeState::Valued;
+      } else if (token.kind != TokenKind::tkBlank) {
+        state = AttributeState::Looking;
       }
       return false;
-    case AttributeState::kValued:
-      if (token.kind == tkQuoted || token.kind == tkWord) {
-        state = AttributeState::kLooking;
+    case AttributeState::Valued:
+      if (token.kind == TokenKind::tkQuoted || token.kind == TokenKind::tkWord) {
+        state = AttributeState::Looking;
         return true;
       }
-      if (token.kind != tkBlank) state = AttributeState::kLooking;
+      if (token.kind != TokenKind::tkBlank) state = AttributeState::Looking;
       return false;
   }
   return false;
@@ -132,13 +132,13 @@ bool StepAttributeState(AttributeState& state, const char* text, const Token& to
 
 }  // namespace
 
-int NextToken(char* out, std::size_t size, const char* text, std::size_t& position, char& quote,
-              const char* singles, const char* blanks) {
+TokenKind NextToken(char* out, std::size_t size, const char* text, std::size_t& position, char& quote,
+                    const char* singles, const char* blanks) {
   const Token token = ScanToken(text, position, singles, blanks);
   quote = token.quote;
-  if (token.kind == tkEnd) {
+  if (token.kind == TokenKind::tkEnd) {
     if (size > 0) out[0] = '\0';
-    return tkEnd;
+    return TokenKind::tkEnd;
   }
   CopyContent(out, size, text, token);
   position = token.rawEnd;
@@ -149,15 +149,15 @@ bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& pos
                  const char* blanks) {
   while (InSet(text[position], blanks)) ++position;
   char quote = '"';
-  return NextToken(out, size, text, position, quote, singles, blanks) != tkEnd;
+  return NextToken(out, size, text, position, quote, singles, blanks) != TokenKind::tkEnd;
 }
 
 bool GetAttribute(char* out, std::size_t size, const char* name, const char* text) {
-  AttributeState state = AttributeState::kLooking;
+  AttributeState state = AttributeState::Looking;
   std::size_t position = 0;
   for (;;) {
     const Token token = ScanToken(text, position, kTagSingles, kAttributeBlanks);
-    if (token.kind == tkEnd) return false;
+    if (token.kind == TokenKind::tkEnd) return false;
     position = token.rawEnd;
     if (StepAttributeState(state, text, token, name)) {
       CopyContent(out, size, text, token);
@@ -168,18 +168,18 @@ bool GetAttribute(char* out, std::size_t size, const char* name, const char* tex
 
 void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newValue) {
   BoundedBuilder builder(out, size);
-  AttributeState state = AttributeState::kLooking;
+  AttributeState state = AttributeState::Looking;
   std::size_t position = 0;
   for (;;) {
     const Token token = ScanToken(text, position, kTagSingles, kAttributeBlanks);
-    if (token.kind == tkEnd) return;
+    if (token.kind == TokenKind::tkEnd) return;
     position = token.rawEnd;
     const bool isValue = StepAttributeState(state, text, token, name);
-    if (isValue && token.kind == tkQuoted) {
+    if (isValue && token.kind == TokenKind::tkQuoted) {
       builder.AppendQuoted(token.quote, newValue, std::strlen(newValue));
     } else if (isValue) {
       builder.Append(newValue);
-    } else if (token.kind == tkQuoted && !token.closed) {
+    } else if (token.kind == TokenKind::tkQuoted && !token.closed) {
       builder.AppendQuoted(token.quote, text + token.contentBegin, token.contentEnd - token.contentBegin);
     } else {
       builder.Append(text + token.rawBegin, token.rawEnd - token.rawBegin);

@@ -6,7 +6,7 @@
 
 namespace qvl {
 
-enum TokenKind : int {
+enum class TokenKind : int {
   tkEnd = 0,     // no more text
   tkBlank = 1,   // a run of blank characters
   tkChar = 2,    // one character of the single-character set
@@ -26,14 +26,14 @@ inline constexpr std::size_t kAttributeValueSize = 1024;
 inline constexpr std::size_t kRewrittenTagSize = 4096;
 
 // Stores the token at position into out (size bytes, cut at size - 1
-// characters), moves position past it and returns its kind, or tkEnd at the
+// characters), moves position past it and returns its kind, or TokenKind::tkEnd at the
 // end of the text (position unchanged). A token longer than out is cut in out
 // only: position always moves past the whole token, so the text's structure
-// is never lost. quote receives the quote character of a tkQuoted token and
+// is never lost. quote receives the quote character of a TokenKind::tkQuoted token and
 // '"' for every other kind. A missing closing quote ends the token at the end
 // of the text.
-int NextToken(char* out, std::size_t size, const char* text, std::size_t& position, char& quote,
-              const char* singles, const char* blanks);
+[[nodiscard]] TokenKind NextToken(char* out, std::size_t size, const char* text, std::size_t& position,
+                                  char& quote, const char* singles, const char* blanks);
 
 // Skips blanks, then stores one token as NextToken does. False, with out
 // empty, when only blanks (or nothing) are left.
@@ -43,7 +43,7 @@ bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& pos
 // Finds "name = value" among the tokens of text (attribute sets; the name
 // compared ignoring ASCII case) and copies the first value found into out
 // (size bytes, cut). False, leaving out unchanged, when there is none.
-bool GetAttribute(char* out, std::size_t size, const char* name, const char* text);
+[[nodiscard]] bool GetAttribute(char* out, std::size_t size, const char* name, const char* text);
 
 // Writes text again into out (size bytes) with the value of every occurrence
 // of the attribute replaced by newValue, quoted as the old value was. All

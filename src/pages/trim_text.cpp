@@ -8,9 +8,9 @@
 namespace qvl {
 
 void TrimText(char* out, const char* text, TrimMode mode) {
-  const bool dropLeading = mode == tmLeading || mode == tmBoth;
-  const bool dropTrailing = mode == tmTrailing || mode == tmBoth;
-  const bool dropAll = mode == tmAll;
+  const bool dropLeading = mode == TrimMode::Leading || mode == TrimMode::Both;
+  const bool dropTrailing = mode == TrimMode::Trailing || mode == TrimMode::Both;
+  const bool dropAll = mode == TrimMode::All;
 
   std::size_t begin = 0;
   std::size_t end = std::strlen(text);

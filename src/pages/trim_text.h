@@ -4,11 +4,11 @@
 
 namespace qvl {
 
-enum TrimMode : int {
-  tmLeading = 1,   // drop leading white space
-  tmTrailing = 2,  // drop trailing white space
-  tmBoth = 3,      // drop both
-  tmAll = 4,       // drop every white-space character
+enum class TrimMode : int {
+  Leading = 1,   // drop leading white space
+  Trailing = 2,  // drop trailing white space
+  Both = 3,      // drop both
+  All = 4,       // drop every white-space character
 };
 
 // Writes the trimmed text to out, which may be text itself; the result is

@@ -10,27 +10,27 @@ namespace qvl {
 // (mimeapps.list in $XDG_CONFIG_HOME then $XDG_CONFIG_DIRS; the desktop entry
 // in $XDG_DATA_HOME/applications then $XDG_DATA_DIRS/applications). False
 // when none is found or the line does not fit in 254 characters.
-bool RegisteredBrowserCommand(char* out, std::size_t outSize);
+[[nodiscard]] bool RegisteredBrowserCommand(char* out, std::size_t outSize);
 
 // Splits a command line into words as a shell would (blanks separate;
 // '...' literal; "..." with \" \\ \$ \` escapes; \x outside quotes), but
 // expands nothing. False on an unbalanced quote or when there is no word.
-bool SplitCommandLine(const char* line, std::vector<std::string>* words);
+[[nodiscard]] bool SplitCommandLine(const char* line, std::vector<std::string>* words);
 
 // True when name is an existing file: a name with "/" is taken as a path,
 // a bare name is looked up in $PATH.
-bool ProgramFileExists(const char* name);
+[[nodiscard]] bool ProgramFileExists(const char* name);
 
 // Starts argv[0] (looked up in $PATH) with argv as its arguments through
 // posix_spawnp; no shell. True when the program was started.
-bool StartProgram(const std::vector<std::string>& argv);
+[[nodiscard]] bool StartProgram(const std::vector<std::string>& argv);
 
 // Where programs are started from; tests substitute a recorder so that no
 // real browser is ever started.
 class ProgramStarter {
  public:
   virtual ~ProgramStarter() = default;
-  virtual bool Start(const std::vector<std::string>& argv) = 0;
+  [[nodiscard]] virtual bool Start(const std::vector<std::string>& argv) = 0;
 };
 
 // The starter that really starts programs (StartProgram).
@@ -38,6 +38,6 @@ ProgramStarter& SystemProgramStarter();
 
 // Opens a document with the desktop's handler: xdg-open with the path as one
 // argument.
-bool OpenDocument(const char* path, ProgramStarter& starter = SystemProgramStarter());
+[[nodiscard]] bool OpenDocument(const char* path, ProgramStarter& starter = SystemProgramStarter());
 
 }  // namespace qvl

@@ -5,6 +5,6 @@ namespace qvl {
 
 // Bytes available to this user on the file system that holds path
 // (statvfs f_bavail * f_frsize, saturating); false when it cannot be read.
-bool FreeDiskBytes(const char* path, std::uint64_t* bytes);
+[[nodiscard]] bool FreeDiskBytes(const char* path, std::uint64_t* bytes);
 
 }  // namespace qvl

@@ -39,7 +39,7 @@ bool ToTimeT(const LocalDateTime& when, std::time_t* out) {
 
 LocalDateTime Now() {
   LocalDateTime now;
-  ToLocalDateTime(time(nullptr), &now);
+  static_cast<void>(ToLocalDateTime(time(nullptr), &now));  // the present always converts
   return now;
 }
 

@@ -17,18 +17,18 @@ struct LocalDateTime {
 
 // Conversions through localtime_r / mktime (the local time zone, DST chosen
 // by mktime).
-bool ToLocalDateTime(std::time_t when, LocalDateTime* out);
-bool ToTimeT(const LocalDateTime& when, std::time_t* out);
+[[nodiscard]] bool ToLocalDateTime(std::time_t when, LocalDateTime* out);
+[[nodiscard]] bool ToTimeT(const LocalDateTime& when, std::time_t* out);
 
 // The current local date and time.
 LocalDateTime Now();
 
 // Last-write time of a file; false when it cannot be read.
-bool GetFileDate(const char* path, LocalDateTime* out);
+[[nodiscard]] bool GetFileDate(const char* path, LocalDateTime* out);
 // Sets the last-write (and access) time of a file; false on failure.
-bool SetFileDate(const char* path, const LocalDateTime& when);
+[[nodiscard]] bool SetFileDate(const char* path, const LocalDateTime& when);
 
 // True when something exists at path (its attributes can be read).
-bool FileExists(const char* path);
+[[nodiscard]] bool FileExists(const char* path);
 
 }  // namespace qvl

@@ -14,10 +14,10 @@ std::string DirectoryOf(const std::string& path);
 
 // Creates path level by level (mode 0700 for new levels); true when it is a
 // directory at the end.
-bool MakeDirectoryPath(const std::string& path);
+[[nodiscard]] bool MakeDirectoryPath(const std::string& path);
 
 // Creates ConfigDirectory() (and missing parents, mode 0700) when absent.
-bool EnsureConfigDirectory();
+[[nodiscard]] bool EnsureConfigDirectory();
 
 // Where private temporary directories are made: $XDG_CACHE_HOME/quorvalen,
 // else ~/.cache/quorvalen.
@@ -41,6 +41,6 @@ inline constexpr const char kHelpFileName[] = "qvl.htm";
 std::string HelpFilePath();
 
 // Paths have no drive letters here: always 0 (the "current drive").
-int DriveOf(const char* path);
+[[nodiscard]] int DriveOf(const char* path);
 
 }  // namespace qvl

@@ -20,9 +20,9 @@ std::string ProtectSecret(const char* plain);
 // always terminated). A value without the prefix is copied as it is. A
 // protected value that cannot be opened (other key, damaged text) gives an
 // empty password and false.
-bool UnprotectSecret(const char* stored, char* out, std::size_t outSize);
+[[nodiscard]] bool UnprotectSecret(const char* stored, char* out, std::size_t outSize);
 
 // True when stored carries the protected-form prefix.
-bool IsProtectedSecret(const char* stored);
+[[nodiscard]] bool IsProtectedSecret(const char* stored);
 
 }  // namespace qvl

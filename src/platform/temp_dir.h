@@ -16,7 +16,7 @@ class PrivateTempDir {
  public:
   // Makes a fresh directory (mkdtemp, mode 0700) under CacheDirectory(),
   // locked for as long as the object lives; null when it cannot be made.
-  static std::unique_ptr<PrivateTempDir> Create();
+  [[nodiscard]] static std::unique_ptr<PrivateTempDir> Create();
 
   // Removes the directories that crawls which ended without their ending
   // (a kill, a crash) left behind: those whose lock nobody holds.

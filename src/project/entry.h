@@ -13,7 +13,7 @@ inline constexpr std::size_t kEntryTextSize = 255;
 inline constexpr std::size_t kAltHostSize = 100;
 inline constexpr std::size_t kEntrySpare7Size = 14;
 
-enum TQuickFilter : std::uint8_t {
+enum class TQuickFilter : std::uint8_t {
   qfCustomize = 0,
   qfPageTextImages = 1,
   qfPageAll = 2,
@@ -45,7 +45,7 @@ struct TEntry {
   char Exclude[kEntryTextSize] = {};
   char User[kEntryTextSize] = {};
   char Pass[kEntryTextSize] = {};
-  std::uint8_t QuickFilter = qfCustomize;
+  TQuickFilter QuickFilter = TQuickFilter::qfCustomize;
 
   // Not used; carried through copy, load and save.
   std::uint8_t Spare1 = 0;
@@ -63,11 +63,11 @@ struct TEntry {
 };
 
 // A blank work entry: texts empty, Enabled 1, MaxLevels 1, the rest 0.
-std::unique_ptr<TEntry> NewEntry();
+[[nodiscard]] std::unique_ptr<TEntry> NewEntry();
 // A blank entry whose URL is the address (cut to 254 characters).
-std::unique_ptr<TEntry> NewEntryFromURL(const char* address);
+[[nodiscard]] std::unique_ptr<TEntry> NewEntryFromURL(const char* address);
 // A deep copy without AltHost.
-std::unique_ptr<TEntry> CopyEntry(const TEntry& entry);
+[[nodiscard]] std::unique_ptr<TEntry> CopyEntry(const TEntry& entry);
 // Every field of source into target.
 void AssignEntry(TEntry& target, const TEntry& source);
 // Makes URL start with "http://" or "https://" in lower case ("http://" is
@@ -77,9 +77,9 @@ void NormaliseEntryURL(TEntry& entry);
 // The entry layout of the project file; the password is stored protected.
 void SaveEntry(TRecordFile& file, const TEntry& entry);
 // Nothing when the file has already ended.
-std::unique_ptr<TEntry> LoadEntry(TRecordFile& file);
+[[nodiscard]] std::unique_ptr<TEntry> LoadEntry(TRecordFile& file);
 // Nothing, with *damaged naming the first field that ended early or holds
 // a value no writer gives it, unless the whole entry arrived in range.
-std::unique_ptr<TEntry> LoadWholeEntry(TRecordFile& file, const char** damaged);
+[[nodiscard]] std::unique_ptr<TEntry> LoadWholeEntry(TRecordFile& file, const char** damaged);
 
 }  // namespace qvl

@@ -53,7 +53,7 @@ void SaveEntry(TRecordFile& file, const TEntry& entry) {
                                 entry.Java,      entry.ActiveX, entry.Plugins,  entry.Other,
                                 entry.MaxLevels, entry.Spare9,  entry.External, entry.SameDir};
   file.WriteBytes(block, static_cast<int>(sizeof block));
-  file.WriteU8(entry.QuickFilter);
+  file.WriteByteEnum(entry.QuickFilter);
 }
 
 std::unique_ptr<TEntry> LoadEntry(TRecordFile& file) {
@@ -76,12 +76,13 @@ std::unique_ptr<TEntry> LoadEntry(TRecordFile& file) {
   ReadEntryText(file, entry->User);
   // Older files hold the password itself; UnprotectSecret takes those as they are.
   std::string stored = file.ReadTextAlloc(kStoredPassLimit);
-  UnprotectSecret(stored.c_str(), entry->Pass, sizeof entry->Pass);
+  // A password sealed with another key reads as none: the user types it again.
+  static_cast<void>(UnprotectSecret(stored.c_str(), entry->Pass, sizeof entry->Pass));
   std::uint8_t* block[] = {&entry->Enabled,   &entry->Images,  &entry->Audio,    &entry->Video,
                            &entry->Java,      &entry->ActiveX, &entry->Plugins,  &entry->Other,
                            &entry->MaxLevels, &entry->Spare9,  &entry->External, &entry->SameDir};
   for (std::uint8_t* field : block) file.ReadU8(*field);
-  file.ReadU8(entry->QuickFilter);
+  file.ReadByteEnum(entry->QuickFilter);
   return entry;
 }
 
@@ -109,29 +110,26 @@ std::unique_ptr<TEntry> LoadWholeEntry(TRecordFile& file, const char** damaged) 
     CopyBounded(t.field, text.c_str(), kEntryTextSize);
   }
   if (!ReadWholeText(file, text, kLongestText)) return fail("Pass");
-  UnprotectSecret(text.c_str(), entry->Pass, sizeof entry->Pass);
+  // A password sealed with another key reads as none: the user types it again.
+  static_cast<void>(UnprotectSecret(text.c_str(), entry->Pass, sizeof entry->Pass));
   // The class and option bytes are kept as they are, like the spares; only
   // the values the crawl counts with must be in range.
   struct Byte {
     const char* name;
     std::uint8_t* field;
     int low, high;
-  } bytes[] = {{"Enabled", &entry->Enabled, 0, 255},
-               {"Images", &entry->Images, 0, 255},
-               {"Audio", &entry->Audio, 0, 255},
-               {"Video", &entry->Video, 0, 255},
-               {"Java", &entry->Java, 0, 255},
-               {"ActiveX", &entry->ActiveX, 0, 255},
-               {"Plugins", &entry->Plugins, 0, 255},
-               {"Other", &entry->Other, 0, 255},
-               {"MaxLevels", &entry->MaxLevels, 1, 99},
-               {"Spare9", &entry->Spare9, 0, 255},
-               {"External", &entry->External, 0, 255},
-               {"SameDir", &entry->SameDir, 0, 255},
-               {"QuickFilter", &entry->QuickFilter, qfCustomize, qfSiteAll}};
+  } bytes[] = {{"Enabled", &entry->Enabled, 0, 255},    {"Images", &entry->Images, 0, 255},
+               {"Audio", &entry->Audio, 0, 255},        {"Video", &entry->Video, 0, 255},
+               {"Java", &entry->Java, 0, 255},          {"ActiveX", &entry->ActiveX, 0, 255},
+               {"Plugins", &entry->Plugins, 0, 255},    {"Other", &entry->Other, 0, 255},
+               {"MaxLevels", &entry->MaxLevels, 1, 99}, {"Spare9", &entry->Spare9, 0, 255},
+               {"External", &entry->External, 0, 255},  {"SameDir", &entry->SameDir, 0, 255}};
   for (const Byte& byte : bytes) {
     if (file.ReadU8(*byte.field) != 1 || *byte.field < byte.low || *byte.field > byte.high)
       return fail(byte.name);
+  }
+  if (file.ReadByteEnum(entry->QuickFilter) != 1 || entry->QuickFilter > TQuickFilter::qfSiteAll) {
+    return fail("QuickFilter");
   }
   return entry;
 }

@@ -47,8 +47,8 @@ class TPtrList {
   // Items are released in index order.
   ~TPtrList() { Clear(); }
 
-  int Count() const { return static_cast<int>(items_.size()); }
-  int Capacity() const { return capacity_; }
+  [[nodiscard]] int Count() const { return static_cast<int>(items_.size()); }
+  [[nodiscard]] int Capacity() const { return capacity_; }
 
   // n is raised to the count and lowered to the ceiling.
   void SetCapacity(int n) {
@@ -67,18 +67,18 @@ class TPtrList {
 
   // Result index, or -1 when index < 0, index > count, the list is full or
   // the item is empty; a refused item stays with the caller.
-  int Insert(int index, std::unique_ptr<T>&& item) {
+  [[nodiscard]] int Insert(int index, std::unique_ptr<T>&& item) {
     if (index < 0 || index > Count() || Count() >= kMaxListItems || !item) return -1;
     // Grows while one free slot is left, so the insert never fills the array.
     if (Count() + 1 >= capacity_) SetCapacity(capacity_ + growBy_);
     items_.insert(items_.begin() + index, std::move(item));
     return index;
   }
-  int Append(std::unique_ptr<T>&& item) { return Insert(Count(), std::move(item)); }
+  [[nodiscard]] int Append(std::unique_ptr<T>&& item) { return Insert(Count(), std::move(item)); }
 
   // 1 when index named an item. The item is not freed: it goes to *removed
   // when given, and is freed only when the caller passes nothing to take it.
-  int Remove(int index, std::unique_ptr<T>* removed = nullptr) {
+  [[nodiscard]] int Remove(int index, std::unique_ptr<T>* removed = nullptr) {
     if (index < 0 || index >= Count()) return 0;
     auto position = items_.begin() + index;
     std::unique_ptr<T> item = std::move(*position);
@@ -89,7 +89,7 @@ class TPtrList {
 
   // Frees the old item and stores the new one; 0 (item stays with the
   // caller) when index is outside the list or the item is empty.
-  int Replace(int index, std::unique_ptr<T>&& item) {
+  [[nodiscard]] int Replace(int index, std::unique_ptr<T>&& item) {
     if (index < 0 || index >= Count() || !item) return 0;
     items_[static_cast<std::size_t>(index)] = std::move(item);
     return 1;
@@ -99,7 +99,7 @@ class TPtrList {
   // When that first match is the excluded index the result is -1: the walk
   // does not go on to later items.
   template <typename Key, typename Match>
-  int Find(const Key& key, int excludedIndex, Match match) const {
+  [[nodiscard]] int Find(const Key& key, int excludedIndex, Match match) const {
     for (int i = 0; i < Count(); ++i) {
       if (match(*items_[static_cast<std::size_t>(i)], key) == 0) {
         return (excludedIndex != -1 && excludedIndex == i) ? -1 : i;
@@ -121,7 +121,10 @@ class TPtrList {
   // load function returns (past the ceiling they are read and dropped).
   // A negative n loads nothing. Result: n.
   int Load(TRecordFile& file) {
-    return LoadCountedItems<T>(file, load_, [this](std::unique_ptr<T>&& item) { Append(std::move(item)); });
+    return LoadCountedItems<T>(file, load_, [this](std::unique_ptr<T>&& item) {
+      // Past the ceiling an item is read, to stay aligned, and dropped.
+      static_cast<void>(Append(std::move(item)));
+    });
   }
 
   void Clear() {
@@ -180,14 +183,14 @@ class TSortedList {
   }
 
   // The first of the equal items, or -1.
-  int IndexOf(const Key& key) const {
+  [[nodiscard]] int IndexOf(const Key& key) const {
     SearchResult result = Search(key);
     return result.found ? result.position : -1;
   }
 
   // Position of the new item, or -1 (item stays with the caller) when its
   // key is present and duplicates are not allowed, or the list is full.
-  int Add(std::unique_ptr<T>&& item) {
+  [[nodiscard]] int Add(std::unique_ptr<T>&& item) {
     if (!item) return -1;
     SearchResult result = Search(keyOf_(*item));
     if (result.found && !allowDuplicates_) return -1;
@@ -195,14 +198,18 @@ class TSortedList {
   }
 
   T* Get(int index) const { return list_.Get(index); }
-  int Count() const { return list_.Count(); }
-  int Capacity() const { return list_.Capacity(); }
-  int Remove(int index, std::unique_ptr<T>* removed = nullptr) { return list_.Remove(index, removed); }
+  [[nodiscard]] int Count() const { return list_.Count(); }
+  [[nodiscard]] int Capacity() const { return list_.Capacity(); }
+  [[nodiscard]] int Remove(int index, std::unique_ptr<T>* removed = nullptr) {
+    return list_.Remove(index, removed);
+  }
   int Save(TRecordFile& file) const { return list_.Save(file); }
 
   // As TPtrList::Load, but each item goes to its sorted place.
   int Load(TRecordFile& file) {
-    return LoadCountedItems<T>(file, load_, [this](std::unique_ptr<T>&& item) { Add(std::move(item)); });
+    return LoadCountedItems<T>(file, load_, [this](std::unique_ptr<T>&& item) {
+      static_cast<void>(Add(std::move(item)));  // dropped past the ceiling, as above
+    });
   }
 
   typename TPtrList<T>::const_iterator begin() const { return list_.begin(); }
@@ -225,17 +232,17 @@ class TStringSet {
 
   TStringSet(int initialCapacity, int growBy);
 
-  int Add(const char* text);
-  int IndexOf(const char* text) const;
+  [[nodiscard]] int Add(const char* text);
+  [[nodiscard]] int IndexOf(const char* text) const;
   const char* Get(int index) const;
-  int Count() const { return list_.Count(); }
-  int Capacity() const { return list_.Capacity(); }
+  [[nodiscard]] int Count() const { return list_.Count(); }
+  [[nodiscard]] int Capacity() const { return list_.Capacity(); }
   int Save(TRecordFile& file) const { return list_.Save(file); }
   int Load(TRecordFile& file) { return list_.Load(file); }
 
   // Every string in sorted order, each followed by "\n". 1, or 0 when the
   // file cannot be created.
-  int WriteLines(const char* path) const;
+  [[nodiscard]] int WriteLines(const char* path) const;
 
  private:
   TSortedList<std::string, const char*> list_;
@@ -250,7 +257,7 @@ class TPtrQueue {
 
   // 1, or 0 when the queue is full (the item then stays with the caller and
   // is not counted).
-  int Push(std::unique_ptr<T>&& item) {
+  [[nodiscard]] int Push(std::unique_ptr<T>&& item) {
     if (list_.Insert(pending_, std::move(item)) < 0) return 0;
     ++pending_;
     ++total_;
@@ -258,18 +265,18 @@ class TPtrQueue {
   }
 
   // The oldest item, or nothing when none is waiting.
-  std::unique_ptr<T> Pop() {
+  [[nodiscard]] std::unique_ptr<T> Pop() {
     if (pending_ <= 0) return nullptr;
     --pending_;
     std::unique_ptr<T> item;
-    list_.Remove(0, &item);
+    static_cast<void>(list_.Remove(0, &item));  // an item is pending, so index 0 exists
     return item;
   }
 
-  int Pending() const { return pending_; }
-  int Total() const { return total_; }
-  int Count() const { return list_.Count(); }
-  int Capacity() const { return list_.Capacity(); }
+  [[nodiscard]] int Pending() const { return pending_; }
+  [[nodiscard]] int Total() const { return total_; }
+  [[nodiscard]] int Count() const { return list_.Count(); }
+  [[nodiscard]] int Capacity() const { return list_.Capacity(); }
   T* Get(int index) const { return list_.Get(index); }
 
  private:

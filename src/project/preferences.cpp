@@ -35,7 +35,8 @@ void ReadPassword(TRecordFile& file, char (&password)[255]) {
   std::vector<char> stored(kMaxStoredPassword + 1);
   file.ReadTextInto(stored.data(), kMaxStoredPassword);
   std::vector<char> plain(kMaxStoredPassword + 1);
-  UnprotectSecret(stored.data(), plain.data(), plain.size());
+  // A password sealed with another key reads as none: the user types it again.
+  static_cast<void>(UnprotectSecret(stored.data(), plain.data(), plain.size()));
   // A password longer than the field is not cut into a different one.
   if (std::strlen(plain.data()) > static_cast<std::size_t>(kMaxText)) plain[0] = '\0';
   CopyBounded(password, plain.data());
@@ -107,7 +108,8 @@ int LoadPreferences(TPreferences* prefs, const char* path) {
 
 bool SavePreferences(const TPreferences& prefs, const char* path) {
   std::string parent = ParentOf(path);
-  if (!parent.empty()) MakeDirectoryPath(parent);
+  // A folder that cannot be made fails the open below, which is reported.
+  if (!parent.empty()) static_cast<void>(MakeDirectoryPath(parent));
   std::string password = ProtectSecret(prefs.HttpPass);
   bool passwordKept = password.empty() == (prefs.HttpPass[0] == '\0');
 

@@ -72,16 +72,16 @@ bool BrowserProgramOf(const char* command, char* destination, std::size_t size);
 
 // Whether WebBrowser, taken whole as a file name, names an existing program;
 // a command line with quotes or arguments counts as not existing.
-bool BrowserCommandExists(const char* webBrowser);
+[[nodiscard]] bool BrowserCommandExists(const char* webBrowser);
 
 // 1 when the file was read; 0 when it cannot be opened or is not a
 // preferences file, and then prefs keeps the values it had.
-int LoadPreferences(TPreferences* prefs, const char* path);
+[[nodiscard]] int LoadPreferences(TPreferences* prefs, const char* path);
 
 // Writes the file atomically with mode 0600, HttpPass protected. False, with
 // the old file left as it was, when it could not be written or when the
 // password could not be protected.
-bool SavePreferences(const TPreferences& prefs, const char* path);
+[[nodiscard]] bool SavePreferences(const TPreferences& prefs, const char* path);
 
 // ConfigDirectory() + "/" + kPreferencesFileName.
 std::string PreferencesPath();
@@ -90,7 +90,7 @@ std::string PreferencesPath();
 // a fresh detection when the stored browser no longer exists. Returns what
 // LoadPreferences returned.
 // A null path means PreferencesPath().
-int LoadStartupPreferences(TPreferences* prefs, const char* path = nullptr);
+[[nodiscard]] int LoadStartupPreferences(TPreferences* prefs, const char* path = nullptr);
 
 // The page or address as the browser's one argument: double quotes
 // percent-encoded, and a leading "-" guarded by "./" so a stored page's
@@ -101,15 +101,17 @@ std::string BrowserArgument(const char* target);
 // (%u %U %f %F; the rest of the line is dropped); other field codes are
 // dropped, "%%" is a "%". Without a placeholder the command runs as it is.
 // False when the command has no program.
-bool RegisteredBrowserArgv(const char* command, const char* target, std::vector<std::string>* argv);
+[[nodiscard]] bool RegisteredBrowserArgv(const char* command, const char* target,
+                                         std::vector<std::string>* argv);
 
 // Starts prefs.WebBrowser with target as its one last argument. A WebBrowser
 // that names an existing program is one word even with blanks in it.
-bool LaunchWithBrowser(const TPreferences& prefs, const char* target,
-                       ProgramStarter& starter = SystemProgramStarter());
+[[nodiscard]] bool LaunchWithBrowser(const TPreferences& prefs, const char* target,
+                                     ProgramStarter& starter = SystemProgramStarter());
 
 // Starts the desktop's registered browser command with target put in place
 // of its placeholder.
-bool LaunchWithRegisteredBrowser(const char* target, ProgramStarter& starter = SystemProgramStarter());
+[[nodiscard]] bool LaunchWithRegisteredBrowser(const char* target,
+                                               ProgramStarter& starter = SystemProgramStarter());
 
 }  // namespace qvl

@@ -12,7 +12,7 @@ namespace qvl {
 inline constexpr std::size_t kProjectDescriptionSize = 256;  // 255 characters
 inline constexpr std::size_t kBaseDirSize = 257;             // 256 characters
 
-enum TStorageMode : std::uint8_t {
+enum class TStorageMode : std::uint8_t {
   smSingle = 0,
   smShort = 1,
   smLong = 2,
@@ -30,29 +30,29 @@ struct TProject {
   // An update fetches a page again when its copy is at least this many days old.
   std::int16_t DaysUpdate = 10;
   std::uint8_t ExtractEmail = 0;
-  std::uint8_t StorageMode = smShort;
+  TStorageMode StorageMode = TStorageMode::smShort;
   std::uint8_t RemoveUnused = 0;
 };
 
 // The defaults with the default base directory.
-std::unique_ptr<TProject> NewProject();
+[[nodiscard]] std::unique_ptr<TProject> NewProject();
 
 // Index of the first entry whose URL equals address ignoring letter case and
 // one trailing "/" on either side, or -1.
-int FindEntryByURL(const TProject& project, const char* address);
+[[nodiscard]] int FindEntryByURL(const TProject& project, const char* address);
 
 // Empty list: the entry goes to index 0. Otherwise to SelIndex + 1 (kept
 // within 0 to count, as SelIndex may be stale). SelIndex then names the new
 // entry. Result: the index, or -1 when the list is full (the entry then
 // stays with the caller).
-int AddEntry(TProject& project, std::unique_ptr<TEntry>&& entry);
+[[nodiscard]] int AddEntry(TProject& project, std::unique_ptr<TEntry>&& entry);
 
 // Replaces the entry at index by a deep copy of entry; nothing when the
 // index is outside the list. 1 when replaced.
-int ReplaceEntry(TProject& project, int index, const TEntry& entry);
+[[nodiscard]] int ReplaceEntry(TProject& project, int index, const TEntry& entry);
 
 // Removes and frees the entry at index. Result: the index to select next,
 // min(index, count - 1), or -1 when none remains or index was outside.
-int DeleteEntry(TProject& project, int index);
+[[nodiscard]] int DeleteEntry(TProject& project, int index);
 
 }  // namespace qvl

@@ -92,7 +92,7 @@ bool ProjectDocument::SavePrompt() {
 bool ProjectDocument::New() {
   if (!SavePrompt()) return false;
   fileName_[0] = '\0';
-  LoadCurrent();
+  static_cast<void>(LoadCurrent());  // without a name: the new, empty project
   return true;
 }
 
@@ -101,7 +101,7 @@ int ProjectDocument::Open() {
   if (!prompts_.ChooseFileToOpen(fileName_, chosen)) return 0;
   if (std::strlen(chosen.c_str()) >= sizeof fileName_) return 0;
   if (!SavePrompt()) return 0;
-  SetFileName(chosen.c_str());
+  if (!SetFileName(chosen.c_str())) return 0;
   return LoadCurrent();
 }
 
@@ -115,7 +115,7 @@ int ProjectDocument::SaveAs() {
   if (!prompts_.ChooseFileToSave(fileName_, chosen) || chosen.empty()) return 0;
   if (std::strlen(chosen.c_str()) >= sizeof fileName_) return 0;
   if (FileExists(chosen.c_str()) && prompts_.AskOverwrite(chosen.c_str()) != PromptAnswer::Yes) return 0;
-  SetFileName(chosen.c_str());
+  if (!SetFileName(chosen.c_str())) return 0;
   return SaveCurrent();
 }
 

@@ -34,13 +34,13 @@ class DocumentPrompts {
   virtual ~DocumentPrompts() = default;
   virtual void ShowStatus(DocumentStatus status) = 0;
   // kSaveChangesQuestion with Yes, No and Cancel.
-  virtual PromptAnswer AskSaveChanges() = 0;
+  [[nodiscard]] virtual PromptAnswer AskSaveChanges() = 0;
   // kOverwriteQuestion about path, with Yes, No and Cancel.
-  virtual PromptAnswer AskOverwrite(const char* path) = 0;
+  [[nodiscard]] virtual PromptAnswer AskOverwrite(const char* path) = 0;
   // The open and save-as file choosers, starting at currentName (may be
   // empty). True with the chosen full path when the user confirms.
-  virtual bool ChooseFileToOpen(const char* currentName, std::string& chosen) = 0;
-  virtual bool ChooseFileToSave(const char* currentName, std::string& chosen) = 0;
+  [[nodiscard]] virtual bool ChooseFileToOpen(const char* currentName, std::string& chosen) = 0;
+  [[nodiscard]] virtual bool ChooseFileToSave(const char* currentName, std::string& chosen) = 0;
 };
 
 class ProjectDocument {
@@ -54,29 +54,29 @@ class ProjectDocument {
   const char* FileName() const { return fileName_; }
   // False (name unchanged) for a name longer than 259 characters: a cut
   // path would name another file.
-  bool SetFileName(const char* name);
-  bool Modified() const { return modified_; }
+  [[nodiscard]] bool SetFileName(const char* name);
+  [[nodiscard]] bool Modified() const { return modified_; }
   void SetModified(bool modified = true) { modified_ = modified; }
 
   // Replaces the project by a new one and reads the current file into it.
   // A failed read leaves the new, empty project under the current name.
-  int LoadCurrent();
+  [[nodiscard]] int LoadCurrent();
   // Writes the project under the current name; clears the modified flag on
   // success.
-  int SaveCurrent();
+  [[nodiscard]] int SaveCurrent();
   // True when the command that asked may go on (not modified, No, or Yes
   // and the save worked).
-  bool SavePrompt();
+  [[nodiscard]] bool SavePrompt();
 
   // False when the save prompt stopped it.
-  bool New();
+  [[nodiscard]] bool New();
   // 1 when a chosen file was loaded; 0 when cancelled or the load failed.
-  int Open();
-  int Save();
+  [[nodiscard]] int Open();
+  [[nodiscard]] int Save();
   // 0 when the chooser or the overwrite question was cancelled.
-  int SaveAs();
+  [[nodiscard]] int SaveAs();
   // Before the main window closes.
-  bool CanClose() { return SavePrompt(); }
+  [[nodiscard]] bool CanClose() { return SavePrompt(); }
 
   // "title - name.QVL", or "title (untitled)" without a file name.
   std::string Caption(const char* title) const;

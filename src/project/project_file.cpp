@@ -35,7 +35,7 @@ int SaveProject(const char* path, const TProject& project) {
   file->WriteS16(project.Spare3);
   file->WriteS16(project.DaysUpdate);
   file->WriteU8(project.ExtractEmail);
-  file->WriteU8(project.StorageMode);
+  file->WriteByteEnum(project.StorageMode);
   file->WriteU8(project.RemoveUnused);
   return file->Close() ? 1 : 0;
 }
@@ -53,6 +53,10 @@ class ProjectReader {
   }
   void U8(const char* name, std::uint8_t& field, int high) {
     if (damaged_ == nullptr && (file_.ReadU8(field) != 1 || field > high)) damaged_ = name;
+  }
+  void Mode(const char* name, TStorageMode& field) {
+    if (damaged_ == nullptr && (file_.ReadByteEnum(field) != 1 || field > TStorageMode::smLong))
+      damaged_ = name;
   }
   // A text longer than its field becomes empty, as the format has always
   // read it; one that ends early or has a negative length is damage.
@@ -75,7 +79,8 @@ class ProjectReader {
         damaged_ = entryField_.c_str();
         return;
       }
-      project.Entries.Append(std::move(entry));
+      // The count was checked against the list's ceiling above.
+      static_cast<void>(project.Entries.Append(std::move(entry)));
     }
   }
 
@@ -101,9 +106,10 @@ ProjectLoad LoadProject(const char* path, TProject& project, std::string* damage
   reader.S16("Spare3", project.Spare3, -32768, 32767);
   reader.S16("DaysUpdate", project.DaysUpdate, 0, 100);
   reader.U8("ExtractEmail", project.ExtractEmail, 1);
-  reader.U8("StorageMode", project.StorageMode, smLong);
+  reader.Mode("StorageMode", project.StorageMode);
   reader.U8("RemoveUnused", project.RemoveUnused, 1);
-  file->Close();
+  // Closing a file that was only read cannot fail.
+  static_cast<void>(file->Close());
   if (reader.Damaged() == nullptr) return ProjectLoad::Loaded;
   if (damagedField != nullptr) *damagedField = reader.Damaged();
   // Nothing of a damaged file stays in the project.

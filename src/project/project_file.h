@@ -12,7 +12,7 @@ inline constexpr char kProjectExtension[] = "QVL";
 
 // 1, or 0 when the file cannot be created or a write fails (the old file is
 // then left as it was). A project holding a password is created owner-only.
-int SaveProject(const char* path, const TProject& project);
+[[nodiscard]] int SaveProject(const char* path, const TProject& project);
 
 // Unreadable: the file cannot be opened. NotProject: its signature does not
 // match (nothing else read). Damaged: it ends early or a field holds a value
@@ -26,6 +26,6 @@ enum class ProjectLoad { Loaded, Unreadable, NotProject, Damaged };
                                       std::string* damagedField = nullptr);
 
 // True when some entry has a password.
-bool ProjectHoldsPassword(const TProject& project);
+[[nodiscard]] bool ProjectHoldsPassword(const TProject& project);
 
 }  // namespace qvl

@@ -17,15 +17,24 @@ constexpr Preset kPresets[] = {
     {"Site (All)", 99, false, true},
 };
 constexpr int kPresetCount = static_cast<int>(sizeof kPresets / sizeof kPresets[0]);
+
+int PresetIndex(TQuickFilter item) {
+  const int index = static_cast<int>(item);
+  return index < kPresetCount ? index : -1;
+}
 }  // namespace
 
-const char* QuickFilterName(int item) { return item >= 0 && item < kPresetCount ? kPresets[item].name : ""; }
+const char* QuickFilterName(TQuickFilter item) {
+  const int index = PresetIndex(item);
+  return index >= 0 ? kPresets[index].name : "";
+}
 
-void ApplyQuickFilter(TEntry& entry, int item) {
-  if (item < 0 || item >= kPresetCount) return;
-  entry.QuickFilter = static_cast<std::uint8_t>(item);
-  if (item == qfCustomize) return;
-  const Preset& preset = kPresets[item];
+void ApplyQuickFilter(TEntry& entry, TQuickFilter item) {
+  const int index = PresetIndex(item);
+  if (index < 0) return;
+  entry.QuickFilter = item;
+  if (item == TQuickFilter::qfCustomize) return;
+  const Preset& preset = kPresets[index];
   entry.MaxLevels = preset.levels;
   entry.SameDir = preset.sameDir ? 1 : 0;
   entry.External = 0;

@@ -6,12 +6,13 @@
 namespace qvl {
 
 // Display names of the seven quick filter items, in item order.
-const char* QuickFilterName(int item);
+const char* QuickFilterName(TQuickFilter item);
 
 // Fills the filter fields (levels, same directory, external, masks, the
 // seven classes) as the preset does and stores the item; "Customize" (0)
 // changes nothing but the stored item. Address, description, enabled flag,
-// user and password are never touched. Items outside 0..6 are ignored.
-void ApplyQuickFilter(TEntry& entry, int item);
+// user and password are never touched. Values outside the seven items (from a
+// damaged file) are ignored.
+void ApplyQuickFilter(TEntry& entry, TQuickFilter item);
 
 }  // namespace qvl

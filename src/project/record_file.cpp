@@ -140,7 +140,7 @@ int TRecordFile::WriteBytes(const void* data, int n) {
   if (!writing_ || fd_ < 0 || n <= 0) return 0;
   if (n > kBufferSize) n = kBufferSize;
   // A field is never split across a flush.
-  if (position_ + n > kBufferSize - 1) FlushBuffer();
+  if (position_ + n > kBufferSize - 1) static_cast<void>(FlushBuffer());  // a failure waits for Close()
   std::memcpy(buffer_.get() + position_, data, static_cast<std::size_t>(n));
   position_ += n;
   return n;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace qvl {
 
@@ -30,7 +31,8 @@ class TRecordFile {
 
   // Nothing when the file cannot be opened (reading) or the temporary file
   // cannot be created, or the target is a directory or not writable (writing).
-  static std::unique_ptr<TRecordFile> Open(const char* path, bool forWriting, RecordFileOptions options = {});
+  [[nodiscard]] static std::unique_ptr<TRecordFile> Open(const char* path, bool forWriting,
+                                                         RecordFileOptions options = {});
 
   // Only Open() can name the tag.
   TRecordFile(PrivateTag, int fd, bool writing, std::string target, std::string temporary);
@@ -43,9 +45,9 @@ class TRecordFile {
   // Writing: flushes, syncs and renames the temporary over the target.
   // False when any write, the sync or the rename failed; the target is then
   // untouched and the temporary removed. Reading: closes, true.
-  bool Close();
+  [[nodiscard]] bool Close();
 
-  bool IsWriting() const { return writing_; }
+  [[nodiscard]] bool IsWriting() const { return writing_; }
   // A field writer that could not produce its field makes Close() fail, so
   // an incomplete file never replaces the old one.
   void MarkFailed() { writeFailed_ = true; }
@@ -54,7 +56,7 @@ class TRecordFile {
   // remembered for Close(), not reported here. Result: n.
   int WriteBytes(const void* data, int n);
   // Reading: true when no unread byte is left and the file has ended.
-  bool AtEnd();
+  [[nodiscard]] bool AtEnd();
   // n is lowered to the buffer size; fewer at the end of the file, a
   // negative error code when the read fails.
   int ReadBytes(void* data, int n);
@@ -80,7 +82,7 @@ class TRecordFile {
   // The magic's bytes alone, without length or terminator.
   int WriteMagic(const char* magic);
   // 1 only when as many bytes as the magic has were read and equal it.
-  int CheckMagic(const char* magic);
+  [[nodiscard]] int CheckMagic(const char* magic);
 
   // Integer fields; results as WriteBytes and ReadBytes. A short read at the
   // end of the file changes only the bytes that arrived.
@@ -96,10 +98,23 @@ class TRecordFile {
   int ReadS16(std::int16_t& value);
   int ReadU32(std::uint32_t& value);
   int ReadS32(std::int32_t& value);
+  // Enumerations stored as one unsigned byte keep whatever value the file
+  // holds; the reader decides what an unknown value means.
+  template <typename E>
+  requires(std::is_enum_v<E> && sizeof(E) == 1) int WriteByteEnum(E value) {
+    return WriteU8(static_cast<std::uint8_t>(value));
+  }
+  template <typename E>
+  requires(std::is_enum_v<E> && sizeof(E) == 1) int ReadByteEnum(E& value) {
+    auto raw = static_cast<std::uint8_t>(value);
+    const int result = ReadU8(raw);
+    value = static_cast<E>(raw);
+    return result;
+  }
 
  private:
-  bool FlushBuffer();
-  bool WriteAll(const unsigned char* data, std::size_t n);
+  [[nodiscard]] bool FlushBuffer();
+  [[nodiscard]] bool WriteAll(const unsigned char* data, std::size_t n);
   void SkipBytes(long n);
   int ReadInto(unsigned char* data, int n);
   int ReadIntegerBytes(unsigned char* bytes, int width);

@@ -58,7 +58,7 @@ struct UrlParts {
 
 // Index of the first occurrence of pattern lying wholly in text[first..last]
 // (exact case), or -1. Never reads past the end of text.
-int FindInRange(const char* text, int first, int last, const char* pattern);
+[[nodiscard]] int FindInRange(const char* text, int first, int last, const char* pattern);
 
 // Splits url into its pieces. Each non-null buffer (of the size above) is set
 // to empty first and receives its piece. Returns the mask of non-empty pieces.
@@ -85,15 +85,15 @@ void MergeRelativePath(char* out, const char* basePath, const char* relPath);
 // "." segments: a/./b -> a/b, a/. -> a/, ./a -> a.
 void RemoveSingleDotSegments(char* path);
 // One pass removing "segment/.." pairs; true when something was removed.
-bool RemoveDotDotSegments(char* path);
+[[nodiscard]] bool RemoveDotDotSegments(char* path);
 // One pass deleting every "../" and then every "./"; true when something was
 // deleted. Works on characters, not segments: /ab./x -> /abx.
-bool RemoveDotSequences(char* path);
+[[nodiscard]] bool RemoveDotSequences(char* path);
 // The first pass once, the second and the third each until stable.
 void RemoveDotSegments(char* path);
 
 // Index of the first "#" in url, or -1.
-int FindFragment(const char* url);
+[[nodiscard]] int FindFragment(const char* url);
 
 // When url has a net location and its path is exactly "/", drops that path
 // and composes url again in place; returns true when it did.
@@ -114,7 +114,7 @@ inline constexpr int kHttpsPort = 443;
 bool SplitWebAddress(const char* url, char* host, char* path, char* query);
 
 // SplitWebAddress accepts url and its host is not empty.
-bool IsWebAddress(const char* url);
+[[nodiscard]] bool IsWebAddress(const char* url);
 
 // As SplitWebAddress, but the target is everything from the first "/" on
 // (kRequestTargetSize); empty without a "/".
@@ -149,7 +149,7 @@ bool SplitPathFile(const char* path, char* directory, char* fileName);
 
 // The extension of the file name in url's path (kExtensionSize); true when
 // it is non-empty. Parameters and query never contribute.
-bool GetUrlExtension(const char* url, char* extension);
+[[nodiscard]] bool GetUrlExtension(const char* url, char* extension);
 
 // The text after the last "." of name, unless that dot is at index 0
 // (kExtensionSize); true when it is non-empty.
@@ -167,19 +167,19 @@ bool ReplaceFileExtension(char* name, std::size_t size, const char* oldExtension
 // Hosts (port included) compared ignoring case, whatever the scheme, so
 // http://h/ and https://h/ are one server; an address that is not a web
 // address counts as having an empty host and path.
-bool SameHost(const char* a, const char* b);
-bool SameHostAndDirectory(const char* a, const char* b);
+[[nodiscard]] bool SameHost(const char* a, const char* b);
+[[nodiscard]] bool SameHostAndDirectory(const char* a, const char* b);
 // link is on start's host, in start's directory or below it.
-bool SameHostUnderDirectory(const char* start, const char* link);
+[[nodiscard]] bool SameHostUnderDirectory(const char* start, const char* link);
 
 // ---- Addresses in free text --------------------------------------------
 
-constexpr bool IsUrlEndChar(char c) {
+[[nodiscard]] constexpr bool IsUrlEndChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '%' || c == ';' ||
          c == '/' || c == '?' || c == ':' || c == '@' || c == '=' || c == '&';
 }
 
-constexpr bool IsUrlChar(char c) {
+[[nodiscard]] constexpr bool IsUrlChar(char c) {
   return IsUrlEndChar(c) || c == '$' || c == '-' || c == '_' || c == '.' || c == '+' || c == '!' ||
          c == '*' || c == '\'' || c == '(' || c == ')' || c == ',';
 }
@@ -187,6 +187,6 @@ constexpr bool IsUrlChar(char c) {
 // Copies the address run at text (at most left characters are looked at) into
 // out (capacity + 1 bytes), keeping at most capacity characters, and drops
 // trailing characters that cannot end an address. Returns the length kept.
-std::size_t CopyUrlRun(char* out, std::size_t capacity, const char* text, std::size_t left);
+[[nodiscard]] std::size_t CopyUrlRun(char* out, std::size_t capacity, const char* text, std::size_t left);
 
 }  // namespace qvl

@@ -56,7 +56,7 @@ TEST_F(QvlCommands, EditsRoundTripThroughTheProjectFile) {
   auto project = Load("p.QVL");
   EXPECT_STREQ(project->Description, "Docs");
   EXPECT_STREQ(project->BaseDir, "/srv/copies");
-  EXPECT_EQ(project->StorageMode, 2);
+  EXPECT_EQ(project->StorageMode, TStorageMode::smLong);
   EXPECT_EQ(project->DaysUpdate, 3);
   EXPECT_EQ(project->ExtractEmail, 1);
   EXPECT_EQ(project->RemoveUnused, 1);
@@ -64,7 +64,7 @@ TEST_F(QvlCommands, EditsRoundTripThroughTheProjectFile) {
   const TEntry& a = *project->Entries.Get(0);
   const TEntry& b = *project->Entries.Get(1);
   const TEntry& c = *project->Entries.Get(2);
-  EXPECT_EQ(a.QuickFilter, qfDirAll);
+  EXPECT_EQ(a.QuickFilter, TQuickFilter::qfDirAll);
   EXPECT_EQ(a.MaxLevels, 99);
   EXPECT_EQ(a.SameDir, 1);
   EXPECT_EQ(a.Other, 1);
@@ -88,7 +88,7 @@ TEST_F(QvlCommands, EditsRoundTripThroughTheProjectFile) {
   EXPECT_EQ(project->Entries.Get(0)->MaxLevels, 5);
   EXPECT_EQ(project->Entries.Get(0)->Images, 0);
   EXPECT_STREQ(project->Entries.Get(0)->Description, "B");
-  EXPECT_EQ(project->StorageMode, 0);
+  EXPECT_EQ(project->StorageMode, TStorageMode::smSingle);
   EXPECT_EQ(project->ExtractEmail, 0);
 
   // A relative base directory is kept as the place it names now, so a run
@@ -170,6 +170,22 @@ TEST_F(QvlCommands, PasswordsComeOnlyFromStandardInputAndAreNeverShown) {
   EXPECT_EQ(prefs.out.find("s3cret"), std::string::npos);
   EXPECT_NE(prefs.out.find("Connections:         12"), std::string::npos) << prefs.out;
   EXPECT_NE(Run({"prefs"}).out.find("Default password:    (set)"), std::string::npos);
+}
+
+TEST_F(QvlCommands, UnreadablePreferencesAreNamedAndNeverOverwritten) {
+  const std::string path = cli_test::ConfigDirectoryUnder(home_.Path()) + "/qvl.cfg";
+  ASSERT_EQ(Run({"prefs", "--connections", "12"}).status, 0);
+  { std::ofstream(path, std::ios::binary | std::ios::trunc) << "not preferences"; }
+
+  const QvlResult shown = Run({"prefs"});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.err.find(path + ": cannot read the preferences"), std::string::npos) << shown.err;
+  const QvlResult set = Run({"prefs", "--connections", "20"});
+  EXPECT_NE(set.status, 0);
+  EXPECT_NE(set.err.find("left as it is"), std::string::npos) << set.err;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            "not preferences");
 }
 
 TEST_F(QvlCommands, HelpForEveryCommand) {

@@ -40,7 +40,7 @@ class CleanupFixture : public ::testing::Test {
     fs::create_directories(base_);
     WriteFileText(outside_ + "/victim.htm", "keep me");
     WriteFileText(tree_ / "victim.htm", "keep me too");
-    layout_ = MakeStorageLayout(base_.c_str(), "/p/news.qvl", smLong, tree_ / "tmp");
+    layout_ = MakeStorageLayout(base_.c_str(), "/p/news.qvl", TStorageMode::smLong, tree_ / "tmp");
   }
   int Add(const char* url, const char* name, bool unvisited) {
     const int index = database_.Add(url, name);
@@ -116,7 +116,8 @@ TEST_F(CleanupFixture, HostileRecordsNeverReachOutsideTheBase) {
       {"http://h/.%20./victim.htm", "victim.htm"},
   };
   for (const auto& record : hostile) Add(record.url, record.name, true);
-  RemoveUnusedFiles(database_, layout_);
+  // No file is where the records point, so every record goes.
+  EXPECT_EQ(RemoveUnusedFiles(database_, layout_), static_cast<int>(std::size(hostile)));
   EXPECT_TRUE(fs::exists(outside_ + "/victim.htm"));
   EXPECT_TRUE(fs::exists(tree_ / "victim.htm"));
   EXPECT_TRUE(fs::exists(outside_));

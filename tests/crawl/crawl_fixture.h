@@ -41,7 +41,7 @@ class CrawlFixture : public ::testing::Test {
     entry->MaxLevels = static_cast<std::uint8_t>(levels);
     entry->Images = 1;
     TEntry* raw = entry.get();
-    project_->Entries.Append(std::move(entry));
+    EXPECT_GE(project_->Entries.Append(std::move(entry)), 0);
     return *raw;
   }
 

@@ -10,7 +10,7 @@ namespace {
 TEST(CrawlLinkRegistry, RecordsNamesAndQueuesEachAddressOncePerCrawl) {
   UrlDatabase db;
   CrawlQueue queue;
-  CrawlLinkRegistry registry(db, queue, smShort);
+  CrawlLinkRegistry registry(db, queue, TStorageMode::smShort);
   LinkPlace place;
   const char* name = place.localName;
 
@@ -42,7 +42,7 @@ TEST(CrawlLinkRegistry, RecordsNamesAndQueuesEachAddressOncePerCrawl) {
 TEST(CrawlLinkRegistry, CountsLocalLinksLeftBrokenByFailedAddresses) {
   UrlDatabase db;
   CrawlQueue queue;
-  CrawlLinkRegistry registry(db, queue, smShort);
+  CrawlLinkRegistry registry(db, queue, TStorageMode::smShort);
   LinkPlace place;
   const int home = db.Add("http://h/", "index.htm");
   const int other = db.Add("http://h/other.htm", "other.htm");

@@ -89,7 +89,7 @@ TEST_F(CrawlTest, RebuildStoresThePagesRewritesLinksAndWritesTheReports) {
   ASSERT_TRUE(LoadDatabase(database));
   const int failed = database.Find(server_.Url("/missing.htm").c_str());
   ASSERT_GE(failed, 0);
-  EXPECT_EQ(database.Get(failed).state, Failed);
+  EXPECT_EQ(database.Get(failed).state, UrlState::Failed);
   EXPECT_EQ(database.Get(database.Find(start_.c_str())).title, "Tom & \"Jerry\" &lt;b&gt;");
   // Nothing is left in the temporary files' place or half-copied.
   for (const auto& file : fs::recursive_directory_iterator(base_)) {
@@ -136,8 +136,8 @@ TEST_F(CrawlTest, FailedUpdateKeepsTheGoodCopies) {
   EXPECT_EQ(ReadWholeFile(dir + "/logo.gif"), std::string(kGif, sizeof kGif - 1));
   UrlDatabase database;
   ASSERT_TRUE(LoadDatabase(database));
-  EXPECT_EQ(database.Get(database.Find(server_.Url("/a.htm").c_str())).state, Failed);
-  EXPECT_EQ(database.Get(database.Find(server_.Url("/logo.gif").c_str())).state, Failed);
+  EXPECT_EQ(database.Get(database.Find(server_.Url("/a.htm").c_str())).state, UrlState::Failed);
+  EXPECT_EQ(database.Get(database.Find(server_.Url("/logo.gif").c_str())).state, UrlState::Failed);
   const std::string log = ReadWholeFile(Companion(CompanionKind::Log));
   EXPECT_NE(log.find("a.htm (HTTP 500)"), std::string::npos) << log;
   EXPECT_NE(log.find("logo.gif ("), std::string::npos) << log;
@@ -147,7 +147,7 @@ TEST_F(CrawlTest, FailedUpdateKeepsTheGoodCopies) {
   EXPECT_EQ(ReadWholeFile(dir + "/a.htm"), pageBefore);
   EXPECT_EQ(ReadWholeFile(dir + "/logo.gif"), std::string(kGif, sizeof kGif - 1));
   ASSERT_TRUE(LoadDatabase(database));
-  EXPECT_EQ(database.Get(database.Find(server_.Url("/a.htm").c_str())).state, Failed);
+  EXPECT_EQ(database.Get(database.Find(server_.Url("/a.htm").c_str())).state, UrlState::Failed);
 }
 
 TEST_F(CrawlTest, LinkRemovedUpstreamIsOfferedAndRemoved) {
@@ -182,8 +182,8 @@ TEST_F(CrawlTest, FilesThatCannotBeStoredAreFailuresNotSuccesses) {
   EXPECT_EQ(summary.succeeded, 2) << "index.htm and sub/b.htm only";
   UrlDatabase database;
   ASSERT_TRUE(LoadDatabase(database));
-  EXPECT_EQ(database.Get(database.Find(server_.Url("/a.htm").c_str())).state, Failed);
-  EXPECT_EQ(database.Get(database.Find(server_.Url("/logo.gif").c_str())).state, Failed);
+  EXPECT_EQ(database.Get(database.Find(server_.Url("/a.htm").c_str())).state, UrlState::Failed);
+  EXPECT_EQ(database.Get(database.Find(server_.Url("/logo.gif").c_str())).state, UrlState::Failed);
   const std::string log = ReadWholeFile(Companion(CompanionKind::Log));
   EXPECT_NE(log.find("a.htm (the file could not be stored: Is a directory)"), std::string::npos) << log;
   EXPECT_NE(log.find("logo.gif (the file could not be stored: Is a directory)"), std::string::npos) << log;
@@ -230,6 +230,21 @@ TEST_F(CrawlTest, UpdateWithoutADatabaseBehavesAsARebuild) {
   EXPECT_EQ(summary.finished, 5);
   EXPECT_EQ(server_.RequestCount(), 5u);
   EXPECT_NE(host.Caption().find("Copying"), std::string::npos) << host.Caption();
+}
+
+TEST_F(CrawlTest, ACompanionFileThatCannotBeWrittenIsNamedInTheSummary) {
+  // A directory where the database belongs: saving it must fail.
+  fs::create_directories(Companion(CompanionKind::Database));
+  FakeCrawlHost host;
+  const CrawlSummary summary = Crawl(true, &host);
+  EXPECT_EQ(summary.succeeded, 4);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("4 of 5"), std::string::npos) << host.messages[0];
+  EXPECT_NE(
+      host.messages[0].find("The URL database could not be written: " + Companion(CompanionKind::Database)),
+      std::string::npos)
+      << host.messages[0];
+  EXPECT_EQ(host.messages[0].find("index page"), std::string::npos) << "the index page was written";
 }
 
 TEST_F(CrawlTest, AllEntriesDisabledFetchNothingButWriteTheIndexPage) {
@@ -296,7 +311,7 @@ TEST_F(CrawlTest, ALinkToWhereAnotherAddressWasRedirectedPointsAtThatAddressesFi
   server_.Route("/a/p4.htm", Reply::Redirect(302, "/docs/sub/d1.htm"));
   server_.Route("/docs/index.htm", Reply::Html("<a href=\"sub/d1.htm\">d1</a>"));
   server_.Route("/docs/sub/d1.htm", Reply::Html("<p>d1</p>"));
-  project_->StorageMode = smLong;
+  project_->StorageMode = TStorageMode::smLong;
   prefs_.MaxConnections = 1;
   Crawl(true);
   // d1.htm is known as the final address of a/p4.htm, so it is stored once,
@@ -364,8 +379,8 @@ TEST_F(CrawlTest, HostileLinksNeverWriteOutsideTheBaseDirectory) {
   for (const char* link : hostile) index += "<a href=\"" + std::string(link) + "\">x</a>";
   index += "<a href=\"http://127.0.0.1:" + std::to_string(server_.Port()) + "/../escaped8.htm\">y</a>";
   server_.Route("/index.htm", Reply::Html(index));
-  for (int mode : {smSingle, smShort, smLong}) {
-    project_->StorageMode = static_cast<std::uint8_t>(mode);
+  for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
+    project_->StorageMode = mode;
     Crawl(true);
   }
   EXPECT_GT(server_.RequestCount(), 6u);

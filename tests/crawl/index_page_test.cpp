@@ -11,34 +11,37 @@ TEST(IndexPage, OneLinePerEnabledEntryRelativeToTheBase) {
   auto project = NewProject();
   const char* urls[] = {"http://site.example:81/a/b/page.htm#top", "http://other.example/",
                         "http://off.example/x.htm", "http://site.example/new.htm"};
-  for (const char* url : urls) project->Entries.Append(NewEntryFromURL(url));
+  for (const char* url : urls) EXPECT_GE(project->Entries.Append(NewEntryFromURL(url)), 0);
   project->Entries.Get(1)->Description[0] = '\0';
   std::snprintf(project->Entries.Get(0)->Description, kEntryTextSize, "Start <here>");
   project->Entries.Get(2)->Enabled = 0;
 
   UrlDatabase database;
-  database.Add("http://site.example:81/a/b/page.htm", "page0.htm");  // named by an earlier crawl
-  database.Add("http://other.example/", "other_example.htm");
+  EXPECT_GE(database.Add("http://site.example:81/a/b/page.htm", "page0.htm"),
+            0);  // named by an earlier crawl
+  EXPECT_GE(database.Add("http://other.example/", "other_example.htm"), 0);
 
   struct Case {
-    int mode;
+    TStorageMode mode;
     const char* first;
     const char* second;
     const char* fourth;
   } cases[] = {
-      {smSingle, "news/page0.htm#top", "news/other_example.htm", "news/new.htm"},
-      {smShort, "site.example/page0.htm#top", "other.example/other_example.htm", "site.example/new.htm"},
-      {smLong, "site.example/a/b/page0.htm#top", "other.example/other_example.htm", "site.example/new.htm"},
+      {TStorageMode::smSingle, "news/page0.htm#top", "news/other_example.htm", "news/new.htm"},
+      {TStorageMode::smShort, "site.example/page0.htm#top", "other.example/other_example.htm",
+       "site.example/new.htm"},
+      {TStorageMode::smLong, "site.example/a/b/page0.htm#top", "other.example/other_example.htm",
+       "site.example/new.htm"},
   };
   for (const Case& c : cases) {
     const StorageLayout layout = MakeStorageLayout("/b/sites", "/p/news.qvl", c.mode, "");
     const std::vector<IndexLine> lines = IndexPageLines(*project, database, layout);
     ASSERT_EQ(lines.size(), 3u) << "the disabled entry has no line";
-    EXPECT_EQ(lines[0].link, c.first) << c.mode;
+    EXPECT_EQ(lines[0].link, c.first) << static_cast<int>(c.mode);
     EXPECT_EQ(lines[0].text, "Start <here>");
-    EXPECT_EQ(lines[1].link, c.second) << c.mode;
+    EXPECT_EQ(lines[1].link, c.second) << static_cast<int>(c.mode);
     EXPECT_EQ(lines[1].text, "other_example.htm") << "no description: the local file name";
-    EXPECT_EQ(lines[2].link, c.fourth) << c.mode;
+    EXPECT_EQ(lines[2].link, c.fourth) << static_cast<int>(c.mode);
   }
   EXPECT_EQ(database.Count(), 2) << "a name made for the index page is not recorded";
 }

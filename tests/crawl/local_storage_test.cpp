@@ -16,24 +16,27 @@ namespace {
 
 using testing_support::TempTree;
 
-StorageLayout Layout(int mode) { return MakeStorageLayout("/web/", "/p/news.QVL", mode, "/tmp/qvl-x"); }
+StorageLayout Layout(TStorageMode mode) {
+  return MakeStorageLayout("/web/", "/p/news.QVL", mode, "/tmp/qvl-x");
+}
 
 TEST(LocalStorage, DirectoriesAndPathsOfTheThreeModes) {
   struct Case {
-    int mode;
+    TStorageMode mode;
     const char* address;
     const char* name;
     const char* directory;
     const char* path;
   } cases[] = {
-      {smSingle, "http://site.example:81/a/b/page.htm", "page.htm", "/web/news", "/web/news/page.htm"},
-      {smShort, "http://site.example:81/a/b/page.htm", "page.htm", "/web/site.example",
+      {TStorageMode::smSingle, "http://site.example:81/a/b/page.htm", "page.htm", "/web/news",
+       "/web/news/page.htm"},
+      {TStorageMode::smShort, "http://site.example:81/a/b/page.htm", "page.htm", "/web/site.example",
        "/web/site.example/page.htm"},
-      {smLong, "http://site.example:81/a/b/page.htm", "page.htm", "/web/site.example/a/b",
+      {TStorageMode::smLong, "http://site.example:81/a/b/page.htm", "page.htm", "/web/site.example/a/b",
        "/web/site.example/a/b/page.htm"},
-      {smLong, "http://h/a%20b/c%20d.htm", "c%20d.htm", "/web/h/a%20b", "/web/h/a b/c d.htm"},
-      {smLong, "http://h", "h.htm", "/web/h", "/web/h/h.htm"},
-      {smShort, "ftp://h/x", "x", "/web", "/web/x"},
+      {TStorageMode::smLong, "http://h/a%20b/c%20d.htm", "c%20d.htm", "/web/h/a%20b", "/web/h/a b/c d.htm"},
+      {TStorageMode::smLong, "http://h", "h.htm", "/web/h", "/web/h/h.htm"},
+      {TStorageMode::smShort, "ftp://h/x", "x", "/web", "/web/x"},
   };
   for (const auto& c : cases) {
     const StorageLayout layout = Layout(c.mode);
@@ -43,31 +46,33 @@ TEST(LocalStorage, DirectoriesAndPathsOfTheThreeModes) {
 }
 
 TEST(LocalStorage, CompanionAndTemporaryFiles) {
-  EXPECT_EQ(CompanionFile(Layout(smSingle), CompanionKind::Database), "/web/news.b0");
-  EXPECT_EQ(CompanionFile(Layout(smShort), CompanionKind::Database), "/web/news.b1");
-  EXPECT_EQ(CompanionFile(Layout(smLong), CompanionKind::Database), "/web/news.b2");
-  EXPECT_EQ(CompanionFile(Layout(7), CompanionKind::Database), "/web/news.b2");
-  EXPECT_EQ(CompanionFile(Layout(smShort), CompanionKind::IndexPage), "/web/news.htm");
-  EXPECT_EQ(CompanionFile(Layout(smShort), CompanionKind::EmailList), "/web/news.txt");
-  EXPECT_EQ(CompanionFile(Layout(smShort), CompanionKind::Log), "/web/news.log");
-  EXPECT_EQ(TemporaryFile(Layout(smShort), 42), "/tmp/qvl-x/42.tmp");
-  const StorageLayout doubled = MakeStorageLayout("/web//", "/p/news.QVL", smLong, "/tmp/qvl-x");
+  EXPECT_EQ(CompanionFile(Layout(TStorageMode::smSingle), CompanionKind::Database), "/web/news.b0");
+  EXPECT_EQ(CompanionFile(Layout(TStorageMode::smShort), CompanionKind::Database), "/web/news.b1");
+  EXPECT_EQ(CompanionFile(Layout(TStorageMode::smLong), CompanionKind::Database), "/web/news.b2");
+  EXPECT_EQ(CompanionFile(Layout(static_cast<TStorageMode>(7)), CompanionKind::Database), "/web/news.b2");
+  EXPECT_EQ(CompanionFile(Layout(TStorageMode::smShort), CompanionKind::IndexPage), "/web/news.htm");
+  EXPECT_EQ(CompanionFile(Layout(TStorageMode::smShort), CompanionKind::EmailList), "/web/news.txt");
+  EXPECT_EQ(CompanionFile(Layout(TStorageMode::smShort), CompanionKind::Log), "/web/news.log");
+  EXPECT_EQ(TemporaryFile(Layout(TStorageMode::smShort), 42), "/tmp/qvl-x/42.tmp");
+  const StorageLayout doubled =
+      MakeStorageLayout("/web//", "/p/news.QVL", TStorageMode::smLong, "/tmp/qvl-x");
   EXPECT_EQ(CompanionFile(doubled, CompanionKind::Log), "/web/news.log");
   EXPECT_EQ(LocalPath(doubled, "http://h/a/p.htm", "p.htm"), "/web/h/a/p.htm");
   // The base directory is where the index page lies and links from.
-  const StorageLayout encoded = MakeStorageLayout("/my%20web", "/p/news.QVL", smLong, "/tmp/qvl-x");
+  const StorageLayout encoded =
+      MakeStorageLayout("/my%20web", "/p/news.QVL", TStorageMode::smLong, "/tmp/qvl-x");
   EXPECT_EQ(LocalPath(encoded, "http://h/a%20b/p.htm", "c%20d.htm"), "/my%20web/h/a b/c d.htm");
   EXPECT_EQ(CompanionFile(encoded, CompanionKind::IndexPage), "/my%20web/news.htm");
 }
 
 // Names each address gets when recorded in turn into one database.
-std::vector<std::string> NamesInTurn(int mode, const std::vector<const char*>& addresses) {
+std::vector<std::string> NamesInTurn(TStorageMode mode, const std::vector<const char*>& addresses) {
   UrlDatabase db;
   std::vector<std::string> names;
   for (const char* address : addresses) {
     char name[kLocalNameSize];
     MakeLocalName(name, address, db, mode);
-    db.Add(address, name);
+    EXPECT_GE(db.Add(address, name), 0);
     names.push_back(name);
   }
   return names;
@@ -87,43 +92,47 @@ const std::string kLongB = kLongHost + "/" + std::string(200, 'b') + "/p.htm";
 
 TEST(LocalStorage, LocalNamesAndTheirNumbering) {
   struct Case {
-    int mode;
+    TStorageMode mode;
     std::vector<const char*> addresses;
     const char* names;
   } cases[] = {
-      {smShort,
+      {TStorageMode::smShort,
        {"http://site.example", "http://site.example/", "http://site.example/dir/"},
        "site_example.htm site_example0.htm site_example1.htm "},
-      {smLong, {"http://h", "http://h/dir/"}, "h.htm h.htm "},
-      {smSingle, {"http://h/x/page.htm", "http://h/y/x/page.htm"}, "page.htm page0.htm "},
-      {smShort, {"http://h/x/page.htm", "http://h/y/x/page.htm"}, "page.htm page0.htm "},
-      {smLong, {"http://h/x/page.htm", "http://h/y/x/page.htm"}, "page.htm page.htm "},
-      {smShort,
+      {TStorageMode::smLong, {"http://h", "http://h/dir/"}, "h.htm h.htm "},
+      {TStorageMode::smSingle, {"http://h/x/page.htm", "http://h/y/x/page.htm"}, "page.htm page0.htm "},
+      {TStorageMode::smShort, {"http://h/x/page.htm", "http://h/y/x/page.htm"}, "page.htm page0.htm "},
+      {TStorageMode::smLong, {"http://h/x/page.htm", "http://h/y/x/page.htm"}, "page.htm page.htm "},
+      {TStorageMode::smShort,
        {"http://h/search.asp?q=1", "http://h/about", "http://h/Index.ASP", "http://h/doc.pdf",
         "http://h/end."},
        "search.cgi about.htm Index.htm doc.pdf end.htm "},
-      {smShort, {"http://h:81/a.htm", "http://h:82/a.htm"}, "a.htm a0.htm "},
+      {TStorageMode::smShort, {"http://h:81/a.htm", "http://h:82/a.htm"}, "a.htm a0.htm "},
       // A fragment, even one holding "/", names no other host or directory.
-      {smShort, {"http://h/dir/", "http://h#/x"}, "h.htm h0.htm "},
-      {smLong, {"http://h/d/p.htm", "http://h/d/p.htm#/x/"}, "p.htm p0.htm "},
+      {TStorageMode::smShort, {"http://h/dir/", "http://h#/x"}, "h.htm h0.htm "},
+      {TStorageMode::smLong, {"http://h/d/p.htm", "http://h/d/p.htm#/x/"}, "p.htm p0.htm "},
       // "%20" is a blank on disk: these would share one file.
-      {smShort, {"http://h/a%20b.htm", "http://h/a b.htm"}, "a%20b.htm a b0.htm "},
-      {smLong, {"http://h/x%20y/p.htm", "http://h/x y/p.htm"}, "p.htm p0.htm "},
-      {smShort, {"http://h/a.htm", "http://other/a.htm", "http://h/A.HTM"}, "a.htm a.htm A0.HTM "},
-      {smShort, {"http://h/p.htm", "http://h/q/p.htm", "http://h/r/p.htm"}, "p.htm p0.htm p1.htm "},
+      {TStorageMode::smShort, {"http://h/a%20b.htm", "http://h/a b.htm"}, "a%20b.htm a b0.htm "},
+      {TStorageMode::smLong, {"http://h/x%20y/p.htm", "http://h/x y/p.htm"}, "p.htm p0.htm "},
+      {TStorageMode::smShort,
+       {"http://h/a.htm", "http://other/a.htm", "http://h/A.HTM"},
+       "a.htm a.htm A0.HTM "},
+      {TStorageMode::smShort,
+       {"http://h/p.htm", "http://h/q/p.htm", "http://h/r/p.htm"},
+       "p.htm p0.htm p1.htm "},
       // Directory parts too long to keep are left out, so all three files lie in the host's directory.
-      {smLong, {kLongRoot.c_str(), kLongA.c_str(), kLongB.c_str()}, "p.htm p0.htm p1.htm "},
+      {TStorageMode::smLong, {kLongRoot.c_str(), kLongA.c_str(), kLongB.c_str()}, "p.htm p0.htm p1.htm "},
   };
   for (const auto& c : cases) EXPECT_EQ(Joined(NamesInTurn(c.mode, c.addresses)), c.names) << c.addresses[0];
 }
 
 TEST(LocalStorage, NamesAreNeverRecomputed) {
   UrlDatabase db;
-  db.Add("http://h/page.htm", "page.htm");
-  db.Add("http://h/x/page.htm", "page0.htm");
+  EXPECT_GE(db.Add("http://h/page.htm", "page.htm"), 0);
+  EXPECT_GE(db.Add("http://h/x/page.htm", "page0.htm"), 0);
   db.Remove(0);
   char name[kLocalNameSize];
-  MakeLocalName(name, "http://h/y/page.htm", db, smShort);
+  MakeLocalName(name, "http://h/y/page.htm", db, TStorageMode::smShort);
   EXPECT_STREQ(name, "page.htm") << "the freed name is taken again";
   EXPECT_EQ(db.Get(0).LocalName(), "page0.htm");
 }
@@ -157,18 +166,18 @@ TEST(LocalStorage, HostileAddressesAndRecordsStayInsideTheBaseDirectory) {
       "javascript:..//..",
   };
   const char* names[] = {"..", ".", "", "../../etc/passwd", "a/b", "%20", "x/../..", "..%20"};
-  for (int mode : {smSingle, smShort, smLong}) {
+  for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
     const StorageLayout layout = Layout(mode);
     UrlDatabase db;
     for (const char* address : addresses) {
       char made[kLocalNameSize];
       MakeLocalName(made, address, db, mode);
-      db.Add(address, made);
+      EXPECT_GE(db.Add(address, made), 0);
       EXPECT_TRUE(Contained(LocalPath(layout, address, made), "/web")) << LocalPath(layout, address, made);
       for (const char* name : names) {
         const std::string path = LocalPath(layout, address, name);
         EXPECT_TRUE(Contained(path, "/web"))
-            << "mode " << mode << ": " << address << " + '" << name << "' -> " << path;
+            << "mode " << static_cast<int>(mode) << ": " << address << " + '" << name << "' -> " << path;
       }
     }
   }
@@ -214,8 +223,8 @@ TEST(LocalStorage, NumberingContinuesAndFindsFreedNames) {
   for (int i = 0; i < 3000; ++i) {
     const std::string address = "http://h/x.asp?id=" + std::to_string(i);
     char name[kLocalNameSize];
-    MakeLocalName(name, address.c_str(), db, smShort);
-    db.Add(address.c_str(), name);
+    MakeLocalName(name, address.c_str(), db, TStorageMode::smShort);
+    EXPECT_GE(db.Add(address.c_str(), name), 0);
     names.push_back(name);
   }
   EXPECT_EQ(names[0], "x.cgi");
@@ -225,14 +234,14 @@ TEST(LocalStorage, NumberingContinuesAndFindsFreedNames) {
   // A record named in one directory only through its final address frees
   // that name there when the final address changes.
   UrlDatabase moved;
-  moved.Add("http://a/p.htm", "p.htm");
-  moved.Add("http://b/q.htm", "p0.htm");
+  EXPECT_GE(moved.Add("http://a/p.htm", "p.htm"), 0);
+  EXPECT_GE(moved.Add("http://b/q.htm", "p0.htm"), 0);
   moved.SetFinalUrl(1, "http://a/q.htm");
   char name[kLocalNameSize];
-  MakeLocalName(name, "http://a/z/p.htm", moved, smShort);
+  MakeLocalName(name, "http://a/z/p.htm", moved, TStorageMode::smShort);
   EXPECT_STREQ(name, "p1.htm");
   moved.SetFinalUrl(1, "http://c/q.htm");
-  MakeLocalName(name, "http://a/y/p.htm", moved, smShort);
+  MakeLocalName(name, "http://a/y/p.htm", moved, TStorageMode::smShort);
   EXPECT_STREQ(name, "p0.htm");
 }
 
@@ -246,7 +255,7 @@ namespace {
 // stored directory must be the same one however long the base directory is.
 TEST(LocalStorage, LongBaseDirectoryKeepsTheDirectoryLinksPointAt) {
   const std::string base = "/" + std::string(200, 'b');
-  const StorageLayout layout = MakeStorageLayout(base.c_str(), "/p/x.QVL", smLong, "/tmp/t");
+  const StorageLayout layout = MakeStorageLayout(base.c_str(), "/p/x.QVL", TStorageMode::smLong, "/tmp/t");
   const std::string address = "http://host.example/" + std::string(80, 'd') + "/page.htm";
   EXPECT_EQ(LocalDirectory(layout, address.c_str()), base + "/host.example/" + std::string(80, 'd'));
 }

@@ -79,10 +79,10 @@ TEST_F(MirrorTest, RebuildStoresEverythingTheRulesAdmitInEveryStorageMode) {
   entry.Java = 1;
   entry.Other = 1;
 
-  for (int mode : {smSingle, smShort, smLong}) {
-    SCOPED_TRACE(mode);
-    project_->StorageMode = static_cast<std::uint8_t>(mode);
-    base_ = scratch_ / ("sites" + std::to_string(mode));
+  for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    project_->StorageMode = mode;
+    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
     CopyBounded(project_->BaseDir, base_.c_str());
     project_->Entries.Get(0)->Description[0] = '\0';
     FakeCrawlHost host;
@@ -95,7 +95,7 @@ TEST_F(MirrorTest, RebuildStoresEverythingTheRulesAdmitInEveryStorageMode) {
     for (const char* path : kFetched) {
       const int index = database.Find(nginx.Url(path).c_str());
       ASSERT_GE(index, 0) << path;
-      EXPECT_EQ(database.Get(index).state, Stored) << path;
+      EXPECT_EQ(database.Get(index).state, UrlState::Stored) << path;
       const std::string local =
           LocalPath(Layout(), database.Get(index).Url().c_str(), database.Get(index).LocalName().c_str());
       EXPECT_TRUE(fs::is_regular_file(local)) << path << " -> " << local;

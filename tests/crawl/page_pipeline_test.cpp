@@ -22,12 +22,12 @@ class PipelineTest : public ::testing::Test {
     project_ = NewProject();
     auto entry = NewEntryFromURL("http://h.example/index.htm");
     entry->MaxLevels = 5;
-    project_->Entries.Append(std::move(entry));
+    EXPECT_GE(project_->Entries.Append(std::move(entry)), 0);
     project_->DaysUpdate = 10;
     DefaultPreferences(&prefs_);
-    layout_ = MakeStorageLayout((dir_ / "sites").c_str(), "/p/news.qvl", smShort, dir_ / "tmp");
-    CreateDirectories(layout_.tempDir);
-    CreateDirectories(layout_.baseDir + "/h.example");
+    layout_ = MakeStorageLayout((dir_ / "sites").c_str(), "/p/news.qvl", TStorageMode::smShort, dir_ / "tmp");
+    EXPECT_TRUE(CreateDirectories(layout_.tempDir));
+    EXPECT_TRUE(CreateDirectories(layout_.baseDir + "/h.example"));
   }
 
   // Runs one slot with a fresh stored copy of the start page to its end.
@@ -39,15 +39,15 @@ class PipelineTest : public ::testing::Test {
       host_.on_single_event = [&session](FakeCrawlHost&) { session.settings.cancel.Set(); };
     const char* url = "http://h.example/index.htm";
     const int record = session.database.Add(url, "index.htm");
-    session.database.Get(record).state = Stored;
+    session.database.Get(record).state = UrlState::Stored;
     const std::string path = LocalPath(layout_, url, "index.htm");
     dir_.Write("sites/h.example/index.htm", page);
     session.counters.totalQueued = totalQueued;
     QueueItem item{url, 1, "index.htm", 0, 0};
     AssignItem(session, 0, item, record, path, TemporaryFile(layout_, 0));
-    for (int step = 0; step < 5 && session.slots[0].state != SlotDone; ++step)
+    for (int step = 0; step < 5 && session.slots[0].state != SlotState::Done; ++step)
       StepSlot(session, session.slots[0]);
-    EXPECT_EQ(session.slots[0].state, SlotDone);
+    EXPECT_EQ(session.slots[0].state, SlotState::Done);
     EXPECT_EQ(session.counters.succeeded, 1);
     for (const auto& file : std::filesystem::directory_iterator(layout_.tempDir))
       ADD_FAILURE() << file.path();

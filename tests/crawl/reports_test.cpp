@@ -51,7 +51,8 @@ TEST(Reports, LogHasFailuresThenBlankLineAndSummary) {
   const std::string path = tree / "news.log";
   {
     CrawlLog log;
-    ASSERT_TRUE(log.Open(path.c_str()));
+    log.Open(path.c_str());
+    ASSERT_TRUE(log.IsOpen());
     log.Failed("http://h/missing.htm", "HTTP status 404");
     log.Failed("http://h/other.htm", "");
     EXPECT_TRUE(log.Finish(61000, 3, 5, 0));
@@ -67,7 +68,8 @@ TEST(Reports, LogHasFailuresThenBlankLineAndSummary) {
   EXPECT_EQ(text.find("late"), std::string::npos);
 
   CrawlLog unopened;
-  EXPECT_FALSE(unopened.Open((tree / "no/dir/x.log").c_str()));
+  unopened.Open((tree / "no/dir/x.log").c_str());
+  EXPECT_FALSE(unopened.IsOpen());
   unopened.Failed("http://h/", "x");  // a crawl without a log runs on
   EXPECT_FALSE(unopened.Finish(0, 0, 0, 0)) << "no log, nothing written";
 }

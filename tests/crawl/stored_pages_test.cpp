@@ -9,19 +9,19 @@ namespace {
 
 TEST(StoredPages, ListsStoredPagesIndentedByLevel) {
   UrlDatabase db;
-  auto add = [&db](const std::string& url, int state, int notHtml, int level, const char* title) {
+  auto add = [&db](const std::string& url, UrlState state, int notHtml, int level, const char* title) {
     const int i = db.Add(url.c_str(), "x.htm");
-    db.Get(i).state = static_cast<std::uint8_t>(state);
+    db.Get(i).state = state;
     db.Get(i).notHtml = static_cast<std::uint8_t>(notHtml);
     db.Get(i).level = static_cast<std::uint8_t>(level);
     db.Get(i).title = title;
   };
-  add("http://h/a.htm", Stored, 0, 1, "Home &#8212; Caf&eacute;");
-  add("http://h/b.htm", Stored, 0, 3, "");
-  add("http://h/failed.htm", Failed, 0, 2, "F");
-  add("http://h/pending.htm", Pending, 0, 2, "P");
-  add("http://h/logo.gif", Stored, 1, 2, "");
-  add("http://h/" + std::string(91, 'x'), Stored, 0, 2, "");
+  add("http://h/a.htm", UrlState::Stored, 0, 1, "Home &#8212; Caf&eacute;");
+  add("http://h/b.htm", UrlState::Stored, 0, 3, "");
+  add("http://h/failed.htm", UrlState::Failed, 0, 2, "F");
+  add("http://h/pending.htm", UrlState::Pending, 0, 2, "P");
+  add("http://h/logo.gif", UrlState::Stored, 1, 2, "");
+  add("http://h/" + std::string(91, 'x'), UrlState::Stored, 0, 2, "");
 
   const auto titles = StoredPageLines(db, true);
   ASSERT_EQ(titles.size(), 3u);

@@ -42,7 +42,7 @@ TEST(UrlDatabaseFile, RoundTripKeepsOrderAndEveryField) {
   ASSERT_EQ(db.Add("http://h/b.htm#frag", "b.htm"), 0);
   ASSERT_EQ(db.Add("http://h/", "h.htm"), 1);
   ASSERT_EQ(db.Add("http://h/a.htm", "a.htm"), 2);
-  db.Get(0).state = Stored;
+  db.Get(0).state = UrlState::Stored;
   db.Get(0).title = "Title B";
   db.Get(0).level = 3;
   db.Get(0).entryIndex = 2;
@@ -59,7 +59,7 @@ TEST(UrlDatabaseFile, RoundTripKeepsOrderAndEveryField) {
   EXPECT_EQ(loaded.Get(1).Url(), "http://h");
   EXPECT_EQ(loaded.Get(2).FinalUrl(), "http://other/a.htm");
   EXPECT_EQ(loaded.Get(0).title, "Title B");
-  EXPECT_EQ(loaded.Get(0).state, Stored);
+  EXPECT_EQ(loaded.Get(0).state, UrlState::Stored);
   EXPECT_EQ(loaded.Get(0).level, 3);
   EXPECT_EQ(loaded.Get(0).entryIndex, 2);
   EXPECT_EQ(loaded.Get(1).notHtml, 1);
@@ -91,7 +91,7 @@ TEST(UrlDatabaseFile, OnlyTheExactMagicLoads) {
     const std::string path = TempPath("case.b1");
     WriteAll(path, c.bytes);
     UrlDatabase db;
-    db.Add("http://kept/", "kept.htm");
+    EXPECT_GE(db.Add("http://kept/", "kept.htm"), 0);
     const bool loads = c.result == DatabaseLoad::Loaded;
     EXPECT_EQ(db.Load(path.c_str()), c.result) << c.name;
     EXPECT_EQ(db.Count(), loads ? 0 : 1) << c.name << ": a failed load leaves the database as it was";
@@ -158,9 +158,9 @@ TEST(UrlDatabaseFile, DamagedFilesAreRefusedWhole) {
 
 TEST(UrlDatabaseFind, ComparisonFormCaseAndFinalAddress) {
   UrlDatabase db;
-  db.Add("http://h/", "h.htm");
-  db.Add("http://h/page.htm?a=1", "page.cgi");
-  db.Add("http://a/moved.htm", "moved.htm");
+  EXPECT_GE(db.Add("http://h/", "h.htm"), 0);
+  EXPECT_GE(db.Add("http://h/page.htm?a=1", "page.cgi"), 0);
+  EXPECT_GE(db.Add("http://a/moved.htm", "moved.htm"), 0);
   db.SetFinalUrl(2, "http://b/new.htm");
   struct Case {
     const char* address;
@@ -203,7 +203,7 @@ std::string BareHost(const std::string& address) {
 // The directory the file really lies in, below the base directory.
 std::string LocalDir(const std::string& address) {
   char local[kRelativeDirectorySize];
-  RelativeLocalDirectory(local, smLong, address.c_str());
+  RelativeLocalDirectory(local, TStorageMode::smLong, address.c_str());
   return local;
 }
 
@@ -212,14 +212,15 @@ bool SameOnDisk(const std::string& a, const std::string& b) {
   return EqualNoCase(ReplaceEncodedBlanks(a).c_str(), ReplaceEncodedBlanks(b).c_str());
 }
 
-int LinearFindName(const UrlDatabase& db, const char* name, const char* address, int mode) {
+int LinearFindName(const UrlDatabase& db, const char* name, const char* address, TStorageMode mode) {
   for (int i = 0; i < db.Count(); ++i) {
     const UrlRecord& r = db.Get(i);
     if (!SameOnDisk(r.LocalName(), name)) continue;
-    if (mode == 0) return i;
+    if (mode == TStorageMode::smSingle) return i;
     for (const std::string& own : {r.Url(), r.FinalUrl()}) {
       const bool sameHost = SameOnDisk(BareHost(own), BareHost(address));
-      if (sameHost && (mode == 1 || SameOnDisk(LocalDir(own), LocalDir(address)))) return i;
+      if (sameHost && (mode == TStorageMode::smShort || SameOnDisk(LocalDir(own), LocalDir(address))))
+        return i;
     }
   }
   return -1;
@@ -243,7 +244,9 @@ TEST(UrlDatabaseFind, IndexesGiveTheResultsOfInOrderScans) {
   UrlDatabase db;
   for (int i = 0; i < 400; ++i) {
     const std::string a = address();
-    if (db.Find(a.c_str()) < 0) db.Add(a.c_str(), pick(names));
+    if (db.Find(a.c_str()) < 0) {
+      EXPECT_GE(db.Add(a.c_str(), pick(names)), 0);
+    }
     if (random() % 4 == 0) db.SetFinalUrl(static_cast<int>(random() % db.Count()), address().c_str());
     if (random() % 50 == 0) db.Remove(static_cast<int>(random() % db.Count()));
   }
@@ -252,9 +255,11 @@ TEST(UrlDatabaseFind, IndexesGiveTheResultsOfInOrderScans) {
     const std::string a = address();
     const char* name = pick(names);
     ASSERT_EQ(db.Find(a.c_str()), LinearFind(db, a.c_str())) << a;
-    ASSERT_EQ(db.FindName(name), LinearFindName(db, name, a.c_str(), 0)) << name;
-    ASSERT_EQ(db.FindNameOnHost(name, a.c_str()), LinearFindName(db, name, a.c_str(), 1)) << name << " " << a;
-    ASSERT_EQ(db.FindNameInDirectory(name, a.c_str()), LinearFindName(db, name, a.c_str(), 2))
+    ASSERT_EQ(db.FindName(name), LinearFindName(db, name, a.c_str(), TStorageMode::smSingle)) << name;
+    ASSERT_EQ(db.FindNameOnHost(name, a.c_str()), LinearFindName(db, name, a.c_str(), TStorageMode::smShort))
+        << name << " " << a;
+    ASSERT_EQ(db.FindNameInDirectory(name, a.c_str()),
+              LinearFindName(db, name, a.c_str(), TStorageMode::smLong))
         << name << " " << a;
   }
 }

@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string whole(reinterpret_cast<const char*>(data), size);
-  qvl::IsValidEmail(whole.c_str());
+  if (qvl::IsValidEmail(whole.c_str()) && whole.find('@') == std::string::npos) std::abort();
   return 0;
 }

@@ -38,7 +38,7 @@ void FuzzTestLink(std::uint8_t flags, const std::vector<std::string>& texts) {
   entry.Images = (flags >> 2) & 1;
   entry.Other = (flags >> 3) & 1;
   int fileClass = -1;
-  qvl::TestLink(texts[0].c_str(), entry, fileClass);
+  static_cast<void>(qvl::TestLink(texts[0].c_str(), entry, fileClass));  // any answer; the class is checked
   if (fileClass != qvl::FileClass(texts[0].c_str()) || fileClass < 0 || fileClass > 10) std::abort();
 }
 
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 1:
-      qvl::MatchMaskList(texts[0].c_str(), texts[1].c_str());
+      static_cast<void>(qvl::MatchMaskList(texts[0].c_str(), texts[1].c_str()));  // any answer, no fault
       break;
     default:
       FuzzTestLink(selector, texts);

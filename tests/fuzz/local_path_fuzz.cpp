@@ -26,7 +26,7 @@ void CheckContained(const std::string& path, const std::string& base) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Input: mode byte, then address and stored name separated by a zero byte.
   if (size < 1) return 0;
-  const int mode = data[0] % 4;
+  const auto mode = static_cast<qvl::TStorageMode>(data[0] % 4);
   std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::size_t zero = rest.find('\0');
   const std::string address = rest.substr(0, zero).substr(0, 4000);
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string base = "/base/dir";
   const qvl::StorageLayout layout = qvl::MakeStorageLayout(base.c_str(), "/p/x.QVL", mode, "/tmp/t");
   qvl::UrlDatabase db;
-  db.Add("http://h/page.htm", "page.htm");
+  if (db.Add("http://h/page.htm", "page.htm") < 0) std::abort();
   char name[qvl::kLocalNameSize];
   qvl::MakeLocalName(name, address.c_str(), db, mode);
   if (std::strlen(name) >= qvl::kLocalNameSize) std::abort();

@@ -59,12 +59,12 @@ std::string Scan(const std::string& page, int storageMode, bool follow) {
   if (!WriteFile(input, page)) std::abort();
 
   auto project = qvl::NewProject();
-  project->StorageMode = static_cast<std::uint8_t>(storageMode);
+  project->StorageMode = static_cast<qvl::TStorageMode>(storageMode);
   auto entry = qvl::NewEntry();
   qvl::CopyBounded(entry->URL, "http://h/d/a.htm");
   entry->Images = entry->Audio = entry->Video = entry->Java = entry->ActiveX = entry->Plugins = entry->Other =
       entry->External = 1;
-  project->Entries.Append(std::move(entry));
+  if (project->Entries.Append(std::move(entry)) < 0) std::abort();
 
   NameFromPath registry;
   qvl::EmailCollector emails(true);

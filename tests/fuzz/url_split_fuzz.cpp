@@ -35,8 +35,8 @@ void SplitGeneral(const char* url) {
   Check(std::strlen(composed) < qvl::kUrlSize);
 
   char extension[qvl::kExtensionSize];
-  qvl::GetUrlExtension(url, extension);
-  Check(std::strlen(extension) < sizeof extension);
+  const bool hasExtension = qvl::GetUrlExtension(url, extension);
+  Check(std::strlen(extension) < sizeof extension && hasExtension == (extension[0] != '\0'));
 }
 
 void SplitWeb(const char* url) {
@@ -61,7 +61,7 @@ void SplitWeb(const char* url) {
   char file[qvl::kPathPartSize];
   qvl::SplitPathFile(url, directory, file);
   Check(std::strlen(directory) < sizeof directory && std::strlen(file) < sizeof file);
-  qvl::SameHostUnderDirectory(url, url);
+  static_cast<void>(qvl::SameHostUnderDirectory(url, url));  // any answer, no fault
 }
 
 void CopyRun(const char* url, std::size_t length) {

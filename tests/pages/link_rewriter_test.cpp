@@ -20,22 +20,22 @@ TEST(ClassifyLinkTag, TheLinkTagTable) {
     const char* link;
     const char* attribute;
   } cases[] = {
-      {"a", " href=x.htm", lkLink, "x.htm", "HREF"},
-      {"/A", " href=x.htm", lkNone, "", ""},
-      {"FORM", " method=post action=\"p.cgi\"", lkForm, "p.cgi", "ACTION"},
-      {"IsIndex", " action=s", lkForm, "s", "ACTION"},
-      {"IMG", " lowsrc=lo.gif src=hi.gif", lkLink, "hi.gif", "SRC"},
-      {"IMG", " usemap=#m lowsrc=lo.gif", lkLink, "lo.gif", "LOWSRC"},
-      {"IMG", " usemap=#m", lkLink, "#m", "USEMAP"},
-      {"IMG", " alt=x", lkLink, "", ""},
-      {"APPLET", " code=A.class codebase=cls/", lkLink, "cls/", "CODEBASE"},
-      {"APPLET", " archive=a.jar code=A.class", lkLink, "A.class", "CODE"},
-      {"EMBED", " pluginspage=p.htm src=s.mid", lkLink, "s.mid", "SRC"},
-      {"OBJECT", " usemap=#m data=d.swf", lkLink, "d.swf", "DATA"},
-      {"td", " background=bg.gif", lkLink, "bg.gif", "BACKGROUND"},
-      {"LINK", " rel=stylesheet href=s.css", lkLink, "s.css", "HREF"},
-      {"META", " http-equiv=refresh content=\"0; URL=n.htm\"", lkNone, "", ""},
-      {"P", " href=x.htm", lkNone, "", ""},
+      {"a", " href=x.htm", LinkKind::lkLink, "x.htm", "HREF"},
+      {"/A", " href=x.htm", LinkKind::lkNone, "", ""},
+      {"FORM", " method=post action=\"p.cgi\"", LinkKind::lkForm, "p.cgi", "ACTION"},
+      {"IsIndex", " action=s", LinkKind::lkForm, "s", "ACTION"},
+      {"IMG", " lowsrc=lo.gif src=hi.gif", LinkKind::lkLink, "hi.gif", "SRC"},
+      {"IMG", " usemap=#m lowsrc=lo.gif", LinkKind::lkLink, "lo.gif", "LOWSRC"},
+      {"IMG", " usemap=#m", LinkKind::lkLink, "#m", "USEMAP"},
+      {"IMG", " alt=x", LinkKind::lkLink, "", ""},
+      {"APPLET", " code=A.class codebase=cls/", LinkKind::lkLink, "cls/", "CODEBASE"},
+      {"APPLET", " archive=a.jar code=A.class", LinkKind::lkLink, "A.class", "CODE"},
+      {"EMBED", " pluginspage=p.htm src=s.mid", LinkKind::lkLink, "s.mid", "SRC"},
+      {"OBJECT", " usemap=#m data=d.swf", LinkKind::lkLink, "d.swf", "DATA"},
+      {"td", " background=bg.gif", LinkKind::lkLink, "bg.gif", "BACKGROUND"},
+      {"LINK", " rel=stylesheet href=s.css", LinkKind::lkLink, "s.css", "HREF"},
+      {"META", " http-equiv=refresh content=\"0; URL=n.htm\"", LinkKind::lkNone, "", ""},
+      {"P", " href=x.htm", LinkKind::lkNone, "", ""},
   };
   for (const auto& c : cases) {
     char link[kAttributeValueSize] = "stale";
@@ -49,15 +49,19 @@ TEST(ClassifyLinkTag, TheLinkTagTable) {
 TEST(HandleTag, FirstRunKeepsTheWebValueAndTheUpdateReadsItBack) {
   struct Case {
     const char* page;
-    int mode;
+    TStorageMode mode;
     const char* tag;
     const char* firstRun;
   } cases[] = {
-      {"http://h/a.htm", smLong, "A HREF=\"sub/b.htm\"", "A HREF=\"sub/b.htm\" OLDREF=\"sub/b.htm\""},
-      {"http://h/a.htm", smShort, "A HREF=\"sub/b.htm\"", "A HREF=\"b.htm\" OLDREF=\"sub/b.htm\""},
-      {"http://h/d/a.htm", smShort, "a class=x href=../b.htm", "a class=x href=b.htm OLDREF=\"../b.htm\""},
+      {"http://h/a.htm", TStorageMode::smLong, "A HREF=\"sub/b.htm\"",
+       "A HREF=\"sub/b.htm\" OLDREF=\"sub/b.htm\""},
+      {"http://h/a.htm", TStorageMode::smShort, "A HREF=\"sub/b.htm\"",
+       "A HREF=\"b.htm\" OLDREF=\"sub/b.htm\""},
+      {"http://h/d/a.htm", TStorageMode::smShort, "a class=x href=../b.htm",
+       "a class=x href=b.htm OLDREF=\"../b.htm\""},
       // A link holding a double quote is kept in single quotes.
-      {"http://h/a.htm", smShort, "a href='say\"hi\".htm'", "a href='say\"hi\".htm' OLDREF='say\"hi\".htm'"},
+      {"http://h/a.htm", TStorageMode::smShort, "a href='say\"hi\".htm'",
+       "a href='say\"hi\".htm' OLDREF='say\"hi\".htm'"},
   };
   for (const auto& c : cases) {
     PageSetup setup(c.page, c.mode);
@@ -72,14 +76,14 @@ TEST(HandleTag, FirstRunKeepsTheWebValueAndTheUpdateReadsItBack) {
 }
 
 TEST(HandleTag, ReferencesFollowTheStorageMode) {
-  PageSetup longDirs("http://h/a/b/p.htm", smLong);
+  PageSetup longDirs("http://h/a/b/p.htm", TStorageMode::smLong);
   EXPECT_EQ(longDirs.Handle("IMG SRC=\"/img/logo.gif\""),
             "IMG SRC=\"../../img/logo.gif\" OLDREF=\"/img/logo.gif\"");
   ASSERT_EQ(longDirs.registry.pushes.size(), 1u);
   EXPECT_EQ(longDirs.registry.pushes[0].url, "http://h/img/logo.gif");
   EXPECT_TRUE(longDirs.registry.pushes[0].notHtml);
 
-  PageSetup shortDirs("http://h/a/b/p.htm", smShort);
+  PageSetup shortDirs("http://h/a/b/p.htm", TStorageMode::smShort);
   EXPECT_EQ(shortDirs.Handle("IMG SRC=\"/img/logo.gif#x\""),
             "IMG SRC=\"logo.gif#x\" OLDREF=\"/img/logo.gif#x\"");
 }
@@ -166,7 +170,7 @@ TEST(HandleTag, MetaRefreshKeepsItsOldValueInsideContent) {
        "META NAME=\"refresh\" CONTENT=\"0; URL=../next.htm\""},
   };
   for (const auto& c : cases) {
-    PageSetup setup("http://h/d/p.htm", smShort);
+    PageSetup setup("http://h/d/p.htm", TStorageMode::smShort);
     setup.context.followLinks = c.follow;
     const std::string first = setup.Handle(c.tag);
     EXPECT_EQ(first, c.written);
@@ -175,10 +179,10 @@ TEST(HandleTag, MetaRefreshKeepsItsOldValueInsideContent) {
 }
 
 TEST(HandleTag, TheSameTargetFromTwoPagesIsQueuedOnceUnderOneName) {
-  PageSetup first("http://h/a/p.htm", smLong);
+  PageSetup first("http://h/a/p.htm", TStorageMode::smLong);
   EXPECT_EQ(first.Handle("IMG SRC=\"../img/x.gif\""), "IMG SRC=\"../img/x.gif\" OLDREF=\"../img/x.gif\"");
   // The second page shares the crawl's registry.
-  PageSetup second("http://h/q.htm", smLong);
+  PageSetup second("http://h/q.htm", TStorageMode::smLong);
   second.context.registry = &first.registry;
   second.context.page.level = 2;
   EXPECT_EQ(second.Handle("IMG SRC=\"img/x.gif\""), "IMG SRC=\"img/x.gif\" OLDREF=\"img/x.gif\"");
@@ -188,7 +192,7 @@ TEST(HandleTag, TheSameTargetFromTwoPagesIsQueuedOnceUnderOneName) {
 }
 
 TEST(HandleTag, ARedirectedPageResolvesAgainstItsFinalAddress) {
-  PageSetup setup("http://h/new/p.htm", smLong);
+  PageSetup setup("http://h/new/p.htm", TStorageMode::smLong);
   setup.context.location.url = "http://h/old/p.htm";
   EXPECT_EQ(setup.Handle("A HREF=b.htm"), "A HREF=../new/b.htm OLDREF=\"b.htm\"");
 }

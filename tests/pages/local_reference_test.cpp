@@ -45,7 +45,7 @@ TEST(RelativeLocalDirectory, FollowsTheStorageMode) {
   };
   for (const auto& c : cases) {
     char out[kRelativeDirectorySize];
-    RelativeLocalDirectory(out, c.mode, c.address);
+    RelativeLocalDirectory(out, static_cast<TStorageMode>(c.mode), c.address);
     EXPECT_STREQ(out, c.directory) << c.mode << " " << c.address;
   }
 }
@@ -68,7 +68,7 @@ TEST(LocalReference, RelativeToThePagesOwnDirectory) {
   };
   for (const auto& c : cases) {
     char out[kLocalReferenceSize];
-    LocalReference(out, c.mode, c.page, c.target, c.name);
+    LocalReference(out, static_cast<TStorageMode>(c.mode), c.page, c.target, c.name);
     EXPECT_STREQ(out, c.reference) << c.mode << " " << c.page << " -> " << c.target;
   }
 }

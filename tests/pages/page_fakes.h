@@ -58,15 +58,15 @@ class FakeLinkRegistry final : public LinkRegistry {
 // A project with one entry on host h, its links fetched, and a context for
 // a page of it that the rewriter writes into a string.
 struct PageSetup {
-  explicit PageSetup(const char* pageUrl = "http://h/a.htm", int storageMode = smShort)
+  explicit PageSetup(const char* pageUrl = "http://h/a.htm", TStorageMode storageMode = TStorageMode::smShort)
       : project(NewProject()), url(pageUrl) {
-    project->StorageMode = static_cast<std::uint8_t>(storageMode);
+    project->StorageMode = storageMode;
     auto entry = NewEntry();
     CopyBounded(entry->URL, "http://h/a.htm");
     entry->Images = 1;
     entry->Java = 1;
     entry->MaxLevels = 3;
-    project->Entries.Append(std::move(entry));
+    EXPECT_GE(project->Entries.Append(std::move(entry)), 0);
     context.page = {url.c_str(), 1, "a.htm", false, 0};
     context.location = context.page;
     context.project = project.get();

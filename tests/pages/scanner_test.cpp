@@ -29,7 +29,7 @@ class CountingEvents final : public PendingEvents {
 
 // One page scanned from a file in a scratch directory into another file.
 struct ScanSetup : PageSetup {
-  explicit ScanSetup(const std::string& page) : PageSetup("http://h/a.htm", smShort) {
+  explicit ScanSetup(const std::string& page) : PageSetup("http://h/a.htm", TStorageMode::smShort) {
     inputPath = dir.Write("in.tmp", page);
     outputPath = dir / "a.htm";
     context.inputPath = inputPath.c_str();

@@ -9,27 +9,30 @@
 namespace qvl {
 namespace {
 
-std::vector<std::pair<int, std::string>> Tokens(const char* text, std::size_t size = kTokenSize) {
-  std::vector<std::pair<int, std::string>> tokens;
+std::vector<std::pair<TokenKind, std::string>> Tokens(const char* text, std::size_t size = kTokenSize) {
+  std::vector<std::pair<TokenKind, std::string>> tokens;
   std::vector<char> out(size);
   std::size_t position = 0;
   char quote = 0;
-  while (int kind = NextToken(out.data(), size, text, position, quote, kTagSingles, kAttributeBlanks)) {
+  TokenKind kind;
+  while ((kind = NextToken(out.data(), size, text, position, quote, kTagSingles, kAttributeBlanks)) !=
+         TokenKind::tkEnd) {
     tokens.emplace_back(kind, quote == '\'' ? "'" + std::string(out.data()) : std::string(out.data()));
   }
   return tokens;
 }
 
 TEST(NextToken, CutsTheTextIntoBlanksSinglesQuotedStringsAndWords) {
-  using T = std::vector<std::pair<int, std::string>>;
-  EXPECT_EQ(Tokens("a =\"b c\"; 'd'e"), (T{{tkWord, "a"},
-                                           {tkBlank, " "},
-                                           {tkChar, "="},
-                                           {tkQuoted, "b c"},
-                                           {tkBlank, "; "},
-                                           {tkQuoted, "'d"},
-                                           {tkWord, "e"}}));
-  EXPECT_EQ(Tokens("x=\"open"), (T{{tkWord, "x"}, {tkChar, "="}, {tkQuoted, "open"}}));
+  using T = std::vector<std::pair<TokenKind, std::string>>;
+  EXPECT_EQ(Tokens("a =\"b c\"; 'd'e"), (T{{TokenKind::tkWord, "a"},
+                                           {TokenKind::tkBlank, " "},
+                                           {TokenKind::tkChar, "="},
+                                           {TokenKind::tkQuoted, "b c"},
+                                           {TokenKind::tkBlank, "; "},
+                                           {TokenKind::tkQuoted, "'d"},
+                                           {TokenKind::tkWord, "e"}}));
+  EXPECT_EQ(Tokens("x=\"open"),
+            (T{{TokenKind::tkWord, "x"}, {TokenKind::tkChar, "="}, {TokenKind::tkQuoted, "open"}}));
   EXPECT_EQ(Tokens(""), T{});
 }
 
@@ -39,7 +42,7 @@ TEST(NextToken, ALongTokenIsCutInTheBufferButPassedWhole) {
   const auto tokens = Tokens(text.c_str());
   ASSERT_EQ(tokens.size(), 5u);
   EXPECT_EQ(tokens[2].second, longValue.substr(0, 1024));
-  EXPECT_EQ(tokens[4], std::make_pair(int{tkWord}, std::string("b")));
+  EXPECT_EQ(tokens[4], std::make_pair(TokenKind::tkWord, std::string("b")));
 }
 
 TEST(ReadTagName, TakesOneTokenAfterBlanks) {

@@ -69,7 +69,7 @@ TEST(PtrList, CeilingRefusesTheNextInsertAndKeepsTheItemWithTheCaller) {
 
 TEST(PtrList, FindStopsAtTheFirstMatchEvenWhenItIsExcluded) {
   TPtrList<Item> list(4, 4);
-  for (int v : {7, 8, 7}) list.Append(MakeItem(v));
+  for (int v : {7, 8, 7}) EXPECT_GE(list.Append(MakeItem(v)), 0);
   struct Case {
     int key;
     int excluded;
@@ -83,7 +83,7 @@ TEST(PtrList, RemoveHandsBackReplaceReleasesAndDestroyReleasesInOrder) {
   std::vector<int> released;
   {
     TPtrList<Item> list(2, 1);
-    for (int v : {1, 2, 3}) list.Append(std::make_unique<Item>(v, &released));
+    for (int v : {1, 2, 3}) EXPECT_GE(list.Append(std::make_unique<Item>(v, &released)), 0);
     std::unique_ptr<Item> taken;
     EXPECT_EQ(list.Remove(3, &taken), 0);
     EXPECT_EQ(list.Remove(1, &taken), 1);
@@ -107,7 +107,7 @@ TEST(PtrList, SaveWritesCountThenItemsAndLoadHonoursSignedCount) {
   std::string path = dir / "list.bin";
   {
     TPtrList<Item> list(2, 2, SaveItem, LoadItem);
-    for (int v : {5, -6}) list.Append(MakeItem(v));
+    for (int v : {5, -6}) EXPECT_GE(list.Append(MakeItem(v)), 0);
     auto file = TRecordFile::Open(path.c_str(), true);
     ASSERT_TRUE(file);
     EXPECT_EQ(list.Save(*file), 2);
@@ -136,7 +136,7 @@ TEST(SortedList, SearchFindsTheFirstOfEqualKeys) {
   EXPECT_FALSE(empty.found);
   EXPECT_EQ(empty.position, 0);
 
-  for (int v : {5, 3, 1, 3}) list.Add(MakeItem(v));
+  for (int v : {5, 3, 1, 3}) EXPECT_GE(list.Add(MakeItem(v)), 0);
   struct Case {
     int key;
     bool found;
@@ -160,7 +160,7 @@ TEST(SortedList, SearchFindsTheFirstOfEqualKeys) {
 
 TEST(StringSet, OrdersUnsignedBytesKeepsDuplicatesAndWritesLines) {
   TStringSet set(100, 50);
-  for (const char* text : {"b", "\xe9t\xe9", "abc", "ab", "b", "Z"}) set.Add(text);
+  for (const char* text : {"b", "\xe9t\xe9", "abc", "ab", "b", "Z"}) EXPECT_GE(set.Add(text), 0);
   std::vector<std::string> sorted;
   for (int i = 0; i < set.Count(); ++i) sorted.push_back(set.Get(i));
   EXPECT_EQ(sorted, (std::vector<std::string>{"Z", "ab", "abc", "b", "b", "\xe9t\xe9"}));
@@ -186,8 +186,8 @@ TEST(StringSet, LoadKeepsAtMost4095Characters) {
   std::string path = dir / "set.bin";
   {
     TStringSet set(10, 5);
-    set.Add(std::string(5000, 'x').c_str());
-    set.Add("y");
+    EXPECT_GE(set.Add(std::string(5000, 'x').c_str()), 0);
+    EXPECT_GE(set.Add("y"), 0);
     auto file = TRecordFile::Open(path.c_str(), true);
     set.Save(*file);
     ASSERT_TRUE(file->Close());

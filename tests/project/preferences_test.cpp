@@ -83,7 +83,7 @@ void ExpectSamePreferences(const TPreferences& a, const TPreferences& b) {
 // write itself (plain passwords of old files, texts that do not fit).
 void WriteLayout(const std::string& path, const char* password, const char* webBrowser = "",
                  const char* lastProject = "") {
-  MakeDirectoryPath(path.substr(0, path.rfind('/')));
+  EXPECT_TRUE(MakeDirectoryPath(path.substr(0, path.rfind('/'))));
   auto f = TRecordFile::Open(path.c_str(), true);
   ASSERT_TRUE(f);
   f->WriteMagic(kPreferencesMagic);

@@ -42,14 +42,14 @@ class Document : public ::testing::Test {
   // A saved project with one entry, as another session left it.
   std::string SavedProject(const char* name, const char* url) {
     auto project = NewProject();
-    project->Entries.Append(NewEntryFromURL(url));
+    EXPECT_GE(project->Entries.Append(NewEntryFromURL(url)), 0);
     std::string path = scratch_ / name;
     EXPECT_EQ(SaveProject(path.c_str(), *project), 1);
     return path;
   }
 
   void MakeModified() {
-    AddEntry(document_.Project(), NewEntryFromURL("http://edited/"));
+    EXPECT_GE(AddEntry(document_.Project(), NewEntryFromURL("http://edited/")), 0);
     document_.SetModified();
   }
 
@@ -81,7 +81,7 @@ TEST_F(Document, OpenLoadsTheChosenFileAndRemembersIt) {
 
 TEST_F(Document, SavePromptAnswersDecideWhetherACommandGoesOn) {
   std::string path = SavedProject("b.QVL", "http://b/");
-  document_.SetFileName(path.c_str());
+  EXPECT_TRUE(document_.SetFileName(path.c_str()));
   ASSERT_EQ(document_.LoadCurrent(), 1);
 
   EXPECT_CALL(prompts_, AskSaveChanges()).Times(0);
@@ -121,7 +121,7 @@ TEST_F(Document, SaveAsOntoAnExistingFileOnlyOnYes) {
   std::string existing = SavedProject("c.QVL", "http://c/");
   std::string before = ReadWholeFile(existing);
   std::string original = scratch_ / "mine.QVL";
-  document_.SetFileName(original.c_str());
+  EXPECT_TRUE(document_.SetFileName(original.c_str()));
   MakeModified();
 
   EXPECT_CALL(prompts_, ChooseFileToSave(StrEq(original), _))
@@ -144,7 +144,7 @@ TEST_F(Document, SaveAsOntoAnExistingFileOnlyOnYes) {
 
 TEST_F(Document, FailedSaveKeepsTheModifiedFlagAndAnOverlongNameIsRefused) {
   std::string unwritable = scratch_ / "missing/d.QVL";
-  document_.SetFileName(unwritable.c_str());
+  EXPECT_TRUE(document_.SetFileName(unwritable.c_str()));
   MakeModified();
   EXPECT_EQ(document_.Save(), 0);
   EXPECT_TRUE(document_.Modified());
@@ -155,7 +155,7 @@ TEST_F(Document, FailedSaveKeepsTheModifiedFlagAndAnOverlongNameIsRefused) {
   std::string tooLong = scratch_.Path() + "/" + std::string(300, 'n') + ".QVL";
   EXPECT_FALSE(document_.SetFileName(tooLong.c_str()));
   EXPECT_CALL(prompts_, ChooseFileToSave(_, _)).WillOnce(DoAll(SetArgReferee<1>(tooLong), Return(true)));
-  document_.SetFileName("");
+  EXPECT_TRUE(document_.SetFileName(""));
   EXPECT_EQ(document_.Save(), 0) << "a cut name would save another file";
   EXPECT_STREQ(document_.FileName(), "");
 }

@@ -62,7 +62,7 @@ std::unique_ptr<TEntry> FullEntry(int seed, const char* pass) {
   std::strcpy(entry->Spare8, "spare eight");
   std::uint8_t* block = &entry->Enabled;
   for (int i = 0; i < 12; ++i) block[i] = static_cast<std::uint8_t>(seed + i + 2);
-  entry->QuickFilter = qfDirAll;
+  entry->QuickFilter = TQuickFilter::qfDirAll;
   entry->Spare1 = 0xf1;
   entry->Spare2 = 0xf2;
   entry->Spare3 = -12345;
@@ -120,12 +120,12 @@ TEST_F(ProjectFile, EntriesRoundTripWithEverySpareAndAProtectedPassword) {
   project->Spare3 = 0x7abc;
   project->DaysUpdate = 0;
   project->ExtractEmail = 1;
-  project->StorageMode = smLong;
+  project->StorageMode = TStorageMode::smLong;
   project->RemoveUnused = 1;
-  project->Entries.Append(FullEntry(1, "s3cr3t-Pa55"));
-  project->Entries.Append(FullEntry(2, ""));
+  EXPECT_GE(project->Entries.Append(FullEntry(1, "s3cr3t-Pa55")), 0);
+  EXPECT_GE(project->Entries.Append(FullEntry(2, "")), 0);
   std::string longPass(254, 'p');
-  project->Entries.Append(FullEntry(3, longPass.c_str()));
+  EXPECT_GE(project->Entries.Append(FullEntry(3, longPass.c_str())), 0);
 
   ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
   std::string bytes = ReadWholeFile(Path());
@@ -163,14 +163,15 @@ void WriteOldStyleFile(const std::string& path, const std::string& description, 
   std::uint8_t spare7[14] = {};
   file->WriteBytes(spare7, 14);
   for (const char* text : {"", url.c_str(), "desc", "", "", "user", pass}) file->WriteText(text);
-  const std::uint8_t block[13] = {1, 1, 0, 0, 0, 0, 0, 0, 3, 0, 0, 1, qfPageAll};
+  const std::uint8_t block[13] = {
+      1, 1, 0, 0, 0, 0, 0, 0, 3, 0, 0, 1, static_cast<std::uint8_t>(TQuickFilter::qfPageAll)};
   file->WriteBytes(block, 13);
   file->WriteU8(0);
   file->WriteS16(0);
   file->WriteS16(0);
   file->WriteS16(30);
   file->WriteU8(1);
-  file->WriteU8(smSingle);
+  file->WriteByteEnum(TStorageMode::smSingle);
   file->WriteU8(0);
   ASSERT_TRUE(file->Close());
 }
@@ -187,9 +188,9 @@ TEST_F(ProjectFile, PlainPasswordsAndOverlongTextsOfOtherWritersLoad) {
   EXPECT_STREQ(entry.Description, "desc");
   EXPECT_STREQ(entry.Pass, "plainpw");
   EXPECT_EQ(entry.MaxLevels, 3);
-  EXPECT_EQ(entry.QuickFilter, qfPageAll);
+  EXPECT_EQ(entry.QuickFilter, TQuickFilter::qfPageAll);
   EXPECT_EQ(loaded->DaysUpdate, 30);
-  EXPECT_EQ(loaded->StorageMode, smSingle);
+  EXPECT_EQ(loaded->StorageMode, TStorageMode::smSingle);
 }
 
 TEST_F(ProjectFile, ForeignAndTruncatedFiles) {
@@ -207,8 +208,8 @@ TEST_F(ProjectFile, DamagedFilesAreRefusedNamingTheField) {
   std::strcpy(project->Description, "desc");
   std::strcpy(project->BaseDir, "/copies");
   project->DaysUpdate = 55;
-  project->Entries.Append(FullEntry(1, ""));
-  project->Entries.Append(FullEntry(2, ""));
+  EXPECT_GE(project->Entries.Append(FullEntry(1, "")), 0);
+  EXPECT_GE(project->Entries.Append(FullEntry(2, "")), 0);
   ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
   const std::string whole = ReadWholeFile(Path());
   const std::size_t countAt = 15 + 2 + (2 + 4) + (2 + 7);
@@ -254,7 +255,7 @@ TEST_F(ProjectFile, FailedSaveReportsAndKeepsTheOldFile) {
   // rather than write a file that has lost it.
   std::string blocker = scratch_.Write("blocker", "");
   ScopedEnv noKey("QUORVALEN_HOME", blocker + "/config");
-  project->Entries.Append(FullEntry(1, "pw"));
+  EXPECT_GE(project->Entries.Append(FullEntry(1, "pw")), 0);
   EXPECT_EQ(SaveProject(Path().c_str(), *project), 0);
   EXPECT_EQ(ReadWholeFile(Path()), before);
 }

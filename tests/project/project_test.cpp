@@ -13,7 +13,7 @@ namespace {
 
 std::unique_ptr<TProject> ProjectWith(std::initializer_list<const char*> urls) {
   auto project = NewProject();
-  for (const char* url : urls) project->Entries.Append(NewEntryFromURL(url));
+  for (const char* url : urls) EXPECT_GE(project->Entries.Append(NewEntryFromURL(url)), 0);
   return project;
 }
 
@@ -29,7 +29,7 @@ TEST(ProjectModel, NewProjectAndNewEntryDefaults) {
   std::size_t length = std::strlen(project->BaseDir);
   ASSERT_GT(length, 0u);
   EXPECT_NE(project->BaseDir[length - 1], '/');
-  EXPECT_EQ(project->StorageMode, smShort);
+  EXPECT_EQ(project->StorageMode, TStorageMode::smShort);
   EXPECT_EQ(project->DaysUpdate, 10);
   EXPECT_EQ(project->SelIndex, 0);
   EXPECT_EQ(project->Entries.Capacity(), 20);
@@ -38,7 +38,8 @@ TEST(ProjectModel, NewProjectAndNewEntryDefaults) {
   EXPECT_STREQ(entry->URL, "http://a.example/");
   EXPECT_EQ(entry->Enabled, 1);
   EXPECT_EQ(entry->MaxLevels, 1);
-  EXPECT_EQ(entry->Images + entry->External + entry->SameDir + entry->QuickFilter, 0);
+  EXPECT_EQ(entry->Images + entry->External + entry->SameDir, 0);
+  EXPECT_EQ(entry->QuickFilter, TQuickFilter::qfCustomize);
   EXPECT_STREQ(NewEntryFromURL(std::string(400, 'u').c_str())->URL, std::string(254, 'u').c_str());
 }
 
@@ -50,7 +51,7 @@ TEST(ProjectModel, CopyEntryCarriesEverythingButAltHost) {
   entry->Spare3 = -7;
   entry->Spare7[13] = 9;
   entry->SameDir = 1;
-  entry->QuickFilter = qfSiteAll;
+  entry->QuickFilter = TQuickFilter::qfSiteAll;
   auto copy = CopyEntry(*entry);
   EXPECT_STREQ(copy->AltHost, "");
   EXPECT_STREQ(copy->Pass, "pw");
@@ -58,7 +59,7 @@ TEST(ProjectModel, CopyEntryCarriesEverythingButAltHost) {
   EXPECT_EQ(copy->Spare3, -7);
   EXPECT_EQ(copy->Spare7[13], 9);
   EXPECT_EQ(copy->SameDir, 1);
-  EXPECT_EQ(copy->QuickFilter, qfSiteAll);
+  EXPECT_EQ(copy->QuickFilter, TQuickFilter::qfSiteAll);
 
   TEntry work;
   AssignEntry(work, *entry);
@@ -81,7 +82,7 @@ TEST(ProjectModel, AddEntryPlacesAfterTheSelection) {
   };
   for (const auto& c : cases) {
     auto project = NewProject();
-    for (const char* url : c.before) project->Entries.Append(NewEntryFromURL(url));
+    for (const char* url : c.before) EXPECT_GE(project->Entries.Append(NewEntryFromURL(url)), 0);
     project->SelIndex = static_cast<std::int16_t>(c.selIndex);
     EXPECT_EQ(AddEntry(*project, NewEntryFromURL("new")), c.expectedIndex) << c.selIndex;
     EXPECT_EQ(project->SelIndex, c.expectedIndex);

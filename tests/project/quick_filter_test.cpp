@@ -9,12 +9,13 @@ namespace {
 
 TEST(QuickFilter, PresetsSetTheFilterFieldsOnly) {
   struct Case {
-    int item;
+    TQuickFilter item;
     int levels;
     int sameDir;
     int others;  // audio .. other
-  } cases[] = {{qfPageTextImages, 2, 0, 0}, {qfPageAll, 2, 0, 1},         {qfDirTextImages, 99, 1, 0},
-               {qfDirAll, 99, 1, 1},        {qfSiteTextImages, 99, 0, 0}, {qfSiteAll, 99, 0, 1}};
+  } cases[] = {{TQuickFilter::qfPageTextImages, 2, 0, 0},  {TQuickFilter::qfPageAll, 2, 0, 1},
+               {TQuickFilter::qfDirTextImages, 99, 1, 0},  {TQuickFilter::qfDirAll, 99, 1, 1},
+               {TQuickFilter::qfSiteTextImages, 99, 0, 0}, {TQuickFilter::qfSiteAll, 99, 0, 1}};
   for (const auto& c : cases) {
     auto entry = NewEntryFromURL("http://h/");
     std::strcpy(entry->Include, "*.htm");
@@ -24,15 +25,15 @@ TEST(QuickFilter, PresetsSetTheFilterFieldsOnly) {
     entry->Enabled = 0;
     ApplyQuickFilter(*entry, c.item);
     EXPECT_EQ(entry->QuickFilter, c.item);
-    EXPECT_EQ(entry->MaxLevels, c.levels) << c.item;
-    EXPECT_EQ(entry->SameDir, c.sameDir) << c.item;
-    EXPECT_EQ(entry->External, 0) << c.item;
+    EXPECT_EQ(entry->MaxLevels, c.levels) << QuickFilterName(c.item);
+    EXPECT_EQ(entry->SameDir, c.sameDir) << QuickFilterName(c.item);
+    EXPECT_EQ(entry->External, 0) << QuickFilterName(c.item);
     EXPECT_STREQ(entry->Include, "");
     EXPECT_STREQ(entry->Exclude, "");
     EXPECT_EQ(entry->Images, 1);
     for (auto flag :
          {entry->Audio, entry->Video, entry->Java, entry->ActiveX, entry->Plugins, entry->Other}) {
-      EXPECT_EQ(flag, c.others) << c.item;
+      EXPECT_EQ(flag, c.others) << QuickFilterName(c.item);
     }
     EXPECT_STREQ(entry->URL, "http://h/");
     EXPECT_STREQ(entry->User, "u");
@@ -42,12 +43,21 @@ TEST(QuickFilter, PresetsSetTheFilterFieldsOnly) {
 
 TEST(QuickFilter, CustomizeKeepsThePresetValues) {
   auto entry = NewEntry();
-  ApplyQuickFilter(*entry, qfDirAll);
-  ApplyQuickFilter(*entry, qfCustomize);
-  EXPECT_EQ(entry->QuickFilter, qfCustomize);
+  ApplyQuickFilter(*entry, TQuickFilter::qfDirAll);
+  ApplyQuickFilter(*entry, TQuickFilter::qfCustomize);
+  EXPECT_EQ(entry->QuickFilter, TQuickFilter::qfCustomize);
   EXPECT_EQ(entry->MaxLevels, 99);
   EXPECT_EQ(entry->SameDir, 1);
-  EXPECT_STREQ(QuickFilterName(qfSiteAll), "Site (All)");
+  EXPECT_STREQ(QuickFilterName(TQuickFilter::qfSiteAll), "Site (All)");
+}
+
+TEST(QuickFilter, AnUnknownStoredValueChangesNothing) {
+  auto entry = NewEntry();
+  ApplyQuickFilter(*entry, TQuickFilter::qfDirAll);
+  const auto damaged = static_cast<TQuickFilter>(7);
+  ApplyQuickFilter(*entry, damaged);
+  EXPECT_EQ(entry->QuickFilter, TQuickFilter::qfDirAll);
+  EXPECT_STREQ(QuickFilterName(damaged), "");
 }
 
 }  // namespace

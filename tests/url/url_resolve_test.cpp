@@ -89,8 +89,9 @@ std::string Clean(void (*pass)(char*), const char* path) {
 }
 
 void SingleDots(char* path) { RemoveSingleDotSegments(path); }
-void OneDotDotPass(char* path) { RemoveDotDotSegments(path); }
-void OneSequencePass(char* path) { RemoveDotSequences(path); }
+// The passes' "something changed" flags are checked by the expected texts.
+void OneDotDotPass(char* path) { static_cast<void>(RemoveDotDotSegments(path)); }
+void OneSequencePass(char* path) { static_cast<void>(RemoveDotSequences(path)); }
 
 TEST(RemoveDotSegments, EachPassAsDefined) {
   struct Case {

@@ -1,0 +1,212 @@
+#include "ui/tfentry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "project/quick_filter.h"
+#include "ui/app_title.h"
+#include "ui/help_context.h"
+#include "ui/text_fields.h"
+#include "url/url.h"
+
+namespace qvl::ui {
+
+namespace {
+constexpr int kQuickFilterItems = 7;
+// An entry's texts keep 254 characters.
+constexpr int kTextLength = static_cast<int>(kEntryTextSize) - 1;
+
+template <typename T>
+T* Named(T* widget, const char* name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+QLineEdit* TextEdit(const char* name) {
+  auto* edit = Named(new QLineEdit, name);
+  edit->setMaxLength(kTextLength);
+  return edit;
+}
+}  // namespace
+
+TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
+    : QDialog(parent),
+      prompter_(prompter),
+      EdURL(TextEdit("EdURL")),
+      EdDec(TextEdit("EdDec")),
+      ChEnabled(Named(new QCheckBox("Enabled"), "ChEnabled")),
+      CBQuick(Named(new QComboBox, "CBQuick")),
+      UpDownLevels(Named(new QSpinBox, "UpDownLevels")),
+      ChExternal(Named(new QCheckBox("Include external links"), "ChExternal")),
+      ChSameDir(Named(new QCheckBox("Same Directory"), "ChSameDir")),
+      CBImages(Named(new QCheckBox("Images"), "CBImages")),
+      CBAudio(Named(new QCheckBox("Audio"), "CBAudio")),
+      CBVideo(Named(new QCheckBox("Video"), "CBVideo")),
+      CBJava(Named(new QCheckBox("Java"), "CBJava")),
+      CBActiveX(Named(new QCheckBox("ActiveX"), "CBActiveX")),
+      CBPlug(Named(new QCheckBox("Plugins"), "CBPlug")),
+      CBOther(Named(new QCheckBox("Other"), "CBOther")),
+      EdInclude(TextEdit("EdInclude")),
+      EdExclude(TextEdit("EdExclude")),
+      EdUser(TextEdit("EdUser")),
+      EdPass(TextEdit("EdPass")),
+      BOK(Named(new QPushButton("&OK"), "BOK")),
+      BCancel(Named(new QPushButton("&Cancel"), "BCancel")) {
+  setObjectName("TFEntry");
+  for (int item = 0; item < kQuickFilterItems; ++item) CBQuick->addItem(QuickFilterName(item));
+  UpDownLevels->setRange(1, 99);
+  EdPass->setEchoMode(QLineEdit::Password);
+  EdInclude->setToolTip("Masks separated by blanks, e.g. *.htm */docs/*");
+  EdExclude->setToolTip(EdInclude->toolTip());
+
+  auto* address = new QGroupBox("Starting Address");
+  auto* addressForm = new QFormLayout(address);
+  addressForm->addRow("URL (http://)", EdURL);
+  addressForm->addRow("Description:", EdDec);
+  addressForm->addRow(ChEnabled);
+
+  auto* classes = new QGroupBox("Files to Include");
+  auto* classGrid = new QGridLayout(classes);
+  classGrid->addWidget(CBImages, 0, 0);
+  classGrid->addWidget(CBAudio, 1, 0);
+  classGrid->addWidget(CBVideo, 2, 0);
+  classGrid->addWidget(CBJava, 0, 1);
+  classGrid->addWidget(CBActiveX, 1, 1);
+  classGrid->addWidget(CBPlug, 2, 1);
+  classGrid->addWidget(CBOther, 3, 0);
+
+  auto* filters = new QGroupBox("Filters");
+  auto* filterForm = new QFormLayout(filters);
+  filterForm->addRow("Quick Filter:", CBQuick);
+  filterForm->addRow("Levels (1-99):", UpDownLevels);
+  filterForm->addRow(ChExternal);
+  filterForm->addRow(ChSameDir);
+  filterForm->addRow(classes);
+  filterForm->addRow("Include Links:", EdInclude);
+  filterForm->addRow("Exclude Links:", EdExclude);
+
+  auto* credentials = new QGroupBox("HTTP Authentification");
+  auto* credentialForm = new QFormLayout(credentials);
+  credentialForm->addRow("Username:", EdUser);
+  credentialForm->addRow("Password:", EdPass);
+
+  auto* buttons = new QDialogButtonBox;
+  BOK->setDefault(true);
+  buttons->addButton(BOK, QDialogButtonBox::AcceptRole);
+  buttons->addButton(BCancel, QDialogButtonBox::RejectRole);
+  // OK is checked before the dialog may close.
+  connect(BOK, &QPushButton::clicked, this, &TFEntry::BOKClick);
+  connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(CBQuick, &QComboBox::activated, this, &TFEntry::CBQuickChange);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(address);
+  layout->addWidget(filters);
+  layout->addWidget(credentials);
+  layout->addWidget(buttons);
+  resize(358, 348);
+}
+
+void TFEntry::ShowFilters(const TEntry& entry) {
+  UpDownLevels->setValue(entry.MaxLevels);
+  ChExternal->setChecked(entry.External != 0);
+  ChSameDir->setChecked(entry.SameDir != 0);
+  CBImages->setChecked(entry.Images != 0);
+  CBAudio->setChecked(entry.Audio != 0);
+  CBVideo->setChecked(entry.Video != 0);
+  CBJava->setChecked(entry.Java != 0);
+  CBActiveX->setChecked(entry.ActiveX != 0);
+  CBPlug->setChecked(entry.Plugins != 0);
+  CBOther->setChecked(entry.Other != 0);
+  EdInclude->setText(FieldText(entry.Include));
+  EdExclude->setText(FieldText(entry.Exclude));
+}
+
+void TFEntry::SetFiltersEnabled(bool enabled) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{UpDownLevels, ChExternal, ChSameDir, CBImages, CBAudio, CBVideo,
+                                       CBJava, CBActiveX, CBPlug, CBOther, EdInclude, EdExclude}) {
+    control->setEnabled(enabled);
+  }
+}
+
+void TFEntry::Load(const TEntry& entry) {
+  EdURL->setText(FieldText(entry.URL));
+  EdDec->setText(FieldText(entry.Description));
+  ChEnabled->setChecked(entry.Enabled != 0);
+  CBQuick->setCurrentIndex(entry.QuickFilter < kQuickFilterItems ? entry.QuickFilter : 0);
+  EdUser->setText(FieldText(entry.User));
+  EdPass->setText(FieldText(entry.Pass));
+  ShowFilters(entry);
+  SetFiltersEnabled(CBQuick->currentIndex() == 0);
+}
+
+void TFEntry::Store(TEntry& entry) const {
+  StoreField(entry.URL, EdURL->text().trimmed());
+  StoreField(entry.Description, EdDec->text());
+  StoreField(entry.Include, EdInclude->text());
+  StoreField(entry.Exclude, EdExclude->text());
+  StoreField(entry.User, EdUser->text());
+  StoreField(entry.Pass, EdPass->text());
+  entry.Enabled = ChEnabled->isChecked() ? 1 : 0;
+  entry.External = ChExternal->isChecked() ? 1 : 0;
+  entry.SameDir = ChSameDir->isChecked() ? 1 : 0;
+  entry.Images = CBImages->isChecked() ? 1 : 0;
+  entry.Audio = CBAudio->isChecked() ? 1 : 0;
+  entry.Video = CBVideo->isChecked() ? 1 : 0;
+  entry.Java = CBJava->isChecked() ? 1 : 0;
+  entry.ActiveX = CBActiveX->isChecked() ? 1 : 0;
+  entry.Plugins = CBPlug->isChecked() ? 1 : 0;
+  entry.Other = CBOther->isChecked() ? 1 : 0;
+  entry.MaxLevels = static_cast<std::uint8_t>(UpDownLevels->value());
+  entry.QuickFilter = static_cast<std::uint8_t>(CBQuick->currentIndex());
+}
+
+bool TFEntry::EditEntry(TEntry& work, const QString& title, int helpContext) {
+  Load(work);
+  setWindowTitle(title);
+  SetHelpContext(this, helpContext);
+  if (exec() != QDialog::Accepted) return false;
+  Store(work);
+  return true;
+}
+
+void TFEntry::BOKClick() {
+  const QByteArray address = EdURL->text().trimmed().toUtf8();
+  if (IsWebAddress(address.constData())) {
+    accept();
+    return;
+  }
+  prompter_.Message(this, kAppTitle,
+                    "Please enter a valid address: it starts with http:// or www. and names a server.",
+                    MessageIcon::Exclamation);
+  EdURL->setFocus();
+}
+
+void TFEntry::CBQuickChange(int item) {
+  if (item == 0) {
+    SetFiltersEnabled(true);
+    return;
+  }
+  TEntry shown;
+  Store(shown);
+  ApplyQuickFilter(shown, item);
+  ShowFilters(shown);
+  SetFiltersEnabled(false);
+}
+
+bool EditEntryDialog(QWidget* parent, TEntry& work, EntryDialogKind kind, Prompter& prompter) {
+  TFEntry dialog(prompter, parent);
+  const bool adding = kind == EntryDialogKind::Add;
+  return dialog.EditEntry(work, adding ? "Add Entry" : "Edit Entry", adding ? kHelpAddEntry : kHelpEditEntry);
+}
+
+}  // namespace qvl::ui

@@ -1,0 +1,67 @@
+#pragma once
+// The entry dialog: one starting address with its crawl rules and HTTP
+// credentials. It edits a work entry that it writes only on OK.
+#include <QDialog>
+
+#include "project/entry.h"
+#include "ui/main_dialogs.h"
+#include "ui/prompter.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace qvl::ui {
+
+class TFEntry : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFEntry(Prompter& prompter, QWidget* parent = nullptr);
+
+  // Shows entry's values; the filter controls are disabled under a preset.
+  void Load(const TEntry& entry);
+  // Writes the controls' values into entry.
+  void Store(TEntry& entry) const;
+  // The whole dialog: load, show modally, store on OK. True on OK.
+  bool EditEntry(TEntry& work, const QString& title, int helpContext);
+
+ public slots:
+  // Closes with OK only for a valid address; otherwise says so and puts the
+  // focus back on the address.
+  void BOKClick();
+  void CBQuickChange(int item);
+
+ private:
+  void ShowFilters(const TEntry& entry);
+  void SetFiltersEnabled(bool enabled);
+
+  Prompter& prompter_;
+  QLineEdit* EdURL;
+  QLineEdit* EdDec;
+  QCheckBox* ChEnabled;
+  QComboBox* CBQuick;
+  QSpinBox* UpDownLevels;
+  QCheckBox* ChExternal;
+  QCheckBox* ChSameDir;
+  QCheckBox* CBImages;
+  QCheckBox* CBAudio;
+  QCheckBox* CBVideo;
+  QCheckBox* CBJava;
+  QCheckBox* CBActiveX;
+  QCheckBox* CBPlug;
+  QCheckBox* CBOther;
+  QLineEdit* EdInclude;
+  QLineEdit* EdExclude;
+  QLineEdit* EdUser;
+  QLineEdit* EdPass;
+  QPushButton* BOK;
+  QPushButton* BCancel;
+};
+
+// The dialog as the main window opens it for Add or Edit.
+bool EditEntryDialog(QWidget* parent, TEntry& work, EntryDialogKind kind, Prompter& prompter);
+
+}  // namespace qvl::ui

@@ -1,0 +1,125 @@
+#include "ui/tflocal.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "ui/help_context.h"
+#include "ui/text_fields.h"
+
+namespace qvl::ui {
+
+namespace {
+constexpr const char* kModeTexts[3] = {"Build Single Directory for all the project.",
+                                       "Build Short Directory for each Site",
+                                       "Build Long Directories for any Site"};
+}  // namespace
+
+TFLocal::TFLocal(QWidget* parent)
+    : QDialog(parent),
+      EdDDir(new QLineEdit),
+      RGMode(new QButtonGroup(this)),
+      CBRemove(new QCheckBox("Remove Unused Files when Update")),
+      EdDesc(new QLineEdit),
+      UpDownDays(new QSpinBox),
+      CBfemail(new QCheckBox("Extrack email addresses")),
+      Button4(new QPushButton("&OK")),
+      Button5(new QPushButton("&Cancel")) {
+  setObjectName("TFLocal");
+  EdDDir->setObjectName("EdDDir");
+  EdDDir->setMaxLength(static_cast<int>(kBaseDirSize) - 1);
+  CBRemove->setObjectName("CBRemove");
+  EdDesc->setObjectName("EdDesc");
+  EdDesc->setMaxLength(static_cast<int>(kProjectDescriptionSize) - 1);
+  UpDownDays->setObjectName("UpDownDays");
+  UpDownDays->setRange(0, 100);
+  CBfemail->setObjectName("CBfemail");
+  Button4->setObjectName("Button4");
+  Button5->setObjectName("Button5");
+
+  auto* modes = new QGroupBox("Storage Mode");
+  modes->setObjectName("RGMode");
+  auto* modeLayout = new QVBoxLayout(modes);
+  for (int mode = 0; mode < 3; ++mode) {
+    modeButtons_[mode] = new QRadioButton;
+    modeButtons_[mode]->setObjectName(QString("RGMode%1").arg(mode));
+    RGMode->addButton(modeButtons_[mode], mode);
+    modeLayout->addWidget(modeButtons_[mode]);
+  }
+  connect(EdDDir, &QLineEdit::textChanged, this, &TFLocal::ShowExamples);
+
+  auto* days = new QFormLayout;
+  days->addRow("Days update:", UpDownDays);
+
+  auto* buttons = new QDialogButtonBox;
+  Button4->setDefault(true);
+  buttons->addButton(Button4, QDialogButtonBox::AcceptRole);
+  buttons->addButton(Button5, QDialogButtonBox::RejectRole);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Base Download Directory"));
+  layout->addWidget(EdDDir);
+  layout->addWidget(modes);
+  layout->addWidget(CBRemove);
+  layout->addWidget(new QLabel("Project Description:"));
+  layout->addWidget(EdDesc);
+  layout->addLayout(days);
+  layout->addWidget(CBfemail);
+  layout->addWidget(buttons);
+  resize(350, 301);
+}
+
+void TFLocal::ShowExamples() {
+  QString base = EdDDir->text();
+  while (base.endsWith('/') && base.size() > 1) base.chop(1);
+  const QString examples[3] = {base + "/project", base + "/www.site.com", base + "/www.site.com/dir/subdir"};
+  for (int mode = 0; mode < 3; ++mode) {
+    modeButtons_[mode]->setText(QString("%1 (\"%2\")").arg(kModeTexts[mode], examples[mode]));
+  }
+}
+
+void TFLocal::Load(const TProject& project) {
+  EdDesc->setText(FieldText(project.Description));
+  EdDDir->setText(FieldText(project.BaseDir));
+  CBRemove->setChecked(project.RemoveUnused != 0);
+  CBfemail->setChecked(project.ExtractEmail != 0);
+  const int mode = project.StorageMode <= 2 ? project.StorageMode : 1;
+  modeButtons_[mode]->setChecked(true);
+  UpDownDays->setValue(project.DaysUpdate);
+  ShowExamples();
+}
+
+void TFLocal::Store(TProject& project) const {
+  StoreField(project.Description, EdDesc->text());
+  StoreField(project.BaseDir, EdDDir->text().trimmed());
+  project.DaysUpdate = static_cast<std::int16_t>(UpDownDays->value());
+  project.ExtractEmail = CBfemail->isChecked() ? 1 : 0;
+  project.RemoveUnused = CBRemove->isChecked() ? 1 : 0;
+  project.StorageMode = static_cast<std::uint8_t>(RGMode->checkedId() >= 0 ? RGMode->checkedId() : 1);
+}
+
+bool TFLocal::EditLocalOptions(TProject& project, const QString& title, int helpContext) {
+  Load(project);
+  setWindowTitle(title);
+  SetHelpContext(this, helpContext);
+  if (exec() != QDialog::Accepted) return false;
+  Store(project);
+  return true;
+}
+
+bool EditLocalOptionsDialog(QWidget* parent, TProject& project) {
+  TFLocal dialog(parent);
+  return dialog.EditLocalOptions(project, "Local Options", kHelpLocalOptions);
+}
+
+}  // namespace qvl::ui

@@ -1,0 +1,199 @@
+#include "ui/tfoption.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "ui/app_title.h"
+#include "ui/help_context.h"
+#include "ui/text_fields.h"
+
+namespace qvl::ui {
+
+namespace {
+constexpr int kTextLength = 254;
+constexpr int kTimeOutStep = 5;
+
+template <typename T>
+T* Named(T* widget, const char* name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+QSpinBox* NumberBox(const char* name, int low, int high, int step = 1) {
+  auto* box = Named(new QSpinBox, name);
+  box->setRange(low, high);
+  box->setSingleStep(step);
+  return box;
+}
+
+QLineEdit* TextEdit(const char* name) {
+  auto* edit = Named(new QLineEdit, name);
+  edit->setMaxLength(kTextLength);
+  return edit;
+}
+}  // namespace
+
+TFOption::TFOption(Prompter& prompter, QWidget* parent)
+    : QDialog(parent),
+      prompter_(prompter),
+      tabs_(Named(new QTabWidget, "PageControl1")),
+      EdWebBrowser(TextEdit("EdWebBrowser")),
+      BGetBrowser(Named(new QPushButton(">>"), "BGetBrowser")),
+      BDetect(Named(new QPushButton("&Autodetect"), "BDetect")),
+      EdMinDisk(NumberBox("EdMinDisk", 0, 32767)),
+      CBAbout(Named(new QCheckBox("Show About box at startup"), "CBAbout")),
+      UpDownCnx(NumberBox("UpDownCnx", 1, 100)),
+      UpDownTimeOut(NumberBox("UpDownTimeOut", 5, 120, kTimeOutStep)),
+      UpDownMaxRe(NumberBox("UpDownMaxRe", 1, 20)),
+      CBProxy(Named(new QCheckBox("Use HTTP proxy server"), "CBProxy")),
+      EdProxyAdd(TextEdit("EdProxyAdd")),
+      // 0 stands for a port not chosen yet; a proxy in use needs a real one.
+      EdProxyPort(NumberBox("EdProxyPort", 0, 65535)),
+      EdUser(TextEdit("EdUser")),
+      EdPass(TextEdit("EdPass")),
+      Button4(Named(new QPushButton("&OK"), "Button4")),
+      Button5(Named(new QPushButton("&Cancel"), "Button5")) {
+  setObjectName("TFOption");
+  EdPass->setEchoMode(QLineEdit::Password);
+
+  auto* general = new QWidget;
+  auto* browserGroup = new QGroupBox("Web Browser");
+  auto* browserRow = new QHBoxLayout(browserGroup);
+  browserRow->addWidget(EdWebBrowser, 1);
+  browserRow->addWidget(BGetBrowser);
+  browserRow->addWidget(BDetect);
+  auto* generalForm = new QFormLayout;
+  generalForm->addRow("Minimum Disk Space (MB)", EdMinDisk);
+  generalForm->addRow(CBAbout);
+  auto* generalLayout = new QVBoxLayout(general);
+  generalLayout->addWidget(browserGroup);
+  generalLayout->addLayout(generalForm);
+  generalLayout->addStretch();
+
+  auto* connections = new QWidget;
+  auto* connectionForm = new QFormLayout(connections);
+  connectionForm->addRow("Max Concurrent Connections:", UpDownCnx);
+  connectionForm->addRow("Timeout (seconds):", UpDownTimeOut);
+  connectionForm->addRow("Max Retries before error:", UpDownMaxRe);
+
+  auto* advanced = new QWidget;
+  auto* proxyForm = new QFormLayout;
+  proxyForm->addRow(CBProxy);
+  proxyForm->addRow("Proxy Address:", EdProxyAdd);
+  proxyForm->addRow("Proxy Port:", EdProxyPort);
+  auto* credentials = new QGroupBox("HTTP Authentification");
+  auto* credentialForm = new QFormLayout(credentials);
+  credentialForm->addRow("Username:", EdUser);
+  credentialForm->addRow("Password:", EdPass);
+  auto* advancedLayout = new QVBoxLayout(advanced);
+  advancedLayout->addLayout(proxyForm);
+  advancedLayout->addWidget(credentials);
+
+  tabs_->addTab(general, "General Options");
+  tabs_->addTab(connections, "Connections");
+  tabs_->addTab(advanced, "Advanced");
+
+  auto* buttons = new QDialogButtonBox;
+  Button4->setDefault(true);
+  buttons->addButton(Button4, QDialogButtonBox::AcceptRole);
+  buttons->addButton(Button5, QDialogButtonBox::RejectRole);
+  connect(Button4, &QPushButton::clicked, this, &TFOption::Button4Click);
+  connect(Button5, &QPushButton::clicked, this, &QDialog::reject);
+  connect(CBProxy, &QCheckBox::clicked, this, &TFOption::CBProxyClick);
+  connect(BDetect, &QPushButton::clicked, this, &TFOption::BDetectClick);
+  connect(BGetBrowser, &QPushButton::clicked, this, &TFOption::BGetBrowserClick);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_);
+  layout->addWidget(buttons);
+  resize(349, 237);
+}
+
+void TFOption::Load(const TPreferences& prefs) {
+  EdWebBrowser->setText(FieldText(prefs.WebBrowser));
+  EdMinDisk->setValue(prefs.MinDisk);
+  CBAbout->setChecked(prefs.ShowAbout != 0);
+  UpDownCnx->setValue(prefs.MaxConnections);
+  UpDownTimeOut->setValue(prefs.TimeOut);
+  UpDownMaxRe->setValue(prefs.MaxRetries);
+  CBProxy->setChecked(prefs.UseProxy != 0);
+  EdProxyAdd->setText(FieldText(prefs.ProxyAddress));
+  EdProxyPort->setValue(ProxyPortNumber(prefs));
+  EdUser->setText(FieldText(prefs.HttpUser));
+  EdPass->setText(FieldText(prefs.HttpPass));
+  CBProxyClick();
+  tabs_->setCurrentIndex(0);
+}
+
+void TFOption::Store(TPreferences& prefs) const {
+  StoreField(prefs.WebBrowser, EdWebBrowser->text().trimmed());
+  StoreField(prefs.HttpUser, EdUser->text());
+  StoreField(prefs.HttpPass, EdPass->text());
+  StoreField(prefs.ProxyAddress, EdProxyAdd->text().trimmed());
+  prefs.MinDisk = static_cast<std::int16_t>(EdMinDisk->value());
+  prefs.MaxConnections = static_cast<std::int16_t>(UpDownCnx->value());
+  prefs.TimeOut = static_cast<std::int16_t>(UpDownTimeOut->value());
+  prefs.MaxRetries = static_cast<std::int16_t>(UpDownMaxRe->value());
+  // Kept in 16 bits; read back unsigned (ProxyPortNumber).
+  prefs.ProxyPort = static_cast<std::int16_t>(static_cast<std::uint16_t>(EdProxyPort->value()));
+  prefs.UseProxy = CBProxy->isChecked() ? 1 : 0;
+  prefs.ShowAbout = CBAbout->isChecked() ? 1 : 0;
+}
+
+bool TFOption::EditPreferences(TPreferences& prefs, int helpContext) {
+  Load(prefs);
+  setWindowTitle("Preferences");
+  SetHelpContext(this, helpContext);
+  if (exec() != QDialog::Accepted) return false;
+  Store(prefs);
+  return true;
+}
+
+void TFOption::Button4Click() {
+  auto refuse = [this](int tab, QWidget* field, const char* text) {
+    prompter_.Message(this, kAppTitle, text, MessageIcon::Exclamation);
+    tabs_->setCurrentIndex(tab);
+    field->setFocus();
+  };
+  if (UpDownTimeOut->value() % kTimeOutStep != 0) {
+    return refuse(1, UpDownTimeOut, "Timeout (seconds) must be 5 to 120 in steps of 5.");
+  }
+  if (CBProxy->isChecked() && EdProxyPort->value() < 1) {
+    return refuse(2, EdProxyPort, "Proxy Port must be from 1 to 65535 when the proxy is used.");
+  }
+  if (CBProxy->isChecked() && EdProxyAdd->text().trimmed().isEmpty()) {
+    return refuse(2, EdProxyAdd, "Proxy Address must name the proxy server when the proxy is used.");
+  }
+  accept();
+}
+
+void TFOption::CBProxyClick() {
+  EdProxyAdd->setEnabled(CBProxy->isChecked());
+  EdProxyPort->setEnabled(CBProxy->isChecked());
+}
+
+void TFOption::BDetectClick() {
+  char detected[sizeof TPreferences{}.WebBrowser] = "";
+  if (DetectBrowser(detected, sizeof detected)) EdWebBrowser->setText(FieldText(detected));
+}
+
+void TFOption::BGetBrowserClick() {
+  const QString chosen = prompter_.ChooseOpenFile(this, "Choose the web browser",
+                                                  EdWebBrowser->text().left(260), "Programs (*)");
+  if (!chosen.isEmpty()) EdWebBrowser->setText(chosen);
+}
+
+bool EditPreferencesDialog(QWidget* parent, TPreferences& prefs, Prompter& prompter) {
+  TFOption dialog(prompter, parent);
+  return dialog.EditPreferences(prefs, kHelpPreferences);
+}
+
+}  // namespace qvl::ui

@@ -1,0 +1,58 @@
+#pragma once
+// The program's preferences: the browser, the free disk floor, the
+// connection limits, the proxy and the default HTTP credentials.
+#include <QDialog>
+
+#include "project/preferences.h"
+#include "ui/prompter.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+namespace qvl::ui {
+
+class TFOption : public QDialog {
+  Q_OBJECT
+
+ public:
+  TFOption(Prompter& prompter, QWidget* parent = nullptr);
+
+  void Load(const TPreferences& prefs);
+  void Store(TPreferences& prefs) const;
+  // Load, show modally (first tab), store on OK. True on OK.
+  bool EditPreferences(TPreferences& prefs, int helpContext);
+
+ public slots:
+  // Closes with OK unless a number is out of its range; that field is named
+  // and gets the focus.
+  void Button4Click();
+  void CBProxyClick();
+  void BDetectClick();
+  void BGetBrowserClick();
+
+ private:
+  Prompter& prompter_;
+  QTabWidget* tabs_;
+  QLineEdit* EdWebBrowser;
+  QPushButton* BGetBrowser;
+  QPushButton* BDetect;
+  QSpinBox* EdMinDisk;
+  QCheckBox* CBAbout;
+  QSpinBox* UpDownCnx;
+  QSpinBox* UpDownTimeOut;
+  QSpinBox* UpDownMaxRe;
+  QCheckBox* CBProxy;
+  QLineEdit* EdProxyAdd;
+  QSpinBox* EdProxyPort;
+  QLineEdit* EdUser;
+  QLineEdit* EdPass;
+  QPushButton* Button4;
+  QPushButton* Button5;
+};
+
+bool EditPreferencesDialog(QWidget* parent, TPreferences& prefs, Prompter& prompter);
+
+}  // namespace qvl::ui

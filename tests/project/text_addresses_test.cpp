@@ -1,0 +1,58 @@
+#include "project/text_addresses.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "project/entry.h"
+
+namespace qvl {
+namespace {
+
+std::vector<std::string> Urls(const TProject& project) {
+  std::vector<std::string> urls;
+  for (int i = 0; i < project.Entries.Count(); ++i) urls.push_back(project.Entries.Get(i)->URL);
+  return urls;
+}
+
+TEST(AddAddressesFromText, AddsNewAddressesAfterTheSelectedEntryInTheirOrder) {
+  auto project = NewProject();
+  for (const char* url : {"http://a/", "http://b/", "http://c/"})
+    (void)AddEntry(*project, NewEntryFromURL(url));
+  project->SelIndex = 0;
+  const auto added = AddAddressesFromText(
+      *project, "see http://x/one.htm, and http://b (known, no slash)\nthen http://y/two.htm.");
+  EXPECT_EQ(added, (std::vector<int>{1, 2}));
+  EXPECT_EQ(Urls(*project), (std::vector<std::string>{"http://a/", "http://x/one.htm", "http://y/two.htm",
+                                                      "http://b/", "http://c/"}));
+  EXPECT_EQ(project->SelIndex, 2) << "the selection follows the last added";
+  const TEntry& entry = *project->Entries.Get(1);
+  EXPECT_EQ(entry.Enabled, 1);
+  EXPECT_EQ(entry.MaxLevels, 1);
+}
+
+TEST(AddAddressesFromText, TakesEachAddressOnceAndOnlyWhatItCanKeep) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> urls;
+  };
+  const std::vector<Case> cases = {
+      {"twice in the text", "http://x/ and again http://x/", {"http://x/"}},
+      {"with and without the slash", "http://x http://x/", {"http://x"}},
+      {"only the exact lower-case prefix", "HTTP://x/ www.y.com/ https://z/", {}},
+      {"the bare prefix", "http:// alone", {}},
+      {"too long for an entry", "http://x/" + std::string(300, 'a'), {}},
+      {"no text", "", {}},
+      {"a NUL ends the text", std::string("http://x/\0http://y/", 19), {"http://x/"}},
+  };
+  for (const Case& c : cases) {
+    auto project = NewProject();
+    (void)AddAddressesFromText(*project, c.text);
+    EXPECT_EQ(Urls(*project), c.urls) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace qvl

@@ -1,0 +1,162 @@
+// The local options and preferences dialogs on the offscreen platform.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QtTest>
+#include <cstring>
+
+#include "project/preferences.h"
+#include "ui/scripted_prompter.h"
+#include "ui/tflocal.h"
+#include "ui/tfoption.h"
+
+namespace qvl::ui {
+
+class SettingsDialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void localOptionsArrowsThenCancelKeepTheDays() {
+    auto project = NewProject();
+    project->DaysUpdate = 10;
+    TFLocal dialog;
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      auto* days = dialog.findChild<QSpinBox*>("UpDownDays");
+      days->stepUp();
+      days->stepUp();
+      dialog.reject();
+    });
+    QVERIFY(!dialog.EditLocalOptions(*project, "Local Options", 1206));
+    QCOMPARE(project->DaysUpdate, std::int16_t{10});
+  }
+
+  void localOptionsRoundTrip() {
+    for (int mode = 0; mode < 3; ++mode) {
+      auto project = NewProject();
+      std::strcpy(project->BaseDir, "/tmp/copies");
+      std::strcpy(project->Description, "Mine");
+      project->StorageMode = static_cast<std::uint8_t>(mode);
+      project->RemoveUnused = mode == 1;
+      project->ExtractEmail = mode == 2;
+      project->DaysUpdate = static_cast<std::int16_t>(mode * 40);
+      TFLocal dialog;
+      dialog.Load(*project);
+      QVERIFY(dialog.findChild<QRadioButton*>(QString("RGMode%1").arg(mode))->isChecked());
+      QVERIFY(dialog.findChild<QRadioButton*>("RGMode2")->text().contains("/tmp/copies/"));
+      auto stored = NewProject();
+      dialog.Store(*stored);
+      QCOMPARE(stored->StorageMode, project->StorageMode);
+      QCOMPARE(stored->RemoveUnused, project->RemoveUnused);
+      QCOMPARE(stored->ExtractEmail, project->ExtractEmail);
+      QCOMPARE(stored->DaysUpdate, project->DaysUpdate);
+      QCOMPARE(QByteArray(stored->BaseDir), QByteArray(project->BaseDir));
+      QCOMPARE(QByteArray(stored->Description), QByteArray(project->Description));
+    }
+  }
+
+  void preferencesOkWithoutChangesRewritesTheSameValues() {
+    TPreferences prefs;
+    DefaultPreferences(&prefs);
+    std::strcpy(prefs.HttpUser, "me");
+    std::strcpy(prefs.HttpPass, "s3cret");
+    std::strcpy(prefs.ProxyAddress, "proxy.lan");
+    prefs.ProxyPort = static_cast<std::int16_t>(static_cast<std::uint16_t>(40000));
+    const TPreferences before = prefs;
+    testing::ScriptedPrompter prompter;
+    TFOption dialog(prompter);
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      // A password is shown masked, never in the clear.
+      QCOMPARE(dialog.findChild<QLineEdit*>("EdPass")->echoMode(), QLineEdit::Password);
+      QCOMPARE(dialog.findChild<QTabWidget*>()->currentIndex(), 0);
+      dialog.Button4Click();
+    });
+    QVERIFY(dialog.EditPreferences(prefs, 1300));
+    QCOMPARE(std::memcmp(&prefs, &before, sizeof prefs), 0);
+    QCOMPARE(ProxyPortNumber(prefs), 40000);
+    QVERIFY(prompter.messages.isEmpty());
+  }
+
+  void proxyEditsGreyedButKept() {
+    TPreferences prefs;
+    DefaultPreferences(&prefs);
+    prefs.UseProxy = 1;
+    std::strcpy(prefs.ProxyAddress, "proxy.lan");
+    prefs.ProxyPort = 8080;
+    testing::ScriptedPrompter prompter;
+    TFOption dialog(prompter);
+    dialog.Load(prefs);
+    auto* useProxy = dialog.findChild<QCheckBox*>("CBProxy");
+    useProxy->setChecked(false);
+    dialog.CBProxyClick();
+    QVERIFY(!dialog.findChild<QLineEdit*>("EdProxyAdd")->isEnabled());
+    QVERIFY(!dialog.findChild<QSpinBox*>("EdProxyPort")->isEnabled());
+    dialog.Store(prefs);
+    QCOMPARE(prefs.UseProxy, std::uint8_t{0});
+    QCOMPARE(QByteArray(prefs.ProxyAddress), QByteArray("proxy.lan"));
+    QCOMPARE(ProxyPortNumber(prefs), 8080);
+  }
+
+  void numbersOutsideTheirRangesAreRefusedNamingTheField() {
+    struct Case {
+      const char* field;
+      std::function<void(TFOption&)> set;
+      QString named;
+    };
+    const QList<Case> cases = {
+        {"UpDownTimeOut", [](TFOption& d) { d.findChild<QSpinBox*>("UpDownTimeOut")->setValue(7); },
+         "Timeout"},
+        {"EdProxyPort",
+         [](TFOption& d) {
+           d.findChild<QCheckBox*>("CBProxy")->setChecked(true);
+           d.findChild<QLineEdit*>("EdProxyAdd")->setText("proxy.lan");
+           d.findChild<QSpinBox*>("EdProxyPort")->setValue(0);
+         },
+         "Proxy Port"},
+    };
+    for (const Case& c : cases) {
+      TPreferences prefs;
+      DefaultPreferences(&prefs);
+      testing::ScriptedPrompter prompter;
+      TFOption dialog(prompter);
+      dialog.Load(prefs);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      c.set(dialog);
+      dialog.CBProxyClick();
+      dialog.Button4Click();
+      QVERIFY2(dialog.result() != QDialog::Accepted, c.field);
+      QCOMPARE(prompter.messages.size(), 1);
+      QVERIFY2(prompter.messages.first().contains(c.named), qPrintable(prompter.messages.first()));
+      QVERIFY2(dialog.focusWidget() == dialog.findChild<QWidget*>(c.field), c.field);
+    }
+    // The spin boxes take no number outside their ranges at all.
+    testing::ScriptedPrompter prompter;
+    TFOption dialog(prompter);
+    for (const auto& [name, low, high] :
+         {std::tuple{"UpDownCnx", 1, 100}, std::tuple{"UpDownTimeOut", 5, 120},
+          std::tuple{"UpDownMaxRe", 1, 20}, std::tuple{"EdMinDisk", 0, 32767}}) {
+      auto* box = dialog.findChild<QSpinBox*>(name);
+      QCOMPARE(box->minimum(), low);
+      QCOMPARE(box->maximum(), high);
+    }
+  }
+
+  void browseTakesTheChosenProgram() {
+    TPreferences prefs;
+    DefaultPreferences(&prefs);
+    testing::ScriptedPrompter prompter;
+    prompter.QueueFile("/usr/bin/firefox");
+    TFOption dialog(prompter);
+    dialog.Load(prefs);
+    dialog.BGetBrowserClick();
+    dialog.Store(prefs);
+    QCOMPARE(QByteArray(prefs.WebBrowser), QByteArray("/usr/bin/firefox"));
+  }
+};
+
+}  // namespace qvl::ui
+
+QTEST_MAIN(qvl::ui::SettingsDialogsTest)
+#include "settings_dialogs_test.moc"

@@ -1,0 +1,162 @@
+// The entry dialog on the offscreen platform, driven through its controls.
+#include "ui/tfentry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QtTest>
+#include <cstring>
+
+#include "project/quick_filter.h"
+#include "ui/scripted_prompter.h"
+
+namespace qvl::ui {
+
+class TFEntryTest : public QObject {
+  Q_OBJECT
+
+  template <typename T>
+  static T* Control(TFEntry& dialog, const char* name) {
+    T* control = dialog.findChild<T*>(name);
+    if (control == nullptr) qFatal("no control %s", name);
+    return control;
+  }
+
+ private slots:
+  void acceptsOnlyWebAddresses() {
+    struct Case {
+      const char* address;
+      bool accepted;
+    };
+    const Case cases[] = {
+        {"http://www.example.com/", true}, {"www.example.com", true}, {"HTTP://Example.com/a.htm", true},
+        {"ftp://example.com/", false},     {"http://", false},        {"example.com", false}};
+    for (const Case& c : cases) {
+      testing::ScriptedPrompter prompter;
+      TFEntry dialog(prompter);
+      dialog.Load(*NewEntry());
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      auto* url = Control<QLineEdit>(dialog, "EdURL");
+      url->setText(c.address);
+      Control<QLineEdit>(dialog, "EdDec")->setFocus();
+      dialog.BOKClick();
+      QCOMPARE(dialog.result() == QDialog::Accepted, c.accepted);
+      QCOMPARE(prompter.messages.size(), c.accepted ? 0 : 1);
+      if (!c.accepted) {
+        QVERIFY2(url->hasFocus(), c.address);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(prompter.icons.first(), MessageIcon::Exclamation);
+      }
+    }
+  }
+
+  void presetsFillAndLockTheFilterControls() {
+    for (int item = 1; item < 7; ++item) {
+      testing::ScriptedPrompter prompter;
+      TFEntry dialog(prompter);
+      auto custom = NewEntry();
+      std::strcpy(custom->URL, "http://h/");
+      std::strcpy(custom->Include, "*.htm");
+      std::strcpy(custom->Exclude, "*/old/*");
+      std::strcpy(custom->User, "me");
+      custom->External = 1;
+      dialog.Load(*custom);
+      auto* quick = Control<QComboBox>(dialog, "CBQuick");
+      quick->setCurrentIndex(item);
+      dialog.CBQuickChange(item);
+      QVERIFY(!Control<QSpinBox>(dialog, "UpDownLevels")->isEnabled());
+      QVERIFY(!Control<QLineEdit>(dialog, "EdInclude")->isEnabled());
+      QVERIFY(Control<QLineEdit>(dialog, "EdURL")->isEnabled());
+      TEntry stored = *custom;
+      dialog.Store(stored);
+      TEntry expected = *custom;
+      ApplyQuickFilter(expected, item);
+      QCOMPARE(stored.MaxLevels, expected.MaxLevels);
+      QCOMPARE(stored.SameDir, expected.SameDir);
+      QCOMPARE(stored.External, expected.External);
+      QCOMPARE(stored.Images, expected.Images);
+      QCOMPARE(stored.Other, expected.Other);
+      QCOMPARE(QByteArray(stored.Include), QByteArray(expected.Include));
+      QCOMPARE(QByteArray(stored.User), QByteArray("me"));
+      QCOMPARE(stored.QuickFilter, static_cast<std::uint8_t>(item));
+      // Customize keeps the preset's values, now editable.
+      quick->setCurrentIndex(0);
+      dialog.CBQuickChange(0);
+      QVERIFY(Control<QSpinBox>(dialog, "UpDownLevels")->isEnabled());
+      QCOMPARE(Control<QSpinBox>(dialog, "UpDownLevels")->value(), static_cast<int>(expected.MaxLevels));
+    }
+  }
+
+  void aPresetEntryOpensLockedWithItsValues() {
+    testing::ScriptedPrompter prompter;
+    TFEntry dialog(prompter);
+    auto entry = NewEntry();
+    ApplyQuickFilter(*entry, qfDirAll);
+    dialog.Load(*entry);
+    QCOMPARE(Control<QComboBox>(dialog, "CBQuick")->currentIndex(), static_cast<int>(qfDirAll));
+    QVERIFY(!Control<QCheckBox>(dialog, "ChSameDir")->isEnabled());
+    QVERIFY(Control<QCheckBox>(dialog, "ChSameDir")->isChecked());
+  }
+
+  void levelsOutsideTheirRangeCannotBeEntered() {
+    testing::ScriptedPrompter prompter;
+    TFEntry dialog(prompter);
+    dialog.Load(*NewEntry());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* levels = Control<QSpinBox>(dialog, "UpDownLevels");
+    levels->setFocus();
+    levels->selectAll();
+    QTest::keyClicks(levels, "150");
+    QVERIFY(levels->value() <= 99);
+    levels->selectAll();
+    QTest::keyClicks(levels, "0");
+    levels->interpretText();
+    QVERIFY(levels->value() >= 1);
+  }
+
+  void cancelLeavesTheWorkEntryAsItWas() {
+    testing::ScriptedPrompter prompter;
+    TFEntry dialog(prompter);
+    auto work = NewEntry();
+    std::strcpy(work->URL, "http://h/");
+    work->MaxLevels = 3;
+    const TEntry before = *work;
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      dialog.findChild<QLineEdit*>("EdURL")->setText("http://other/");
+      dialog.findChild<QSpinBox*>("UpDownLevels")->stepUp();
+      dialog.reject();
+    });
+    QVERIFY(!dialog.EditEntry(*work, "Edit Entry", 1202));
+    QCOMPARE(QByteArray(work->URL), QByteArray(before.URL));
+    QCOMPARE(work->MaxLevels, before.MaxLevels);
+  }
+
+  void okStoresEveryField() {
+    testing::ScriptedPrompter prompter;
+    TFEntry dialog(prompter);
+    auto work = NewEntry();
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      dialog.findChild<QLineEdit*>("EdURL")->setText("www.example.com/docs/");
+      dialog.findChild<QLineEdit*>("EdDec")->setText("Docs \xC3\xA9");
+      dialog.findChild<QLineEdit*>("EdPass")->setText("s3cret");
+      dialog.findChild<QCheckBox*>("CBVideo")->setChecked(true);
+      dialog.findChild<QSpinBox*>("UpDownLevels")->setValue(42);
+      dialog.BOKClick();
+    });
+    QVERIFY(dialog.EditEntry(*work, "Add Entry", 1201));
+    QCOMPARE(QByteArray(work->URL), QByteArray("www.example.com/docs/"));
+    QCOMPARE(QByteArray(work->Description), QByteArray("Docs \xC3\xA9"));
+    QCOMPARE(QByteArray(work->Pass), QByteArray("s3cret"));
+    QCOMPARE(dialog.findChild<QLineEdit*>("EdPass")->echoMode(), QLineEdit::Password);
+    QCOMPARE(work->Video, std::uint8_t{1});
+    QCOMPARE(work->MaxLevels, std::uint8_t{42});
+  }
+};
+
+}  // namespace qvl::ui
+
+QTEST_MAIN(qvl::ui::TFEntryTest)
+#include "tfentry_test.moc"

@@ -1,0 +1,158 @@
+// The quick view and the clipboard scan on the offscreen platform.
+#include "ui/tfqvlbrow.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QMimeData>
+#include <QtTest>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "crawl/local_storage.h"
+#include "platform/paths.h"
+#include "support/scoped_env.h"
+#include "ui/clipboard_scan.h"
+#include "ui/scripted_prompter.h"
+
+namespace qvl::ui {
+
+namespace {
+class RecordingStarter : public ProgramStarter {
+ public:
+  bool Start(const std::vector<std::string>& argv) override {
+    started.push_back(argv);
+    return succeed;
+  }
+  std::vector<std::vector<std::string>> started;
+  bool succeed = true;
+};
+
+// A project crawled once: two stored pages (one at level 3), a failed one,
+// a pending one and an image.
+struct CrawledProject {
+  qvl::testing::ScratchDir dir;
+  std::unique_ptr<TProject> project = NewProject();
+  std::string projectFile;
+  StorageLayout layout;
+
+  CrawledProject() {
+    std::strcpy(project->BaseDir, dir.Path().c_str());
+    project->StorageMode = smShort;
+    projectFile = dir.Path() + "/site.QVL";
+    layout = MakeStorageLayout(project->BaseDir, projectFile.c_str(), project->StorageMode, "");
+    UrlDatabase db;
+    auto add = [&db](const char* url, const char* name, std::uint8_t state, std::uint8_t level,
+                     std::uint8_t notHtml, const char* title) {
+      const int i = db.Add(url, name);
+      db.Get(i).state = state;
+      db.Get(i).level = level;
+      db.Get(i).notHtml = notHtml;
+      db.Get(i).title = title;
+    };
+    add("http://h/", "index.htm", Stored, 1, 0, "Home &amp; Garden");
+    add("http://h/deep.htm", "deep.htm", Stored, 3, 0, "");
+    add("http://h/gone.htm", "gone.htm", Failed, 2, 0, "Gone");
+    add("http://h/later.htm", "later.htm", Pending, 2, 0, "Later");
+    add("http://h/logo.gif", "logo.gif", Stored, 2, 1, "");
+    if (!db.Save(CompanionFile(layout, CompanionKind::Database).c_str())) qFatal("cannot save the database");
+    const std::string index = LocalPath(layout, "http://h/", "index.htm");
+    (void)MakeDirectoryPath(index.substr(0, index.rfind('/')));
+    std::ofstream(index) << "<html>home</html>";
+  }
+};
+
+QStringList Lines(const QListWidget& list) {
+  QStringList lines;
+  for (int i = 0; i < list.count(); ++i) lines << list.item(i)->text();
+  return lines;
+}
+}  // namespace
+
+class TFqvlbrowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void listsStoredPagesIndentedInTheModeKeptForTheRun() {
+    CrawledProject crawled;
+    testing::ScriptedPrompter prompter;
+    RecordingStarter starter;
+    ListingMode mode = ListingMode::Titles;
+    {
+      TFqvlbrow dialog(prompter, starter, mode);
+      QVERIFY(dialog.LoadPages(*crawled.project, crawled.projectFile.c_str()));
+      QCOMPARE(Lines(*dialog.List()), (QStringList{"Home & Garden", "    http://h/deep.htm"}));
+      dialog.Urls1Click();
+      QCOMPARE(Lines(*dialog.List()), (QStringList{"http://h", "    http://h/deep.htm"}));
+    }
+    TFqvlbrow again(prompter, starter, mode);
+    QVERIFY(again.LoadPages(*crawled.project, crawled.projectFile.c_str()));
+    // The mode outlives the dialog.
+    QCOMPARE(Lines(*again.List()).first(), QString("http://h"));
+  }
+
+  void viewsThePageOrSaysWhyNot() {
+    CrawledProject crawled;
+    testing::ScriptedPrompter prompter;
+    RecordingStarter starter;
+    ListingMode mode = ListingMode::Titles;
+    TFqvlbrow dialog(prompter, starter, mode);
+    QVERIFY(dialog.LoadPages(*crawled.project, crawled.projectFile.c_str()));
+    dialog.List()->setCurrentRow(0);
+    dialog.BViewClick();
+    QCOMPARE(starter.started.size(), std::size_t{1});
+    QCOMPARE(starter.started[0].front(), std::string("xdg-open"));
+    QCOMPARE(starter.started[0].back(), LocalPath(crawled.layout, "http://h/", "index.htm"));
+    QVERIFY(prompter.messages.isEmpty());
+
+    dialog.List()->setCurrentRow(1);  // its file was never stored
+    dialog.BViewClick();
+    QCOMPARE(starter.started.size(), std::size_t{1});
+    QCOMPARE(prompter.messages.size(), 1);
+    QVERIFY(prompter.messages.first().contains("deep.htm"));
+    QCOMPARE(prompter.icons.first(), MessageIcon::Stop);
+  }
+
+  void noDatabaseNoDialog() {
+    qvl::testing::ScratchDir dir;
+    auto project = NewProject();
+    std::strcpy(project->BaseDir, dir.Path().c_str());
+    testing::ScriptedPrompter prompter;
+    RecordingStarter starter;
+    ListingMode mode = ListingMode::Titles;
+    QVERIFY(!ShowQuickView(nullptr, *project, (dir.Path() + "/never.QVL").c_str(), prompter, mode, starter));
+    QCOMPARE(prompter.messages.size(), 1);
+    QVERIFY(prompter.messages.first().contains("never.b1"));
+  }
+
+  void clipboardScan() {
+    auto project = NewProject();
+    for (const char* url : {"http://a/", "http://b/"}) (void)AddEntry(*project, NewEntryFromURL(url));
+    project->SelIndex = 0;
+    testing::ScriptedPrompter prompter;
+    QGuiApplication::clipboard()->setText("http://x/ http://b http://x/ http://y/");
+    const auto added = ScanTextIntoProject(nullptr, ClipboardText(), *project, prompter);
+    QCOMPARE(added, (std::vector<int>{1, 2}));
+    QVERIFY(prompter.messages.isEmpty());
+
+    QGuiApplication::clipboard()->setText("nothing new: http://a");
+    QVERIFY(ScanTextIntoProject(nullptr, ClipboardText(), *project, prompter).empty());
+    QCOMPARE(prompter.messages.size(), 1);
+
+    auto* image = new QMimeData;
+    image->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QGuiApplication::clipboard()->setMimeData(image);
+    QVERIFY(ClipboardText().isNull());
+    QVERIFY(ScanTextIntoProject(nullptr, ClipboardText(), *project, prompter).empty());
+    QCOMPARE(prompter.messages.size(), 2);
+    QVERIFY(prompter.messages.last().contains("no text"));
+    QCOMPARE(project->Entries.Count(), 4);
+  }
+};
+
+}  // namespace qvl::ui
+
+QTEST_MAIN(qvl::ui::TFqvlbrowTest)
+#include "tfqvlbrow_test.moc"
