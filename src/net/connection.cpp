@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "net/host_cache.h"
 #include "net/http_response.h"
 #include "net/socket.h"
 #include "net/tls_socket_io.h"
@@ -23,6 +24,18 @@ StepResult FailWith(NetConnection& c, TransferError failure, std::string reason)
   c.failure = failure;
   c.failure_reason = std::move(reason);
   return Fail(c);
+}
+
+// A cached address that no longer answers may be an old one: the name is
+// looked up afresh once before the connection fails.
+StepResult FailConnect(NetConnection& c) {
+  if (!c.lookup.fromCache || c.net->cache == nullptr || NetCancelled(*c.net->settings)) return Fail(c);
+  CloseConnection(c);
+  c.net->cache->Forget(c.lookup.name);
+  const std::string name = c.lookup.name;
+  StartLookup(c.lookup, *c.net, name.c_str(), c.progress);
+  c.state = csResolving;
+  return StepResult::Again;
 }
 
 StepResult BeginHandshake(NetConnection& c) {
@@ -147,18 +160,18 @@ StepResult CreateStep(NetConnection& c) {
     case coFailed:
       break;
   }
-  return Fail(c);
+  return FailConnect(c);
 }
 
 StepResult WaitStep(NetConnection& c) {
   const NetSettings& settings = *c.net->settings;
   SocketIo& io = *c.net->io;
-  if (TimedOutSince(settings, c.start_tick)) return Fail(c);
+  if (TimedOutSince(settings, c.start_tick)) return FailConnect(c);
   int writable = io.PollWritable(c.socket);
   if (NetCancelled(settings) || writable < 0) return Fail(c);
   if (writable == 0) return StepResult::Again;
   // Writable also means the connect ended in an error, e.g. a refusal.
-  if (io.ConnectFailed(c.socket)) return Fail(c);
+  if (io.ConnectFailed(c.socket)) return FailConnect(c);
   return EnterConnected(c);
 }
 

@@ -76,6 +76,7 @@ void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, Pr
   AbandonLookup(lookup, net);
   lookup.state = lsNeedsLookup;
   lookup.address = kAddressNone;
+  lookup.fromCache = false;
   CopyBounded(lookup.name, name);
   if (progress != nullptr) progress->text = lookup.name;
   ReportProgress(progress, psResolving);
@@ -92,6 +93,7 @@ void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, Pr
     if (cached != kAddressNone) {
       lookup.address = cached;
       lookup.state = lsDone;
+      lookup.fromCache = true;
     }
   }
 }

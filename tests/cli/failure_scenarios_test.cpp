@@ -3,11 +3,13 @@
 // mirror. Each row runs qvl against the loopback server as a user would,
 // then compares every stored file with what the server holds: each file
 // holds its own address's content, good copies byte for byte.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +22,7 @@
 
 #include "crawl/local_storage.h"
 #include "crawl/url_database.h"
+#include "net/host_cache.h"
 #include "support/qvl_process.h"
 #include "support/scoped_env.h"
 #include "support/test_http_server.h"
@@ -93,7 +96,8 @@ class Harness {
     return Contents(LocalFileOf(database.Get(index), dir));
   }
   std::string LocalFileOf(const UrlRecord& record, const std::string& dir) const {
-    const StorageLayout layout = MakeStorageLayout(Dir(dir).c_str(), Project(dir).c_str(), smShort, "");
+    const StorageLayout layout =
+        MakeStorageLayout(Dir(dir).c_str(), Project(dir).c_str(), TStorageMode::smShort, "");
     return LocalPath(layout, record.Url().c_str(), record.LocalName().c_str());
   }
   // The path on the server of a recorded address.
@@ -116,7 +120,7 @@ class Harness {
       const std::string file = LocalFileOf(record, dir);
       const std::string path = ServerPath(record.Url());
       if (!fs::exists(file)) {
-        if (record.state == qvl::Stored) problems.push_back(path + ": Stored, but no file");
+        if (record.state == UrlState::Stored) problems.push_back(path + ": Stored, but no file");
         continue;
       }
       const std::string held = Contents(file);
@@ -126,7 +130,7 @@ class Harness {
         if (held != served->second.body) problems.push_back(path + ": not the server's bytes");
         continue;
       }
-      if (held.find(Marker(path)) == std::string::npos && record.state == qvl::Stored) {
+      if (held.find(Marker(path)) == std::string::npos && record.state == UrlState::Stored) {
         problems.push_back(path + ": Stored, but does not hold its page");
       }
       for (const auto& [other, unused] : site_) {
@@ -148,7 +152,7 @@ class Harness {
     UrlDatabase database;
     if (database.Load(Database(dir).c_str()) != DatabaseLoad::Loaded) return paths;
     for (int i = 0; i < database.Count(); ++i) {
-      if (database.Get(i).state == qvl::Stored) paths.insert(ServerPath(database.Get(i).Url()));
+      if (database.Get(i).state == UrlState::Stored) paths.insert(ServerPath(database.Get(i).Url()));
     }
     return paths;
   }
@@ -328,7 +332,9 @@ const Row kRows[] = {
        UrlDatabase database;
        ASSERT_EQ(database.Load(t.Database().c_str()), DatabaseLoad::Loaded);
        while (database.Count() < UrlDatabase::kMaxRecords - 1) {
-         database.Add(("http://unlinked.invalid/" + std::to_string(database.Count())).c_str(), "u.htm");
+         ASSERT_GE(
+             database.Add(("http://unlinked.invalid/" + std::to_string(database.Count())).c_str(), "u.htm"),
+             0);
        }
        ASSERT_TRUE(database.Save(t.Database().c_str()));
        t.Page("/", {"a.htm", "b.htm", "c.htm", "d.htm"});
@@ -389,6 +395,66 @@ const Row kRows[] = {
            EXPECT_EQ(Contents(t.Project()), whole.substr(0, cut)) << "nothing is written over it";
          }
        }
+     }},
+    {"AnEndlessBodyStopsAtTheFileLimit",
+     [](Harness& t) {
+       ASSERT_EQ(t.Run({"prefs", "--max-file-mb", "1"}).status, 0);
+       t.Page("/", {"stream.bin", "a.htm"});
+       t.Page("/a.htm");
+       Reply endless = Reply::Raw("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n");
+       for (int i = 0; i < 64; ++i) endless.Then(std::string(64 * 1024, 'x'));
+       t.server_.Route("/stream.bin", endless.Hold());
+       const QvlResult mirror = t.Mirror();
+       EXPECT_EQ(mirror.status, 1);
+       EXPECT_NE((mirror.out + mirror.err).find("larger than the limit of 1 MB per file"), std::string::npos)
+           << mirror.out << mirror.err;
+       EXPECT_EQ(t.Stored("/stream.bin"), "");
+       EXPECT_NE(t.Stored("/a.htm").find(Marker("/a.htm")), std::string::npos);
+     }},
+    {"AFullDiskStopsTheCrawlAndLeavesNothingCut",
+     [](Harness& t) {
+       const std::string full = t.Dir("full");
+       fs::create_directories(full);
+       const std::string mount = "mount -t tmpfs -o size=160k tmpfs " + full + " 2>/dev/null";
+       if (::geteuid() != 0 || std::system(mount.c_str()) != 0)
+         GTEST_SKIP() << "no small file system to fill";
+       std::vector<std::string> links;
+       for (int i = 0; i < 40; ++i) links.push_back("p" + std::to_string(i) + ".htm");
+       t.Page("/", links);
+       for (const auto& link : links) {
+         t.Page("/" + link);
+         t.Serve("/" + link, t.site_["/" + link].body + std::string(6000, ' '), "text/html");
+       }
+       ASSERT_EQ(t.Run({"prefs", "--min-disk", "0"}).status, 0);
+       const QvlResult mirror = t.Mirror("full");
+       EXPECT_EQ(mirror.status, 1);
+       EXPECT_NE(mirror.err.find("the disk of " + full + " is full"), std::string::npos) << mirror.err;
+       std::vector<std::string> problems =
+           fs::exists(t.Database("full")) ? t.CopyProblems("full") : std::vector<std::string>{};
+       for (const auto& entry : fs::recursive_directory_iterator(full)) {
+         if (entry.is_regular_file() && entry.file_size() == 0)
+           problems.push_back(entry.path().string() + " is empty");
+       }
+       const std::string index = Contents(full + "/127.0.0.1.htm"), log = Contents(full + "/127.0.0.1.log");
+       if (!index.empty() && !index.ends_with("</html>\n")) problems.push_back("the index page is cut");
+       if (!log.empty() && !log.ends_with("collected\n")) problems.push_back("the log is cut");
+       std::system(("umount " + full).c_str());
+       EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+     }},
+    {"ACachedAddressThatMovedIsLookedUpAgain",
+     [](Harness& t) {
+       // The name was cached today at an address where nothing answers now.
+       HostCache cache;
+       cache.Add("localhost", inet_addr("127.0.0.2"));
+       fs::create_directories(cli_test::ConfigDirectoryUnder(t.home_.Path()));
+       ASSERT_TRUE(
+           cache.Save((cli_test::ConfigDirectoryUnder(t.home_.Path()) + "/" + HostCache::kFileName).c_str()));
+       t.Page("/", {"a.htm"});
+       t.Page("/a.htm");
+       const std::string url = "http://localhost:" + std::to_string(t.server_.Port()) + "/";
+       const QvlResult mirror = t.Run({"mirror", url, "site", "--remove-unused=no"});
+       EXPECT_EQ(mirror.status, 0) << mirror.out << mirror.err;
+       EXPECT_TRUE(fs::exists(t.Dir() + "/localhost/a.htm"));
      }},
     {"AMirrorCopiedElsewhereUpdatesItselfOnly",
      [](Harness& t) {
