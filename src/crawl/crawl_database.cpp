@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
 #include "platform/clock.h"
 #include "platform/temp_dir.h"
 
@@ -146,7 +147,9 @@ void ReportSaveFailure(CrawlSession& session, const char* what, const std::strin
   std::snprintf(message, sizeof message, "%s %s cannot be saved: %s", what, path.c_str(),
                 error != 0 ? std::strerror(error) : "write failed");
   session.host.ReportProblem(message);
-  session.unwritten += std::string("\n") + message;
+  std::string note = std::string("\n") + what + " could not be written: " + path;
+  note[1] = ToUpperAscii(note[1]);
+  session.unwritten += note;
 }
 
 }  // namespace qvl

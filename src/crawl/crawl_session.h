@@ -47,6 +47,8 @@ struct ConnectionSlot {
   SlotState state = SlotState::Done;
   bool mustFetch = false;
   bool toTemporary = false;
+  // The file is a stylesheet: scanned for its links, never as a page.
+  bool stylesheet = false;
   // The final file held a good copy before this fetch; a failure keeps it.
   bool hadGoodCopy = false;
   // The record's state when the slot took the item: what a checkpoint

@@ -16,7 +16,9 @@
 #include "crawl/file_copy.h"
 #include "crawl/refresh_test.h"
 #include "crawl/without_fragment.h"
+#include "pages/file_class.h"
 #include "pages/html_scanner.h"
+#include "pages/stylesheet_links.h"
 #include "platform/file_dates.h"
 #include "url/url.h"
 
@@ -69,6 +71,12 @@ bool HoldsStoredCopy(const CrawlSession& session, const ConnectionSlot& slot, co
          EqualNoCase(before.LocalName().c_str(), record.LocalName().c_str());
 }
 
+// Named a stylesheet; one declared so by its server is found when it
+// arrives.
+bool IsStylesheetCopy(const QueueItem& item) {
+  return IsStylesheetAddress(item.url.c_str()) || item.localName.ends_with(".css");
+}
+
 SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   slot.entry = session.project.Entries.Get(slot.item.entryIndex);
   UrlRecord& record = session.database.Get(slot.record);
@@ -91,7 +99,8 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   // Only a fetch that succeeded makes the file at the path this address's:
   // a file found beside a record that never got there may be another's.
   if (record.state != UrlState::Stored) slot.mustFetch = true;
-  slot.toTemporary = slot.item.notHtml == 0;
+  slot.stylesheet = IsStylesheetCopy(slot.item);
+  slot.toTemporary = slot.item.notHtml == 0 || slot.stylesheet;
 
   if (!slot.mustFetch) {
     // A fresh page is scanned again from its stored copy, keeping its date,
@@ -134,7 +143,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
     }
   }
   // Its links are still followed, as if the copy had been fetched now.
-  slot.rescanKept = keepCopy && record.notHtml == 0 && slot.state != SlotState::Finish;
+  slot.rescanKept = keepCopy && slot.toTemporary && slot.state != SlotState::Finish;
   session.log.Failed(address, reason);
   session.host.AddressFinished(address, AddressOutcome::Failed, reason);
   char status[ConnectionRow::kTextSize];
@@ -171,6 +180,12 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   }
   const int index = slot.record;
   session.database.Get(index).state = UrlState::Stored;
+  if (slot.request.stylesheet && !slot.stylesheet) {
+    // Declared a stylesheet: scanned as one, whatever its name says.
+    session.database.Get(index).notHtml = 1;
+    slot.item.notHtml = 1;
+    slot.stylesheet = slot.toTemporary = true;
+  }
   if (result == TransferResult::NotModified) {
     slot.outcome = AddressOutcome::NotModified;
     // Nothing was received: the stored copy is the page to scan (a failed
@@ -282,7 +297,17 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.cancel = &session.settings.cancel;
   errno = 0;
   session.registry.BeginPage(slot.record);
-  const bool read = ScanPage(context);
+  bool read = false;
+  if (slot.stylesheet) {
+    // A stylesheet belongs to the pages that use it: what it names comes
+    // with it, at its own level.
+    context.page.level = slot.item.level - 1;
+    context.followLinks = static_cast<std::size_t>(session.counters.totalQueued) < kQueuedLinkLimit;
+    context.title = nullptr;
+    read = ScanStylesheet(context);
+  } else {
+    read = ScanPage(context);
+  }
   int error = errno;  // why the page could not be read or its scanned copy written
   // Cancelled: the stored copy stays as it was.
   bool placed = session.settings.cancel.IsSet();

@@ -22,6 +22,8 @@ struct TransferRequest {
   char final_url[kFinalUrlSize] = "";
   // 0 when the response's Content-Type begins with text/html.
   int not_html = 1;
+  // True when the response's Content-Type is text/css.
+  bool stylesheet = false;
   const char* output_path = nullptr;
   const char* user = nullptr;
   const char* password = nullptr;

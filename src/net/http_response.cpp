@@ -173,6 +173,7 @@ ResponseAction Accept(RequestContext& c, const char* header, int length) {
   }
   if (FindHeaderValue(value, sizeof value, "Content-Type", header, length)) {
     c.transfer->not_html = EqualNoCase(value, "text/html") ? 0 : 1;
+    c.transfer->stylesheet = EqualNoCase(value, "text/css");
   }
   return ResponseAction::Accept;
 }
@@ -285,6 +286,7 @@ ResponseAction HandleResponse(RequestContext& c, const char* header) {
     c.progress->expected = -1;
   }
   c.transfer->not_html = 1;
+  c.transfer->stylesheet = false;
   c.error = teNone;
   c.status = ParseStatusCode(header, length);
   const int status = c.status;

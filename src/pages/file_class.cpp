@@ -1,5 +1,6 @@
 #include "pages/file_class.h"
 
+#include "common/ascii.h"
 #include "pages/link_filter.h"
 #include "url/url.h"
 
@@ -18,6 +19,11 @@ int FileClass(const char* address) {
     ++fileClass;
   }
   return 10;
+}
+
+bool IsStylesheetAddress(const char* address) {
+  char extension[kExtensionSize];
+  return GetUrlExtension(address, extension) && EqualNoCase(extension, kStylesheetExtension);
 }
 
 }  // namespace qvl

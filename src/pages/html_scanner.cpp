@@ -6,7 +6,9 @@
 
 #include "common/ascii.h"
 #include "common/checked_alloc.h"
+#include "pages/download_scan.h"
 #include "pages/link_rewriter.h"
+#include "pages/stylesheet_links.h"
 #include "pages/trim_text.h"
 #include "platform/file_dates.h"
 
@@ -19,11 +21,6 @@ constexpr std::size_t kRunChars = 4096;
 // Bytes read between two looks at the front end and the cancel flag.
 constexpr std::size_t kCheckInterval = 4096;
 constexpr std::size_t kReadBlockSize = 64 * 1024;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 class ByteReader {
  public:
@@ -46,25 +43,21 @@ class ByteReader {
   std::size_t end_ = 0;
 };
 
-class FileOutput final : public PageOutput {
- public:
-  explicit FileOutput(std::FILE* file) : file_(file) {}
-  void Write(const char* data, std::size_t length) override {
-    if (length > 0 && std::fwrite(data, 1, length, file_) != length) failed_ = true;
-  }
-  // True when any byte could not be written, the final flush included.
-  bool Failed() { return failed_ || std::fflush(file_) != 0 || std::ferror(file_) != 0; }
-
- private:
-  std::FILE* file_;
-  bool failed_ = false;
-};
+// A STYLE start tag, with or without attributes.
+bool IsStyleTag(const char* tag, std::size_t length) {
+  if (length < 5 || CompareNoCaseN(tag, "STYLE", 5) != 0) return false;
+  return length == 5 || IsWhiteChar(tag[5]) || tag[5] == '/';
+}
 
 // The text/tag state machine of one page.
 class PageWalk {
  public:
   explicit PageWalk(PageContext& context)
-      : context_(context), text_(CheckedAlloc(kRunChars + 1)), tag_(CheckedAlloc(kRunChars + 1)) {}
+      : context_(context),
+        text_(CheckedAlloc(kRunChars + 1)),
+        tag_(CheckedAlloc(kRunChars + 1)),
+        cssLinks_(context),
+        css_(cssLinks_, *context.output) {}
 
   void Take(char c) {
     if (inTag_) {
@@ -79,7 +72,8 @@ class PageWalk {
     if (inTag_) {
       PassOn(tag_.get(), tagLength_);
     } else {
-      PassOn(text_.get(), textLength_);
+      PassOnText(text_.get(), textLength_);
+      if (inStyle_) css_.Finish();
     }
   }
 
@@ -95,10 +89,21 @@ class PageWalk {
     Offer(data, length);
   }
 
+  // The text of a STYLE element is a stylesheet, with links of its own.
+  void PassOnText(const char* data, std::size_t length) {
+    if (!inStyle_) {
+      PassOn(data, length);
+      return;
+    }
+    css_.Feed(data, length);
+    Offer(data, length);
+  }
+
   void TakeTextByte(char c) {
     if (c == '<') {
       if (titlePending_) TakeTitle();
-      PassOn(text_.get(), textLength_);
+      PassOnText(text_.get(), textLength_);
+      if (inStyle_) css_.Finish();
       Write("<", 1);
       textLength_ = tagLength_ = 0;
       inTag_ = true;
@@ -106,7 +111,7 @@ class PageWalk {
     }
     text_[textLength_++] = c;
     if (textLength_ > kRunChars) {
-      PassOn(text_.get(), textLength_);
+      PassOnText(text_.get(), textLength_);
       textLength_ = 0;
     }
   }
@@ -138,6 +143,7 @@ class PageWalk {
     char* tag = tag_.get();
     tag[tagLength_] = '\0';
     if (tagLength_ == 5 && CompareNoCaseN(tag, "TITLE", 5) == 0) titlePending_ = true;
+    inStyle_ = IsStyleTag(tag, tagLength_);
     // A zero byte would hide the rest of the tag from the rewriter.
     if (std::memchr(tag, '\0', tagLength_) != nullptr) {
       Write(tag, tagLength_);
@@ -167,12 +173,10 @@ class PageWalk {
   std::size_t tagLength_ = 0;
   bool inTag_ = false;
   bool titlePending_ = false;
+  bool inStyle_ = false;  // the text since the last tag belongs to a STYLE element
+  PageCssLinks cssLinks_;
+  CssScanner css_;
 };
-
-bool Cancelled(const PageContext& context) {
-  if (context.events != nullptr) context.events->LetOneThrough();
-  return context.cancel != nullptr && context.cancel->IsSet();
-}
 
 // Walks the whole input; false when the crawl was cancelled on the way.
 bool WalkPage(std::FILE* input, PageContext& walkContext) {
@@ -185,7 +189,7 @@ bool WalkPage(std::FILE* input, PageContext& walkContext) {
     walk.Take(c);
     if (++sinceCheck == kCheckInterval) {
       sinceCheck = 0;
-      if (Cancelled(walkContext)) {
+      if (ScanCancelled(walkContext)) {
         cancelled = true;
         break;
       }
@@ -197,32 +201,6 @@ bool WalkPage(std::FILE* input, PageContext& walkContext) {
 
 }  // namespace
 
-bool ScanPage(const PageContext& context) {
-  if (context.title != nullptr && context.titleCapacity > 0) context.title[0] = '\0';
-  FilePtr input(std::fopen(context.inputPath, "rb"));
-  if (!input) return false;
-  LocalDateTime date;
-  const bool hasDate = GetFileDate(context.inputPath, &date);
-
-  bool complete = true;
-  {
-    FilePtr output(std::fopen(context.outputPath, "wb"));
-    if (!output) return true;
-    FileOutput sink(output.get());
-    std::unique_ptr<char[]> base = CheckedAlloc(kPageBaseSize);
-    PageContext walkContext = context;
-    walkContext.base = base.get();
-    walkContext.output = &sink;
-    complete = WalkPage(input.get(), walkContext);
-    // A copy cut short by a full disk is no copy at all.
-    if (sink.Failed()) complete = false;
-  }
-  // Set after the file is closed, so that no late write moves the date.
-  // Without the input's date the copy only looks newer than it is, so the
-  // next update may keep it a little longer: not worth losing the copy.
-  if (hasDate) static_cast<void>(SetFileDate(context.outputPath, date));
-  if (!complete) std::remove(context.outputPath);
-  return true;
-}
+bool ScanPage(const PageContext& context) { return ScanDownload(context, WalkPage); }
 
 }  // namespace qvl

@@ -55,7 +55,7 @@ bool TestLink(const char* address, const TEntry& entry, int& fileClass) {
   if (entry.External == 0 && IsExternal(address, entry)) fetch = false;
   if (entry.SameDir != 0 && !SameHostUnderDirectory(entry.URL, address)) fetch = false;
   fileClass = FileClass(address);
-  if (!ClassWanted(fileClass, entry)) fetch = false;
+  if (!ClassWanted(fileClass, entry) && !IsStylesheetAddress(address)) fetch = false;
   if (entry.Include[0] != '\0' && MatchMaskList(address, entry.Include)) fetch = true;
   if (entry.Exclude[0] != '\0' && MatchMaskList(address, entry.Exclude)) fetch = false;
   return fetch;

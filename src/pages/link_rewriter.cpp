@@ -4,9 +4,8 @@
 
 #include "common/ascii.h"
 #include "common/bounded.h"
-#include "pages/file_class.h"
-#include "pages/link_filter.h"
-#include "pages/local_reference.h"
+#include "pages/extra_links.h"
+#include "pages/link_target.h"
 #include "pages/tag_attributes.h"
 #include "url/url.h"
 
@@ -42,6 +41,12 @@ constexpr LinkTagRule kLinkTags[] = {
     {"BGSOUND", {"SRC"}, false, LinkKind::lkLink},
     {"OBJECT", {"CODEBASE", "DATA", "USEMAP"}, false, LinkKind::lkLink},
     {"LINK", {"HREF"}, false, LinkKind::lkLink},
+    {"SOURCE", {"SRC"}, false, LinkKind::lkLink},
+    {"VIDEO", {"SRC"}, false, LinkKind::lkLink},
+    {"AUDIO", {"SRC"}, false, LinkKind::lkLink},
+    {"TRACK", {"SRC"}, false, LinkKind::lkLink},
+    {"IMAGE", {"HREF", "XLINK:HREF"}, false, LinkKind::lkLink},
+    {"USE", {"HREF", "XLINK:HREF"}, false, LinkKind::lkLink},
 };
 
 const char* FindLinkAttribute(char* link, const LinkTagRule& rule, const char* rest) {
@@ -56,14 +61,6 @@ const char* FindLinkAttribute(char* link, const LinkTagRule& rule, const char* r
   return found;
 }
 
-bool IsWebScheme(const char* scheme) { return EqualNoCase(scheme, "http") || EqualNoCase(scheme, "https"); }
-
-bool IsHttpOrRelative(const char* link, UrlPartMask& mask) {
-  char scheme[kSchemeSize];
-  mask = SplitUrl(link, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
-  return scheme[0] == '\0' || IsWebScheme(scheme);
-}
-
 void Write(PageContext& context, const char* text) {
   if (context.output != nullptr) context.output->Write(text, std::strlen(text));
 }
@@ -71,10 +68,12 @@ void Write(PageContext& context, const char* text) {
 // The OLDREF attribute normally takes double quotes; a link holding one
 // would end it early and come back cut on the next update, so such a link
 // is quoted with single quotes when it has none of those.
-void WriteOldRef(PageContext& context, const char* link) {
+void WriteOldRef(PageContext& context, const char* attribute, const char* link) {
   const bool useSingle = std::strchr(link, '"') != nullptr && std::strchr(link, '\'') == nullptr;
   const char* quote = useSingle ? "'" : "\"";
-  Write(context, " OLDREF=");
+  Write(context, " ");
+  Write(context, attribute);
+  Write(context, "=");
   Write(context, quote);
   Write(context, link);
   Write(context, quote);
@@ -118,22 +117,9 @@ void WriteRewritten(PageContext& context, const char* text, const TagLink& tag, 
   Write(context, out);
 }
 
-// Queues the link and yields its local file name; false when it is not
-// fetched (the rules, the level, a form) or cannot be recorded.
-bool FetchLink(PageContext& context, const TagLink& tag, const char* absolute, LinkPlace& place) {
-  if (!context.followLinks || tag.kind == LinkKind::lkForm || context.registry == nullptr ||
-      context.project == nullptr) {
-    return false;
-  }
-  const TEntry* entry = context.project->Entries.Get(context.page.entryIndex);
-  if (entry == nullptr) return false;
-  int fileClass = 0;
-  if (!TestLink(absolute, *entry, fileClass)) return false;
-  return context.registry->RegisterLink(absolute, context.page.level + 1, !IsPageClass(fileClass),
-                                        context.page.entryIndex, place);
-}
-
 }  // namespace
+
+bool IsWebScheme(const char* scheme) { return EqualNoCase(scheme, "http") || EqualNoCase(scheme, "https"); }
 
 LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const char* tagName,
                          const char* rest) {
@@ -180,42 +166,32 @@ void RewriteMetaRefresh(char* out, std::size_t size, const char* tag, const char
   ReplaceAttribute(out, size, tag, "CONTENT", newContent);
 }
 
-void HandleTag(const char* text, PageContext& context) {
+void HandleTag(const char* original, PageContext& context) {
+  // Attributes beyond the table's one link (srcset, poster, style) first;
+  // their originals follow the tag's OLDREF.
+  ExtraLinks extra;
+  const char* text = RewriteExtraLinks(original, context, extra);
+
   TagLink tag;
   ReadTagLink(tag, text, context.base);
-
-  bool resolved = false;
-  bool fetch = false;
-  char absolute[kUrlSize];
+  LinkTarget target = LinkTarget::kUnchanged;
+  char value[kUrlSize];
   if (tag.kind != LinkKind::lkNone && tag.link[0] != '\0') {
     // A stored page read again on an update: the web address it had.
     if (!tag.isMeta && GetAttribute(tag.link, sizeof tag.link, "OLDREF", tag.rest)) {
       tag.restored = true;
     }
-    UrlPartMask mask = 0;
-    if (IsHttpOrRelative(tag.link, mask)) {
-      ResolvePageLink(absolute, tag.link, context.base, context.page.url);
-      resolved = fetch = true;
-    }
-    // A bare fragment stays within the page.
-    if (mask == kUrlHasFragment) fetch = false;
+    target = TargetOfLink(context, tag.link, tag.kind != LinkKind::lkForm, value);
   }
-
-  LinkPlace place;
-  if (fetch && FetchLink(context, tag, absolute, place)) {
-    // The file lies where its known address puts it; the link's fragment
-    // still follows.
-    char target[kUrlSize];
-    CopyBounded(target, place.address[0] != '\0' ? place.address : absolute);
-    if (const char* fragment = std::strchr(absolute, '#')) AppendBounded(target, fragment);
-    char reference[kLocalReferenceSize];
-    LocalReference(reference, context.project->StorageMode, context.location.url, target, place.localName);
-    WriteRewritten(context, text, tag, reference);
-    if (!tag.isMeta && !tag.restored) WriteOldRef(context, tag.link);
-  } else if (resolved) {
-    WriteRewritten(context, text, tag, absolute);
-  } else {
+  if (target == LinkTarget::kUnchanged) {
     Write(context, text);
+  } else {
+    WriteRewritten(context, text, tag, value);
+    if (target == LinkTarget::kLocal && !tag.isMeta && !tag.restored)
+      WriteOldRef(context, "OLDREF", tag.link);
+  }
+  for (const ExtraLinks::Original& kept : extra.originals) {
+    if (kept.attribute != nullptr) WriteOldRef(context, kept.attribute, kept.value);
   }
 }
 

@@ -22,6 +22,9 @@ enum class LinkKind : int {
 [[nodiscard]] LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const char* tagName,
                                        const char* rest);
 
+// The schemes whose links are resolved, fetched and rewritten.
+bool IsWebScheme(const char* scheme);
+
 // Resolves link into absolute (kUrlSize bytes) against the page's base when
 // that is an http address, otherwise against the page address. base may be
 // null.

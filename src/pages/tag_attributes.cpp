@@ -166,6 +166,15 @@ bool GetAttribute(char* out, std::size_t size, const char* name, const char* tex
   }
 }
 
+namespace {
+
+// A value that a bare word cannot hold.
+bool NeedsQuotes(const char* value) {
+  return value[0] == '\0' || std::strpbrk(value, " \t\n\r\f;\"'<>=`") != nullptr;
+}
+
+}  // namespace
+
 void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newValue) {
   BoundedBuilder builder(out, size);
   AttributeState state = AttributeState::Looking;
@@ -177,6 +186,10 @@ void ReplaceAttribute(char* out, std::size_t size, const char* text, const char*
     const bool isValue = StepAttributeState(state, text, token, name);
     if (isValue && token.kind == TokenKind::tkQuoted) {
       builder.AppendQuoted(token.quote, newValue, std::strlen(newValue));
+    } else if (isValue && NeedsQuotes(newValue)) {
+      // Written bare, the value would end at its first blank.
+      builder.AppendQuoted(std::strchr(newValue, '"') == nullptr ? '"' : '\'', newValue,
+                           std::strlen(newValue));
     } else if (isValue) {
       builder.Append(newValue);
     } else if (token.kind == TokenKind::tkQuoted && !token.closed) {

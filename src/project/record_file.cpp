@@ -71,7 +71,11 @@ std::unique_ptr<TRecordFile> TRecordFile::Open(const char* path, bool forWriting
   bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists) {
     // Refuse what truncating in place would have refused.
-    if (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0) return nullptr;
+    if (S_ISDIR(existing.st_mode)) {
+      errno = EISDIR;
+      return nullptr;
+    }
+    if (::access(target.c_str(), W_OK) != 0) return nullptr;
   }
   std::string temporary;
   int fd = CreateTemporary(target, mode, temporary);

@@ -61,7 +61,8 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
       BOK(Named(new QPushButton("&OK"), "BOK")),
       BCancel(Named(new QPushButton("&Cancel"), "BCancel")) {
   setObjectName("TFEntry");
-  for (int item = 0; item < kQuickFilterItems; ++item) CBQuick->addItem(QuickFilterName(item));
+  for (int item = 0; item < kQuickFilterItems; ++item)
+    CBQuick->addItem(QuickFilterName(static_cast<TQuickFilter>(item)));
   UpDownLevels->setRange(1, 99);
   EdPass->setEchoMode(QLineEdit::Password);
   EdInclude->setToolTip("Masks separated by blanks, e.g. *.htm */docs/*");
@@ -142,7 +143,8 @@ void TFEntry::Load(const TEntry& entry) {
   EdURL->setText(FieldText(entry.URL));
   EdDec->setText(FieldText(entry.Description));
   ChEnabled->setChecked(entry.Enabled != 0);
-  CBQuick->setCurrentIndex(entry.QuickFilter < kQuickFilterItems ? entry.QuickFilter : 0);
+  const int quick = static_cast<int>(entry.QuickFilter);
+  CBQuick->setCurrentIndex(quick < kQuickFilterItems ? quick : 0);
   EdUser->setText(FieldText(entry.User));
   EdPass->setText(FieldText(entry.Pass));
   ShowFilters(entry);
@@ -167,7 +169,7 @@ void TFEntry::Store(TEntry& entry) const {
   entry.Plugins = CBPlug->isChecked() ? 1 : 0;
   entry.Other = CBOther->isChecked() ? 1 : 0;
   entry.MaxLevels = static_cast<std::uint8_t>(UpDownLevels->value());
-  entry.QuickFilter = static_cast<std::uint8_t>(CBQuick->currentIndex());
+  entry.QuickFilter = static_cast<TQuickFilter>(CBQuick->currentIndex());
 }
 
 bool TFEntry::EditEntry(TEntry& work, const QString& title, int helpContext) {
@@ -198,7 +200,7 @@ void TFEntry::CBQuickChange(int item) {
   }
   TEntry shown;
   Store(shown);
-  ApplyQuickFilter(shown, item);
+  ApplyQuickFilter(shown, static_cast<TQuickFilter>(item));
   ShowFilters(shown);
   SetFiltersEnabled(false);
 }

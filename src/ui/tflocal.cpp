@@ -93,7 +93,8 @@ void TFLocal::Load(const TProject& project) {
   EdDDir->setText(FieldText(project.BaseDir));
   CBRemove->setChecked(project.RemoveUnused != 0);
   CBfemail->setChecked(project.ExtractEmail != 0);
-  const int mode = project.StorageMode <= 2 ? project.StorageMode : 1;
+  const int stored = static_cast<int>(project.StorageMode);
+  const int mode = stored <= 2 ? stored : 1;
   modeButtons_[mode]->setChecked(true);
   UpDownDays->setValue(project.DaysUpdate);
   ShowExamples();
@@ -105,7 +106,7 @@ void TFLocal::Store(TProject& project) const {
   project.DaysUpdate = static_cast<std::int16_t>(UpDownDays->value());
   project.ExtractEmail = CBfemail->isChecked() ? 1 : 0;
   project.RemoveUnused = CBRemove->isChecked() ? 1 : 0;
-  project.StorageMode = static_cast<std::uint8_t>(RGMode->checkedId() >= 0 ? RGMode->checkedId() : 1);
+  project.StorageMode = static_cast<TStorageMode>(RGMode->checkedId() >= 0 ? RGMode->checkedId() : 1);
 }
 
 bool TFLocal::EditLocalOptions(TProject& project, const QString& title, int helpContext) {

@@ -245,6 +245,9 @@ TEST_F(CrawlTest, ACompanionFileThatCannotBeWrittenIsNamedInTheSummary) {
       std::string::npos)
       << host.messages[0];
   EXPECT_EQ(host.messages[0].find("index page"), std::string::npos) << "the index page was written";
+  ASSERT_EQ(host.problems.size(), 1u) << "reported as a problem too, with its reason";
+  EXPECT_NE(host.problems[0].find("cannot be saved: Is a directory"), std::string::npos) << host.problems[0];
+  EXPECT_EQ(summary.saveFailures, 1);
 }
 
 TEST_F(CrawlTest, AllEntriesDisabledFetchNothingButWriteTheIndexPage) {

@@ -104,8 +104,8 @@ TEST(UrlDatabaseFile, OnlyTheExactMagicLoads) {
 // that belong to addresses it lost.
 TEST(UrlDatabaseFile, DamagedFilesAreRefusedWhole) {
   UrlDatabase db;
-  db.Add("http://h/a.htm", "a.htm");
-  db.Add("http://h/b.htm", "b.htm");
+  ASSERT_EQ(db.Add("http://h/a.htm", "a.htm"), 0);
+  ASSERT_EQ(db.Add("http://h/b.htm", "b.htm"), 1);
   db.Get(1).title = "B";
   const std::string path = TempPath("whole.b1");
   ASSERT_TRUE(db.Save(path.c_str()));
@@ -145,7 +145,7 @@ TEST(UrlDatabaseFile, DamagedFilesAreRefusedWhole) {
   }
   for (const auto& [address, name] : {std::pair{"", "a.htm"}, std::pair{"http://h/up", ".."}}) {
     UrlDatabase odd;
-    odd.Add(address, name);
+    ASSERT_EQ(odd.Add(address, name), 0);
     ASSERT_TRUE(odd.Save(path.c_str()));
     UrlDatabase loaded;
     EXPECT_EQ(loaded.Load(path.c_str()), DatabaseLoad::Damaged) << "'" << address << "' as '" << name << "'";

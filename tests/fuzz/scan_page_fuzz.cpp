@@ -1,5 +1,6 @@
 // Scans an arbitrary page with every link fetched, then checks that a page
-// whose tags carry no attribute values comes out byte for byte as it went in.
+// whose tags carry no attribute values and whose STYLE elements name no file
+// comes out byte for byte as it went in.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -93,10 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int mode = size > 0 ? data[0] % 3 : 1;
   Scan(page, mode, true);
 
-  // Without "=" no attribute has a value, so no tag has a link to rewrite.
+  // Without "=" no attribute has a value, so no tag has a link to rewrite;
+  // without "(" and "@" a STYLE element has no url() and no @import.
   std::string plain = page;
   for (char& c : plain) {
-    if (c == '=') c = '_';
+    if (c == '=' || c == '(' || c == '@') c = '_';
   }
   if (Scan(plain, mode, true) != plain) std::abort();
   return 0;

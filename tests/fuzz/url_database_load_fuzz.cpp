@@ -23,7 +23,7 @@ void RequireInRange(const qvl::UrlRecord& r) {
   Require(!r.LocalName().empty() && r.LocalName().size() <= qvl::UrlDatabase::kMaxLocalNameLength);
   Require(r.LocalName().find('/') == std::string::npos && r.LocalName() != "." && r.LocalName() != "..");
   Require(r.title.size() <= qvl::UrlDatabase::kMaxTitleLength);
-  Require(r.state <= qvl::Failed && r.notHtml <= 1 && r.entryIndex >= 0);
+  Require(r.state <= qvl::UrlState::Failed && r.notHtml <= 1 && r.entryIndex >= 0);
   Require(r.firstSeen.month >= 1 && r.firstSeen.month <= 12 && r.firstSeen.day >= 1 && r.firstSeen.day <= 31);
 }
 

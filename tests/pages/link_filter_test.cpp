@@ -31,7 +31,22 @@ TEST(FileClass, ByExtensionOfTheFileName) {
       {"http://h/a.dpr", 7},
       {"http://h/a.zip", 8},
       {"http://h/a.pdf", 9},
-      {"http://h/a.php", 10},
+      {"http://h/a.php", 1},
+      {"http://h/viewtopic.PHP?t=5", 1},
+      {"http://h/a.xhtml", 1},
+      {"http://h/a.aspx", 1},
+      {"http://h/a.webp", 2},
+      {"http://h/icons.svg#star", 2},
+      {"http://h/favicon.ico", 2},
+      {"http://h/a.avif", 2},
+      {"http://h/fonts/a.woff2", 2},
+      {"http://h/fonts/a.eot?#iefix", 2},
+      {"http://h/a.opus", 3},
+      {"http://h/a.m4a", 3},
+      {"http://h/a.webm", 4},
+      {"http://h/a.m4v", 4},
+      {"http://h/a.mjs", 5},
+      {"http://h/theme.css?2022.1", 10},
       {"http://h/a.jp", 10},
   };
   for (const auto& c : cases) EXPECT_EQ(FileClass(c.address), c.fileClass) << c.address;
@@ -99,6 +114,10 @@ TEST(TestLink, EntryRules) {
       {"alternate host is own", {.altHost = "www.h2"}, "http://WWW.H2/x.htm", true},
       {"start host is foreign", {.altHost = "www.h2"}, "http://h/x.htm", false},
       {"start host with externals on", {.external = true, .altHost = "www.h2"}, "http://h/x.htm", true},
+      {"stylesheet with every class off", {}, "http://h/theme.CSS?2022.1", true},
+      {"stylesheet on another host", {}, "http://other/a.css", false},
+      {"stylesheet excluded", {.exclude = "*.css"}, "http://h/a.css", false},
+      {"a font with the images", {.images = true}, "http://h/f.woff2", true},
   };
   for (const auto& c : cases) {
     const TEntry entry = MakeEntry(c.entry);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "page_fakes.h"
 #include "pages/tag_attributes.h"
@@ -36,6 +37,12 @@ TEST(ClassifyLinkTag, TheLinkTagTable) {
       {"LINK", " rel=stylesheet href=s.css", LinkKind::lkLink, "s.css", "HREF"},
       {"META", " http-equiv=refresh content=\"0; URL=n.htm\"", LinkKind::lkNone, "", ""},
       {"P", " href=x.htm", LinkKind::lkNone, "", ""},
+      {"source", " srcset=a.webp src=a.mp4", LinkKind::lkLink, "a.mp4", "SRC"},
+      {"VIDEO", " poster=p.jpg src=v.webm", LinkKind::lkLink, "v.webm", "SRC"},
+      {"audio", " src=a.ogg", LinkKind::lkLink, "a.ogg", "SRC"},
+      {"track", " kind=captions src=c.vtt", LinkKind::lkLink, "c.vtt", "SRC"},
+      {"image", " xlink:href=i.svg", LinkKind::lkLink, "i.svg", "XLINK:HREF"},
+      {"use", " href=\"icons.svg#star\"", LinkKind::lkLink, "icons.svg#star", "HREF"},
   };
   for (const auto& c : cases) {
     char link[kAttributeValueSize] = "stale";
@@ -195,6 +202,56 @@ TEST(HandleTag, ARedirectedPageResolvesAgainstItsFinalAddress) {
   PageSetup setup("http://h/new/p.htm", TStorageMode::smLong);
   setup.context.location.url = "http://h/old/p.htm";
   EXPECT_EQ(setup.Handle("A HREF=b.htm"), "A HREF=../new/b.htm OLDREF=\"b.htm\"");
+}
+
+TEST(HandleTag, TodaysMarkupBesidesTheTableLink) {
+  struct Case {
+    const char* what;
+    const char* tag;
+    const char* stored;
+    std::vector<std::string> queued;
+  } cases[] = {
+      {"every srcset candidate",
+       "img src=a.png srcset=\"a.png 1x, img/b.png 2x\"",
+       "img src=a.png srcset=\"a.png 1x, b.png 2x\" OLDREF=\"a.png\" OLDSRCSET=\"a.png 1x, img/b.png 2x\"",
+       {"http://h/a.png", "http://h/img/b.png"}},
+      {"srcset without src, widths and no blanks",
+       "source srcset='s.webp 480w,m.webp, l.webp 2000w'",
+       "source srcset='s.webp 480w,m.webp, l.webp 2000w' OLDSRCSET=\"s.webp 480w,m.webp, l.webp 2000w\"",
+       {"http://h/s.webp", "http://h/m.webp", "http://h/l.webp"}},
+      {"srcset pointing at the web",
+       "img srcset=\"http://other/x.png 2x\"",
+       "img srcset=\"http://other/x.png 2x\"",
+       {}},
+      {"poster and src",
+       "video poster=p.jpg src=v/m.mp4",
+       "video poster=p.jpg src=m.mp4 OLDREF=\"v/m.mp4\" OLDPOSTER=\"p.jpg\"",
+       {"http://h/p.jpg", "http://h/v/m.mp4"}},
+      {"style attribute",
+       "div style=\"background:url('bg/x.png')\"",
+       "div style=\"background:url('x.png')/*OLDREF:bg/x.png*/\"",
+       {"http://h/bg/x.png"}},
+      {"style beside a link",
+       "a href=b.htm style=\"background:url(i.gif)\"",
+       "a href=b.htm style=\"background:url(i.gif)/*OLDREF:i.gif*/\" OLDREF=\"b.htm\"",
+       {"http://h/i.gif", "http://h/b.htm"}},
+      {"svg use",
+       "use href=\"img/icons.svg#star\"",
+       "use href=\"icons.svg#star\" OLDREF=\"img/icons.svg#star\"",
+       {"http://h/img/icons.svg"}},
+  };
+  for (const auto& c : cases) {
+    PageSetup setup("http://h/a.htm", TStorageMode::smShort);
+    setup.Entry().Video = 1;
+    const std::string stored = setup.Handle(c.tag);
+    EXPECT_EQ(stored, c.stored) << c.what;
+    std::vector<std::string> queued;
+    for (const auto& push : setup.registry.pushes) queued.push_back(push.url);
+    EXPECT_EQ(queued, c.queued) << c.what;
+    // The update finds the same links and writes the same tag.
+    EXPECT_EQ(setup.Handle(stored), c.stored) << c.what;
+    EXPECT_EQ(setup.registry.pushes.size(), c.queued.size()) << c.what;
+  }
 }
 
 }  // namespace

@@ -129,6 +129,25 @@ TEST(ReplaceAttribute, KeepsEverythingButTheValue) {
   }
 }
 
+TEST(ReplaceAttribute, ABareValueThatWouldNotReadBackGetsQuotes) {
+  struct Case {
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {"a b.htm", "A HREF=\"a b.htm\" id=x"},       {"say\"hi\"", "A HREF='say\"hi\"' id=x"},
+      {"p.asp?id=3", "A HREF=\"p.asp?id=3\" id=x"}, {"", "A HREF=\"\" id=x"},
+      {"p.asp?id", "A HREF=p.asp?id id=x"},
+  };
+  for (const auto& c : cases) {
+    char out[kRewrittenTagSize];
+    ReplaceAttribute(out, sizeof out, "A HREF=x id=x", "HREF", c.value);
+    EXPECT_STREQ(out, c.expected) << c.value;
+    char back[kAttributeValueSize] = "";
+    ASSERT_TRUE(GetAttribute(back, sizeof back, "HREF", out));
+    EXPECT_STREQ(back, c.value);
+  }
+}
+
 TEST(ReplaceAttribute, LeavesOutWholePiecesThatDoNotFit) {
   char out[12];
   // "A HREF=" is 7 characters; the 6-character value would pass the 10 kept.

@@ -89,7 +89,9 @@ class NginxSiteServer {
         << " client_body_temp_path " << work << "/body;\n proxy_temp_path " << work << "/proxy;\n"
         << " fastcgi_temp_path " << work << "/fastcgi;\n uwsgi_temp_path " << work << "/uwsgi;\n"
         << " scgi_temp_path " << work << "/scgi;\n"
-        << " types { text/html htm html; image/gif gif; text/css css; application/javascript js; }\n"
+        << " types { text/html htm html; image/gif gif; text/css css; application/javascript js mjs;"
+        << " image/png png; image/svg+xml svg; image/webp webp; image/x-icon ico; font/woff2 woff2;"
+        << " video/webm webm; audio/ogg ogg; text/vtt vtt; }\n"
         << " default_type application/octet-stream;\n"
         << " server { listen 127.0.0.1:" << port << "; root " << root << "; }\n}\n";
     std::string prefixArg = work + "/";

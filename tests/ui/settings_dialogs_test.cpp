@@ -37,7 +37,7 @@ class SettingsDialogsTest : public QObject {
       auto project = NewProject();
       std::strcpy(project->BaseDir, "/tmp/copies");
       std::strcpy(project->Description, "Mine");
-      project->StorageMode = static_cast<std::uint8_t>(mode);
+      project->StorageMode = static_cast<TStorageMode>(mode);
       project->RemoveUnused = mode == 1;
       project->ExtractEmail = mode == 2;
       project->DaysUpdate = static_cast<std::int16_t>(mode * 40);

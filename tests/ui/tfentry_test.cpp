@@ -72,7 +72,7 @@ class TFEntryTest : public QObject {
       TEntry stored = *custom;
       dialog.Store(stored);
       TEntry expected = *custom;
-      ApplyQuickFilter(expected, item);
+      ApplyQuickFilter(expected, static_cast<TQuickFilter>(item));
       QCOMPARE(stored.MaxLevels, expected.MaxLevels);
       QCOMPARE(stored.SameDir, expected.SameDir);
       QCOMPARE(stored.External, expected.External);
@@ -80,7 +80,7 @@ class TFEntryTest : public QObject {
       QCOMPARE(stored.Other, expected.Other);
       QCOMPARE(QByteArray(stored.Include), QByteArray(expected.Include));
       QCOMPARE(QByteArray(stored.User), QByteArray("me"));
-      QCOMPARE(stored.QuickFilter, static_cast<std::uint8_t>(item));
+      QCOMPARE(stored.QuickFilter, static_cast<TQuickFilter>(item));
       // Customize keeps the preset's values, now editable.
       quick->setCurrentIndex(0);
       dialog.CBQuickChange(0);
@@ -93,9 +93,9 @@ class TFEntryTest : public QObject {
     testing::ScriptedPrompter prompter;
     TFEntry dialog(prompter);
     auto entry = NewEntry();
-    ApplyQuickFilter(*entry, qfDirAll);
+    ApplyQuickFilter(*entry, TQuickFilter::qfDirAll);
     dialog.Load(*entry);
-    QCOMPARE(Control<QComboBox>(dialog, "CBQuick")->currentIndex(), static_cast<int>(qfDirAll));
+    QCOMPARE(Control<QComboBox>(dialog, "CBQuick")->currentIndex(), static_cast<int>(TQuickFilter::qfDirAll));
     QVERIFY(!Control<QCheckBox>(dialog, "ChSameDir")->isEnabled());
     QVERIFY(Control<QCheckBox>(dialog, "ChSameDir")->isChecked());
   }

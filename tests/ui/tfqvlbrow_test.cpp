@@ -40,11 +40,11 @@ struct CrawledProject {
 
   CrawledProject() {
     std::strcpy(project->BaseDir, dir.Path().c_str());
-    project->StorageMode = smShort;
+    project->StorageMode = TStorageMode::smShort;
     projectFile = dir.Path() + "/site.QVL";
     layout = MakeStorageLayout(project->BaseDir, projectFile.c_str(), project->StorageMode, "");
     UrlDatabase db;
-    auto add = [&db](const char* url, const char* name, std::uint8_t state, std::uint8_t level,
+    auto add = [&db](const char* url, const char* name, UrlState state, std::uint8_t level,
                      std::uint8_t notHtml, const char* title) {
       const int i = db.Add(url, name);
       db.Get(i).state = state;
@@ -52,11 +52,11 @@ struct CrawledProject {
       db.Get(i).notHtml = notHtml;
       db.Get(i).title = title;
     };
-    add("http://h/", "index.htm", Stored, 1, 0, "Home &amp; Garden");
-    add("http://h/deep.htm", "deep.htm", Stored, 3, 0, "");
-    add("http://h/gone.htm", "gone.htm", Failed, 2, 0, "Gone");
-    add("http://h/later.htm", "later.htm", Pending, 2, 0, "Later");
-    add("http://h/logo.gif", "logo.gif", Stored, 2, 1, "");
+    add("http://h/", "index.htm", UrlState::Stored, 1, 0, "Home &amp; Garden");
+    add("http://h/deep.htm", "deep.htm", UrlState::Stored, 3, 0, "");
+    add("http://h/gone.htm", "gone.htm", UrlState::Failed, 2, 0, "Gone");
+    add("http://h/later.htm", "later.htm", UrlState::Pending, 2, 0, "Later");
+    add("http://h/logo.gif", "logo.gif", UrlState::Stored, 2, 1, "");
     if (!db.Save(CompanionFile(layout, CompanionKind::Database).c_str())) qFatal("cannot save the database");
     const std::string index = LocalPath(layout, "http://h/", "index.htm");
     (void)MakeDirectoryPath(index.substr(0, index.rfind('/')));

@@ -1,0 +1,119 @@
+#pragma once
+// Finds the links of a stylesheet (every url(...) and the string after an
+// @import) in a stream of bytes and writes the stylesheet again with each
+// link replaced as the caller decides. Comments and strings are passed over.
+//
+// A link replaced by a local reference keeps its original value in a
+// comment right after it, url("img/a.png")/*OLDREF:../img/a.png*/, the way a
+// stored page's tags keep theirs in OLDREF attributes: scanning the stored
+// copy again reads the original from the comment, and writes the comment
+// once, not a second time.
+#include <cstddef>
+
+#include "pages/page_output.h"
+#include "url/url.h"
+
+namespace qvl {
+
+enum class CssLinkChange {
+  kKeep,     // the link stays as it is written
+  kToWeb,    // replaced by an address on the web
+  kToLocal,  // replaced by a reference to the local copy
+};
+
+class CssLinkRewrite {
+ public:
+  virtual ~CssLinkRewrite() = default;
+  // link is the link's value (or the original read back from its comment);
+  // unless the answer is kKeep, value (size bytes) receives the new one.
+  [[nodiscard]] virtual CssLinkChange Rewrite(const char* link, char* value, std::size_t size) = 0;
+};
+
+inline constexpr const char* kCssOldRefOpen = "/*OLDREF:";
+inline constexpr const char* kCssOldRefClose = "*/";
+
+// Fed any number of byte runs, then Finish once. Holds at most one link
+// (kUrlSize bytes) at a time; a longer value (a data: address, say) is
+// passed on unchanged.
+class CssScanner {
+ public:
+  CssScanner(CssLinkRewrite& links, PageOutput& output) : links_(links), output_(output) {}
+  ~CssScanner() { Flush(); }
+  CssScanner(const CssScanner&) = delete;
+  CssScanner& operator=(const CssScanner&) = delete;
+
+  // A new quoted value never uses this quote character (the quote of the
+  // HTML attribute that holds the stylesheet).
+  void AvoidQuote(char quote) { avoidQuote_ = quote; }
+
+  void Feed(const char* data, std::size_t length);
+  // Whatever is held goes out; the scanner is ready for a new stylesheet.
+  void Finish();
+
+ private:
+  enum class State {
+    kText,
+    kEscape,  // after "\" in text: the next byte is taken literally
+    kSlash,   // after "/": a comment may start
+    kComment,
+    kCommentStar,  // after "*" inside a comment
+    kString,
+    kStringEscape,
+    kAfterImport,  // after "@import": blanks, then maybe a string
+    kLinkValue,    // the value of url( ... ) or of an @import string
+    kSkipUrl,      // the rest of a url( ... ) too long to hold
+    kAfterLink,    // a link ended: is its original kept right after it?
+    kOldRef,       // inside the comment that keeps the original
+  };
+
+  void Take(char c);
+  void TakeText(char c);
+  void TakeLinkValue(char c);
+  void TakeAfterLink(char c);
+  void TakeOldRef(char c);
+  bool KeepOldRefChar(char c);
+  void StartLink(bool isUrl, char quote);
+  void LinkEnded(char closer);
+  void DecideLink(bool restored);
+  void WriteNewValue(const char* value);
+  void Replay(const char* held, std::size_t length, char c);
+
+  void Put(char c);
+  void Put(const char* text, std::size_t length);
+  void Put(const char* text);
+  void Flush();
+
+  CssLinkRewrite& links_;
+  PageOutput& output_;
+  State state_ = State::kText;
+  char quote_ = 0;       // the open string's quote, or the url value's
+  char avoidQuote_ = 0;  // 0: none
+  // The word that ends at the current byte, lower case, enough to tell
+  // "url" and "@import"; longer words are marked too long.
+  char word_[8] = "";
+  std::size_t wordLength_ = 0;
+
+  // The link being read: raw bytes as written, between "(" and ")" or
+  // between the quotes of an @import.
+  bool linkIsUrl_ = false;
+  char linkQuote_ = 0;  // the quote of the @import string, or of the url value
+  bool linkInQuote_ = false;
+  bool linkEscape_ = false;
+  char link_[kUrlSize] = "";
+  std::size_t linkLength_ = 0;
+  char closer_ = 0;  // ")" or the @import quote, written after the value
+  // What follows the link while it is matched against kCssOldRefOpen.
+  char after_[16] = "";
+  std::size_t afterLength_ = 0;
+  char oldRef_[kUrlSize] = "";
+  std::size_t oldRefLength_ = 0;
+  bool oldRefStar_ = false;
+
+  char buffer_[4096];
+  std::size_t buffered_ = 0;
+};
+
+// Scans a whole stylesheet held in memory into output.
+void ScanStylesheetText(const char* data, std::size_t length, CssLinkRewrite& links, PageOutput& output);
+
+}  // namespace qvl

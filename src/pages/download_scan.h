@@ -1,0 +1,24 @@
+#pragma once
+// The file side of scanning a download into its stored copy, shared by the
+// page and the stylesheet scanners: open both files, let a walk copy the
+// bytes, give the copy the download's date, and leave no stored file when
+// the walk was cancelled or the copy could not be written in full.
+#include <cstdio>
+
+#include "pages/page_context.h"
+
+namespace qvl {
+
+// Copies input into context.output; false when the crawl was cancelled on
+// the way. The context it gets has its working storage set.
+using DownloadWalk = bool (*)(std::FILE* input, PageContext& context);
+
+// False when the input cannot be opened. When the output cannot be opened
+// nothing is written and the result is still true.
+bool ScanDownload(const PageContext& context, DownloadWalk walk);
+
+// Lets one pending front-end event through, then tells whether the crawl
+// was cancelled.
+bool ScanCancelled(const PageContext& context);
+
+}  // namespace qvl

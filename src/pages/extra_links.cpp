@@ -1,0 +1,142 @@
+#include "pages/extra_links.h"
+
+#include <cstring>
+
+#include "common/ascii.h"
+#include "common/bounded.h"
+#include "pages/link_target.h"
+#include "pages/stylesheet_links.h"
+#include "url/url.h"
+
+namespace qvl {
+
+namespace {
+
+constexpr bool IsSrcsetBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool AppendRun(char* out, std::size_t size, const char* run, std::size_t length) {
+  const std::size_t used = std::strlen(out);
+  if (length >= size - used) return false;
+  std::memcpy(out + used, run, length);
+  out[used + length] = '\0';
+  return true;
+}
+
+// The attribute's value, or the original an earlier copy kept of it.
+bool ReadKeptValue(char* value, const char* name, const char* oldName, const char* rest, bool& restored) {
+  restored = GetAttribute(value, kAttributeValueSize, oldName, rest);
+  return restored || GetAttribute(value, kAttributeValueSize, name, rest);
+}
+
+struct Working {
+  ExtraLinks& extra;
+  const char* text;
+  int kept = 0;
+
+  void Replace(const char* name, const char* value) {
+    char out[kRewrittenTagSize];
+    ReplaceAttribute(out, sizeof out, text, name, value);
+    CopyBounded(extra.text, out);
+    text = extra.text;
+  }
+  void Keep(const char* oldName, const char* original) {
+    ExtraLinks::Original& slot = extra.originals[kept++];
+    slot.attribute = oldName;
+    CopyBounded(slot.value, original);
+  }
+};
+
+void RewriteSrcsetOf(Working& work, PageContext& context, const char* rest) {
+  char srcset[kAttributeValueSize];
+  bool restored = false;
+  if (!ReadKeptValue(srcset, "SRCSET", "OLDSRCSET", rest, restored)) return;
+  char rewritten[kAttributeValueSize];
+  bool local = false;
+  if (!RewriteSrcset(context, srcset, rewritten, sizeof rewritten, local)) return;
+  work.Replace("SRCSET", rewritten);
+  if (local && !restored) work.Keep("OLDSRCSET", srcset);
+}
+
+void RewritePosterOf(Working& work, PageContext& context, const char* rest) {
+  char poster[kAttributeValueSize];
+  bool restored = false;
+  if (!ReadKeptValue(poster, "POSTER", "OLDPOSTER", rest, restored) || poster[0] == '\0') return;
+  char value[kUrlSize];
+  const LinkTarget target = TargetOfLink(context, poster, true, value);
+  if (target == LinkTarget::kUnchanged) return;
+  work.Replace("POSTER", value);
+  if (target == LinkTarget::kLocal && !restored) work.Keep("OLDPOSTER", poster);
+}
+
+// The quote around the style attribute's value, so the stylesheet inside
+// never uses it.
+char StyleQuote(const char* rest) {
+  std::size_t position = 0;
+  char token[kTokenSize];
+  char quote = '"';
+  bool named = false;
+  for (TokenKind kind; (kind = NextToken(token, sizeof token, rest, position, quote, kTagSingles,
+                                         kAttributeBlanks)) != TokenKind::tkEnd;) {
+    if (kind == TokenKind::tkWord) named = EqualNoCase(token, "STYLE");
+    if (kind == TokenKind::tkQuoted && named) return quote;
+  }
+  return '"';
+}
+
+void RewriteStyleOf(Working& work, PageContext& context, const char* rest) {
+  char style[kAttributeValueSize];
+  if (!GetAttribute(style, sizeof style, "STYLE", rest)) return;
+  char rewritten[kAttributeValueSize];
+  if (RewriteStyleAttribute(context, style, StyleQuote(rest), rewritten, sizeof rewritten)) {
+    work.Replace("STYLE", rewritten);
+  }
+}
+
+}  // namespace
+
+bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::size_t size, bool& local) {
+  out[0] = '\0';
+  local = false;
+  const char* p = srcset;
+  while (*p != '\0') {
+    const char* separators = p;
+    while (IsSrcsetBlank(*p) || *p == ',') ++p;
+    if (!AppendRun(out, size, separators, static_cast<std::size_t>(p - separators))) return false;
+    if (*p == '\0') break;
+    const char* start = p;
+    while (*p != '\0' && !IsSrcsetBlank(*p)) ++p;
+    // Commas ending the address end its candidate too.
+    const char* end = p;
+    const bool endedByComma = end > start && end[-1] == ',';
+    while (end > start && end[-1] == ',') --end;
+    char link[kAttributeValueSize];
+    CopyBounded(link, start, static_cast<std::size_t>(end - start) + 1);
+    char value[kUrlSize];
+    const LinkTarget target = TargetOfLink(context, link, true, value);
+    if (target == LinkTarget::kLocal) local = true;
+    const char* written = target == LinkTarget::kUnchanged ? link : value;
+    if (!AppendRun(out, size, written, std::strlen(written))) return false;
+    p = end;
+    // The descriptors, up to the comma that ends the candidate.
+    const char* descriptors = p;
+    if (!endedByComma) {
+      while (*p != '\0' && *p != ',') ++p;
+    }
+    if (!AppendRun(out, size, descriptors, static_cast<std::size_t>(p - descriptors))) return false;
+  }
+  return true;
+}
+
+const char* RewriteExtraLinks(const char* tag, PageContext& context, ExtraLinks& extra) {
+  char name[kTagNameSize];
+  std::size_t position = 0;
+  if (!ReadTagName(name, sizeof name, tag, position, kTagSingles, kTagNameBlanks)) return tag;
+  const char* rest = tag + position;
+  Working work{extra, tag};
+  if (EqualNoCase(name, "IMG") || EqualNoCase(name, "SOURCE")) RewriteSrcsetOf(work, context, rest);
+  if (EqualNoCase(name, "VIDEO")) RewritePosterOf(work, context, rest);
+  RewriteStyleOf(work, context, rest);
+  return work.text;
+}
+
+}  // namespace qvl

@@ -1,0 +1,34 @@
+#pragma once
+// The links a tag carries besides the one of the link tag table: every
+// candidate of an IMG's or SOURCE's srcset, a VIDEO's poster, and the
+// stylesheet of any tag's style attribute. A srcset or poster whose value
+// was pointed at local copies keeps its original in an OLD<name> attribute
+// (OLDSRCSET, OLDPOSTER) beside OLDREF, read back on an update; a style
+// attribute keeps its originals inside the stylesheet.
+#include <cstddef>
+
+#include "pages/page_context.h"
+#include "pages/tag_attributes.h"
+
+namespace qvl {
+
+struct ExtraLinks {
+  struct Original {
+    const char* attribute = nullptr;  // null: nothing to keep
+    char value[kAttributeValueSize] = "";
+  };
+  Original originals[2];
+  char text[kRewrittenTagSize] = "";
+};
+
+// Rewrites the extra link attributes of the tag text; returns the text to go
+// on with: tag itself when nothing changed, otherwise extra.text. The
+// originals to append after the tag's attributes are left in extra.
+const char* RewriteExtraLinks(const char* tag, PageContext& context, ExtraLinks& extra);
+
+// Every candidate address of a srcset value rewritten into out (size bytes),
+// the descriptors and separators kept. False when it does not fit. local
+// tells whether any candidate now points at a local copy.
+bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::size_t size, bool& local);
+
+}  // namespace qvl

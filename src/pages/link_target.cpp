@@ -1,0 +1,59 @@
+#include "pages/link_target.h"
+
+#include <cstring>
+
+#include "common/ascii.h"
+#include "common/bounded.h"
+#include "pages/file_class.h"
+#include "pages/link_filter.h"
+#include "pages/link_rewriter.h"
+#include "pages/local_reference.h"
+#include "url/url.h"
+
+namespace qvl {
+
+namespace {
+
+bool IsHttpOrRelative(const char* link, UrlPartMask& mask) {
+  char scheme[kSchemeSize];
+  mask = SplitUrl(link, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return scheme[0] == '\0' || IsWebScheme(scheme);
+}
+
+// Registers the link and yields where its file lies; false when it is not
+// fetched (the rules, the level) or cannot be recorded.
+bool FetchLink(PageContext& context, const char* absolute, LinkPlace& place) {
+  if (!context.followLinks || context.registry == nullptr || context.project == nullptr) return false;
+  const TEntry* entry = context.project->Entries.Get(context.page.entryIndex);
+  if (entry == nullptr) return false;
+  int fileClass = 0;
+  if (!TestLink(absolute, *entry, fileClass)) return false;
+  return context.registry->RegisterLink(absolute, context.page.level + 1, !IsPageClass(fileClass),
+                                        context.page.entryIndex, place);
+}
+
+}  // namespace
+
+LinkTarget TargetOfLink(PageContext& context, const char* link, bool mayFetch, char* value) {
+  UrlPartMask mask = 0;
+  if (!IsHttpOrRelative(link, mask)) return LinkTarget::kUnchanged;
+  char absolute[kUrlSize];
+  ResolvePageLink(absolute, link, context.base, context.page.url);
+  LinkPlace place;
+  // A bare fragment stays within the page.
+  if (!mayFetch || mask == kUrlHasFragment || !FetchLink(context, absolute, place)) {
+    CopyBounded(value, absolute, kUrlSize);
+    return LinkTarget::kWeb;
+  }
+  // The file lies where its known address puts it; the link's fragment
+  // still follows.
+  char target[kUrlSize];
+  CopyBounded(target, place.address[0] != '\0' ? place.address : absolute);
+  if (const char* fragment = std::strchr(absolute, '#')) AppendBounded(target, fragment);
+  char reference[kLocalReferenceSize];
+  LocalReference(reference, context.project->StorageMode, context.location.url, target, place.localName);
+  CopyBounded(value, reference, kUrlSize);
+  return LinkTarget::kLocal;
+}
+
+}  // namespace qvl

@@ -1,0 +1,78 @@
+#include "pages/stylesheet_links.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/ascii.h"
+#include "common/bounded.h"
+#include "common/checked_alloc.h"
+#include "pages/download_scan.h"
+#include "pages/link_target.h"
+
+namespace qvl {
+
+namespace {
+
+constexpr std::size_t kReadBlockSize = 4096;
+
+bool ContainsNoCase(const char* text, const char* word) {
+  const std::size_t length = std::strlen(word);
+  for (; *text != '\0'; ++text) {
+    if (CompareNoCaseN(text, word, length) == 0) return true;
+  }
+  return false;
+}
+
+bool WalkStylesheet(std::FILE* input, PageContext& context) {
+  PageCssLinks links(context);
+  CssScanner scanner(links, *context.output);
+  std::unique_ptr<char[]> block = CheckedAlloc(kReadBlockSize);
+  bool complete = true;
+  std::size_t read = 0;
+  while ((read = std::fread(block.get(), 1, kReadBlockSize, input)) > 0) {
+    scanner.Feed(block.get(), read);
+    if (ScanCancelled(context)) {
+      complete = false;
+      break;
+    }
+  }
+  scanner.Finish();
+  return complete;
+}
+
+}  // namespace
+
+CssLinkChange PageCssLinks::Rewrite(const char* link, char* value, std::size_t size) {
+  char target[kUrlSize];
+  const LinkTarget where = TargetOfLink(context_, link, true, target);
+  if (where == LinkTarget::kUnchanged) return CssLinkChange::kKeep;
+  CopyBounded(value, target, size);
+  return where == LinkTarget::kLocal ? CssLinkChange::kToLocal : CssLinkChange::kToWeb;
+}
+
+void BoundedTextOutput::Write(const char* data, std::size_t length) {
+  if (overflowed_ || length >= size_ - length_) {
+    overflowed_ = true;
+    return;
+  }
+  std::memcpy(buffer_ + length_, data, length);
+  length_ += length;
+  buffer_[length_] = '\0';
+}
+
+bool RewriteStyleAttribute(PageContext& context, const char* style, char quote, char* out, std::size_t size) {
+  // Most style attributes name no file: no need to scan them.
+  if (!ContainsNoCase(style, "url(") && !ContainsNoCase(style, "@import")) return false;
+  BoundedTextOutput output(out, size);
+  PageCssLinks links(context);
+  CssScanner scanner(links, output);
+  scanner.AvoidQuote(quote);
+  scanner.Feed(style, std::strlen(style));
+  scanner.Finish();
+  return !output.Overflowed() && std::strcmp(out, style) != 0;
+}
+
+bool ScanStylesheet(const PageContext& context) { return ScanDownload(context, WalkStylesheet); }
+
+}  // namespace qvl

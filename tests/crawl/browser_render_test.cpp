@@ -1,0 +1,181 @@
+// The copy as a user sees it: headless Chromium renders the fixture's visible
+// cases from the loopback server and from the stored copy (file://, without
+// a network), and the two pictures must match.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crawl_fixture.h"
+#include "offline_site.h"
+#include "support/nginx_site_server.h"
+#include "support/png_image.h"
+
+extern char** environ;
+
+namespace qvl {
+namespace {
+
+using testing::NginxSiteServer;
+using testing::ReadPng;
+using testing::ReadWholeFile;
+using testing::RgbImage;
+using testing_support::CrawlFixture;
+using testing_support::LoadOfflineCases;
+using testing_support::OfflineSiteRoot;
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 720;
+constexpr int kHeight = 480;
+
+std::string Chromium() {
+  for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
+    if (access(candidate, X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+pid_t Spawn(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The browser talks a lot on its error stream; none of it matters here.
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+
+bool Succeeded(pid_t pid) {
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A shot of one address: the command that takes it, and where it goes.
+struct Shot {
+  std::string url;
+  std::string png;
+  std::string netLog;
+  bool offline = false;
+  pid_t pid = -1;
+};
+
+std::vector<std::string> ShotCommand(const Shot& shot, const std::string& profile, bool isolate) {
+  std::vector<std::string> command;
+  if (shot.offline && isolate) command = {"unshare", "-n"};
+  command.insert(
+      command.end(),
+      {"timeout", "90", Chromium(), "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+       "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+       "--disable-extensions", "--disable-default-apps", "--mute-audio", "--user-data-dir=" + profile,
+       "--window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight),
+       "--virtual-time-budget=5000", "--log-net-log=" + shot.netLog, "--screenshot=" + shot.png});
+  // Without a network namespace of its own, every request of the copy goes
+  // to a proxy that is not there.
+  if (shot.offline && !isolate) command.insert(command.end() - 1, "--proxy-server=http://127.0.0.1:9");
+  command.push_back(shot.url);
+  return command;
+}
+
+class BrowserRenderTest : public CrawlFixture {
+ protected:
+  // The fixture site with a page that frames every case meant for the eye.
+  std::string PrepareSite() {
+    const fs::path root = scratch_ / "www";
+    fs::copy(OfflineSiteRoot(), root, fs::copy_options::recursive);
+    std::ofstream gallery(root / "gallery.htm");
+    gallery << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Gallery</title>"
+            << "<style>body{margin:0} "
+               "iframe{width:230px;height:150px;border:0;float:left}</style></head><body>\n";
+    for (const auto& c : LoadOfflineCases()) {
+      if (c.browser) gallery << "<iframe src=\"" << c.page << "\"></iframe>\n";
+    }
+    gallery << "</body></html>\n";
+    return root.string();
+  }
+};
+
+TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
+  if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed";
+  ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
+  const std::string shots = scratch_ / "shots";
+  fs::create_directories(shots);
+  {
+    Shot probe{"data:text/html,<p>probe", shots + "/probe.png", shots + "/probe.json"};
+    if (!Succeeded(Spawn(ShotCommand(probe, scratch_ / "profile-probe", false))) || !fs::exists(probe.png)) {
+      GTEST_SKIP() << "chromium cannot start here";
+    }
+  }
+  const bool isolate = Succeeded(Spawn({"unshare", "-n", "true"}));
+
+  NginxSiteServer nginx(PrepareSite(), scratch_ / "nginx");
+  ASSERT_TRUE(nginx.Running());
+  TEntry& entry = AddEntry(nginx.Url("/gallery.htm"), 3);
+  entry.Audio = entry.Video = entry.Java = 1;
+
+  std::vector<Shot> all;
+  all.push_back({nginx.Url("/gallery.htm"), shots + "/site.png", shots + "/site.json"});
+  for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
+    project_->StorageMode = mode;
+    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
+    CopyBounded(project_->BaseDir, base_.c_str());
+    Crawl(true);
+    UrlDatabase database;
+    ASSERT_TRUE(LoadDatabase(database));
+    const int index = database.Find(nginx.Url("/gallery.htm").c_str());
+    ASSERT_GE(index, 0);
+    const std::string page =
+        LocalPath(Layout(), database.Get(index).Url().c_str(), database.Get(index).LocalName().c_str());
+    const std::string name = "mode" + std::to_string(static_cast<int>(mode));
+    all.push_back({"file://" + page, shots + "/" + name + ".png", shots + "/" + name + ".json", true});
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    all[i].pid = Spawn(ShotCommand(all[i], scratch_ / ("profile" + std::to_string(i)), isolate));
+  }
+  for (Shot& shot : all) EXPECT_TRUE(Succeeded(shot.pid)) << shot.url;
+
+  // QVL_KEEP_SHOTS=DIR keeps every picture for a look.
+  if (const char* keep = std::getenv("QVL_KEEP_SHOTS")) {
+    fs::create_directories(keep);
+    for (const Shot& shot : all) {
+      fs::copy_file(shot.png, fs::path(keep) / fs::path(shot.png).filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+  RgbImage site;
+  std::string why;
+  ASSERT_TRUE(ReadPng(all[0].png, site, why)) << all[0].png << ": " << why;
+  ASSERT_EQ(site.width, kWidth);
+  // Blank pictures would match as well: the site itself must show its cases.
+  EXPECT_GT(testing::InkedPixels(site), 10000);
+  const std::string siteHost = nginx.Url("");
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    SCOPED_TRACE(all[i].url);
+    RgbImage copy;
+    ASSERT_TRUE(ReadPng(all[i].png, copy, why)) << all[i].png << ": " << why;
+    const long different = testing::DifferentPixels(site, copy, 24);
+    if (different > kWidth * kHeight / 1000) {
+      const fs::path kept = fs::temp_directory_path() / "qvl-browser-render";
+      fs::create_directories(kept);
+      fs::copy_file(all[0].png, kept / "site.png", fs::copy_options::overwrite_existing);
+      fs::copy_file(all[i].png, kept / fs::path(all[i].png).filename(), fs::copy_options::overwrite_existing);
+      ADD_FAILURE() << different << " pixels differ; the pictures are kept in " << kept;
+    }
+    EXPECT_EQ(ReadWholeFile(all[i].netLog).find(siteHost.substr(7)), std::string::npos)
+        << "the copy asked the site for something";
+  }
+}
+
+}  // namespace
+}  // namespace qvl

@@ -1,0 +1,99 @@
+#pragma once
+// The fixture site of copies that must read correctly off line: its files
+// under offline_site/, and its table of cases, offline_site/CASES.
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qvl::testing_support {
+
+inline std::string OfflineSiteRoot() { return std::string(QVL_TESTS_DIR) + "/crawl/offline_site"; }
+
+struct OfflineCase {
+  std::string page;    // the page or stylesheet holding the case
+  std::string markup;  // what it shows
+  std::string stored;  // the linked file, below the server's directory (directories kept)
+  std::string link;    // the reference the stored page holds in that mode
+  bool browser = false;
+};
+
+inline std::string TrimmedField(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+inline std::vector<OfflineCase> LoadOfflineCases() {
+  std::vector<OfflineCase> cases;
+  std::ifstream in(OfflineSiteRoot() + "/CASES");
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::stringstream row(line);
+    for (std::string field; std::getline(row, field, '|');) fields.push_back(TrimmedField(field));
+    if (fields.size() < 4) continue;
+    cases.push_back(
+        {fields[0], fields[1], fields[2], fields[3], fields.size() > 4 && fields[4] == "browser"});
+  }
+  return cases;
+}
+
+// Every reference a browser follows in a stored page or stylesheet, as
+// written: link attributes (each srcset candidate), url() and @import.
+inline std::vector<std::string> ReferencesIn(const std::string& text) {
+  std::vector<std::string> found;
+  static const std::regex attribute(
+      R"re(\s(href|src|poster|data|srcset|xlink:href)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re",
+      std::regex::icase);
+  static const std::regex url(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|([^)\s]*))\s*\))re", std::regex::icase);
+  static const std::regex import(R"re(@import\s*(?:"([^"]*)"|'([^']*)'))re", std::regex::icase);
+  auto value = [](const std::smatch& m, int first) {
+    for (int i = first; i < static_cast<int>(m.size()); ++i) {
+      if (m[i].matched) return m[i].str();
+    }
+    return std::string();
+  };
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), attribute); it != std::sregex_iterator();
+       ++it) {
+    std::string name = (*it)[1];
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string v = value(*it, 2);
+    if (name != "srcset") {
+      found.push_back(v);
+      continue;
+    }
+    std::stringstream candidates(v);
+    for (std::string candidate; std::getline(candidates, candidate, ',');) {
+      std::stringstream words(candidate);
+      std::string address;
+      if (words >> address) found.push_back(address);
+    }
+  }
+  for (const std::regex* css : {&url, &import}) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), *css); it != std::sregex_iterator(); ++it) {
+      found.push_back(value(*it, 1));
+    }
+  }
+  return found;
+}
+
+// The file name a local reference stands for: without its fragment, with
+// percent-escapes decoded.
+inline std::string LocalFileOf(const std::string& reference) {
+  std::string path = reference.substr(0, reference.find('#'));
+  std::string decoded;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
+      decoded += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += path[i];
+    }
+  }
+  return decoded;
+}
+
+}  // namespace qvl::testing_support

@@ -1,0 +1,126 @@
+// The fixture site mirrored in every storage mode and updated: each case's
+// file is stored and linked, every local link of the copy resolves, nothing
+// fetched is left pointing at the web, and an update rewrites nothing.
+#include "offline_site.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "crawl_fixture.h"
+#include "support/nginx_site_server.h"
+
+namespace qvl {
+namespace {
+
+using testing::NginxSiteServer;
+using testing::ReadWholeFile;
+using testing_support::CrawlFixture;
+using testing_support::LoadOfflineCases;
+using testing_support::LocalFileOf;
+using testing_support::OfflineCase;
+using testing_support::OfflineSiteRoot;
+using testing_support::ReferencesIn;
+namespace fs = std::filesystem;
+
+class OfflineSiteTest : public CrawlFixture {
+ protected:
+  // The entry of a user who wants pages with their images, sounds, videos
+  // and scripts, but no "other" files: stylesheets come all the same.
+  void SetUpEntry(const NginxSiteServer& nginx) {
+    TEntry& entry = AddEntry(nginx.Url("/index.htm"), 3);
+    entry.Audio = entry.Video = entry.Java = 1;
+    entry.Other = 0;
+    // Captions have no class of their own.
+    CopyBounded(entry.Include, "*.vtt");
+  }
+
+  std::string StoredPath(const NginxSiteServer& nginx, const std::string& sitePath) {
+    UrlDatabase database;
+    if (!LoadDatabase(database)) return "";
+    const int index = database.Find(nginx.Url("/" + sitePath).c_str());
+    if (index < 0 || database.Get(index).state != UrlState::Stored) return "";
+    return LocalPath(Layout(), database.Get(index).Url().c_str(), database.Get(index).LocalName().c_str());
+  }
+
+  // Every stored page and stylesheet by path, with its text.
+  std::map<std::string, std::string> StoredTexts() const {
+    std::map<std::string, std::string> texts;
+    for (const auto& file : fs::recursive_directory_iterator(base_)) {
+      const std::string name = file.path().filename().string();
+      if (file.is_regular_file() && (name.ends_with(".htm") || name.ends_with(".css"))) {
+        texts[file.path().string()] = ReadWholeFile(file.path().string());
+      }
+    }
+    return texts;
+  }
+};
+
+void ExpectLinksResolve(const std::string& path, const std::string& text, const NginxSiteServer& nginx) {
+  for (const std::string& reference : ReferencesIn(text)) {
+    EXPECT_NE(reference.rfind(nginx.Url("/"), 0), 0u) << path << " still points at the site: " << reference;
+    if (reference.starts_with("http:") || reference.starts_with("data:") || reference.starts_with("#"))
+      continue;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(path).parent_path() / LocalFileOf(reference)))
+        << path << " links to missing " << reference;
+  }
+}
+
+// A tag keeps one original of each kind, a stylesheet link one comment.
+void ExpectOneOriginalEach(const std::string& path, const std::string& text) {
+  static const std::regex twoInOneTag(R"re(<[^>]*\sOLDREF=[^>]*\sOLDREF=)re", std::regex::icase);
+  EXPECT_FALSE(std::regex_search(text, twoInOneTag)) << path;
+  EXPECT_EQ(text.find("*//*OLDREF:"), std::string::npos) << path;
+}
+
+TEST_F(OfflineSiteTest, EveryCaseIsStoredAndLinkedInEveryModeAndAnUpdateChangesNothing) {
+  ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
+  NginxSiteServer nginx(OfflineSiteRoot(), scratch_ / "nginx");
+  ASSERT_TRUE(nginx.Running());
+  SetUpEntry(nginx);
+  const std::vector<OfflineCase> cases = LoadOfflineCases();
+  ASSERT_FALSE(cases.empty());
+
+  for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
+    SCOPED_TRACE("storage mode " + std::to_string(static_cast<int>(mode)));
+    project_->StorageMode = mode;
+    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
+    CopyBounded(project_->BaseDir, base_.c_str());
+    const CrawlSummary summary = Crawl(true);
+    EXPECT_EQ(summary.succeeded, summary.finished);
+
+    for (const OfflineCase& c : cases) {
+      SCOPED_TRACE(c.page + ": " + c.markup);
+      const std::string page = StoredPath(nginx, c.page);
+      const std::string target = StoredPath(nginx, c.stored);
+      ASSERT_TRUE(fs::is_regular_file(page)) << c.page << " -> " << page;
+      ASSERT_TRUE(fs::is_regular_file(target)) << c.stored << " -> " << target;
+      const std::vector<std::string> references = ReferencesIn(ReadWholeFile(page));
+      bool linked = false;
+      for (const std::string& reference : references) {
+        if ((fs::path(page).parent_path() / LocalFileOf(reference)).lexically_normal() == fs::path(target))
+          linked = true;
+      }
+      EXPECT_TRUE(linked) << page << " has no link to " << target;
+      if (mode == TStorageMode::smLong) {
+        EXPECT_EQ(page, base_ + "/127.0.0.1/" + c.page);
+        EXPECT_EQ(target, base_ + "/127.0.0.1/" + c.stored);
+        EXPECT_NE(std::find(references.begin(), references.end(), c.link), references.end())
+            << page << " lacks the link " << c.link;
+      }
+    }
+
+    const auto first = StoredTexts();
+    for (const auto& [path, text] : first) {
+      ExpectLinksResolve(path, text, nginx);
+      ExpectOneOriginalEach(path, text);
+    }
+    // The update reads every stored copy back and writes it again as it was.
+    Crawl(false);
+    EXPECT_EQ(StoredTexts(), first);
+  }
+}
+
+}  // namespace
+}  // namespace qvl
