@@ -255,7 +255,13 @@ int CommandPages(int argc, char** argv, const CommandIo& io) {
       project->BaseDir, ::realpath(path, absolute) != nullptr ? absolute : path, project->StorageMode, "");
   const std::string databasePath = CompanionFile(layout, CompanionKind::Database);
   UrlDatabase database;
-  if (database.Load(databasePath.c_str()) != DatabaseLoad::Loaded) {
+  const DatabaseLoad loaded = database.Load(databasePath.c_str());
+  if (loaded == DatabaseLoad::Damaged) {
+    std::fprintf(io.err, "qvl: the URL database %s is damaged; qvl update %s rebuilds it\n",
+                 databasePath.c_str(), path);
+    return kExitSomeFailed;
+  }
+  if (loaded != DatabaseLoad::Loaded) {
     std::fprintf(io.err, "qvl: %s: no stored pages (the project was not crawled in this storage mode)\n",
                  databasePath.c_str());
     return kExitUsage;

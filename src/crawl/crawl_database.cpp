@@ -1,11 +1,13 @@
 #include "crawl/crawl_database.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 namespace qvl {
 
 namespace {
+
+constexpr std::time_t kLeftoverAgeSeconds = 60;
 
 std::string DatabasePath(const CrawlSession& session) {
   return CompanionFile(session.layout, CompanionKind::Database);
@@ -85,7 +89,16 @@ void RemoveLeftovers(const StorageLayout& layout) {
       leftovers.push_back(layout.baseDir + "/" + entry->d_name);
   }
   ::closedir(directory);
-  for (const std::string& path : leftovers) ::unlink(path.c_str());
+  // A save by another command may be under way this very moment: only a
+  // temporary file that has sat for a while is a leftover.
+  const std::time_t now = std::time(nullptr);
+  for (const std::string& path : leftovers) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        now - info.st_mtime > kLeftoverAgeSeconds) {
+      ::unlink(path.c_str());
+    }
+  }
 }
 
 void OpenDatabase(CrawlSession& session) {
