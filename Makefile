@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps build run test test-sanitize fuzz fuzz-run bench bench-peers clean
+.PHONY: deps build run demo screenshots test test-sanitize fuzz fuzz-run bench bench-peers clean
 
 deps:
 	@scripts/install-deps
@@ -12,8 +12,17 @@ build: deps
 	@cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build -j $(JOBS)
 
+# The desktop program; without a display it says so and shows qvl instead.
 run: build
-	./build/src/cli/qvl --help
+	@scripts/run-desktop build
+
+# A bundled sample site served on loopback and mirrored with qvl.
+demo: build
+	@scripts/demo build
+
+# Pictures of the main window and the dialogs, rendered offscreen.
+screenshots: build
+	QT_QPA_PLATFORM=offscreen ./build/tools/screenshots build/screenshots
 
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS) --timeout 300

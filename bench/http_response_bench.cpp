@@ -53,10 +53,10 @@ BENCHMARK(BM_AcceptBusyHeader);
 class StalledSocket final : public qvl::SocketIo {
  public:
   explicit StalledSocket(std::string waiting) : waiting_(std::move(waiting)) {}
-  int Open() override { return 7; }
+  int Open(int) override { return 7; }
   bool Configure(int) override { return true; }
   bool SetNonBlocking(int) override { return true; }
-  qvl::ConnectOutcome Connect(int, const sockaddr_in&) override { return qvl::coConnected; }
+  qvl::ConnectOutcome Connect(int, const sockaddr*, socklen_t) override { return qvl::coConnected; }
   bool ConnectFailed(int) override { return false; }
   int PollReadable(int) override { return 1; }
   int PollWritable(int) override { return 1; }

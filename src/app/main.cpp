@@ -1,6 +1,7 @@
 // The desktop program: one main window and the event loop.
 #include <QApplication>
 
+#include "ui/app_icon.h"
 #include "ui/app_title.h"
 #include "ui/main_dialogs.h"
 #include "ui/prompter.h"
@@ -10,8 +11,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(qvl::ui::kAppTitle);
   QApplication::setApplicationVersion(QVL_VERSION);
+  QApplication::setWindowIcon(qvl::ui::AppIcon());
+  QGuiApplication::setDesktopFileName("quorvalen");
   qvl::ui::BoxPrompter prompter;
-  qvl::ui::TFMain window(prompter, qvl::ui::StandardDialogs());
+  qvl::ui::TFMain window({prompter, qvl::ui::StandardDialogs()});
   window.show();
   return QApplication::exec();
 }

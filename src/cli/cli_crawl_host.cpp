@@ -128,7 +128,7 @@ std::vector<std::string> CliCrawlHost::DisplayLines() const {
 
 void CliCrawlHost::Redraw(bool force) {
   if (mode_ != DisplayMode::Live || (!dirty_ && !force)) return;
-  const std::uint32_t now = TickCount();
+  const std::uint32_t now = SystemTickClock().NowMs();
   if (!force && linesShown_ > 0 && now - lastDraw_ < kRedrawIntervalMs) return;
   lastDraw_ = now;
   dirty_ = false;

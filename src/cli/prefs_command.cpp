@@ -18,6 +18,7 @@ const char kUsage[] =
     "Usage: qvl prefs [options]\n"
     "Shows the preferences; with options, changes them.\n\n"
     "  --connections N     simultaneous connections of a crawl (1-100)\n"
+    "  --per-host N        of those, at most this many to one host (1-100)\n"
     "  --timeout S         seconds a connection may wait without progress (5-120)\n"
     "  --min-disk MB       free disk space to keep; the crawl stops below it\n"
     "  --max-file-mb MB    largest file a crawl stores (1-1048576, default 2048)\n"
@@ -80,6 +81,7 @@ bool SetCaFile(TPreferences& prefs, const std::string& value, std::FILE* err) {
 
 bool ApplyOption(TPreferences& prefs, const std::string& name, const std::string& value, std::FILE* err) {
   if (name == "connections") return SetNumber(&prefs.MaxConnections, value, 1, 100, "connections", err);
+  if (name == "per-host") return SetNumber(&prefs.MaxPerHost, value, 1, 100, "per-host", err);
   if (name == "timeout") return SetNumber(&prefs.TimeOut, value, 5, 120, "timeout", err);
   if (name == "min-disk") return SetNumber(&prefs.MinDisk, value, 0, 32767, "min-disk", err);
   if (name == "max-file-mb") {
@@ -119,6 +121,7 @@ bool ApplyOption(TPreferences& prefs, const std::string& name, const std::string
 void Show(const TPreferences& prefs, const std::string& path, std::FILE* out) {
   std::fprintf(out, "Preferences file:    %s\n", path.c_str());
   std::fprintf(out, "Connections:         %d\n", prefs.MaxConnections);
+  std::fprintf(out, "Per host:            %d\n", MaxPerHostNumber(prefs));
   std::fprintf(out, "Time-out:            %d seconds\n", prefs.TimeOut);
   std::fprintf(out, "Minimum free disk:   %d MB\n", prefs.MinDisk);
   std::fprintf(out, "Largest file:        %u MB\n", static_cast<unsigned>(prefs.MaxFileMb));
@@ -138,10 +141,10 @@ void Show(const TPreferences& prefs, const std::string& path, std::FILE* out) {
 int CommandPrefs(int argc, char** argv, const CommandIo& io) {
   Arguments args;
   const std::vector<OptionSpec> specs = {
-      {"connections", true},  {"timeout", true},   {"min-disk", true},    {"max-file-mb", true},
-      {"proxy", true},        {"no-proxy", false}, {"user", true},        {"password", false},
-      {"no-password", false}, {"ca-file", true},   {"no-ca-file", false}, {"insecure", false},
-      {"no-insecure", false}, {"help", false}};
+      {"connections", true}, {"per-host", true},     {"timeout", true},   {"min-disk", true},
+      {"max-file-mb", true}, {"proxy", true},        {"no-proxy", false}, {"user", true},
+      {"password", false},   {"no-password", false}, {"ca-file", true},   {"no-ca-file", false},
+      {"insecure", false},   {"no-insecure", false}, {"help", false}};
   if (!args.Parse(argc, argv, specs, io.err)) return kExitUsage;
   if (args.Has("help")) return std::fputs(kUsage, io.out), kExitOk;
   if (!args.Positional().empty()) return std::fputs(kUsage, io.err), kExitUsage;

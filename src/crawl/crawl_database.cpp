@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/ascii.h"
-#include "platform/clock.h"
+#include "net/net_settings.h"
 #include "platform/temp_dir.h"
 
 namespace qvl {
@@ -110,6 +110,7 @@ void OpenDatabase(CrawlSession& session) {
     switch (session.database.Load(path.c_str())) {
       case DatabaseLoad::Loaded:
         session.database.SetAllQueued(false);
+        session.validators.Load(CompanionFile(session.layout, CompanionKind::Validators).c_str());
         break;
       case DatabaseLoad::Missing:
         session.rebuild = true;
@@ -131,15 +132,15 @@ void OpenDatabase(CrawlSession& session) {
     }
   }
   session.database.SetAllUnvisited(true);
-  session.checkpointTick = TickCount();
+  session.checkpointTick = NetNow(session.settings);
 }
 
 void CheckpointIfDue(CrawlSession& session) {
   const int finished = session.counters.finished;
   if (finished == session.checkpointFinished) return;
-  const bool dueByTime = TickCount() - session.checkpointTick >= kCheckpointIntervalMs;
+  const bool dueByTime = NetNow(session.settings) - session.checkpointTick >= kCheckpointIntervalMs;
   if (!dueByTime && finished - session.checkpointFinished < kCheckpointAddresses) return;
-  session.checkpointTick = TickCount();
+  session.checkpointTick = NetNow(session.settings);
   session.checkpointFinished = finished;
   if (SaveConsistent(session) || session.checkpointReported) return;
   // Said once; the final save says it again if it still fails.
@@ -152,6 +153,7 @@ void CheckpointIfDue(CrawlSession& session) {
 
 void SaveDatabaseAtEnd(CrawlSession& session) {
   if (!SaveConsistent(session)) ReportSaveFailure(session, "the URL database", DatabasePath(session), errno);
+  session.validators.Save(CompanionFile(session.layout, CompanionKind::Validators).c_str());
 }
 
 void ReportSaveFailure(CrawlSession& session, const char* what, const std::string& path, int error) {

@@ -83,7 +83,7 @@ void RefreshDisplay(CrawlSession& session, int rows) {
 }
 
 void UpdateCounters(CrawlSession& session) {
-  session.counters.elapsed = TickCount() - session.counters.startTick;
+  session.counters.elapsed = TicksSince(NetNow(session.settings), session.counters.startTick);
   session.counters.totalQueued = static_cast<int>(session.queue.Total());
 }
 
@@ -260,6 +260,11 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
   session.net.tls = session.tls.get();
   session.net.lookups = session.lookups.get();
   session.net.cache = cache;
+  PoolLimits limits;
+  limits.perHost = MaxPerHostNumber(session.prefs);
+  limits.idlePerHost = limits.perHost;
+  session.pool = std::make_unique<ConnectionPool>(session.net, limits);
+  session.net.pool = session.pool.get();
   StartNetworking(session.net);
   SetNetCancel(session.settings, false);
   SetNetTimeout(session.settings, static_cast<std::uint32_t>(std::max<int>(session.prefs.TimeOut, 0)) * 1000u,
@@ -269,6 +274,7 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
 }  // namespace
 
 int StepAll(CrawlSession& session, int rows, bool* moved) {
+  if (session.pool) session.pool->CloseQuiet();
   for (int i = 0; i < rows; ++i) {
     if (!session.busy[i]) continue;
     const SlotMark before = MarkOf(session.slots[i]);
@@ -358,7 +364,7 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
     session->log.Warning(std::string("cannot read the trusted certificate file ") + prefs.CaFile +
                          "; only the system's certificates are trusted");
   }
-  session->counters.startTick = TickCount();
+  session->counters.startTick = NetNow(session->settings);
   OpenDatabase(*session);
   SeedQueue(*session);
   session->maxConnections = ClampConnections(prefs.MaxConnections);

@@ -15,6 +15,8 @@
 #include "crawl/progress_texts.h"
 #include "crawl/reports.h"
 #include "crawl/url_database.h"
+#include "crawl/validator_store.h"
+#include "net/connection_pool.h"
 #include "net/host_lookup.h"
 #include "net/http_transfer.h"
 #include "net/net_context.h"
@@ -65,6 +67,10 @@ struct ConnectionSlot {
   HttpTransfer transfer;
   ProgressEvent progress;
   DateStamp fileDate;
+  // A good copy from an earlier crawl is stored: the request asks whether
+  // it changed, naming it as its server did.
+  bool conditional = false;
+  StoredValidators validators;
 };
 
 struct CrawlCounters {
@@ -144,11 +150,14 @@ struct CrawlSession {
   std::unique_ptr<LookupSlots> lookups;
   std::unique_ptr<TlsSocketIo> tls;
   TlsSetup tlsSetup = TlsSetup::Ready;
+  // Before the slots, so it outlives the transfers that hold its grants.
+  std::unique_ptr<ConnectionPool> pool;
 
   UrlDatabase database;
   // A rebuild's view of the database it replaces, when there was one: it
   // tells which file at a path is the stored copy of the same address.
   std::unique_ptr<UrlDatabase> previous;
+  ValidatorStore validators;
   CrawlQueue queue;
   CrawlLinkRegistry registry;
   HostPendingEvents events;

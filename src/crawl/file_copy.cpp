@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_dates.h"
+
 namespace qvl {
 
 namespace {
@@ -48,7 +50,12 @@ bool CopyFileWithDate(const char* from, const char* to, const DateStamp& date) {
     ::unlink(to);
     return false;
   }
-  SetFileDate(date, to);
+  // The date decides when the copy is fetched again; without it the copy
+  // would pass for a new one.
+  if (!SetFileDate(to, date)) {
+    ::unlink(to);
+    return false;
+  }
   return true;
 }
 
@@ -56,7 +63,7 @@ bool MoveFileOver(const char* from, const char* to) {
   if (std::rename(from, to) == 0) return true;
   if (errno != EXDEV) return false;
   DateStamp date;
-  if (!ReadFileDate(from, &date)) date = DateNow();
+  if (!GetFileDate(from, &date)) date = DateNow();
   // Copied beside the target first, so a failed copy never costs the old file.
   const std::string part = std::string(to) + ".qvl-part";
   if (!CopyFileWithDate(from, part.c_str(), date)) return false;

@@ -1,7 +1,7 @@
 #pragma once
 // Moving and copying the crawl's files between the temporary directory and
 // the base directory, which may lie on different file systems.
-#include "net/date_stamp.h"
+#include "platform/date_stamp.h"
 
 namespace qvl {
 

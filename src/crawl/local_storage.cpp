@@ -139,6 +139,9 @@ std::string CompanionFile(const StorageLayout& layout, CompanionKind kind) {
       break;
     case CompanionKind::Log:
       break;
+    case CompanionKind::Validators:
+      suffix = ".etg";
+      break;
   }
   return layout.baseDir + "/" + layout.projectName + suffix;
 }

@@ -14,7 +14,7 @@
 #include "common/bounded.h"
 #include "crawl/error_page.h"
 #include "crawl/file_copy.h"
-#include "crawl/refresh_test.h"
+#include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
 #include "pages/file_class.h"
 #include "pages/html_scanner.h"
@@ -48,6 +48,21 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.use_proxy = session.prefs.UseProxy != 0;
   slot.request.proxy_host = session.prefs.ProxyAddress;
   slot.request.proxy_port = ProxyPortNumber(session.prefs);
+  if (slot.conditional) {
+    slot.request.if_modified_since = &slot.fileDate;
+    const StoredValidators* known = session.validators.Find(slot.item.url);
+    slot.validators = known != nullptr ? *known : StoredValidators{};
+    slot.request.validators.etag = slot.validators.etag.c_str();
+    slot.request.validators.last_modified = slot.validators.lastModified.c_str();
+  }
+}
+
+// What the server now names the copy by, for the next update; a 304 that
+// names nothing keeps what was known.
+void KeepValidators(CrawlSession& session, const ConnectionSlot& slot, TransferResult result) {
+  const TransferRequest& r = slot.request;
+  if (result == TransferResult::NotModified && r.etag[0] == '\0' && r.last_modified[0] == '\0') return;
+  session.validators.Set(slot.itemCopy.url, r.etag, r.last_modified);
 }
 
 // Whether the file at the slot's path is a good copy of this very address,
@@ -94,8 +109,11 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   slot.startState = record.state;
   slot.hadGoodCopy = HoldsStoredCopy(session, slot, record);
   slot.rescanKept = false;
+  slot.fileDate = DateStamp{};
   slot.mustFetch = ShouldFetch(slot.finalPath.c_str(), slot.rebuild, session.project.DaysUpdate, DateNow(),
                                &slot.fileDate);
+  // The date is read only from a stored, non-empty file.
+  slot.conditional = !slot.rebuild && record.state == UrlState::Stored && slot.fileDate.year != 0;
   // Only a fetch that succeeded makes the file at the path this address's:
   // a file found beside a record that never got there may be another's.
   if (record.state != UrlState::Stored) slot.mustFetch = true;
@@ -180,6 +198,7 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   }
   const int index = slot.record;
   session.database.Get(index).state = UrlState::Stored;
+  KeepValidators(session, slot, result);
   if (slot.request.stylesheet && !slot.stylesheet) {
     // Declared a stylesheet: scanned as one, whatever its name says.
     session.database.Get(index).notHtml = 1;
@@ -188,6 +207,9 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   }
   if (result == TransferResult::NotModified) {
     slot.outcome = AddressOutcome::NotModified;
+    // The copy is as good as new: its age counts from now.
+    slot.fileDate = DateNow();
+    static_cast<void>(SetFileDate(slot.finalPath.c_str(), slot.fileDate));
     // Nothing was received: the stored copy is the page to scan (a failed
     // copy fails the scan, as above).
     if (slot.toTemporary) {
@@ -331,7 +353,7 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
 // should that fail, the copy simply stays as it is.
 void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
   DateStamp date;
-  if (!ReadFileDate(slot.finalPath.c_str(), &date)) date = DateNow();
+  if (!GetFileDate(slot.finalPath.c_str(), &date)) date = DateNow();
   if (!CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), date)) return;
   const std::string status = session.rows[slot.index].status;
   ScanStoredPage(session, slot, false);
@@ -438,7 +460,15 @@ bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait) {
     wait->want_write = true;
     return true;
   }
-  if (transfer.connection.state != csConnected) return false;
+  const NetConnection& connection = transfer.connection;
+  // Between the connect and the request: a tunnel to open, TLS to set up.
+  // After sending its hello, a handshake mostly waits for the server.
+  if (connection.state == csTunnelSending || connection.state == csHandshaking ||
+      (connection.state == csTunnelReading && connection.tunnel_done == 0)) {
+    wait->want_write = connection.state == csTunnelSending;
+    return true;
+  }
+  if (connection.state != csConnected) return false;
   // Part of a header already waits unread (it is peeked, not taken), so the
   // socket stays readable: waiting on it would return at once and spin.
   if (transfer.exchange.state == esReadingHeader && transfer.exchange.done > 0) return false;

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "net/date_stamp.h"
+#include "platform/date_stamp.h"
 #include "project/project.h"
 
 namespace qvl {

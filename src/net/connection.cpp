@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -63,7 +64,10 @@ StepResult AfterTcpConnected(NetConnection& c) {
 }
 
 StepResult EnterConnected(NetConnection& c) {
-  if (::inet_ntop(AF_INET, &c.peer.sin_addr, c.peer_text, sizeof c.peer_text) == nullptr)
+  const bool v6 = c.peer.ss_family == AF_INET6;
+  const void* bytes = v6 ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6&>(c.peer).sin6_addr)
+                         : static_cast<const void*>(&reinterpret_cast<const sockaddr_in&>(c.peer).sin_addr);
+  if (::inet_ntop(v6 ? AF_INET6 : AF_INET, bytes, c.peer_text, sizeof c.peer_text) == nullptr)
     c.peer_text[0] = '\0';
   if (c.progress != nullptr) {
     c.progress->text = c.peer_text;
@@ -128,10 +132,22 @@ StepResult ResolveStep(NetConnection& c) {
   const StepResult result = LookupStep(c.lookup, *c.net);
   if (result == StepResult::Complete) {
     c.address = c.lookup.address;
+    c.addresses = c.lookup.addresses;
+    c.address_index = 0;
     c.state = csCreating;
   } else if (result == StepResult::Failed) {
     return Fail(c);
   }
+  return StepResult::Again;
+}
+
+// After a failed attempt, the next of the name's addresses, if any.
+StepResult TryNextAddress(NetConnection& c) {
+  if (NetCancelled(*c.net->settings)) return Fail(c);
+  if (c.address_index + 1 >= c.addresses.count) return FailConnect(c);
+  CloseConnection(c);
+  ++c.address_index;
+  c.state = csCreating;
   return StepResult::Again;
 }
 
@@ -141,16 +157,21 @@ StepResult CreateStep(NetConnection& c) {
   if (NetCancelled(settings)) return Fail(c);
   // A port beyond 16 bits would wrap around to some other server.
   if (c.port < 1 || c.port > 65535) return Fail(c);
-  c.socket = io.Open();
-  if (c.socket == kNoSocket) return StepResult::Again;  // out of descriptors: try again later
+  if (c.address_index >= c.addresses.count) return Fail(c);
+  const IpAddress& target = c.addresses.items[c.address_index];
+  errno = 0;
+  c.socket = io.Open(target.family);
+  if (c.socket == kNoSocket) {
+    // A family this system lacks will never open; running out of
+    // descriptors passes, so that is tried again later.
+    if (errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT) return TryNextAddress(c);
+    return StepResult::Again;
+  }
   if (!io.Configure(c.socket) || !io.SetNonBlocking(c.socket)) return Fail(c);
   ReportProgress(c.progress, psConnecting);
-  c.peer = sockaddr_in{};
-  c.peer.sin_family = AF_INET;
-  c.peer.sin_port = htons(static_cast<std::uint16_t>(c.port));
-  c.peer.sin_addr.s_addr = c.address;
+  const socklen_t length = ToSocketAddress(target, c.port, c.peer);
   if (NetCancelled(settings)) return Fail(c);
-  switch (io.Connect(c.socket, c.peer)) {
+  switch (io.Connect(c.socket, reinterpret_cast<const sockaddr*>(&c.peer), length)) {
     case coConnected:
       return EnterConnected(c);
     case coInProgress:
@@ -160,18 +181,18 @@ StepResult CreateStep(NetConnection& c) {
     case coFailed:
       break;
   }
-  return FailConnect(c);
+  return TryNextAddress(c);
 }
 
 StepResult WaitStep(NetConnection& c) {
   const NetSettings& settings = *c.net->settings;
   SocketIo& io = *c.net->io;
-  if (TimedOutSince(settings, c.start_tick)) return FailConnect(c);
+  if (TimedOutSince(settings, c.start_tick)) return TryNextAddress(c);
   int writable = io.PollWritable(c.socket);
   if (NetCancelled(settings) || writable < 0) return Fail(c);
   if (writable == 0) return StepResult::Again;
   // Writable also means the connect ended in an error, e.g. a refusal.
-  if (io.ConnectFailed(c.socket)) return FailConnect(c);
+  if (io.ConnectFailed(c.socket)) return TryNextAddress(c);
   return EnterConnected(c);
 }
 
@@ -188,6 +209,26 @@ void CloseConnection(NetConnection& connection) {
   connection.socket = kNoSocket;
 }
 
+void AdoptConnection(NetConnection& connection, const NetContext& net, int socket, const char* host, int port,
+                     ProgressEvent* progress) {
+  if (connection.net != nullptr) AbandonLookup(connection.lookup, *connection.net);
+  CloseConnection(connection);
+  connection.net = &net;
+  connection.socket = socket;
+  connection.state = csConnected;
+  connection.host = host;
+  connection.port = port;
+  connection.progress = progress;
+  connection.peer_text[0] = '\0';
+}
+
+int ReleaseSocket(NetConnection& connection) {
+  const int socket = connection.socket;
+  connection.socket = kNoSocket;
+  connection.state = csFailed;
+  return socket;
+}
+
 void StartConnect(NetConnection& connection, const NetContext& net, const char* host, int port,
                   ProgressEvent* progress) {
   if (connection.net != nullptr) AbandonLookup(connection.lookup, *connection.net);
@@ -197,6 +238,8 @@ void StartConnect(NetConnection& connection, const NetContext& net, const char* 
   connection.host = host;
   connection.port = port;
   connection.address = 0xFFFFFFFFu;
+  connection.addresses = AddressList{};
+  connection.address_index = 0;
   connection.progress = progress;
   connection.peer_text[0] = '\0';
   connection.tls_host.clear();

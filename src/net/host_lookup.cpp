@@ -30,7 +30,8 @@ void LookupSlots::PumpReplies() {
       if (reply.error != 0) {
         slot.state = slFailed;
       } else {
-        slot.address = reply.address;
+        slot.addresses = reply.addresses;
+        if (slot.addresses.count == 0) slot.addresses.Add(Ipv4Address(reply.address));
         slot.state = slDone;
       }
       break;
@@ -72,27 +73,38 @@ void AbandonLookup(HostLookup& lookup, const NetContext& net) {
   if (lookup.state == lsWaiting) lookup.state = lsFailed;
 }
 
+namespace {
+
+void FoundOne(HostLookup& lookup, const IpAddress& address) {
+  lookup.addresses = AddressList{};
+  lookup.addresses.Add(address);
+  lookup.address = kAddressNone;
+  lookup.addresses.FirstIpv4(lookup.address);
+  lookup.state = lsDone;
+}
+
+}  // namespace
+
 void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, ProgressEvent* progress) {
   AbandonLookup(lookup, net);
   lookup.state = lsNeedsLookup;
   lookup.address = kAddressNone;
   lookup.fromCache = false;
+  lookup.addresses = AddressList{};
   CopyBounded(lookup.name, name);
   if (progress != nullptr) progress->text = lookup.name;
   ReportProgress(progress, psResolving);
+  // An IPv6 literal is no name: neither the cache nor the resolver sees it.
+  IpAddress literal;
+  if (ParseIpv6Literal(lookup.name, literal)) return FoundOne(lookup, literal);
   if (IsNumericHost(lookup.name)) {
     std::uint32_t address = ::inet_addr(lookup.name);
-    if (address != INADDR_NONE) {
-      lookup.address = address;
-      lookup.state = lsDone;
-      return;
-    }
+    if (address != INADDR_NONE) return FoundOne(lookup, Ipv4Address(address));
   }
   if (net.cache != nullptr) {
     std::uint32_t cached = net.cache->Find(lookup.name);
     if (cached != kAddressNone) {
-      lookup.address = cached;
-      lookup.state = lsDone;
+      FoundOne(lookup, Ipv4Address(cached));
       lookup.fromCache = true;
     }
   }
@@ -104,9 +116,13 @@ void CollectReply(HostLookup& lookup, const NetContext& net) {
   net.lookups->PumpReplies();
   const LookupSlot& slot = net.lookups->Slot(lookup.slot);
   if (slot.state == slDone) {
-    lookup.address = slot.address;
+    lookup.addresses = slot.addresses;
+    lookup.address = kAddressNone;
+    // The cache keeps IPv4 only, as its file does.
+    if (lookup.addresses.FirstIpv4(lookup.address) && net.cache != nullptr) {
+      net.cache->Add(lookup.name, lookup.address);
+    }
     lookup.state = lsDone;
-    if (net.cache != nullptr) net.cache->Add(lookup.name, lookup.address);
   } else if (slot.state == slFailed) {
     lookup.address = kAddressNone;
     lookup.state = lsFailed;

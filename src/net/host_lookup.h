@@ -1,7 +1,8 @@
 #pragma once
-// Turning a connection's host into an IPv4 address without blocking: a
-// numeric address directly, a known name from the host cache, any other
-// name through one of five asynchronous look-up slots.
+// Turning a connection's host into its addresses without blocking: a
+// numeric address (IPv4, or IPv6 with or without brackets) directly, a
+// known name from the host cache, any other name through one of five
+// asynchronous look-up slots.
 #include <cstdint>
 
 #include "net/net_context.h"
@@ -16,7 +17,9 @@ enum LookupState { lsNeedsLookup, lsWaiting, lsDone, lsFailed };
 struct HostLookup {
   static constexpr int kNameSize = 94;  // at most 93 characters
   char name[kNameSize] = "";
-  std::uint32_t address = 0xFFFFFFFFu;  // network order; all ones after a failure
+  std::uint32_t address = 0xFFFFFFFFu;  // the first IPv4 address, network order, or all ones
+  // Every address found, in the resolver's order: the ones to try.
+  AddressList addresses;
   LookupState state = lsNeedsLookup;
   int slot = -1;
   std::uint32_t request = 0;  // the slot's request while waiting
@@ -30,7 +33,7 @@ enum LookupSlotState : unsigned char { slFree = 0, slPending = 1, slDone = 2, sl
 struct LookupSlot {
   LookupSlotState state = slFree;
   std::uint32_t request = 0;
-  std::uint32_t address = 0;
+  AddressList addresses;
 };
 
 // The five slots shared by all connections, so at most five look-ups of

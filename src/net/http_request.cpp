@@ -6,6 +6,7 @@
 
 #include "common/bounded.h"
 #include "net/base64.h"
+#include "net/http_date.h"
 #include "url/url.h"
 
 namespace qvl {
@@ -43,14 +44,14 @@ void WipeText(std::string& text) {
 
 int BuildHttpRequest(std::string& buffer, int method, const char* target, const char* address,
                      int content_length, const DateStamp* date, const char* agent, const char* user,
-                     const char* password, bool range, long range_start) {
+                     const char* password, bool range, long range_start, const Validators& validators) {
   char number[32];
   // The text it replaces may hold credentials, and growing frees it.
   WipeText(buffer);
   buffer += MethodWord(method);
   buffer += ' ';
   AppendWithoutLineBreaks(buffer, target);
-  buffer += range ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n";
+  buffer += " HTTP/1.1\r\n";
   buffer += "Connection: Keep-Alive\r\n";
   buffer += "User-Agent: ";
   buffer += agent != nullptr ? agent : kDefaultAgent;
@@ -64,6 +65,8 @@ int BuildHttpRequest(std::string& buffer, int method, const char* target, const 
   AppendWithoutLineBreaks(buffer, host);
   buffer += number;
   buffer += "Accept: */*\r\n";
+  // A range of a compressed body would be a range of the compressed bytes.
+  if (!range) buffer += "Accept-Encoding: gzip, deflate\r\n";
 
   if (IsGiven(user) && IsGiven(password)) {
     std::string credentials = user;
@@ -80,8 +83,13 @@ int BuildHttpRequest(std::string& buffer, int method, const char* target, const 
     char text[kHttpDateSize];
     FormatHttpDate(text, *date);
     buffer += "If-Modified-Since: ";
-    buffer += text;
+    AppendWithoutLineBreaks(buffer, IsGiven(validators.last_modified) ? validators.last_modified : text);
     buffer += "\r\n";
+    if (IsGiven(validators.etag)) {
+      buffer += "If-None-Match: ";
+      AppendWithoutLineBreaks(buffer, validators.etag);
+      buffer += "\r\n";
+    }
   }
   if (range) {
     std::snprintf(number, sizeof number, "%ld-\r\n", range_start);
@@ -131,7 +139,8 @@ int ComposeRequest(TransferRequest& request, const DateStamp* date, std::string&
   std::string target;
   RequestTargetFor(request.final_url, request.use_proxy, target);
   return BuildHttpRequest(buffer, request.method, target.c_str(), request.final_url, request.body_length,
-                          date, request.agent, nullptr, nullptr, request.range, request.range_start);
+                          date, request.agent, nullptr, nullptr, request.range, request.range_start,
+                          request.validators);
 }
 
 }  // namespace qvl

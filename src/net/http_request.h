@@ -2,15 +2,26 @@
 // The text of every HTTP request we send, and the record describing one
 // fetch, which the crawl fills and the transfer reads.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
-#include "net/date_stamp.h"
+#include "platform/date_stamp.h"
 
 namespace qvl {
 
 enum HttpMethod : int { hmGet = 0, hmPost = 1, hmHead = 2 };
 
 constexpr std::size_t kFinalUrlSize = 2000;
+// An ETag or Last-Modified value we keep; longer ones are not kept.
+constexpr std::size_t kValidatorSize = 200;
+// A compressed body that decodes to more than this fails.
+constexpr std::uint64_t kDefaultDecodedLimit = 256ull * 1024 * 1024;
+
+// What identifies the stored copy to its server, for a conditional request.
+struct Validators {
+  const char* etag = nullptr;           // sent as If-None-Match
+  const char* last_modified = nullptr;  // sent as If-Modified-Since instead of the date
+};
 constexpr std::size_t kConnectHostSize = 95;
 // The agent sent when the request names none.
 inline constexpr const char* kDefaultAgent = "Mozilla/3.0b4Gold (WinNT; I)";
@@ -32,6 +43,9 @@ struct TransferRequest {
   int proxy_port = 0;
   const char* agent = nullptr;  // null: kDefaultAgent
   const DateStamp* if_modified_since = nullptr;
+  // Only sent together with if_modified_since, as the server's own words
+  // mean more to it than our date.
+  Validators validators;
   // An HttpMethod. A redirected POST turns into a GET for the rest of the
   // request and is restored when the request is over.
   int method = hmGet;
@@ -40,16 +54,22 @@ struct TransferRequest {
   int body_length = 0;
   bool range = false;
   long range_start = 0;
+  std::uint64_t decoded_limit = kDefaultDecodedLimit;
+  // Of the accepted response (200 or 304): what the next conditional
+  // request names the copy by; empty when the server sent none.
+  char etag[kValidatorSize] = "";
+  char last_modified[kValidatorSize] = "";
 };
 
 // Writes the request line, the header lines and the blank line into buffer
 // (replacing its contents) and returns the length. address is used only for
 // the Host line. Null or empty user or password: no Authorization line;
-// null date: no If-Modified-Since; null agent: kDefaultAgent. The buffer
-// grows to fit, so long credentials or targets are never cut.
+// null date: no If-Modified-Since (nor validators); null agent:
+// kDefaultAgent. The buffer grows to fit, so long credentials or targets are
+// never cut.
 int BuildHttpRequest(std::string& buffer, int method, const char* target, const char* address,
                      int content_length, const DateStamp* date, const char* agent, const char* user,
-                     const char* password, bool range, long range_start);
+                     const char* password, bool range, long range_start, const Validators& validators = {});
 
 // Overwrites text before letting it go: a request text may carry
 // credentials.

@@ -159,7 +159,21 @@ void Rebuild(RequestContext& c, bool with_credentials) {
   RequestTargetFor(t.final_url, t.use_proxy, target);
   BuildHttpRequest(c.text, t.method, target.c_str(), t.final_url, t.body_length, c.date, t.agent,
                    with_credentials ? t.user : nullptr, with_credentials ? t.password : nullptr, t.range,
-                   t.range_start);
+                   t.range_start, t.validators);
+}
+
+// A validator is kept only whole and in plain printable ASCII: it goes back
+// to the server in a header line and is stored in a text file.
+void KeepValidator(char (&kept)[kValidatorSize], const char* name, const char* header, int length) {
+  kept[0] = '\0';
+  char value[2 * kValidatorSize];
+  if (!FindHeaderValue(value, sizeof value, name, header, length)) return;
+  const std::size_t size = std::strlen(value);
+  if (size == 0 || size >= kValidatorSize) return;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (value[i] < 0x20 || value[i] > 0x7E) return;
+  }
+  std::memcpy(kept, value, size + 1);
 }
 
 ResponseAction Accept(RequestContext& c, const char* header, int length) {
@@ -175,6 +189,8 @@ ResponseAction Accept(RequestContext& c, const char* header, int length) {
     c.transfer->not_html = EqualNoCase(value, "text/html") ? 0 : 1;
     c.transfer->stylesheet = EqualNoCase(value, "text/css");
   }
+  KeepValidator(c.transfer->etag, "ETag", header, length);
+  KeepValidator(c.transfer->last_modified, "Last-Modified", header, length);
   return ResponseAction::Accept;
 }
 
@@ -286,8 +302,11 @@ ResponseAction HandleResponse(RequestContext& c, const char* header) {
     c.progress->expected = -1;
   }
   c.transfer->not_html = 1;
+  c.transfer->etag[0] = '\0';
+  c.transfer->last_modified[0] = '\0';
   c.transfer->stylesheet = false;
   c.error = teNone;
+  c.retry_after_ms = 0;
   c.status = ParseStatusCode(header, length);
   const int status = c.status;
   if ((status >= 200 && status <= 299) || status == 304) return Accept(c, header, length);
@@ -295,6 +314,10 @@ ResponseAction HandleResponse(RequestContext& c, const char* header) {
     return AskedForCredentials(c);
   }
   if (status == 301 || status == 302) return Redirect(c, header, length);
+  if ((status == 429 || status == 503) && RetryAfterMs(header, length, c.retry_after_ms)) {
+    c.error = teHttpStatus;
+    return ResponseAction::RetryLater;
+  }
   // Below 100 the status line was cut or garbled rather than a refusal.
   c.error = status < 100 ? teBadResponse : teHttpStatus;
   return ResponseAction::Fail;

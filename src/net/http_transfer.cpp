@@ -1,67 +1,28 @@
 #include "net/http_transfer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "common/bounded.h"
 #include "common/checked_alloc.h"
-#include "net/date_stamp.h"
+#include "net/connection_pool.h"
+#include "net/http_transfer_parts.h"
 #include "net/net_settings.h"
+#include "platform/date_stamp.h"
 #include "platform/file_dates.h"
 #include "url/url.h"
 
 namespace qvl {
 
-bool FileHandle::OpenForWriting(const char* path) {
-  Close();
-  if (path == nullptr || path[0] == '\0') return false;
-  do {
-    fd_ = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  } while (fd_ < 0 && errno == EINTR);
-  return fd_ >= 0;
-}
-
-long FileHandle::Write(const char* data, long length) {
-  long written = 0;
-  while (written < length) {
-    const ssize_t n = ::write(fd_, data + written, static_cast<std::size_t>(length - written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    written += n;
-  }
-  return written;
-}
-
-HttpTransfer::~HttpTransfer() { WipeText(request.text); }
-
-void FileHandle::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+HttpTransfer::~HttpTransfer() {
+  WipeText(request.text);
+  if (net != nullptr) DropConnection(*this);
 }
 
 namespace {
 
 const NetSettings& Settings(const HttpTransfer& t) { return *t.net->settings; }
-
-void SetError(HttpTransfer& t, TransferError error) {
-  if (t.error == teNone) t.error = error;
-}
-
-// Why a data step gave up: the reasons checked at its start, else the
-// socket's own failure.
-TransferError StepFailure(const HttpTransfer& t, std::uint32_t last_activity, TransferError otherwise) {
-  if (NetCancelled(Settings(t))) return teCancelled;
-  if (TimedOutSince(Settings(t), last_activity)) return teTimedOut;
-  return otherwise;
-}
 
 TransferError ConnectFailure(const HttpTransfer& t, ConnectionState before) {
   if (NetCancelled(Settings(t))) return teCancelled;
@@ -77,15 +38,34 @@ void StartCurrentExchange(HttpTransfer& t) {
   const std::size_t line_end = r.text.find("\r\n");
   t.request_line.assign(r.text, 0, line_end);
   const bool post = r.transfer->method == hmPost;
-  StartExchange(t, r.connect_host, r.connect_port, r.text.c_str(), static_cast<int>(r.text.size()),
-                post ? r.transfer->body : nullptr, post ? r.transfer->body_length : 0,
-                t.exchange.header_buffer, t.exchange.header_buffer_size, r.progress);
+  // Known before the connection is chosen: a secured one is only ever
+  // reused for the same host.
+  t.tls_host.clear();
   if (IsHttpsAddress(r.transfer->final_url)) {
     char host[kHostNameSize];
     int port = kHttpsPort;
     WebHostAndPort(r.transfer->final_url, host, &port);
-    RequireTls(t.connection, host, port, r.transfer->use_proxy);
+    t.tls_host = host;
+    t.tls_port = port;
   }
+  StartExchange(t, r.connect_host, r.connect_port, r.text.c_str(), static_cast<int>(r.text.size()),
+                post ? r.transfer->body : nullptr, post ? r.transfer->body_length : 0,
+                t.exchange.header_buffer, t.exchange.header_buffer_size, r.progress);
+}
+
+void OpenConnection(HttpTransfer& t) {
+  HttpExchange& x = t.exchange;
+  x.state = esConnecting;
+  StartConnect(t.connection, *t.net, x.connect_host, x.connect_port, x.progress);
+  if (!t.tls_host.empty()) {
+    RequireTls(t.connection, t.tls_host.c_str(), t.tls_port, t.transfer != nullptr && t.transfer->use_proxy);
+  }
+}
+
+std::string PoolKeyOf(const HttpTransfer& t) {
+  std::string key = ConnectionPool::KeyOf(t.exchange.connect_host, t.exchange.connect_port);
+  if (!t.tls_host.empty()) key += " tls " + ConnectionPool::KeyOf(t.tls_host.c_str(), t.tls_port);
+  return key;
 }
 
 StepResult EndRequest(HttpTransfer& t, RequestState state) {
@@ -95,22 +75,86 @@ StepResult EndRequest(HttpTransfer& t, RequestState state) {
   return state == rsAccepted ? StepResult::Complete : StepResult::Failed;
 }
 
-StepResult ConnectingStep(HttpTransfer& t) {
+void EnterSending(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
+  if (x.progress != nullptr) x.progress->text = x.sending_text;
+  ReportProgress(x.progress, psSending);
+  x.last_activity = NetNow(Settings(t));
+  x.done = 0;
+  x.state = esSendingRequest;
+}
+
+void ReportHostWait(HttpTransfer& t, std::uint32_t wait_ms) {
+  if (t.reported_wait) return;
+  t.reported_wait = true;
+  if (t.progress != nullptr) t.progress->wait_ms = static_cast<int>(wait_ms);
+  ReportProgress(t.exchange.progress, psHostWait);
+}
+
+// Waits out a busy server's hold, then takes an idle connection to the
+// host or the right to open one, within the host's limit.
+StepResult AcquiringStep(HttpTransfer& t) {
+  HttpExchange& x = t.exchange;
+  if (NetCancelled(Settings(t))) {
+    SetError(t, teCancelled);
+    return StepResult::Failed;
+  }
+  if (t.holding) {
+    const std::int32_t left = static_cast<std::int32_t>(t.hold_until - NetNow(Settings(t)));
+    if (left > 0) {
+      ReportHostWait(t, static_cast<std::uint32_t>(left));
+      return StepResult::Again;
+    }
+    t.holding = false;
+  }
+  ConnectionPool* pool = t.net->pool;
+  if (pool == nullptr) {
+    OpenConnection(t);
+    return StepResult::Again;
+  }
+  t.pool_key = PoolKeyOf(t);
+  int socket = kNoSocket;
+  switch (pool->Acquire(t.pool_key, t.retried_fresh, socket)) {
+    case PoolGrant::Wait:
+      ReportHostWait(t, pool->HoldLeft(t.pool_key));
+      return StepResult::Again;
+    case PoolGrant::Reused:
+      t.pooled = true;
+      t.reused = true;
+      AdoptConnection(t.connection, *t.net, socket, x.connect_host, x.connect_port, x.progress);
+      EnterSending(t);
+      return StepResult::Again;
+    case PoolGrant::Open:
+      break;
+  }
+  t.pooled = true;
+  t.reused = false;
+  OpenConnection(t);
+  return StepResult::Again;
+}
+
+StepResult ConnectingStep(HttpTransfer& t) {
   const ConnectionState before = t.connection.state;
   const StepResult result = ConnectStep(t.connection);
   if (result == StepResult::Failed) {
     SetError(t, ConnectFailure(t, before));
+    DropConnection(t);
     return StepResult::Failed;
   }
-  if (result == StepResult::Complete) {
-    if (x.progress != nullptr) x.progress->text = x.sending_text;
-    ReportProgress(x.progress, psSending);
-    x.last_activity = NetNow(Settings(t));
-    x.done = 0;
-    x.state = esSendingRequest;
-  }
+  if (result == StepResult::Complete) EnterSending(t);
   return StepResult::Again;
+}
+
+// A connection taken from the pool may have been closed by the server just
+// as we sent: the request goes once more, on a new connection.
+bool RetryOnFreshConnection(HttpTransfer& t) {
+  if (!t.reused || t.retried_fresh || NetCancelled(Settings(t))) return false;
+  DropConnection(t);
+  t.retried_fresh = true;
+  t.error = teNone;
+  t.exchange.done = 0;
+  t.exchange.state = esAcquiring;
+  return true;
 }
 
 StepResult SendingStep(HttpTransfer& t, const char* data, int length) {
@@ -119,7 +163,8 @@ StepResult SendingStep(HttpTransfer& t, const char* data, int length) {
       SendStep(*t.net, t.connection.socket, data, length, x.done, kSendPiece, x.last_activity);
   if (result == StepResult::Failed) {
     SetError(t, StepFailure(t, x.last_activity, teSendFailed));
-    CloseConnection(t.connection);
+    if (t.error == teSendFailed && RetryOnFreshConnection(t)) return StepResult::Again;
+    DropConnection(t);
     return StepResult::Failed;
   }
   if (result != StepResult::Complete) return StepResult::Again;
@@ -139,55 +184,33 @@ StepResult ReadingHeaderStep(HttpTransfer& t) {
   const StepResult result =
       ReceiveHeaderStep(*t.net, t.connection.socket, x.header_buffer, x.header_buffer_size, x.done,
                         kReceivePiece, FindHeaderEnd, x.last_activity);
+  if (result == StepResult::PeerClosed && x.header_buffer[0] == '\0' && RetryOnFreshConnection(t)) {
+    return StepResult::Again;
+  }
   if (result == StepResult::Complete || result == StepResult::PeerClosed) return StepResult::Complete;
   if (result == StepResult::Failed) {
     const int window = std::min(x.header_buffer_size - 1, kReceivePiece);
     SetError(t, StepFailure(t, x.last_activity, x.done >= window ? teHeaderTooLong : teReceiveFailed));
-    CloseConnection(t.connection);
+    if (t.error == teReceiveFailed && x.done == 0 && RetryOnFreshConnection(t)) return StepResult::Again;
+    DropConnection(t);
     return StepResult::Failed;
   }
   return StepResult::Again;
 }
 
-// Complete: buffer full; PeerClosed: the body is complete or the
-// connection closed.
-StepResult ReceiveBodyStep(HttpTransfer& t) {
-  ProgressEvent& p = *t.progress;
-  int limit = t.buffer_size;
-  if (p.expected != -1) {
-    const long left = static_cast<long>(p.expected) - p.received;
-    if (left <= 0) return StepResult::PeerClosed;
-    // The bytes still in the buffer are already counted as received.
-    limit = static_cast<int>(std::min<long>(t.buffer_size, t.filled + left));
-  }
-  const int before = t.filled;
-  const StepResult result = ReceiveStep(*t.net, t.connection.socket, t.buffer.get(), limit, t.filled,
-                                        kReceivePiece, t.last_activity);
-  if (result == StepResult::Failed) {
-    SetError(t, StepFailure(t, t.last_activity, teReceiveFailed));
-    return StepResult::Failed;
-  }
-  // A body without a length may run past what the count can hold; it stops
-  // at the top instead of wrapping.
-  const int got = t.filled - before;
-  p.received = p.received > INT_MAX - got ? INT_MAX : p.received + got;
-  if (p.expected != -1 && p.received >= p.expected) return StepResult::PeerClosed;
-  return result;
-}
-
-void BeginBody(HttpTransfer& t) {
-  t.progress->received = 0;
-  t.progress->elapsed = 0;
-  ReportProgress(t.progress, psReceiving);
-  t.body_start = t.last_activity = NetNow(Settings(t));
-  t.filled = 0;
-  if (!t.file.OpenForWriting(t.transfer->output_path)) {
-    SetError(t, teLocalFile);
-    CloseConnection(t.connection);
-    t.state = tsFailed;
-    return;
-  }
-  t.state = tsReceivingBody;
+// A busy server said when to ask again: once, the transfer waits that long
+// (and so does every other of that host) and sends the request again.
+bool RetryWhenServerAllows(HttpTransfer& t) {
+  if (t.retried_busy) return false;
+  t.retried_busy = true;
+  DropConnection(t);
+  t.holding = true;
+  t.reported_wait = false;
+  t.hold_until = NetNow(Settings(t)) + t.request.retry_after_ms;
+  if (t.net->pool != nullptr) t.net->pool->HoldHost(t.pool_key, t.hold_until);
+  t.error = teNone;
+  StartCurrentExchange(t);
+  return true;
 }
 
 void RequestingStep(HttpTransfer& t) {
@@ -198,46 +221,46 @@ void RequestingStep(HttpTransfer& t) {
     return;
   }
   if (t.request.status == 304) {
-    CloseConnection(t.connection);
+    // No body follows a 304, so the connection can serve the next address.
+    const char* header = t.buffer.get();
+    if (ResponseKeepsConnection(header, static_cast<int>(std::strlen(header)))) {
+      KeepConnection(t);
+    } else {
+      DropConnection(t);
+    }
     t.state = tsNotModified;
     return;
   }
   BeginBody(t);
 }
 
-void BodyStep(HttpTransfer& t) {
-  StepResult result = ReceiveBodyStep(t);
-  if (result == StepResult::Again) return;
-  if (result == StepResult::Complete || result == StepResult::PeerClosed) {
-    t.progress->elapsed = static_cast<int>(NetNow(Settings(t)) - t.body_start);
-    ReportProgress(t.progress, psReceiving);
-    if (t.file.Write(t.buffer.get(), t.filled) < t.filled) {
-      const int error = t.file.LastError();
-      SetError(t, error == ENOSPC || error == EDQUOT ? teDiskFull : teLocalFile);
-      result = StepResult::Failed;
-    }
-    t.last_activity = NetNow(Settings(t));
-    t.filled = 0;
-  }
-  // A body cut short of its announced length is not a good copy: failing
-  // keeps the earlier copy and makes the next update fetch it again.
-  if (result == StepResult::PeerClosed && t.progress->expected != -1 &&
-      t.progress->received < t.progress->expected) {
-    SetError(t, teIncompleteBody);
-    result = StepResult::Failed;
-  }
-  if (result == StepResult::PeerClosed) {
-    CloseConnection(t.connection);
-    t.file.Close();
-    t.state = tsDone;
-  } else if (result == StepResult::Failed) {
-    CloseConnection(t.connection);
-    t.file.Close();
-    t.state = tsFailed;
-  }
+}  // namespace
+
+void SetError(HttpTransfer& t, TransferError error) {
+  if (t.error == teNone) t.error = error;
 }
 
-}  // namespace
+TransferError StepFailure(const HttpTransfer& t, std::uint32_t last_activity, TransferError otherwise) {
+  if (NetCancelled(Settings(t))) return teCancelled;
+  if (TimedOutSince(Settings(t), last_activity)) return teTimedOut;
+  return otherwise;
+}
+
+void DropConnection(HttpTransfer& t) {
+  CloseConnection(t.connection);
+  if (t.pooled && t.net->pool != nullptr) t.net->pool->Release(t.pool_key, kNoSocket, false);
+  t.pooled = false;
+}
+
+void KeepConnection(HttpTransfer& t) {
+  if (!t.pooled || t.net->pool == nullptr) {
+    DropConnection(t);
+    return;
+  }
+  const int socket = ReleaseSocket(t.connection);
+  t.net->pool->Release(t.pool_key, socket, true);
+  t.pooled = false;
+}
 
 void StartExchange(HttpTransfer& t, const char* connect_host, int connect_port, const char* request,
                    int request_length, const char* body, int body_length, char* header_buffer,
@@ -254,13 +277,16 @@ void StartExchange(HttpTransfer& t, const char* connect_host, int connect_port, 
   x.progress = progress;
   x.sending_text = t.request_line.c_str();
   x.done = 0;
-  x.state = esConnecting;
-  StartConnect(t.connection, *t.net, connect_host, connect_port, progress);
+  x.state = esAcquiring;
+  t.reported_wait = false;
+  (void)AcquiringStep(t);
 }
 
 StepResult ExchangeStep(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
   switch (x.state) {
+    case esAcquiring:
+      return AcquiringStep(t);
     case esConnecting:
       return ConnectingStep(t);
     case esSendingRequest:
@@ -285,8 +311,8 @@ void StartRequest(HttpTransfer& t, TransferRequest& request, const DateStamp* da
   ComposeRequest(request, date, r.text, r.connect_host, r.connect_port);
   t.exchange.header_buffer = header_buffer;
   t.exchange.header_buffer_size = header_buffer_size;
-  StartCurrentExchange(t);
   t.request_state = rsRunning;
+  StartCurrentExchange(t);
 }
 
 StepResult RequestStep(HttpTransfer& t) {
@@ -297,20 +323,21 @@ StepResult RequestStep(HttpTransfer& t) {
   if (exchanged == StepResult::Failed) return EndRequest(t, rsFailed);
   const ResponseAction action = HandleResponse(t.request, t.exchange.header_buffer);
   t.status = t.request.status;
+  if (action == ResponseAction::RetryLater && RetryWhenServerAllows(t)) return StepResult::Again;
   if (action == ResponseAction::Reissue) {
-    CloseConnection(t.connection);
+    DropConnection(t);
     StartCurrentExchange(t);
     return StepResult::Again;
   }
   if (action == ResponseAction::Accept) return EndRequest(t, rsAccepted);
   SetError(t, t.request.error);
-  CloseConnection(t.connection);
+  DropConnection(t);
   return EndRequest(t, rsFailed);
 }
 
 void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& request,
                    ProgressEvent* progress) {
-  CloseConnection(t.connection);
+  if (t.net != nullptr) DropConnection(t);
   t.file.Close();
   t.net = &net;
   t.transfer = &request;
@@ -319,10 +346,14 @@ void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& requ
   t.error = teNone;
   t.status = 0;
   t.filled = 0;
+  t.reused = false;
+  t.retried_fresh = false;
+  t.retried_busy = false;
+  t.holding = false;
   t.buffer_size = kTransferBufferSize;
   t.buffer = CheckedAlloc(static_cast<std::size_t>(t.buffer_size));
-  StartRequest(t, request, request.if_modified_since, t.buffer.get(), t.buffer_size, t.progress);
   t.state = tsRequesting;
+  StartRequest(t, request, request.if_modified_since, t.buffer.get(), t.buffer_size, t.progress);
 }
 
 TransferResult StepTransfer(HttpTransfer& t) {
@@ -344,7 +375,8 @@ TransferResult StepTransfer(HttpTransfer& t) {
         t.buffer.reset();
         // Only an existing copy is re-dated; a missing one is not created.
         const char* path = t.transfer->output_path;
-        if (path != nullptr && FileExists(path)) SetFileDate(DateNow(), path);
+        // A copy left with its old date is only fetched again sooner.
+        if (path != nullptr && FileExists(path)) static_cast<void>(SetFileDate(path, DateNow()));
       }
       return TransferResult::NotModified;
   }

@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "net/byte_sink.h"
+#include "net/chunked_decoder.h"
+#include "net/content_decoder.h"
+#include "net/file_sink.h"
 #include "net/http_request.h"
 #include "net/http_response.h"
 #include "net/net_context.h"
@@ -25,30 +29,9 @@ enum class [[nodiscard]] TransferResult{
 
 constexpr int kTransferBufferSize = 4096;
 
-enum ExchangeState { esConnecting, esSendingRequest, esSendingBody, esReadingHeader };
+enum ExchangeState { esAcquiring, esConnecting, esSendingRequest, esSendingBody, esReadingHeader };
 enum RequestState { rsRunning, rsAccepted, rsFailed };
 enum TransferState { tsRequesting, tsReceivingBody, tsDone, tsFailed, tsNotModified };
-
-// Closes its descriptor when it goes.
-class FileHandle {
- public:
-  FileHandle() = default;
-  ~FileHandle() { Close(); }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  // Created if missing, truncated, readable and writable.
-  bool OpenForWriting(const char* path);
-  // Writes all bytes or returns how many made it; error_ holds the reason.
-  long Write(const char* data, long length);
-  void Close();
-  bool IsOpen() const { return fd_ >= 0; }
-  // The errno of the last failed write.
-  int LastError() const { return error_; }
-
- private:
-  int fd_ = -1;
-  int error_ = 0;
-};
 
 struct HttpExchange {
   ExchangeState state = esConnecting;
@@ -92,6 +75,28 @@ struct HttpTransfer {
   TransferState state = tsFailed;
   std::uint32_t last_activity = 0;
   std::uint32_t body_start = 0;
+
+  // The connection's place in the pool (when the context has one): its
+  // key, whether a grant is held, whether the connection was an idle one,
+  // and the two retries a transfer may make.
+  std::string pool_key;
+  // For https: the host and port the certificate must name; empty for http.
+  std::string tls_host;
+  int tls_port = 0;
+  bool pooled = false;
+  bool reused = false;
+  bool retried_fresh = false;
+  bool retried_busy = false;
+  std::uint32_t hold_until = 0;  // no new connection before (busy server)
+  bool holding = false;
+  bool reported_wait = false;
+
+  // How the body ends and what undoes its codings.
+  BodyFraming framing = BodyFraming::UntilClose;
+  bool keep_alive = false;
+  ChunkedDecoder chunked;
+  std::unique_ptr<ContentDecoder> decoder;
+  FileSink sink{file};
 
   // Why the transfer failed, for the crawl's log and status texts; with
   // teHttpStatus, status holds the code.

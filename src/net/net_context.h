@@ -8,6 +8,7 @@ struct NetSettings;
 class SocketIo;
 class LookupSlots;
 class HostCache;
+class ConnectionPool;
 class TlsSocketIo;
 
 struct NetContext {
@@ -16,6 +17,9 @@ struct NetContext {
   LookupSlots* lookups = nullptr;
   // May be null: then every name goes to the resolver and nothing is kept.
   HostCache* cache = nullptr;
+  // May be null: then every exchange opens its own connection and closes
+  // it after the answer, with no limit per host.
+  ConnectionPool* pool = nullptr;
   // May be null: then https addresses fail. When set, io is this same
   // object, so secured sockets read and write through it.
   TlsSocketIo* tls = nullptr;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/cancel_flag.h"
-#include "net/tick_clock.h"
+#include "platform/clock.h"
 
 namespace qvl {
 

@@ -35,8 +35,8 @@ bool SetIntOption(int socket, int level, int option, int value) {
 
 class PosixSocketIo final : public SocketIo {
  public:
-  int Open() override {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  int Open(int family) override {
+    int s = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     return s < 0 ? kNoSocket : s;
   }
 
@@ -47,8 +47,8 @@ class PosixSocketIo final : public SocketIo {
     return flags >= 0 && ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0;
   }
 
-  ConnectOutcome Connect(int socket, const sockaddr_in& peer) override {
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return coConnected;
+  ConnectOutcome Connect(int socket, const sockaddr* peer, socklen_t length) override {
+    if (::connect(socket, peer, length) == 0) return coConnected;
     if (errno == EINPROGRESS || WouldBlock(errno) || errno == EINTR) return coInProgress;
     return coFailed;
   }

@@ -12,6 +12,9 @@ enum ProgressStatus {
   psReceiving = 6,
   psSending = 7,
   psWaiting = 9,
+  // Before connecting: the host has all its connections in use, or asked
+  // us to wait (wait_ms then says how long).
+  psHostWait = 10,
 };
 
 struct ProgressEvent {
@@ -25,6 +28,7 @@ struct ProgressEvent {
   int expected = -1;
   int elapsed = 0;
   int connection_index = 0;
+  int wait_ms = 0;
 };
 
 // Sets the status (when progress is given) and calls the callback if any.

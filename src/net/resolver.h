@@ -1,17 +1,22 @@
 #pragma once
-// Asynchronous host name resolution to IPv4. Begin never blocks; finished
+// Asynchronous host name resolution to IPv6 and IPv4 addresses. Begin never blocks; finished
 // requests are collected with TakeReply and matched to their slot by the
 // request number.
 #include <cstdint>
 #include <memory>
 
+#include "net/ip_address.h"
+
 namespace qvl {
 
 struct ResolverReply {
   std::uint32_t request = 0;
-  // 0 on success; then address holds the first IPv4 address, network order.
+  // 0 on success; then addresses holds what the name stands for, in the
+  // resolver's order. A resolver may instead give one IPv4 address, network
+  // order, in address and leave the list empty.
   int error = 0;
   std::uint32_t address = 0;
+  AddressList addresses;
 };
 
 class Resolver {
@@ -26,7 +31,7 @@ class Resolver {
   virtual void Cancel(std::uint32_t request) = 0;
 };
 
-// The system resolver (glibc getaddrinfo_a, IPv4 only).
+// The system resolver (glibc getaddrinfo_a, both address families).
 std::unique_ptr<Resolver> MakeSystemResolver();
 
 }  // namespace qvl

@@ -2,6 +2,7 @@
 // Non-blocking TCP under the HTTP transfer: zero-wait polls, a connection
 // state machine and the send and receive steps. No call here ever blocks;
 // a step that cannot proceed says so and is called again later.
+#include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include <cstdint>
@@ -49,14 +50,18 @@ struct NetConnection {
   ConnectionState state = csFailed;
   const char* host = nullptr;  // not owned
   int port = 0;
-  std::uint32_t address = 0xFFFFFFFFu;  // network order
-  sockaddr_in peer{};
+  std::uint32_t address = 0xFFFFFFFFu;  // of an IPv4 peer, network order
+  // The resolved addresses are tried in their order until one connects.
+  AddressList addresses;
+  int address_index = 0;
+  sockaddr_storage peer{};
   ProgressEvent* progress = nullptr;
   std::uint32_t start_tick = 0;
   HostLookup lookup;
   const NetContext* net = nullptr;
-  // The dotted peer address that the progress text points at once connected.
-  char peer_text[16] = "";
+  // The peer's numeric address that the progress text points at once
+  // connected.
+  char peer_text[INET6_ADDRSTRLEN] = "";
 
   // For https: the name the certificate must carry (brackets stripped);
   // empty for plain HTTP.
@@ -83,6 +88,12 @@ void RequireTls(NetConnection& connection, const char* tls_host, int tls_port, b
 StepResult ConnectStep(NetConnection& connection);
 // Closes the socket if one is open.
 void CloseConnection(NetConnection& connection);
+// Takes over a socket that is already connected to host:port (an idle one
+// of the pool) as connected.
+void AdoptConnection(NetConnection& connection, const NetContext& net, int socket, const char* host, int port,
+                     ProgressEvent* progress);
+// Gives up the socket without closing it, for the pool to keep.
+int ReleaseSocket(NetConnection& connection);
 
 // Finds the end of a response header in the first count bytes: the position
 // just past the blank line, or 0.

@@ -2,6 +2,7 @@
 // The raw socket operations of the network steps, behind one interface so a
 // fake can split reads and report would-block wherever a test wants.
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstdint>
 
@@ -18,12 +19,12 @@ enum ConnectOutcome { coConnected, coInProgress, coFailed };
 class SocketIo {
  public:
   virtual ~SocketIo() = default;
-  // A TCP/IPv4 stream socket, or kNoSocket.
-  virtual int Open() = 0;
+  // A TCP stream socket of family (AF_INET or AF_INET6), or kNoSocket.
+  virtual int Open(int family) = 0;
   // Applies the fixed option set (see ConfigureSocket).
   virtual bool Configure(int socket) = 0;
   virtual bool SetNonBlocking(int socket) = 0;
-  virtual ConnectOutcome Connect(int socket, const sockaddr_in& peer) = 0;
+  virtual ConnectOutcome Connect(int socket, const sockaddr* peer, socklen_t length) = 0;
   // After the socket became writable: true when the pending connect failed
   // (refused, unreachable), so a refusal is seen at once.
   virtual bool ConnectFailed(int socket) = 0;

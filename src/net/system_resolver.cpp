@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,13 +24,22 @@ struct PendingRequest {
   bool abandoned = false;
 };
 
-std::uint32_t FirstIpv4(const addrinfo* list) {
+AddressList AddressesOf(const addrinfo* list) {
+  AddressList addresses;
   for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
-    if (a->ai_family == AF_INET && a->ai_addr != nullptr) {
-      return reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
+    if (a->ai_addr == nullptr) continue;
+    IpAddress address;
+    if (a->ai_family == AF_INET) {
+      address = Ipv4Address(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
+    } else if (a->ai_family == AF_INET6) {
+      address.family = AF_INET6;
+      std::memcpy(address.bytes, &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr, 16);
+    } else {
+      continue;
     }
+    addresses.Add(address);
   }
-  return 0;
+  return addresses;
 }
 
 class SystemResolver final : public Resolver {
@@ -47,7 +57,7 @@ class SystemResolver final : public Resolver {
     auto request = std::make_unique<PendingRequest>();
     request->id = NextId();
     request->name = name;
-    request->hints.ai_family = AF_INET;  // the cache and the connections hold IPv4 only
+    request->hints.ai_family = AF_UNSPEC;  // both families, in the order the system prefers
     request->hints.ai_socktype = SOCK_STREAM;
     request->block.ar_name = request->name.c_str();
     request->block.ar_request = &request->hints;
@@ -69,8 +79,10 @@ class SystemResolver final : public Resolver {
       }
       reply.request = request.id;
       reply.error = error;
-      reply.address = error == 0 ? FirstIpv4(request.block.ar_result) : 0;
-      if (error == 0 && reply.address == 0) reply.error = EAI_NONAME;
+      reply.addresses = error == 0 ? AddressesOf(request.block.ar_result) : AddressList{};
+      reply.address = 0;
+      reply.addresses.FirstIpv4(reply.address);
+      if (error == 0 && reply.addresses.count == 0) reply.error = EAI_NONAME;
       if (request.block.ar_result != nullptr) ::freeaddrinfo(request.block.ar_result);
       bool abandoned = request.abandoned;
       it = pending_.erase(it);

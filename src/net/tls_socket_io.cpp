@@ -226,11 +226,11 @@ void TlsSocketIo::Fill(Session& session, long wanted) {
   }
 }
 
-int TlsSocketIo::Open() { return inner_.Open(); }
+int TlsSocketIo::Open(int family) { return inner_.Open(family); }
 bool TlsSocketIo::Configure(int socket) { return inner_.Configure(socket); }
 bool TlsSocketIo::SetNonBlocking(int socket) { return inner_.SetNonBlocking(socket); }
-ConnectOutcome TlsSocketIo::Connect(int socket, const sockaddr_in& peer) {
-  return inner_.Connect(socket, peer);
+ConnectOutcome TlsSocketIo::Connect(int socket, const sockaddr* peer, socklen_t length) {
+  return inner_.Connect(socket, peer, length);
 }
 bool TlsSocketIo::ConnectFailed(int socket) { return inner_.ConnectFailed(socket); }
 int TlsSocketIo::PollWritable(int socket) { return inner_.PollWritable(socket); }

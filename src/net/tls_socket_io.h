@@ -52,10 +52,10 @@ class TlsSocketIo final : public SocketIo {
   // its certificate failed.
   std::function<void(const std::string& host, const std::string& reason)> on_unverified;
 
-  int Open() override;
+  int Open(int family) override;
   bool Configure(int socket) override;
   bool SetNonBlocking(int socket) override;
-  ConnectOutcome Connect(int socket, const sockaddr_in& peer) override;
+  ConnectOutcome Connect(int socket, const sockaddr* peer, socklen_t length) override;
   bool ConnectFailed(int socket) override;
   int PollReadable(int socket) override;
   int PollWritable(int socket) override;

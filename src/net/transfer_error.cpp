@@ -36,6 +36,12 @@ const char* TransferErrorText(TransferError error) {
       return "disk full";
     case teIncompleteBody:
       return "connection closed before the whole body arrived";
+    case teBadChunking:
+      return "malformed chunked body";
+    case teBadEncoding:
+      return "compressed body does not decode";
+    case teDecodedTooLarge:
+      return "decompression bomb: the decoded body is too large";
     case teCertificateUntrusted:
       return "certificate not trusted";
     case teCertificateOtherHost:

@@ -39,7 +39,7 @@ bool ScanDownload(const PageContext& context, DownloadWalk walk) {
   if (context.title != nullptr && context.titleCapacity > 0) context.title[0] = '\0';
   FilePtr input(std::fopen(context.inputPath, "rb"));
   if (!input) return false;
-  LocalDateTime date;
+  DateStamp date;
   const bool hasDate = GetFileDate(context.inputPath, &date);
 
   bool complete = true;

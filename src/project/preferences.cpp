@@ -67,6 +67,7 @@ void DefaultPreferences(TPreferences* prefs) {
   prefs->UseProxy = 0;
   prefs->ProxyPort = 0;
   prefs->ShowAbout = 1;
+  prefs->MaxPerHost = kDefaultMaxPerHost;
   prefs->MaxFileMb = kDefaultMaxFileMb;
 }
 
@@ -99,6 +100,7 @@ int LoadPreferences(TPreferences* prefs, const char* path) {
   ReadU8Field(f, &prefs->ShowAbout);
   f.ReadTextInto(prefs->CaFile, kMaxLastProject);
   ReadU8Field(f, &prefs->AcceptUnverified);
+  ReadS16Field(f, &prefs->MaxPerHost);
   std::uint32_t maxFileMb = 0;
   if (f.ReadU32(maxFileMb) == 4 && maxFileMb >= 1 && maxFileMb <= kLargestMaxFileMb) {
     prefs->MaxFileMb = maxFileMb;
@@ -144,6 +146,7 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   f.WriteU8(prefs.ShowAbout);
   f.WriteText(prefs.CaFile);
   f.WriteU8(prefs.AcceptUnverified);
+  f.WriteS16(prefs.MaxPerHost);
   f.WriteU32(prefs.MaxFileMb);
   // Without a usable key the password would be lost: keep the old file.
   if (!passwordKept) f.MarkFailed();

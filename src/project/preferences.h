@@ -38,6 +38,7 @@ struct TPreferences {
   // (with the defaults) and older readers stop before them.
   char CaFile[260];               // extra trusted certificates (PEM), or empty
   std::uint8_t AcceptUnverified;  // 1: use certificates that fail verification
+  std::int16_t MaxPerHost;        // connections to one host at once
   // Appended last in the same way: the largest file a crawl stores, in
   // megabytes.
   std::uint32_t MaxFileMb;
@@ -54,12 +55,19 @@ inline constexpr const char kDefaultSpare2[] = "Quorvalen98";              // 11
 inline constexpr const char kDefaultSpare6[] = "default";                  // 7
 
 // Sets every field to its default (10 MB, 60 s, 3 retries, 7 connections,
-// proxy off on port 0, about box shown, files up to 2 GB, texts empty but
-// the spares).
+// 6 per host, proxy off on port 0, about box shown, files up to 2 GB, texts
+// empty but the spares).
 void DefaultPreferences(TPreferences* prefs);
 
 // The proxy port as a number: the file keeps it in 16 bits, so ports from
 // 32768 on read back as negative unless taken unsigned.
+constexpr int kDefaultMaxPerHost = 6;
+// The per-host limit in force: a file without one, or with no usable one,
+// gets the default.
+inline int MaxPerHostNumber(const TPreferences& prefs) {
+  return prefs.MaxPerHost >= 1 ? prefs.MaxPerHost : kDefaultMaxPerHost;
+}
+
 inline int ProxyPortNumber(const TPreferences& prefs) { return static_cast<std::uint16_t>(prefs.ProxyPort); }
 
 // The program part of the desktop's registered browser command, into

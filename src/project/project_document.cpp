@@ -61,7 +61,11 @@ int ProjectDocument::LoadCurrent() {
   if (loaded == ProjectLoad::Damaged) fileName_[0] = '\0';
   const int result = loaded == ProjectLoad::Loaded ? 1 : 0;
   prompts_.ShowStatus(DocumentStatus::Ready);
-  if (result) RememberLastProject();
+  if (result) {
+    RememberLastProject();
+  } else if (fileName_[0] != '\0') {
+    prompts_.LoadFailed(fileName_);
+  }
   return result;
 }
 
@@ -73,6 +77,7 @@ int ProjectDocument::SaveCurrent() {
     RememberLastProject();
   }
   prompts_.ShowStatus(DocumentStatus::Ready);
+  if (!result) prompts_.SaveFailed(fileName_);
   return result;
 }
 

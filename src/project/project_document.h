@@ -41,6 +41,10 @@ class DocumentPrompts {
   // empty). True with the chosen full path when the user confirms.
   [[nodiscard]] virtual bool ChooseFileToOpen(const char* currentName, std::string& chosen) = 0;
   [[nodiscard]] virtual bool ChooseFileToSave(const char* currentName, std::string& chosen) = 0;
+  // A named file could not be read as a project, or the project could not
+  // be written to it. Silent unless the front end says why.
+  virtual void LoadFailed(const char* path) { (void)path; }
+  virtual void SaveFailed(const char* path) { (void)path; }
 };
 
 class ProjectDocument {

@@ -9,12 +9,17 @@ namespace {
 constexpr char kProperty[] = "qvlHelpContext";
 }
 
-void SetHelpContext(QWidget* window, int context) { window->setProperty(kProperty, context); }
+void SetHelpContext(QObject* target, int context) { target->setProperty(kProperty, context); }
+
+int OwnHelpContext(const QObject* object) {
+  if (object == nullptr) return 0;
+  const QVariant value = object->property(kProperty);
+  return value.isValid() ? value.toInt() : 0;
+}
 
 int HelpContextOf(const QWidget* widget) {
   for (; widget != nullptr; widget = widget->parentWidget()) {
-    const QVariant value = widget->property(kProperty);
-    if (value.isValid() && value.toInt() != 0) return value.toInt();
+    if (const int context = OwnHelpContext(widget)) return context;
   }
   return 0;
 }

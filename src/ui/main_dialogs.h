@@ -29,6 +29,8 @@ struct MainDialogs {
       quickView;
   // Adds the addresses found on the clipboard through the window.
   std::function<void(TFMain& window)> scanClipboard;
+  // The about box, modal.
+  std::function<void(QWidget* parent)> about;
 };
 
 // The program's own dialogs (standard_dialogs.cpp names one per dialog).

@@ -1,8 +1,11 @@
 #include <memory>
 
+#include "ui/about_box.h"
+#include "ui/clipboard_scan.h"
 #include "ui/main_dialogs.h"
 #include "ui/tfentry.h"
 #include "ui/tflocal.h"
+#include "ui/tfmain.h"
 #include "ui/tfoption.h"
 #include "ui/tfqvlbrow.h"
 
@@ -28,6 +31,13 @@ MainDialogs StandardDialogs() {
     BoxPrompter boxes;
     (void)ShowQuickView(parent, project, projectFile, boxes, *mode);
   };
+  dialogs.scanClipboard = [](TFMain& window) {
+    const std::vector<int> added =
+        ScanTextIntoProject(&window, ClipboardText(), window.Document().Project(), window.Prompts());
+    for (int index : added) window.InsertListItem(index);
+    if (!added.empty()) window.Document().SetModified();
+  };
+  dialogs.about = ShowAboutBox;
   return dialogs;
 }
 

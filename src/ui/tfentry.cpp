@@ -13,6 +13,7 @@
 
 #include "project/quick_filter.h"
 #include "ui/app_title.h"
+#include "ui/dialog_parts.h"
 #include "ui/help_context.h"
 #include "ui/text_fields.h"
 #include "url/url.h"
@@ -24,17 +25,7 @@ constexpr int kQuickFilterItems = 7;
 // An entry's texts keep 254 characters.
 constexpr int kTextLength = static_cast<int>(kEntryTextSize) - 1;
 
-template <typename T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(name);
-  return widget;
-}
-
-QLineEdit* TextEdit(const char* name) {
-  auto* edit = Named(new QLineEdit, name);
-  edit->setMaxLength(kTextLength);
-  return edit;
-}
+QLineEdit* TextEdit(const char* name) { return ui::TextEdit(name, kTextLength); }
 }  // namespace
 
 TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
@@ -99,13 +90,9 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
   credentialForm->addRow("Username:", EdUser);
   credentialForm->addRow("Password:", EdPass);
 
-  auto* buttons = new QDialogButtonBox;
-  BOK->setDefault(true);
-  buttons->addButton(BOK, QDialogButtonBox::AcceptRole);
-  buttons->addButton(BCancel, QDialogButtonBox::RejectRole);
+  QDialogButtonBox* buttons = OkCancelButtons(this, BOK, BCancel);
   // OK is checked before the dialog may close.
   connect(BOK, &QPushButton::clicked, this, &TFEntry::BOKClick);
-  connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(CBQuick, &QComboBox::activated, this, &TFEntry::CBQuickChange);
 
   auto* layout = new QVBoxLayout(this);

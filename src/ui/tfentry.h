@@ -28,7 +28,7 @@ class TFEntry : public QDialog {
   // The whole dialog: load, show modally, store on OK. True on OK.
   bool EditEntry(TEntry& work, const QString& title, int helpContext);
 
- public slots:
+ public Q_SLOTS:
   // Closes with OK only for a valid address; otherwise says so and puts the
   // focus back on the address.
   void BOKClick();

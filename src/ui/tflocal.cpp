@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "ui/dialog_parts.h"
 #include "ui/help_context.h"
 #include "ui/text_fields.h"
 
@@ -59,12 +60,8 @@ TFLocal::TFLocal(QWidget* parent)
   auto* days = new QFormLayout;
   days->addRow("Days update:", UpDownDays);
 
-  auto* buttons = new QDialogButtonBox;
-  Button4->setDefault(true);
-  buttons->addButton(Button4, QDialogButtonBox::AcceptRole);
-  buttons->addButton(Button5, QDialogButtonBox::RejectRole);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = OkCancelButtons(this, Button4, Button5);
+  connect(Button4, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("Base Download Directory"));

@@ -1,15 +1,141 @@
 #include "ui/tfmain.h"
 
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdio>
+
+#include "platform/paths.h"
 #include "ui/app_title.h"
+#include "ui/description_text.h"
+#include "ui/help_viewer.h"
+#include "ui/window_document_prompts.h"
 
 namespace qvl::ui {
 
-TFMain::TFMain(Prompter& prompter, MainDialogs dialogs, QWidget* parent)
-    : QMainWindow(parent), prompter_(prompter), dialogs_(std::move(dialogs)) {
-  setWindowTitle(kAppTitle);
-  resize(460, 316);
+TFMain::TFMain(MainServices services, QWidget* parent) : QMainWindow(parent), services_(std::move(services)) {
+  FormCreate();
 }
 
-TFMain::~TFMain() = default;
+TFMain::~TFMain() {
+  // The window is gone by now: a failure can only be told on the terminal.
+  const std::string prefsPath = PreferencesPath();
+  if (!EnsureConfigDirectory() || !SavePreferences(prefs_, prefsPath.c_str())) {
+    std::fprintf(stderr, "quorvalen: the preferences could not be written to %s\n", prefsPath.c_str());
+  }
+  // The cache only saves look-ups: losing it costs nothing but time.
+  static_cast<void>(cache_.Save(HostCachePath().c_str()));
+}
+
+void TFMain::FormCreate() {
+  setWindowTitle(kAppTitle);
+  resize(460, 316);
+  CreateActions();
+  CreateMenus();
+  CreateClientArea();
+  statusBar()->showMessage("For Help Press F1");
+
+  prompts_ = std::make_unique<WindowDocumentPrompts>(services_.prompter, this, statusBar());
+  // Without a readable file (the first run) the defaults stand.
+  static_cast<void>(LoadStartupPreferences(&prefs_));
+  document_ = std::make_unique<ProjectDocument>(*prompts_, prefs_.LastProject, sizeof prefs_.LastProject);
+  prompts_->ShowStatus(DocumentStatus::Ready);
+  help_ = new HelpViewer(QString::fromStdString(HelpFilePath()), this);
+
+  toolbarHeight_ = BB->height();
+  descriptionHeight_ = PDesc->height();
+  statusHeight_ = statusBar()->sizeHint().height();
+  EnableDialogCommands();
+  UpdateCaption();
+  FillDescription();
+  // A missing cache is an empty one.
+  static_cast<void>(cache_.Load(HostCachePath().c_str()));
+}
+
+void TFMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && firstActivation_) {
+    firstActivation_ = false;
+    // After the activation has been handled: the about box is modal.
+    QTimer::singleShot(0, this, &TFMain::FormActivate);
+  }
+}
+
+void TFMain::FormActivate() {
+  if (prefs_.ShowAbout && services_.dialogs.about) services_.dialogs.about(this);
+  ReopenLastProject();
+  startupDone_ = true;
+}
+
+void TFMain::ReopenLastProject() {
+  // A project deleted since the last run is forgotten without a word.
+  if (prefs_.LastProject[0] == '\0' || !QFileInfo(QFile::decodeName(prefs_.LastProject)).isFile()) return;
+  if (!document_->SetFileName(prefs_.LastProject)) return;
+  // A file that is no project must not be overwritten by the next Save.
+  if (document_->LoadCurrent() == 0) ForgetFileName();
+  UpdateCaption();
+  RefillList();
+}
+
+void TFMain::closeEvent(QCloseEvent* event) {
+  if (document_->CanClose()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TFMain::ForgetFileName() {
+  static_cast<void>(prompts_->TakeLoadFailure());
+  // The empty name always fits.
+  static_cast<void>(document_->SetFileName(""));
+}
+
+void TFMain::UpdateCaption() {
+  setWindowTitle(QString::fromLocal8Bit(document_->Caption(kAppTitle).c_str()));
+}
+
+void TFMain::FillDescription() { LBDesc->setText(DescriptionPanelText(document_->Project())); }
+
+void TFMain::FillItem(QTreeWidgetItem* item, const TEntry& entry) {
+  item->setText(0, YesNoWord(entry.Enabled != 0));
+  item->setText(1, QString::number(entry.MaxLevels));
+  item->setText(2, QString::fromLocal8Bit(entry.URL));
+  item->setText(3, QString::fromLocal8Bit(entry.Description));
+}
+
+void TFMain::RefillList() {
+  ListView1->clear();
+  const auto& entries = document_->Project().Entries;
+  for (int i = 0; i < entries.Count(); ++i) FillItem(new QTreeWidgetItem(ListView1), *entries.Get(i));
+  FillDescription();
+}
+
+void TFMain::InsertListItem(int index) {
+  auto* item = new QTreeWidgetItem;
+  FillItem(item, *document_->Project().Entries.Get(index));
+  ListView1->insertTopLevelItem(index, item);
+}
+
+void TFMain::SelectItem(int index) {
+  QTreeWidgetItem* item = ListView1->topLevelItem(index);
+  if (item == nullptr) return;
+  ListView1->setCurrentItem(item);
+  ListView1->scrollToItem(item);
+  ListView1->setFocus();
+}
+
+int TFMain::SelectedIndex() const {
+  const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+  return selected.isEmpty() ? -1 : ListView1->indexOfTopLevelItem(selected.first());
+}
+
+void TFMain::ShowMessage(const QString& text, MessageIcon icon) {
+  services_.prompter.Message(this, kAppTitle, text, icon);
+}
 
 }  // namespace qvl::ui

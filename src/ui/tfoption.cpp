@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/app_title.h"
+#include "ui/dialog_parts.h"
 #include "ui/help_context.h"
 #include "ui/text_fields.h"
 
@@ -21,24 +22,7 @@ namespace {
 constexpr int kTextLength = 254;
 constexpr int kTimeOutStep = 5;
 
-template <typename T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(name);
-  return widget;
-}
-
-QSpinBox* NumberBox(const char* name, int low, int high, int step = 1) {
-  auto* box = Named(new QSpinBox, name);
-  box->setRange(low, high);
-  box->setSingleStep(step);
-  return box;
-}
-
-QLineEdit* TextEdit(const char* name) {
-  auto* edit = Named(new QLineEdit, name);
-  edit->setMaxLength(kTextLength);
-  return edit;
-}
+QLineEdit* TextEdit(const char* name) { return ui::TextEdit(name, kTextLength); }
 }  // namespace
 
 TFOption::TFOption(Prompter& prompter, QWidget* parent)
@@ -101,12 +85,8 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   tabs_->addTab(connections, "Connections");
   tabs_->addTab(advanced, "Advanced");
 
-  auto* buttons = new QDialogButtonBox;
-  Button4->setDefault(true);
-  buttons->addButton(Button4, QDialogButtonBox::AcceptRole);
-  buttons->addButton(Button5, QDialogButtonBox::RejectRole);
+  QDialogButtonBox* buttons = OkCancelButtons(this, Button4, Button5);
   connect(Button4, &QPushButton::clicked, this, &TFOption::Button4Click);
-  connect(Button5, &QPushButton::clicked, this, &QDialog::reject);
   connect(CBProxy, &QCheckBox::clicked, this, &TFOption::CBProxyClick);
   connect(BDetect, &QPushButton::clicked, this, &TFOption::BDetectClick);
   connect(BGetBrowser, &QPushButton::clicked, this, &TFOption::BGetBrowserClick);

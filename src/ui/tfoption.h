@@ -25,7 +25,7 @@ class TFOption : public QDialog {
   // Load, show modally (first tab), store on OK. True on OK.
   bool EditPreferences(TPreferences& prefs, int helpContext);
 
- public slots:
+ public Q_SLOTS:
   // Closes with OK unless a number is out of its range; that field is named
   // and gets the focus.
   void Button4Click();

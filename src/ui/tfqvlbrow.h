@@ -32,7 +32,7 @@ class TFqvlbrow : public QDialog {
   bool LoadPages(const TProject& project, const char* projectFile);
   QListWidget* List() const { return LBBrow; }
 
- public slots:
+ public Q_SLOTS:
   // Opens the selected page with the desktop's handler, else the registered
   // browser; says so when its file is gone or nothing could open it.
   void BViewClick();

@@ -1,7 +1,9 @@
 // A small generated site served by nginx, mirrored in every storage mode.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <regex>
 
 #include "crawl_fixture.h"
@@ -118,6 +120,67 @@ TEST_F(MirrorTest, RebuildStoresEverythingTheRulesAdmitInEveryStorageMode) {
   const std::string page2 = ReadWholeFile(scratch_ / "sites2/127.0.0.1/a/b/page2.htm");
   EXPECT_NE(page2.find("src=\"../../img/logo.gif\" OLDREF=\"../../img/logo.gif\""), std::string::npos)
       << page2;
+}
+
+// Remembers how each address ended.
+class OutcomeHost : public FakeCrawlHost {
+ public:
+  void AddressFinished(const char* address, AddressOutcome outcome, const char*) override {
+    outcomes[address] = outcome;
+  }
+  std::map<std::string, AddressOutcome> outcomes;
+};
+
+std::map<std::string, std::string> FilesUnder(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& file : fs::recursive_directory_iterator(dir)) {
+    if (file.is_regular_file()) files[file.path().string()] = ReadWholeFile(file.path().string());
+  }
+  return files;
+}
+
+TEST_F(MirrorTest, AnUpdateOfAnUnchangedSiteOnlyAsksWhetherEachFileChanged) {
+  ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
+  const std::string root = scratch_ / "www";
+  for (const auto& file : kSite) scratch_.Write("www/" + std::string(file.path), file.body);
+  NginxSiteServer nginx(root, scratch_ / "nginx");
+  ASSERT_TRUE(nginx.Running());
+  TEntry& entry = AddEntry(nginx.Url("/index.htm"), 5);
+  entry.Java = 1;
+  entry.Other = 1;
+  project_->StorageMode = TStorageMode::smLong;
+  project_->DaysUpdate = 0;
+  ASSERT_EQ(Crawl(true).succeeded, static_cast<int>(std::size(kFetched)));
+  const fs::path site = fs::path(base_) / "127.0.0.1";
+  const auto stored = FilesUnder(site);
+
+  OutcomeHost unchanged;
+  EXPECT_EQ(Crawl(false, &unchanged).succeeded, static_cast<int>(std::size(kFetched)));
+  ASSERT_EQ(unchanged.outcomes.size(), std::size(kFetched));
+  for (const auto& [address, outcome] : unchanged.outcomes) {
+    EXPECT_EQ(outcome, AddressOutcome::NotModified) << address;
+  }
+  auto after = FilesUnder(site);
+  // The first scan writes the bare fragment link as the page's web address;
+  // a later scan of the stored copy makes that address local.
+  std::string& index = after[(site / "index.htm").string()];
+  const std::string local = "<a href=\"index.htm#top\" OLDREF=\"" + nginx.Url("/index.htm#top") + "\">";
+  const std::size_t at = index.find(local);
+  if (at != std::string::npos)
+    index.replace(at, local.size(), "<a href=\"" + nginx.Url("/index.htm#top") + "\">");
+  EXPECT_EQ(after.size(), stored.size());
+  for (const auto& [path, bytes] : stored) {
+    EXPECT_TRUE(after.count(path) == 1 && after.at(path) == bytes) << path << " stays byte for byte";
+  }
+
+  // A changed file is fetched; nginx names it by its time and size.
+  scratch_.Write("www/a/page4.htm", "<p>four, changed</p>");
+  fs::last_write_time(scratch_ / "www/a/page4.htm", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  OutcomeHost changed;
+  Crawl(false, &changed);
+  EXPECT_EQ(changed.outcomes[nginx.Url("/a/page4.htm")], AddressOutcome::Fetched);
+  EXPECT_EQ(changed.outcomes[nginx.Url("/index.htm")], AddressOutcome::NotModified);
+  EXPECT_NE(ReadWholeFile((site / "a/page4.htm").string()).find("four, changed"), std::string::npos);
 }
 
 }  // namespace

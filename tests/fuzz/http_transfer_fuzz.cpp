@@ -17,7 +17,7 @@
 #include "net/net_settings.h"
 #include "net/resolver.h"
 #include "net/socket_io.h"
-#include "net/tick_clock.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -40,14 +40,14 @@ class ScriptedSocket final : public qvl::SocketIo {
  public:
   ScriptedSocket(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
 
-  int Open() override {
+  int Open(int) override {
     arrived_.clear();
     closed_ = false;
     return 7;
   }
   bool Configure(int) override { return true; }
   bool SetNonBlocking(int) override { return true; }
-  qvl::ConnectOutcome Connect(int, const sockaddr_in&) override { return qvl::coInProgress; }
+  qvl::ConnectOutcome Connect(int, const sockaddr*, socklen_t) override { return qvl::coInProgress; }
   bool ConnectFailed(int) override { return false; }
   int PollReadable(int) override {
     if (!arrived_.empty() || closed_) return 1;

@@ -34,8 +34,11 @@ class FakeResolver final : public Resolver {
   }
   void Cancel(std::uint32_t request) override { cancelled.push_back(request); }
 
-  void Answer(std::uint32_t request, std::uint32_t address) { replies.push_back({request, 0, address}); }
-  void Fail(std::uint32_t request) { replies.push_back({request, -2, 0}); }
+  void Answer(std::uint32_t request, std::uint32_t address) { replies.push_back({request, 0, address, {}}); }
+  void Fail(std::uint32_t request) { replies.push_back({request, -2, 0, {}}); }
+  void AnswerList(std::uint32_t request, const AddressList& addresses) {
+    replies.push_back({request, 0, 0, addresses});
+  }
 
   bool refuse = false;
   std::uint32_t last_request = 0;
@@ -87,6 +90,89 @@ TEST_F(HostLookupTest, DottedAddressIsConvertedWithoutCacheOrResolver) {
   EXPECT_THAT(texts, ::testing::ElementsAre("192.168.1.20"));
   EXPECT_TRUE(resolver_.names.empty());
   EXPECT_EQ(cache_.Count(), 1);
+}
+
+IpAddress Ipv6(const char* text) {
+  IpAddress address;
+  EXPECT_TRUE(ParseIpv6Literal(text, address)) << text;
+  return address;
+}
+
+TEST_F(HostLookupTest, Ipv6LiteralsAreAddressesWithoutCacheOrResolver) {
+  for (const char* name : {"[::1]", "::1", "[2001:db8::5]", "fe80::1"}) {
+    HostLookup lookup;
+    StartLookup(lookup, net_, name, nullptr);
+    ASSERT_EQ(lookup.state, lsDone) << name;
+    ASSERT_EQ(lookup.addresses.count, 1) << name;
+    EXPECT_EQ(lookup.addresses.items[0].family, AF_INET6) << name;
+    EXPECT_EQ(lookup.address, kAddressNone) << "no IPv4 address: " << name;
+  }
+  HostLookup unclosed;
+  StartLookup(unclosed, net_, "[::1", nullptr);
+  EXPECT_EQ(unclosed.state, lsNeedsLookup) << "not a literal, so a name for the resolver";
+  EXPECT_EQ(cache_.Count(), 0);
+  EXPECT_TRUE(resolver_.names.empty());
+}
+
+TEST_F(HostLookupTest, KeepsEveryAddressInTheResolversOrderAndCachesIpv4Only) {
+  AddressList both;
+  both.Add(Ipv6("2001:db8::7"));
+  both.Add(Ipv4Address(::inet_addr("10.0.0.7")));
+  AddressList only_v6;
+  only_v6.Add(Ipv6("2001:db8::8"));
+
+  const auto resolve = [&](HostLookup& lookup, const char* name, const AddressList& answer) {
+    StartLookup(lookup, net_, name, nullptr);
+    EXPECT_EQ(LookupStep(lookup, net_), StepResult::Again);
+    resolver_.AnswerList(resolver_.last_request, answer);
+    ASSERT_EQ(LookupStep(lookup, net_), StepResult::Complete);
+  };
+  HostLookup dual;
+  resolve(dual, "dual.test", both);
+  ASSERT_EQ(dual.addresses.count, 2);
+  EXPECT_EQ(dual.addresses.items[0].family, AF_INET6);
+  EXPECT_EQ(dual.addresses.items[1].family, AF_INET);
+  EXPECT_EQ(dual.address, ::inet_addr("10.0.0.7"));
+  EXPECT_EQ(cache_.Find("dual.test"), ::inet_addr("10.0.0.7"));
+
+  HostLookup v6;
+  resolve(v6, "v6.test", only_v6);
+  EXPECT_EQ(v6.addresses.count, 1);
+  EXPECT_EQ(cache_.Find("v6.test"), kAddressNone) << "the cache file holds IPv4 addresses only";
+}
+
+// Each address is tried in turn: a refusal moves on to the next one.
+TEST(ConnectAddressesTest, TriesTheAddressesInOrderUntilOneConnects) {
+  FakeResolver resolver;
+  LookupSlots slots(resolver);
+  NetSettings settings;
+  SetNetTimeout(settings, 5000, true);
+  NetContext net{&settings, &SystemSocketIo(), &slots, nullptr};
+  testing::LoopbackListener listener;  // on 127.0.0.1 only, so ::1 refuses
+  struct Case {
+    std::vector<const char*> addresses;
+    StepResult result;
+    const char* peer;
+  };
+  const Case cases[] = {
+      {{"::1", "127.0.0.1"}, StepResult::Complete, "127.0.0.1"},
+      {{"127.0.0.1", "::1"}, StepResult::Complete, "127.0.0.1"},
+      {{"::1"}, StepResult::Failed, ""},
+  };
+  for (const Case& c : cases) {
+    AddressList list;
+    for (const char* text : c.addresses) {
+      IpAddress address;
+      if (!ParseIpv6Literal(text, address)) address = Ipv4Address(::inet_addr(text));
+      list.Add(address);
+    }
+    NetConnection connection;
+    StartConnect(connection, net, "dual.test", listener.Port(), nullptr);
+    EXPECT_EQ(ConnectStep(connection), StepResult::Again);
+    resolver.AnswerList(resolver.last_request, list);
+    EXPECT_EQ(testing::StepUntilSettled([&] { return ConnectStep(connection); }), c.result) << c.addresses[0];
+    EXPECT_STREQ(connection.peer_text, c.peer) << c.addresses[0];
+  }
 }
 
 TEST_F(HostLookupTest, NumericLookingNamesThatAreNoAddressGoToCacheThenResolver) {

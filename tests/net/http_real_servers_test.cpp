@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "net/date_stamp.h"
 #include "net/http_transfer.h"
+#include "platform/date_stamp.h"
 #include "support/real_servers.h"
 #include "support/scoped_env.h"
 #include "support/test_http_server.h"

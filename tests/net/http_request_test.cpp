@@ -7,8 +7,9 @@
 #include <string>
 
 #include "net/base64.h"
-#include "net/date_stamp.h"
 #include "net/format_elapsed.h"
+#include "net/http_date.h"
+#include "platform/date_stamp.h"
 #include "platform/file_dates.h"
 #include "support/scoped_env.h"
 
@@ -27,11 +28,12 @@ std::string Build(int method, const char* target, const char* address, const cha
 
 TEST(BuildHttpRequest, PlainGetHasTheLinesInOrder) {
   EXPECT_EQ(Build(hmGet, "/", "http://h"),
-            "GET / HTTP/1.0\r\n"
+            "GET / HTTP/1.1\r\n"
             "Connection: Keep-Alive\r\n"
             "User-Agent: Mozilla/3.0b4Gold (WinNT; I)\r\n"
             "Host: h:80\r\n"
             "Accept: */*\r\n"
+            "Accept-Encoding: gzip, deflate\r\n"
             "\r\n");
 }
 
@@ -57,6 +59,23 @@ TEST(BuildHttpRequest, EveryOptionalLineInItsPlace) {
   }
 }
 
+TEST(BuildHttpRequest, ValidatorsGoWithTheDateOnly) {
+  const DateStamp date{1, 2, 2000, 3, 4, 5};
+  Validators validators;
+  validators.etag = "\"v1\"";
+  validators.last_modified = "Tue, 01 Feb 2000 03:04:05 GMT";
+  std::string text;
+  BuildHttpRequest(text, hmGet, "/", "http://h", 0, &date, nullptr, nullptr, nullptr, false, 0, validators);
+  EXPECT_NE(text.find("\r\nIf-Modified-Since: Tue, 01 Feb 2000 03:04:05 GMT\r\nIf-None-Match: \"v1\"\r\n"),
+            std::string::npos)
+      << text;
+  BuildHttpRequest(text, hmGet, "/", "http://h", 0, nullptr, nullptr, nullptr, nullptr, false, 0, validators);
+  EXPECT_EQ(text.find("If-"), std::string::npos) << "no stored copy, no condition";
+  // A range is of the bytes as stored, so it asks for them unencoded.
+  EXPECT_EQ(Build(hmGet, "/", "http://h", nullptr, nullptr, true, 5).find("Accept-Encoding"),
+            std::string::npos);
+}
+
 TEST(BuildHttpRequest, MethodWords) {
   EXPECT_EQ(Build(hmHead, "/", "http://h").substr(0, 5), "HEAD ");
   EXPECT_EQ(Build(7, "/", "http://h").substr(0, 5), "POST ");
@@ -75,13 +94,13 @@ TEST(BuildHttpRequest, LongCredentialsAndTargetsAreNotCut) {
   const std::string text = Build(hmGet, target.c_str(), "http://h", user.c_str(), password.c_str());
   EXPECT_NE(text.find("Authorization: Basic " + Base64Encode(user + ":" + password) + "\r\n"),
             std::string::npos);
-  EXPECT_NE(text.find("GET " + target + " HTTP/1.0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("GET " + target + " HTTP/1.1\r\n"), std::string::npos);
 }
 
 TEST(BuildHttpRequest, LineBreaksInAnAddressCannotAddHeaderLines) {
   const std::string text = Build(hmGet, "/a\r\nX-Evil: 1", "http://h");
   EXPECT_EQ(text.find("\r\nX-Evil"), std::string::npos);
-  EXPECT_EQ(text.find("GET /a%0D%0AX-Evil: 1 HTTP/1.0\r\n"), 0u);
+  EXPECT_EQ(text.find("GET /a%0D%0AX-Evil: 1 HTTP/1.1\r\n"), 0u);
 }
 
 TEST(ComposeRequest, DirectAndProxied) {
@@ -94,13 +113,13 @@ TEST(ComposeRequest, DirectAndProxied) {
     int connect_port;
     const char* final_url;
   } cases[] = {
-      {"http://site.example", false, "GET / HTTP/1.0", "Host: site.example:80", "site.example", 80,
+      {"http://site.example", false, "GET / HTTP/1.1", "Host: site.example:80", "site.example", 80,
        "http://site.example"},
-      {"HTTP://site.example:81/a/b?c=d", false, "GET /a/b?c=d HTTP/1.0", "Host: site.example:81",
+      {"HTTP://site.example:81/a/b?c=d", false, "GET /a/b?c=d HTTP/1.1", "Host: site.example:81",
        "site.example", 81, "http://site.example:81/a/b?c=d"},
-      {"www.site.example/x", false, "GET /x HTTP/1.0", "Host: www.site.example:80", "www.site.example", 80,
+      {"www.site.example/x", false, "GET /x HTTP/1.1", "Host: www.site.example:80", "www.site.example", 80,
        "http://www.site.example/x"},
-      {"http://site.example/x", true, "GET http://site.example/x HTTP/1.0", "Host: site.example:80",
+      {"http://site.example/x", true, "GET http://site.example/x HTTP/1.1", "Host: site.example:80",
        "proxy.example", 3128, "http://site.example/x"},
   };
   for (const Case& c : cases) {
@@ -181,16 +200,16 @@ TEST(FileDates, RoundTripAndMissingFile) {
   testing::ScratchDir dir;
   const std::string path = dir.Write("page.htm", "x");
   const DateStamp date{2, 3, 2004, 5, 6, 7};
-  ASSERT_TRUE(SetFileDate(date, path.c_str()));
+  ASSERT_TRUE(SetFileDate(path.c_str(), date));
   DateStamp read;
-  ASSERT_TRUE(ReadFileDate(path.c_str(), &read));
+  ASSERT_TRUE(GetFileDate(path.c_str(), &read));
   EXPECT_EQ(read, date);
 
   const std::string missing = dir / "missing.htm";
   DateStamp untouched{1, 1, 1990, 0, 0, 0};
-  EXPECT_FALSE(ReadFileDate(missing.c_str(), &untouched));
+  EXPECT_FALSE(GetFileDate(missing.c_str(), &untouched));
   EXPECT_EQ(untouched, (DateStamp{1, 1, 1990, 0, 0, 0}));
-  EXPECT_FALSE(SetFileDate(date, missing.c_str()));
+  EXPECT_FALSE(SetFileDate(missing.c_str(), date));
   EXPECT_FALSE(FileExists(missing.c_str()));
 }
 

@@ -185,7 +185,7 @@ TEST(HandleResponse, RedirectsResolveAgainstTheLastAddress) {
   EXPECT_EQ(f.context.connect_port, 81);
   ASSERT_EQ(f.Handle("HTTP/1.0 301 Moved\r\nLocation: z.htm\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_STREQ(f.request.final_url, "http://other:81/x/z.htm");
-  EXPECT_EQ(f.RequestLine(), "GET /x/z.htm HTTP/1.0");
+  EXPECT_EQ(f.RequestLine(), "GET /x/z.htm HTTP/1.1");
   ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: www.third.example/q\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_STREQ(f.request.final_url, "http://www.third.example/q");
   EXPECT_STREQ(f.context.connect_host, "www.third.example");
@@ -199,7 +199,7 @@ TEST(HandleResponse, ThroughAProxyOnlyTheTargetChanges) {
   f.request.proxy_port = 3128;
   f.Start();
   ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://other/b\r\n\r\n"), ResponseAction::Reissue);
-  EXPECT_EQ(f.RequestLine(), "GET http://other/b HTTP/1.0");
+  EXPECT_EQ(f.RequestLine(), "GET http://other/b HTTP/1.1");
   EXPECT_STREQ(f.context.connect_host, "127.0.0.1");
   EXPECT_EQ(f.context.connect_port, 3128);
 }
@@ -210,11 +210,11 @@ TEST(HandleResponse, PostRedirectBecomesGetWithTheFormData) {
   f.request.body = "a=1&b=2";
   f.request.body_length = 7;
   f.Start();
-  EXPECT_EQ(f.RequestLine(), "POST /form HTTP/1.0");
+  EXPECT_EQ(f.RequestLine(), "POST /form HTTP/1.1");
   ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: /done\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_EQ(f.request.method, hmGet);
   EXPECT_STREQ(f.request.final_url, "http://h/done?a=1&b=2");
-  EXPECT_EQ(f.RequestLine(), "GET /done?a=1&b=2 HTTP/1.0");
+  EXPECT_EQ(f.RequestLine(), "GET /done?a=1&b=2 HTTP/1.1");
   EXPECT_STREQ(f.request.body, "a=1&b=2") << "the caller's body is read, not written";
 }
 
@@ -260,18 +260,24 @@ TEST(HandleResponse, RedirectLoopEndsAfterTwentyRedirects) {
 TEST(HandleResponse, CredentialsGoOnlyWhereTheyWereAskedFor) {
   struct Case {
     const char* name;
+    const char* start;
     const char* location;
     bool credentials;
   } cases[] = {
-      {"same host, other path", "/other/path", true},
-      {"same host, port written", "http://h:80/x", true},
-      {"same host in capitals", "http://H/x", true},
-      {"other host", "http://elsewhere/x", false},
-      {"same host, other port", "http://h:8080/x", false},
-      {"user name in Location", "http://user@h/x", false},
+      {"same host, other path", "http://h/private", "/other/path", true},
+      {"same host, port written", "http://h/private", "http://h:80/x", true},
+      {"same host in capitals", "http://h/private", "http://H/x", true},
+      {"other host", "http://h/private", "http://elsewhere/x", false},
+      {"same host, other port", "http://h/private", "http://h:8080/x", false},
+      {"user name in Location", "http://h/private", "http://user@h/x", false},
+      {"http to https", "http://h/private", "https://h/x", false},
+      {"https, other path", "https://h/private", "/x", true},
+      {"https, port written", "https://h/private", "https://h:443/x", true},
+      {"https down to http, same port", "https://h:8443/private", "http://h:8443/x", false},
+      {"https down to http", "https://h/private", "http://h/x", false},
   };
   for (const Case& c : cases) {
-    Fixture f("http://h/private", "user", "secret");
+    Fixture f(c.start, "user", "secret");
     ASSERT_EQ(f.Handle("HTTP/1.0 401 No\r\n\r\n"), ResponseAction::Reissue) << c.name;
     EXPECT_TRUE(f.SendsCredentials()) << c.name;
     EXPECT_STREQ(f.context.connect_host, "h");

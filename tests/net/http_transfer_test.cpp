@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "net/date_stamp.h"
 #include "net/host_cache.h"
+#include "platform/date_stamp.h"
 #include "platform/file_dates.h"
 #include "support/scoped_env.h"
 #include "support/test_http_server.h"
@@ -92,7 +92,7 @@ TEST_F(TransferTest, ReportsProgressInOrderWithoutTheRequestText) {
                                      psWaiting,   psReceiving,  psReceiving};
   EXPECT_EQ(statuses, expected);
   ASSERT_EQ(sending_texts.size(), 1u);
-  EXPECT_EQ(sending_texts[0], "GET /page HTTP/1.0");
+  EXPECT_EQ(sending_texts[0], "GET /page HTTP/1.1");
   EXPECT_EQ(request.not_html, 0);
   EXPECT_EQ(progress.received, 13);
   EXPECT_EQ(progress.expected, 13);
@@ -270,12 +270,12 @@ TEST_F(TransferTest, NotModified) {
   EXPECT_TRUE(server.Requests().back().HasHeader("If-Modified-Since"));
 
   dir.Write("out.bin", "stored copy");
-  ASSERT_TRUE(SetFileDate(since, output.c_str()));
+  ASSERT_TRUE(SetFileDate(output.c_str(), since));
   const DateStamp before = DateNow();
   EXPECT_EQ(Fetch(server.Url("/page")), TransferResult::NotModified);
   EXPECT_EQ(StepTransfer(transfer), TransferResult::NotModified) << "the result stays";
   DateStamp dated;
-  ASSERT_TRUE(ReadFileDate(output.c_str(), &dated));
+  ASSERT_TRUE(GetFileDate(output.c_str(), &dated));
   EXPECT_GE(DaysBetween(dated, before), 0);
   EXPECT_EQ(dated.year, before.year);
   EXPECT_EQ(Output(), "stored copy");

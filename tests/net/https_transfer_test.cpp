@@ -161,6 +161,16 @@ TEST_F(HttpsTransferTest, WithoutTlsAnHttpsAddressFailsInsteadOfGoingPlain) {
   EXPECT_EQ(Reason().find("TLS handshake failed: "), 0u) << Reason();
 }
 
+TEST_F(HttpsTransferTest, ChecksAnIpv6LiteralAgainstTheCertificate) {
+  if (!testing::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no ::1";
+  std::string error;
+  ASSERT_TRUE(nginx.Start(&error, NginxListen{certs.good, certs.key, true})) << error;
+  ASSERT_EQ(tls.Setup(TrustingTestCa()), TlsSetup::Ready);
+  harness.net.io = harness.net.tls = &tls;
+  ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
+  EXPECT_EQ(testing::ReadWholeFile(output), NginxServer::kIndexBody);
+}
+
 TEST_F(HttpsTransferTest, TunnelsThroughTheProxyWithConnect) {
   Serve(certs.good, TrustingTestCa());
   TinyproxyServer proxy;

@@ -101,7 +101,7 @@ TEST_F(RealConnectTest, RefusedConnectionFailsAtOnceNotAfterTimeout) {
 }
 
 TEST_F(RealConnectTest, ConfigureSocketAppliesTheOptionTable) {
-  int s = SystemSocketIo().Open();
+  int s = SystemSocketIo().Open(AF_INET);
   ASSERT_GE(s, 0);
   EXPECT_TRUE(ConfigureSocket(s));
   linger hard_close{};
@@ -122,7 +122,7 @@ TEST_F(RealConnectTest, ConfigureSocketAppliesTheOptionTable) {
 }
 
 TEST_F(RealConnectTest, PollsReportErrorForADescriptorThatIsNotOpen) {
-  int s = SystemSocketIo().Open();
+  int s = SystemSocketIo().Open(AF_INET);
   ASSERT_GE(s, 0);
   SystemSocketIo().Close(s);
   EXPECT_EQ(PollReadable(s), -1);

@@ -16,7 +16,7 @@
 #include "net/net_settings.h"
 #include "net/socket.h"
 #include "net/socket_io.h"
-#include "net/tick_clock.h"
+#include "platform/clock.h"
 
 namespace qvl::testing {
 
@@ -100,11 +100,14 @@ inline int FindCrlfCrlf(const char* bytes, int count) {
 // A socket that does what the test sets up and records what it was asked.
 class FakeSocketIo final : public SocketIo {
  public:
-  int Open() override { return open_failures > 0 ? (--open_failures, kNoSocket) : next_socket; }
+  int Open(int family) override {
+    opened_family = family;
+    return open_failures > 0 ? (--open_failures, kNoSocket) : next_socket;
+  }
   bool Configure(int) override { return configure_ok; }
   bool SetNonBlocking(int) override { return true; }
-  ConnectOutcome Connect(int, const sockaddr_in& peer) override {
-    connected_to = peer;
+  ConnectOutcome Connect(int, const sockaddr* peer, socklen_t length) override {
+    if (peer->sa_family == AF_INET && length == sizeof connected_to) std::memcpy(&connected_to, peer, length);
     return connect_outcome;
   }
   bool ConnectFailed(int) override { return connect_failed; }
@@ -139,6 +142,7 @@ class FakeSocketIo final : public SocketIo {
   void Close(int socket) override { closed.push_back(socket); }
 
   int next_socket = 42;
+  int opened_family = AF_UNSPEC;
   int open_failures = 0;
   bool configure_ok = true;
   ConnectOutcome connect_outcome = coInProgress;

@@ -42,6 +42,11 @@ TEST(RelativeLocalDirectory, FollowsTheStorageMode) {
       {2, "www.h/a/", "www.h/a"},
       {2, "ftp://h/a/", ""},
       {7, "http://h/a/b.htm", "h/a"},
+      // Both schemes of a host share its directory.
+      {2, "https://h/a/b.htm", "h/a"},
+      {1, "HTTPS://h:8443/a/b.htm", "h"},
+      // An IPv6 literal names its directory whole, port left off.
+      {2, "http://[::1]:8080/a/b.htm", "[::1]/a"},
   };
   for (const auto& c : cases) {
     char out[kRelativeDirectorySize];

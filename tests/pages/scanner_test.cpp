@@ -59,10 +59,10 @@ TEST(ScanPage, APageWithoutTagsIsCopiedWithItsDate) {
   std::string page;
   for (int i = 0; page.size() < 10000; ++i) page += "line " + std::to_string(i) + " & more\r\n";
   ScanSetup setup(page);
-  const LocalDateTime date{2001, 2, 3, 4, 5, 6};
+  const DateStamp date{.day = 3, .month = 2, .year = 2001, .hour = 4, .minute = 5, .second = 6};
   ASSERT_TRUE(SetFileDate(setup.inputPath.c_str(), date));
   EXPECT_EQ(setup.Scan(), page);
-  LocalDateTime stored;
+  DateStamp stored;
   ASSERT_TRUE(GetFileDate(setup.outputPath.c_str(), &stored));
   EXPECT_EQ(stored, date);
   EXPECT_EQ(setup.events.count, static_cast<int>(page.size() / 4096));

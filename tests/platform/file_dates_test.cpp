@@ -23,36 +23,38 @@ class LocalZone : public ::testing::Test {
 TEST_F(LocalZone, FileDateRoundTripsInLocalTime) {
   ScratchDir scratch;
   std::string file = scratch.Write("page.htm", "x");
-  const LocalDateTime dates[] = {
-      {2024, 7, 14, 23, 30, 5},  // summer time
-      {1999, 1, 1, 0, 0, 0},     // winter time
-      {2038, 2, 1, 12, 0, 59},   // past 32-bit seconds
+  const DateStamp dates[] = {
+      {.day = 14, .month = 7, .year = 2024, .hour = 23, .minute = 30, .second = 5},  // summer time
+      {.day = 1, .month = 1, .year = 1999, .hour = 0, .minute = 0, .second = 0},     // winter time
+      {.day = 1, .month = 2, .year = 2038, .hour = 12, .minute = 0, .second = 59},   // past 32-bit seconds
   };
-  for (const LocalDateTime& when : dates) {
+  for (const DateStamp& when : dates) {
     ASSERT_TRUE(SetFileDate(file.c_str(), when));
-    LocalDateTime back;
+    DateStamp back;
     ASSERT_TRUE(GetFileDate(file.c_str(), &back));
     EXPECT_EQ(back, when) << when.year;
   }
 }
 
 TEST_F(LocalZone, ConversionsUseTheLocalZone) {
-  LocalDateTime when;
-  ASSERT_TRUE(ToLocalDateTime(0, &when));
-  EXPECT_EQ(when, (LocalDateTime{1970, 1, 1, 1, 0, 0}));
+  DateStamp when;
+  ASSERT_TRUE(ToDateStamp(0, &when));
+  EXPECT_EQ(when, (DateStamp{.day = 1, .month = 1, .year = 1970, .hour = 1, .minute = 0, .second = 0}));
   std::time_t seconds = 0;
-  ASSERT_TRUE(ToTimeT({1969, 12, 31, 23, 59, 59}, &seconds));  // mktime's -1, yet valid
+  // mktime's -1, yet valid
+  ASSERT_TRUE(
+      ToTimeT({.day = 31, .month = 12, .year = 1969, .hour = 23, .minute = 59, .second = 59}, &seconds));
   EXPECT_EQ(seconds, -3601);
-  ASSERT_TRUE(ToTimeT({1970, 1, 1, 0, 59, 59}, &seconds));
+  ASSERT_TRUE(ToTimeT({.day = 1, .month = 1, .year = 1970, .hour = 0, .minute = 59, .second = 59}, &seconds));
   EXPECT_EQ(seconds, -1);
 }
 
 TEST(FileDates, MissingFilesAreReported) {
   ScratchDir scratch;
   std::string missing = scratch / "missing";
-  LocalDateTime when;
+  DateStamp when;
   EXPECT_FALSE(GetFileDate(missing.c_str(), &when));
-  EXPECT_FALSE(SetFileDate(missing.c_str(), Now()));
+  EXPECT_FALSE(SetFileDate(missing.c_str(), DateNow()));
   EXPECT_FALSE(FileExists(missing.c_str()));
   EXPECT_FALSE(FileExists(""));
   EXPECT_TRUE(FileExists(scratch.Path().c_str()));

@@ -53,6 +53,16 @@ std::string Tail(const std::string& text) {
 
 }  // namespace
 
+bool HasIpv6Loopback() {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  socklen_t length = 0;
+  sockaddr_storage address = Loopback(true, 0, &length);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+  ::close(fd);
+  return bound;
+}
+
 RealServer::~RealServer() { Stop(); }
 
 std::string RealServer::Url(const std::string& path) const {

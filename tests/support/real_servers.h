@@ -12,6 +12,9 @@
 
 namespace qvl::testing {
 
+// The machine has ::1, so IPv6 tests can run (they skip otherwise).
+bool HasIpv6Loopback();
+
 class RealServer {
  public:
   RealServer() = default;

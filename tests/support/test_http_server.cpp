@@ -161,6 +161,11 @@ Reply& Reply::Hold() {
   return *this;
 }
 
+Reply& Reply::CloseAfter() {
+  close_after = true;
+  return *this;
+}
+
 Handler RequireBasicAuth(const std::string& user, const std::string& password, Reply granted) {
   const std::string expected = "Basic " + Base64Encode(user + ":" + password);
   return [expected, granted](const ReceivedRequest& request) {
@@ -176,11 +181,11 @@ Handler NotModifiedWhenAsked(Reply fresh) {
   };
 }
 
-TestHttpServer::TestHttpServer() {
+TestHttpServer::TestHttpServer(const char* bind_address) : address_(bind_address) {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::inet_pton(AF_INET, bind_address, &address.sin_addr);
   address.sin_port = 0;
   socklen_t length = sizeof address;
   if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -202,7 +207,7 @@ TestHttpServer::~TestHttpServer() {
 
 std::string TestHttpServer::Url(const std::string& path) const { return "http://" + HostPort() + path; }
 
-std::string TestHttpServer::HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string TestHttpServer::HostPort() const { return address_ + ":" + std::to_string(port_); }
 
 void TestHttpServer::Route(const std::string& path, Handler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -239,11 +244,15 @@ void TestHttpServer::AcceptLoop() {
     if (::poll(&p, 1, kPollMs) <= 0) continue;
     const int socket = ::accept(listener_, nullptr, nullptr);
     if (socket < 0) continue;
-    ++accepted_;
+    const int connection = ++accepted_;
+    const int open = ++open_;
+    for (int most = most_open_.load(); open > most && !most_open_.compare_exchange_weak(most, open);) {
+    }
     ReapFinished();
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([this, socket, done] {
-      Serve(socket);
+    std::thread thread([this, socket, connection, done] {
+      Serve(socket, connection);
+      --open_;
       *done = true;
     });
     std::lock_guard<std::mutex> lock(mutex_);
@@ -329,11 +338,22 @@ void TestHttpServer::Send(int socket, const Reply& reply) {
   }
 }
 
-void TestHttpServer::Serve(int socket) {
+void TestHttpServer::Serve(int socket, int connection) {
   ReceivedRequest request;
-  if (ReadRequest(socket, request)) {
-    const Reply reply = Answer(request);
+  request.connection = connection;
+  while (ReadRequest(socket, request)) {
+    Reply reply = Answer(request);
+    const bool keep =
+        keep_alive_ && !reply.close_after && !reply.pieces.empty() && reply.ending == Reply::Ending::kClose;
+    if (keep_alive_ && !reply.pieces.empty() && reply.pieces[0].bytes.rfind("HTTP/1.0 ", 0) == 0) {
+      reply.pieces[0].bytes[7] = '1';
+    }
     Send(socket, reply);
+    if (keep) {
+      request = ReceivedRequest{};
+      request.connection = connection;
+      continue;
+    }
     if (reply.ending == Reply::Ending::kHold) {
       char sink[4096];
       while (!stopping_) {
@@ -342,6 +362,7 @@ void TestHttpServer::Serve(int socket) {
         if (ready < 0 || (ready > 0 && ::recv(socket, sink, sizeof sink, 0) <= 0)) break;
       }
     }
+    break;
   }
   ::close(socket);
 }

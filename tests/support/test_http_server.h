@@ -20,6 +20,8 @@ struct ReceivedRequest {
   std::string target;  // as in the request line
   std::string path;    // target without scheme and host when it was absolute
   std::string body;
+  // Which accepted connection brought it, from 1.
+  int connection = 0;
   // Value of the first header line with this name (ignoring case), or "".
   std::string Header(const std::string& name) const;
   bool HasHeader(const std::string& name) const;
@@ -37,6 +39,8 @@ struct Reply {
   };
   std::vector<Piece> pieces;
   Ending ending = Ending::kClose;
+  // With keep-alive on: close after this reply all the same.
+  bool close_after = false;
 
   // Status line, the headers, a Content-Length matching the body unless one
   // is among the headers, and the body.
@@ -54,6 +58,7 @@ struct Reply {
   Reply& InPieces(std::size_t size, int pause_ms);
   Reply& Then(std::string bytes, int pause_ms = 0);
   Reply& Hold();
+  Reply& CloseAfter();
 };
 
 using Handler = std::function<Reply(const ReceivedRequest&)>;
@@ -65,7 +70,9 @@ Handler NotModifiedWhenAsked(Reply fresh);
 
 class TestHttpServer {
  public:
-  TestHttpServer();
+  // Listens on 127.0.0.1, or on another loopback address such as
+  // 127.0.0.2 so one test can have two hosts.
+  explicit TestHttpServer(const char* address = "127.0.0.1");
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -88,6 +95,12 @@ class TestHttpServer {
   std::size_t RequestCount() const;
   std::vector<std::string> Violations() const;
   int ConnectionsAccepted() const { return accepted_.load(); }
+  // The most connections that were open at once.
+  int MostOpenAtOnce() const { return most_open_.load(); }
+  // Serves request after request on a connection, as an HTTP/1.1 server
+  // does: replies say HTTP/1.1, and a connection closes only after a
+  // Hangup, a reply marked CloseAfter, or when the client closes it.
+  void SetKeepAlive(bool on) { keep_alive_ = on; }
 
  private:
   struct Connection {
@@ -95,7 +108,7 @@ class TestHttpServer {
     std::shared_ptr<std::atomic<bool>> done;
   };
   void AcceptLoop();
-  void Serve(int socket);
+  void Serve(int socket, int connection);
   bool ReadRequest(int socket, ReceivedRequest& request);
   Reply Answer(const ReceivedRequest& request);
   void Send(int socket, const Reply& reply);
@@ -103,8 +116,12 @@ class TestHttpServer {
 
   int listener_ = -1;
   int port_ = 0;
+  std::string address_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> accepted_{0};
+  std::atomic<int> open_{0};
+  std::atomic<int> most_open_{0};
+  std::atomic<bool> keep_alive_{false};
   std::thread acceptor_;
   mutable std::mutex mutex_;
   std::map<std::string, Handler> routes_;

@@ -25,7 +25,7 @@ class UnknownNamesResolver final : public Resolver {
   }
   bool TakeReply(ResolverReply& reply) override {
     if (pending_.empty()) return false;
-    reply = ResolverReply{pending_.front(), 1, 0};
+    reply = ResolverReply{pending_.front(), 1, 0, {}};
     pending_.pop_front();
     return true;
   }

@@ -17,7 +17,7 @@ namespace qvl::ui {
 class SettingsDialogsTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void localOptionsArrowsThenCancelKeepTheDays() {
     auto project = NewProject();
     project->DaysUpdate = 10;

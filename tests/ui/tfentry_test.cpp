@@ -23,7 +23,7 @@ class TFEntryTest : public QObject {
     return control;
   }
 
- private slots:
+ private Q_SLOTS:
   void acceptsOnlyWebAddresses() {
     struct Case {
       const char* address;

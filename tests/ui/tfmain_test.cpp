@@ -1,25 +1,239 @@
-// The main window on the offscreen platform.
-#include "ui/tfmain.h"
-
+// The main window on the offscreen platform: start-up, the entry list, the
+// view toggles and the commands that reach the browser.
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
-#include "support/scoped_env.h"
-#include "ui/scripted_prompter.h"
+#include "project/project_file.h"
+#include "ui/main_fixture.h"
 
 namespace qvl::ui {
+
+using testing::EntryScript;
+using testing::MainFixture;
+
+namespace {
+
+QStringList Urls(const QTreeWidget* list) {
+  QStringList urls;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) urls << list->topLevelItem(i)->text(2);
+  return urls;
+}
+
+int Selected(const QTreeWidget* list) {
+  const auto items = list->selectedItems();
+  return items.isEmpty() ? -1 : list->indexOfTopLevelItem(items.first());
+}
+
+}  // namespace
 
 class TFMainTest : public QObject {
   Q_OBJECT
 
- private slots:
-  void startsWithTitle() {
-    qvl::testing::ScratchDir home;
-    qvl::testing::ScopedEnv env("QUORVALEN_HOME", home.Path());
-    testing::ScriptedPrompter prompter;
-    TFMain window(prompter, MainDialogs{});
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.windowTitle().startsWith("Vix Quorvalen"));
+ private Q_SLOTS:
+  void firstStartShowsAboutAndAnEmptyUntitledProject() {
+    MainFixture fixture;
+    auto window = fixture.Start();
+    QVERIFY(window);
+    QCOMPARE(fixture.aboutShown, 1);
+    QCOMPARE(window->windowTitle(), QString("Vix Quorvalen (untitled)"));
+    QCOMPARE(window->ListView1->topLevelItemCount(), 0);
+    QVERIFY(fixture.prompter.messages.isEmpty());
+    QVERIFY(window->LBDesc->text().contains("Base directory:"));
+  }
+
+  void startupReopensTheLastProjectOnlyWhenItExists_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("existing") << true;
+    QTest::newRow("deleted since") << false;
+  }
+  void startupReopensTheLastProjectOnlyWhenItExists() {
+    QFETCH(bool, exists);
+    MainFixture fixture;
+    std::string path = fixture.WriteProject("site.QVL", {"http://127.0.0.1/a/", "http://127.0.0.1/b/"});
+    if (!exists) std::remove(path.c_str());
+    fixture.WritePreferences(
+        [&](TPreferences& p) { std::snprintf(p.LastProject, sizeof p.LastProject, "%s", path.c_str()); });
+    auto window = fixture.Start();
+    QVERIFY(window);
+    QCOMPARE(fixture.aboutShown, 0);
+    QVERIFY(fixture.prompter.messages.isEmpty());
+    if (exists) {
+      QCOMPARE(window->windowTitle(), QString("Vix Quorvalen - site.QVL"));
+      QCOMPARE(Urls(window->ListView1), QStringList({"http://127.0.0.1/a/", "http://127.0.0.1/b/"}));
+    } else {
+      QCOMPARE(window->windowTitle(), QString("Vix Quorvalen (untitled)"));
+      QCOMPARE(window->ListView1->topLevelItemCount(), 0);
+    }
+  }
+
+  void commandsWithoutTheirDialogAreDisabled() {
+    MainFixture fixture;
+    fixture.WritePreferences();
+    auto window = fixture.Start(MainDialogs{});
+    QVERIFY(window);
+    for (QAction* action : {window->AddEntry1, window->EditEntry1, window->EditDescription1,
+                            window->Preferences1, window->BrowseProject1, window->ScanURLfromclipboard1}) {
+      QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+    }
+    QVERIFY(!window->BLocal->isEnabled());
+    QVERIFY(window->DeleteEntry1->isEnabled());
+    QVERIFY(window->New1->isEnabled());
+  }
+
+  void addPlacesAfterTheSelectionAndEditOpensTheSelectedEntry() {
+    MainFixture fixture;
+    fixture.WritePreferences();
+    auto window = fixture.Start();
+    QVERIFY(window);
+    fixture.entryScript = {{true, "http://127.0.0.1/1/"}, {true, "http://127.0.0.1/2/"}, {false, ""}};
+    window->AddEntry1Click();
+    window->AddEntry1Click();
+    window->AddEntry1Click();  // cancelled: nothing added
+    QCOMPARE(Urls(window->ListView1), QStringList({"http://127.0.0.1/1/", "http://127.0.0.1/2/"}));
+    QCOMPARE(Selected(window->ListView1), 1);
+    QVERIFY(window->Document().Modified());
+
+    // With the first selected, the next entry goes between the two.
+    window->SelectItem(0);
+    fixture.entryScript = {{true, "http://127.0.0.1/between/"}};
+    window->AddEntry1Click();
+    QCOMPARE(Urls(window->ListView1),
+             QStringList({"http://127.0.0.1/1/", "http://127.0.0.1/between/", "http://127.0.0.1/2/"}));
+    QCOMPARE(Selected(window->ListView1), 1);
+
+    // Enter in the list edits the selected entry, in place.
+    window->SelectItem(2);
+    fixture.entryCalls.clear();
+    fixture.entryScript = {{true, "http://127.0.0.1/edited/"}};
+    QTest::keyClick(window->ListView1, Qt::Key_Return);
+    QCOMPARE(fixture.entryCalls.size(), std::size_t{1});
+    QCOMPARE(fixture.entryCalls[0].first, EntryDialogKind::Edit);
+    QCOMPARE(fixture.entryCalls[0].second, std::string("http://127.0.0.1/2/"));
+    QCOMPARE(window->ListView1->topLevelItem(2)->text(2), QString("http://127.0.0.1/edited/"));
+    QCOMPARE(window->Document().Project().Entries.Get(2)->URL, "http://127.0.0.1/edited/");
+    QCOMPARE(window->Document().Project().Entries.Count(), 3);
+  }
+
+  void deletingTheSecondOfThreeSelectsTheNewSecond() {
+    MainFixture fixture;
+    std::string path = fixture.WriteProject("three.QVL", {"http://h/1", "http://h/2", "http://h/3"});
+    fixture.WritePreferences(
+        [&](TPreferences& p) { std::snprintf(p.LastProject, sizeof p.LastProject, "%s", path.c_str()); });
+    auto window = fixture.Start();
+    QVERIFY(window);
+    window->SelectItem(1);
+    window->DeleteEntry1Click();
+    QCOMPARE(Urls(window->ListView1), QStringList({"http://h/1", "http://h/3"}));
+    QCOMPARE(Selected(window->ListView1), 1);
+    QCOMPARE(window->Document().Project().Entries.Count(), 2);
+    QVERIFY(window->Document().Modified());
+    // Deleting the last entry selects the one before it.
+    window->DeleteEntry1Click();
+    QCOMPARE(Selected(window->ListView1), 0);
+    QVERIFY(fixture.prompter.messages.isEmpty());
+  }
+
+  void editAndDeleteWithoutSelectionSayOnlySo() {
+    MainFixture fixture;
+    std::string path = fixture.WriteProject("one.QVL", {"http://h/1"});
+    fixture.WritePreferences(
+        [&](TPreferences& p) { std::snprintf(p.LastProject, sizeof p.LastProject, "%s", path.c_str()); });
+    auto window = fixture.Start();
+    QVERIFY(window);
+    window->ListView1->clearSelection();
+    window->EditEntry1Click();
+    window->DeleteEntry1Click();
+    QCOMPARE(fixture.prompter.messages.size(), 2);
+    QCOMPARE(fixture.prompter.icons,
+             QList<MessageIcon>({MessageIcon::Information, MessageIcon::Information}));
+    QVERIFY(fixture.entryCalls.empty());
+    QCOMPARE(window->Document().Project().Entries.Count(), 1);
+    QVERIFY(!window->Document().Modified());
+  }
+
+  void viewTogglesHideAndRestoreTheirHeights() {
+    MainFixture fixture;
+    fixture.WritePreferences();
+    auto window = fixture.Start();
+    QVERIFY(window);
+    struct Toggle {
+      QAction* action;
+      QWidget* element;
+      int height;
+    };
+    for (const Toggle& t : {Toggle{window->ViewToolbar1, window->BB, 33},
+                            Toggle{window->ViewDescriptionPanel1, window->PDesc, 44},
+                            Toggle{window->ViewStatusbar1, window->statusBar(), -1}}) {
+      QVERIFY(t.action->isChecked());
+      const int before = t.element->height();
+      if (t.height > 0) QCOMPARE(before, t.height);
+      t.action->trigger();
+      QVERIFY(!t.action->isChecked());
+      QVERIFY(!t.element->isVisible());
+      t.action->trigger();
+      QVERIFY(t.element->isVisible());
+      QTRY_COMPARE(t.element->height(), before);
+    }
+  }
+
+  void viewPagesOpensTheIndexPageOnlyWhenThereIsOne() {
+    MainFixture fixture;
+    std::string path = fixture.WriteProject("site.QVL", {"http://h/1"});
+    {
+      auto project = NewProject();
+      QVERIFY(LoadProject(path.c_str(), *project) == ProjectLoad::Loaded);
+      std::snprintf(project->BaseDir, sizeof project->BaseDir, "%s", fixture.home.Path().c_str());
+      QVERIFY(SaveProject(path.c_str(), *project));
+    }
+    fixture.WritePreferences(
+        [&](TPreferences& p) { std::snprintf(p.LastProject, sizeof p.LastProject, "%s", path.c_str()); });
+    auto window = fixture.Start();
+    QVERIFY(window);
+    window->ViewPages1Click();
+    QCOMPARE(fixture.prompter.messages.size(), 1);
+    QVERIFY(fixture.starter.started.empty());
+
+    const std::string index = fixture.home.Write("site.htm", "<html></html>");
+    window->ViewPages1Click();
+    QCOMPARE(fixture.starter.started.size(), std::size_t{1});
+    QCOMPARE(fixture.starter.started[0].back(), index);
+
+    // No program at all can show it: one stop message.
+    fixture.starter.succeed = false;
+    window->ViewPages1Click();
+    QCOMPARE(fixture.prompter.icons.last(), MessageIcon::Stop);
+    QCOMPARE(fixture.prompter.messages.size(), 2);
+  }
+
+  void viewPagesOfAnUntitledProjectDoesNothing() {
+    MainFixture fixture;
+    fixture.WritePreferences();
+    auto window = fixture.Start();
+    QVERIFY(window);
+    window->ViewPages1Click();
+    QVERIFY(fixture.starter.started.empty());
+    QVERIFY(fixture.prompter.messages.isEmpty());
+  }
+
+  void viewOriginalEntryGivesItsAddressToTheBrowser() {
+    MainFixture fixture;
+    std::string path = fixture.WriteProject("one.QVL", {"http://127.0.0.1/start/"});
+    fixture.WritePreferences([&](TPreferences& p) {
+      std::snprintf(p.LastProject, sizeof p.LastProject, "%s", path.c_str());
+      std::snprintf(p.WebBrowser, sizeof p.WebBrowser, "/bin/true");
+    });
+    auto window = fixture.Start();
+    QVERIFY(window);
+    window->ViewEntrywithbrowser1Click();  // nothing selected: nothing happens
+    QVERIFY(fixture.starter.started.empty());
+    window->SelectItem(0);
+    window->ViewEntrywithbrowser1Click();
+    QCOMPARE(fixture.starter.started.size(), std::size_t{1});
+    QCOMPARE(fixture.starter.started[0].front(), std::string("/bin/true"));
+    QCOMPARE(fixture.starter.started[0].back(), std::string("http://127.0.0.1/start/"));
   }
 };
 

@@ -74,7 +74,7 @@ QStringList Lines(const QListWidget& list) {
 class TFqvlbrowTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void listsStoredPagesIndentedInTheModeKeptForTheRun() {
     CrawledProject crawled;
     testing::ScriptedPrompter prompter;

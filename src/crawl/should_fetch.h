@@ -1,6 +1,6 @@
 #pragma once
 // Whether an update must fetch an address again or may keep its stored copy.
-#include "net/date_stamp.h"
+#include "platform/date_stamp.h"
 
 namespace qvl {
 

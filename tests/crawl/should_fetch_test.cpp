@@ -1,7 +1,8 @@
-#include "crawl/refresh_test.h"
+#include "crawl/should_fetch.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/file_dates.h"
 #include "temp_tree.h"
 
 namespace qvl {
@@ -20,7 +21,7 @@ DateStamp At(int year, int month, int day, int hour, int minute) {
   return d;
 }
 
-TEST(RefreshTest, CalendarDaysAgainstDaysUpdate) {
+TEST(ShouldFetch, CalendarDaysAgainstDaysUpdate) {
   TempTree tree;
   const std::string file = tree / "page.htm";
   WriteFileText(file, "<p>x</p>");
@@ -38,7 +39,7 @@ TEST(RefreshTest, CalendarDaysAgainstDaysUpdate) {
       {At(2025, 1, 1, 0, 0), 10, false},    // in the future: never due
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SetFileDate(c.fileDate, file.c_str()));
+    ASSERT_TRUE(SetFileDate(file.c_str(), c.fileDate));
     DateStamp read;
     EXPECT_EQ(ShouldFetch(file.c_str(), false, c.daysUpdate, now, &read), c.fetch)
         << int(c.fileDate.month) << "/" << int(c.fileDate.day) << " days " << c.daysUpdate;
@@ -47,13 +48,13 @@ TEST(RefreshTest, CalendarDaysAgainstDaysUpdate) {
   }
 }
 
-TEST(RefreshTest, MissingOrEmptyFilesAreFetched) {
+TEST(ShouldFetch, MissingOrEmptyFilesAreFetched) {
   TempTree tree;
   const DateStamp now = At(2024, 3, 1, 12, 0);
   EXPECT_TRUE(ShouldFetch((tree / "missing.htm").c_str(), false, 100, now, nullptr));
   const std::string empty = tree / "empty.htm";
   WriteFileText(empty, "");
-  ASSERT_TRUE(SetFileDate(now, empty.c_str()));
+  ASSERT_TRUE(SetFileDate(empty.c_str(), now));
   EXPECT_TRUE(ShouldFetch(empty.c_str(), false, 100, now, nullptr));
   // A directory where the file should be is not a stored copy either.
   EXPECT_TRUE(ShouldFetch(tree.Path().c_str(), false, 100, now, nullptr));

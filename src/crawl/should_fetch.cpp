@@ -1,8 +1,10 @@
-#include "crawl/refresh_test.h"
+#include "crawl/should_fetch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/file_dates.h"
 
 namespace qvl {
 
@@ -25,7 +27,7 @@ bool ShouldFetch(const char* local_path, bool rebuild, int days_update, const Da
   if (rebuild) return true;
   if (!IsReadableNonEmptyFile(local_path)) return true;
   DateStamp date;
-  if (!ReadFileDate(local_path, &date)) return true;
+  if (!GetFileDate(local_path, &date)) return true;
   if (file_date != nullptr) *file_date = date;
   return DaysBetween(now, date) >= days_update;
 }

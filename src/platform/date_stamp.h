@@ -1,8 +1,10 @@
 #pragma once
-// A local calendar date and time to the second: the If-Modified-Since date of
-// a request, the date of a URL record, and the date kept on a stored file.
+// The one date type: a local calendar date and time to the second. It is the
+// If-Modified-Since date of a request, the date of a URL record and the date
+// kept on a stored file.
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 namespace qvl {
 
@@ -23,16 +25,13 @@ constexpr std::size_t kDateStampFileSize = 8;
 void PackDateStamp(const DateStamp& date, unsigned char (&bytes)[kDateStampFileSize]);
 DateStamp UnpackDateStamp(const unsigned char (&bytes)[kDateStampFileSize]);
 
+// Conversions through localtime_r / mktime (the local time zone, DST chosen
+// by mktime). A leap second becomes the last ordinary one.
+[[nodiscard]] bool ToDateStamp(std::time_t when, DateStamp* out);
+[[nodiscard]] bool ToTimeT(const DateStamp& when, std::time_t* out);
+
+// The current local date and time.
 DateStamp DateNow();
-
-// "Sun, 06 Nov 1994 08:49:37 GMT": the local date converted to GMT.
-constexpr std::size_t kHttpDateSize = 32;
-void FormatHttpDate(char (&output)[kHttpDateSize], const DateStamp& date);
-
-// The file's last-write time; false (date unchanged) when it cannot be read.
-bool ReadFileDate(const char* path, DateStamp* date);
-// Sets the last-write time of an existing file; never creates one.
-bool SetFileDate(const DateStamp& date, const char* path);
 
 // Serial day number of a's date minus that of b's; the time of day plays no
 // part.

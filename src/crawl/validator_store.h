@@ -1,0 +1,32 @@
+#pragma once
+// What each server said identifies its copy (ETag, Last-Modified), kept in
+// a companion file of the project so the next update can ask "changed
+// since?" in the server's own words. The URL database stays as it is.
+#include <string>
+#include <unordered_map>
+
+namespace qvl {
+
+struct StoredValidators {
+  std::string etag;
+  std::string lastModified;
+};
+
+class ValidatorStore {
+ public:
+  // A missing or unreadable file leaves the store empty: the next crawl
+  // then asks by date only. Lines that do not read whole are skipped.
+  void Load(const char* path);
+  // Replaces the file whole, or leaves the old one; false on failure.
+  bool Save(const char* path) const;
+
+  const StoredValidators* Find(const std::string& url) const;
+  // Both empty: the address has none any more.
+  void Set(const std::string& url, const char* etag, const char* lastModified);
+  std::size_t Size() const { return entries_.size(); }
+
+ private:
+  std::unordered_map<std::string, StoredValidators> entries_;
+};
+
+}  // namespace qvl

@@ -1,0 +1,14 @@
+#pragma once
+// Where decoded body bytes go: the local file, the next decoder, a test.
+#include <cstddef>
+
+namespace qvl {
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // False when the bytes could not be taken; the body then fails.
+  virtual bool Put(const char* data, std::size_t size) = 0;
+};
+
+}  // namespace qvl

@@ -1,0 +1,111 @@
+#include "net/chunked_decoder.h"
+
+#include <algorithm>
+
+namespace qvl {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Sixteen hex digits would already overflow what a body can hold here.
+constexpr int kMaxSizeDigits = 15;
+
+}  // namespace
+
+bool ChunkedDecoder::LineByte(char c, bool& line_ended) {
+  line_ended = c == '\n';
+  if (line_ended) return true;
+  if (c != '\r') line_has_text_ = true;
+  return ++line_length_ <= kMaxLineLength;
+}
+
+bool ChunkedDecoder::EndSizeLine() {
+  if (digits_ == 0) return false;
+  left_ = size_;
+  size_ = 0;
+  digits_ = 0;
+  digits_over_ = false;
+  line_length_ = 0;
+  line_has_text_ = false;
+  state_ = left_ == 0 ? State::Trailer : State::Data;
+  return true;
+}
+
+ChunkedResult ChunkedDecoder::Feed(const char* data, std::size_t size, std::size_t& used, ByteSink& sink) {
+  used = 0;
+  while (used < size) {
+    const char c = data[used];
+    switch (state_) {
+      case State::SizeLine: {
+        ++used;
+        bool ended = false;
+        if (!LineByte(c, ended)) return ChunkedResult::Error;
+        if (ended) {
+          if (!EndSizeLine()) return ChunkedResult::Error;
+          break;
+        }
+        const int hex = HexValue(c);
+        if (hex >= 0 && !digits_over_) {
+          if (++digits_ > kMaxSizeDigits) return ChunkedResult::Error;
+          size_ = size_ * 16 + static_cast<std::uint64_t>(hex);
+        } else if (c == ';' || c == ' ' || c == '\t' || c == '\r') {
+          // An extension, or white space before one: the rest of the line
+          // says nothing we use.
+          digits_over_ = true;
+        } else if (!digits_over_) {
+          return ChunkedResult::Error;
+        }
+        break;
+      }
+      case State::Data: {
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left_, size - used));
+        if (!sink.Put(data + used, take)) return ChunkedResult::SinkFailed;
+        used += take;
+        left_ -= take;
+        if (left_ == 0) {
+          state_ = State::DataEnd;
+          data_end_cr_ = false;
+        }
+        break;
+      }
+      case State::DataEnd:
+        ++used;
+        if (c == '\r' && !data_end_cr_) {
+          data_end_cr_ = true;
+        } else if (c == '\n') {
+          state_ = State::SizeLine;
+          line_length_ = 0;
+          line_has_text_ = false;
+        } else {
+          return ChunkedResult::Error;
+        }
+        break;
+      case State::Trailer: {
+        ++used;
+        if (++trailer_bytes_ > kMaxTrailerBytes) return ChunkedResult::Error;
+        bool ended = false;
+        if (!LineByte(c, ended)) return ChunkedResult::Error;
+        if (ended) {
+          // An empty line (at most a CR) ends the trailers and the body.
+          if (!line_has_text_) {
+            state_ = State::Done;
+            return ChunkedResult::Done;
+          }
+          line_length_ = 0;
+          line_has_text_ = false;
+        }
+        break;
+      }
+      case State::Done:
+        return ChunkedResult::Done;
+    }
+  }
+  return state_ == State::Done ? ChunkedResult::Done : ChunkedResult::More;
+}
+
+}  // namespace qvl

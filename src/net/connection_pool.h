@@ -1,0 +1,82 @@
+#pragma once
+// The connections of one crawl by host: how many each host has open (at
+// most the per-host limit), the idle ones a finished exchange left for the
+// next address of that host, and how long a host that said it was busy
+// must be left alone.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "net/net_context.h"
+
+namespace qvl {
+
+struct PoolLimits {
+  int perHost = 6;
+  int idlePerHost = 6;
+  int idleTotal = 32;
+  // An idle connection unused this long is closed: servers drop them too.
+  std::uint32_t quietMs = 15000;
+};
+
+enum class [[nodiscard]] PoolGrant{
+    Reused,  // socket holds an idle connection to the host
+    Open,    // a new connection may be opened
+    Wait,    // the host is at its limit, or asked us to wait
+};
+
+class ConnectionPool {
+ public:
+  explicit ConnectionPool(const NetContext& net, PoolLimits limits = {});
+  // Closes the idle connections.
+  ~ConnectionPool();
+  ConnectionPool(const ConnectionPool&) = delete;
+  ConnectionPool& operator=(const ConnectionPool&) = delete;
+
+  // Asks for a connection to host:port. Reused and Open count it as in use
+  // until Release. fresh: never an idle one (a retry after a reused one
+  // failed).
+  PoolGrant Acquire(const std::string& key, bool fresh, int& socket);
+  // Ends a use that Acquire granted. A socket kept goes idle (when there is
+  // room), otherwise it is closed; kNoSocket when it is already closed.
+  void Release(const std::string& key, int socket, bool keep);
+  // The host said "not now": nothing new goes to it before until.
+  void HoldHost(const std::string& key, std::uint32_t until);
+  // Milliseconds left of a hold, 0 when there is none.
+  std::uint32_t HoldLeft(const std::string& key) const;
+  // Closes idle connections that were quiet too long.
+  void CloseQuiet();
+
+  int InUse(const std::string& key) const;
+  int IdleCount() const { return idle_total_; }
+  const PoolLimits& Limits() const { return limits_; }
+  void SetPerHost(int limit) { limits_.perHost = limit < 1 ? 1 : limit; }
+
+  // The key of host, port and scheme as the pool knows them.
+  static std::string KeyOf(const char* host, int port);
+
+ private:
+  struct Idle {
+    int socket;
+    std::uint32_t since;
+  };
+  struct Host {
+    int inUse = 0;
+    std::deque<Idle> idle;  // newest at the back
+    bool held = false;
+    std::uint32_t holdUntil = 0;
+  };
+  // An idle connection the server has closed (or sent stray bytes on) is
+  // no use.
+  bool StillGood(int socket) const;
+  void CloseIdle(Host& host, std::size_t index);
+  void CloseOldestIdle();
+
+  const NetContext& net_;
+  PoolLimits limits_;
+  std::map<std::string, Host> hosts_;
+  int idle_total_ = 0;
+};
+
+}  // namespace qvl

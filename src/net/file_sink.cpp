@@ -1,0 +1,59 @@
+#include "net/file_sink.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace qvl {
+
+bool FileHandle::OpenForWriting(const char* path) {
+  Close();
+  if (path == nullptr || path[0] == '\0') return false;
+  do {
+    fd_ = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  } while (fd_ < 0 && errno == EINTR);
+  return fd_ >= 0;
+}
+
+long FileHandle::Write(const char* data, long length) {
+  long written = 0;
+  while (written < length) {
+    const ssize_t n = ::write(fd_, data + written, static_cast<std::size_t>(length - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    written += n;
+  }
+  return written;
+}
+
+void FileHandle::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool FileSink::Put(const char* data, std::size_t size) {
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kSize);
+  while (size > 0) {
+    if (used_ == kSize && !Flush()) return false;
+    const std::size_t take = size < kSize - used_ ? size : kSize - used_;
+    std::memcpy(buffer_.get() + used_, data, take);
+    used_ += take;
+    data += take;
+    size -= take;
+  }
+  return true;
+}
+
+bool FileSink::Flush() {
+  if (used_ == 0) return true;
+  const long length = static_cast<long>(used_);
+  used_ = 0;
+  return file_.Write(buffer_.get(), length) == length;
+}
+
+}  // namespace qvl

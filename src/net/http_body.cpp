@@ -1,0 +1,166 @@
+// The body of an accepted response: framed by its length, the chunked
+// coding or the close, decoded when compressed, and written to the file.
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "net/http_transfer_parts.h"
+#include "net/net_settings.h"
+
+namespace qvl {
+namespace {
+
+const NetSettings& Settings(const HttpTransfer& t) { return *t.net->settings; }
+
+// Where framed body bytes go next: the decoder or straight to the file.
+ByteSink& ContentSink(HttpTransfer& t) {
+  if (t.decoder) return *t.decoder;
+  return t.sink;
+}
+
+void SetUpDecoding(HttpTransfer& t, const char* header, int length) {
+  char encoding[64];
+  ContentEncodingOf(header, length, encoding, sizeof encoding);
+  const ContentCoding coding = ContentCodingOf(encoding);
+  t.decoder.reset();
+  // An unknown coding was not asked for; the body is kept as it came.
+  if (coding == ContentCoding::Gzip || coding == ContentCoding::Deflate) {
+    t.decoder = std::make_unique<ContentDecoder>(coding, t.transfer->decoded_limit, t.sink);
+  }
+}
+
+TransferError SinkFailure(const HttpTransfer& t) {
+  if (t.decoder && t.decoder->Result() == DecodeResult::TooLarge) return teDecodedTooLarge;
+  if (t.decoder && t.decoder->Result() == DecodeResult::Corrupt) return teBadEncoding;
+  const int error = t.file.LastError();
+  return error == ENOSPC || error == EDQUOT ? teDiskFull : teLocalFile;
+}
+
+// Reads what has arrived into the buffer: Complete with bytes, PeerClosed
+// at the close, Again with nothing new.
+StepResult ReadRaw(HttpTransfer& t) {
+  ProgressEvent& p = *t.progress;
+  int limit = t.buffer_size;
+  if (t.framing == BodyFraming::Length) {
+    const long left = static_cast<long>(p.expected) - p.received;
+    limit = static_cast<int>(std::min<long>(t.buffer_size, left));
+  }
+  t.filled = 0;
+  const StepResult result = ReceiveStep(*t.net, t.connection.socket, t.buffer.get(), limit, t.filled,
+                                        kReceivePiece, t.last_activity);
+  if (result == StepResult::Failed) SetError(t, StepFailure(t, t.last_activity, teReceiveFailed));
+  if (result == StepResult::Again && t.filled > 0) return StepResult::Complete;
+  return result;
+}
+
+// Hands the bytes just read on; Complete when the body has ended with them.
+StepResult TakeRaw(HttpTransfer& t) {
+  ProgressEvent& p = *t.progress;
+  const int got = t.filled;
+  // A body without a length may run past what the count can hold; it stops
+  // at the top instead of wrapping.
+  p.received = p.received > INT_MAX - got ? INT_MAX : p.received + got;
+  if (t.framing == BodyFraming::Chunked) {
+    std::size_t used = 0;
+    const ChunkedResult chunked =
+        t.chunked.Feed(t.buffer.get(), static_cast<std::size_t>(got), used, ContentSink(t));
+    if (chunked == ChunkedResult::Error) SetError(t, teBadChunking);
+    if (chunked == ChunkedResult::SinkFailed) SetError(t, SinkFailure(t));
+    if (chunked == ChunkedResult::Error || chunked == ChunkedResult::SinkFailed) return StepResult::Failed;
+    // Bytes beyond the end of the body: the connection is out of step.
+    if (chunked == ChunkedResult::Done && used < static_cast<std::size_t>(got)) t.keep_alive = false;
+    return chunked == ChunkedResult::Done ? StepResult::Complete : StepResult::Again;
+  }
+  if (got > 0 && !ContentSink(t).Put(t.buffer.get(), static_cast<std::size_t>(got))) {
+    SetError(t, SinkFailure(t));
+    return StepResult::Failed;
+  }
+  if (t.framing == BodyFraming::Length && p.received >= p.expected) return StepResult::Complete;
+  return StepResult::Again;
+}
+
+// At the close: whether the body was whole.
+StepResult ClosedEarly(HttpTransfer& t) {
+  t.keep_alive = false;
+  if (t.framing == BodyFraming::UntilClose) return StepResult::Complete;
+  // A body cut short is not a good copy: failing keeps the earlier copy and
+  // makes the next update fetch it again.
+  SetError(t, teIncompleteBody);
+  return StepResult::Failed;
+}
+
+StepResult FinishBody(HttpTransfer& t) {
+  if (t.decoder && t.decoder->Finish() != DecodeResult::Ok) {
+    SetError(t, SinkFailure(t));
+    return StepResult::Failed;
+  }
+  if (!t.sink.Flush()) {
+    SetError(t, SinkFailure(t));
+    return StepResult::Failed;
+  }
+  return StepResult::Complete;
+}
+
+void EndBody(HttpTransfer& t, StepResult result) {
+  if (result == StepResult::Complete) result = FinishBody(t);
+  t.sink.Clear();
+  t.decoder.reset();
+  t.file.Close();
+  if (result == StepResult::Complete && t.keep_alive) {
+    KeepConnection(t);
+  } else {
+    DropConnection(t);
+  }
+  t.state = result == StepResult::Complete ? tsDone : tsFailed;
+}
+
+void ReportReceived(HttpTransfer& t) {
+  t.progress->elapsed = static_cast<int>(NetNow(Settings(t)) - t.body_start);
+  ReportProgress(t.progress, psReceiving);
+}
+
+}  // namespace
+
+void BeginBody(HttpTransfer& t) {
+  const char* header = t.buffer.get();
+  const int length = static_cast<int>(std::strlen(header));
+  t.framing = BodyFramingOf(header, length, t.transfer->method, t.request.status);
+  t.keep_alive = ResponseKeepsConnection(header, length) && t.framing != BodyFraming::UntilClose;
+  // A chunked body's Content-Length says nothing.
+  if (t.framing != BodyFraming::Length) t.progress->expected = -1;
+  t.chunked = ChunkedDecoder{};
+  SetUpDecoding(t, header, length);
+  t.progress->received = 0;
+  t.progress->elapsed = 0;
+  ReportProgress(t.progress, psReceiving);
+  t.body_start = t.last_activity = NetNow(Settings(t));
+  t.filled = 0;
+  t.sink.Clear();
+  if (!t.file.OpenForWriting(t.transfer->output_path)) {
+    SetError(t, teLocalFile);
+    DropConnection(t);
+    t.state = tsFailed;
+    return;
+  }
+  t.state = tsReceivingBody;
+  const bool empty =
+      t.framing == BodyFraming::None || (t.framing == BodyFraming::Length && t.progress->expected <= 0);
+  if (empty) EndBody(t, StepResult::Complete);
+}
+
+void BodyStep(HttpTransfer& t) {
+  StepResult result = ReadRaw(t);
+  if (result == StepResult::Again) return;
+  if (result == StepResult::Complete) {
+    result = TakeRaw(t);
+    ReportReceived(t);
+    t.last_activity = NetNow(Settings(t));
+    if (result == StepResult::Again) return;
+  } else if (result == StepResult::PeerClosed) {
+    ReportReceived(t);
+    result = ClosedEarly(t);
+  }
+  EndBody(t, result);
+}
+
+}  // namespace qvl

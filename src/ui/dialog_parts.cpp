@@ -1,0 +1,33 @@
+#include "ui/dialog_parts.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace qvl::ui {
+
+QLineEdit* TextEdit(const char* name, int maxLength) {
+  auto* edit = Named(new QLineEdit, name);
+  edit->setMaxLength(maxLength);
+  return edit;
+}
+
+QSpinBox* NumberBox(const char* name, int low, int high, int step) {
+  auto* box = Named(new QSpinBox, name);
+  box->setRange(low, high);
+  box->setSingleStep(step);
+  return box;
+}
+
+QDialogButtonBox* OkCancelButtons(QDialog* dialog, QPushButton* ok, QPushButton* cancel) {
+  auto* buttons = new QDialogButtonBox;
+  ok->setDefault(true);
+  buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+  buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return buttons;
+}
+
+}  // namespace qvl::ui

@@ -1,0 +1,133 @@
+// The main window's document, view, browser and help commands.
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+#include "crawl/local_storage.h"
+#include "platform/paths.h"
+#include "ui/app_title.h"
+#include "ui/help_viewer.h"
+#include "ui/home_pages.h"
+#include "ui/tfmain.h"
+#include "ui/window_document_prompts.h"
+
+namespace qvl::ui {
+
+namespace {
+constexpr char kBrowserFailed[] =
+    "No web browser could be started. Set one in the preferences, or make one the desktop's default.";
+}
+
+void TFMain::New1Click() {
+  if (!document_->New()) return;
+  UpdateCaption();
+  RefillList();
+}
+
+void TFMain::Open1Click() {
+  if (document_->Open() == 0 && prompts_->TakeLoadFailure()) ForgetFileName();
+  UpdateCaption();
+  RefillList();
+}
+
+void TFMain::Save1Click() {
+  if (document_->Save() == 0) statusBar()->showMessage("The project was not saved.");
+  UpdateCaption();
+}
+
+void TFMain::SaveAs1Click() {
+  if (document_->SaveAs() == 0) statusBar()->showMessage("The project was not saved.");
+  UpdateCaption();
+}
+
+void TFMain::BrowseProject1Click() {
+  if (services_.dialogs.quickView) {
+    services_.dialogs.quickView(this, document_->Project(), document_->FileName(), prefs_);
+  }
+}
+
+void TFMain::EditDescription1Click() {
+  if (!services_.dialogs.localOptions || !services_.dialogs.localOptions(this, document_->Project())) return;
+  FillDescription();
+  document_->SetModified();
+}
+
+void TFMain::Preferences1Click() {
+  if (!services_.dialogs.preferences || !services_.dialogs.preferences(this, prefs_)) return;
+  if (!EnsureConfigDirectory() || !SavePreferences(prefs_, PreferencesPath().c_str())) {
+    ShowMessage(QString("The preferences could not be written to %1.")
+                    .arg(QFile::decodeName(PreferencesPath().c_str())),
+                MessageIcon::Stop);
+  }
+}
+
+void TFMain::ScanURLfromclipboard1Click() {
+  if (services_.dialogs.scanClipboard) services_.dialogs.scanClipboard(*this);
+}
+
+void TFMain::LaunchOrComplain(const char* target, bool openAsDocument) {
+  if (openAsDocument && OpenDocument(target, services_.starter)) return;
+  if (LaunchWithBrowser(prefs_, target, services_.starter)) return;
+  if (LaunchWithRegisteredBrowser(target, services_.starter)) return;
+  ShowMessage(kBrowserFailed, MessageIcon::Stop);
+}
+
+void TFMain::ViewPages1Click() {
+  if (document_->FileName()[0] == '\0') return;
+  const TProject& project = document_->Project();
+  const StorageLayout layout =
+      MakeStorageLayout(project.BaseDir, document_->FileName(), project.StorageMode, "");
+  const std::string index = CompanionFile(layout, CompanionKind::IndexPage);
+  // A browser shown a missing file only says it cannot find it.
+  if (!QFileInfo(QFile::decodeName(index.c_str())).isFile()) {
+    ShowMessage(QString("There is no index page yet (%1): Update Pages writes it.")
+                    .arg(QFile::decodeName(index.c_str())),
+                MessageIcon::Information);
+    return;
+  }
+  LaunchOrComplain(index.c_str(), true);
+}
+
+void TFMain::ViewEntrywithbrowser1Click() {
+  const int index = SelectedIndex();
+  const TEntry* entry = index < 0 ? nullptr : document_->Project().Entries.Get(index);
+  if (entry != nullptr) LaunchOrComplain(entry->URL, false);
+}
+
+void TFMain::ViewToolbar1Click() {
+  const bool shown = ViewToolbar1->isChecked();
+  BB->setFixedHeight(shown ? toolbarHeight_ : 0);
+  BB->setVisible(shown);
+}
+
+void TFMain::ViewDescriptionPanel1Click() {
+  const bool shown = ViewDescriptionPanel1->isChecked();
+  PDesc->setFixedHeight(shown ? descriptionHeight_ : 0);
+  PDesc->setVisible(shown);
+}
+
+void TFMain::ViewStatusbar1Click() {
+  const bool shown = ViewStatusbar1->isChecked();
+  statusBar()->setMaximumHeight(shown ? QWIDGETSIZE_MAX : 0);
+  statusBar()->setVisible(shown);
+}
+
+void TFMain::Index1Click() { help_->ShowContents(this); }
+
+void TFMain::HelponHelp1Click() { help_->ShowHelpOnHelp(this); }
+
+void TFMain::About1Click() {
+  if (services_.dialogs.about) services_.dialogs.about(this);
+}
+
+void TFMain::Programhomepage1Click() {
+  OpenHomePage(nullptr, HomePage::Program, services_.prompter, services_.starter);
+}
+
+void TFMain::Companyhomepage1Click() {
+  OpenHomePage(nullptr, HomePage::Company, services_.prompter, services_.starter);
+}
+
+}  // namespace qvl::ui

@@ -1,0 +1,37 @@
+#pragma once
+// The document commands' questions, file choosers and status texts, asked
+// through the window's prompter and shown in its status bar.
+#include <utility>
+
+#include "project/project_document.h"
+#include "ui/prompter.h"
+
+class QStatusBar;
+class QWidget;
+
+namespace qvl::ui {
+
+class WindowDocumentPrompts final : public DocumentPrompts {
+ public:
+  WindowDocumentPrompts(Prompter& prompter, QWidget* window, QStatusBar* statusBar)
+      : prompter_(prompter), window_(window), statusBar_(statusBar) {}
+
+  void ShowStatus(DocumentStatus status) override;
+  PromptAnswer AskSaveChanges() override;
+  PromptAnswer AskOverwrite(const char* path) override;
+  bool ChooseFileToOpen(const char* currentName, std::string& chosen) override;
+  bool ChooseFileToSave(const char* currentName, std::string& chosen) override;
+  void LoadFailed(const char* path) override;
+  void SaveFailed(const char* path) override;
+
+  // Whether a load failed since the last call.
+  bool TakeLoadFailure() { return std::exchange(loadFailed_, false); }
+
+ private:
+  Prompter& prompter_;
+  QWidget* window_;
+  QStatusBar* statusBar_;
+  bool loadFailed_ = false;
+};
+
+}  // namespace qvl::ui

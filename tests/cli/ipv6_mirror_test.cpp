@@ -1,0 +1,39 @@
+// qvl copying a site from nginx on [::1], where the machine has IPv6
+// loopback: bracketed addresses all the way from the argument to the files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/qvl_process.h"
+#include "support/real_servers.h"
+#include "support/scoped_env.h"
+
+namespace qvl {
+namespace {
+
+TEST(QvlIpv6Mirror, CopiesASiteFromTheIpv6Loopback) {
+  if (!testing::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no ::1";
+  testing::NginxServer nginx;
+  std::string error;
+  testing::NginxListen listen;
+  listen.ipv6 = true;
+  ASSERT_TRUE(nginx.Start(&error, listen)) << error;
+  nginx.Directory().Write("www/v6/index.html", "<html><a href=\"a.html\">a</a> <a href=\"" +
+                                                   nginx.Url("/v6/b.html") + "\">b</a></html>");
+  nginx.Directory().Write("www/v6/a.html", "<html>a</html>");
+  nginx.Directory().Write("www/v6/b.html", "<html>b</html>");
+  testing::ScratchDir home;
+  testing::ScratchDir work;
+
+  const std::string start = nginx.Url("/v6/index.html");
+  ASSERT_EQ(start.rfind("http://[::1]:", 0), 0u) << start;
+  const cli_test::QvlResult result = cli_test::RunQvl({"mirror", start, "site"}, home.Path(), work.Path());
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("3 of 3 addresses stored."), std::string::npos) << result.out;
+  const std::string index = testing::ReadWholeFile(work / "site/[::1]/index.html");
+  EXPECT_NE(index.find("href=\"b.html\""), std::string::npos) << index;
+  EXPECT_EQ(testing::ReadWholeFile(work / "site/[::1]/a.html"), "<html>a</html>");
+}
+
+}  // namespace
+}  // namespace qvl

@@ -1,0 +1,148 @@
+// New, Open, Save, Save As and the save prompt, through the main window.
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "project/project_file.h"
+#include "ui/main_fixture.h"
+
+namespace qvl::ui {
+
+using testing::MainFixture;
+
+namespace {
+
+// A started window whose project holds one unsaved entry.
+std::unique_ptr<TFMain> ModifiedWindow(MainFixture& fixture) {
+  fixture.WritePreferences();
+  auto window = fixture.Start();
+  if (!window) return nullptr;
+  fixture.entryScript = {{true, "http://127.0.0.1/unsaved/"}};
+  window->AddEntry1Click();
+  return window;
+}
+
+}  // namespace
+
+class DocumentCommandsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void savePromptDecidesWhetherTheCommandGoesOn_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<bool>("saveChooserShown");
+    QTest::newRow("New, Cancel") << "new" << int(Answer::Cancel) << false << false;
+    QTest::newRow("New, No") << "new" << int(Answer::No) << true << false;
+    QTest::newRow("New, Yes, Save As cancelled") << "new" << int(Answer::Yes) << false << true;
+    QTest::newRow("close, Cancel") << "close" << int(Answer::Cancel) << false << false;
+    QTest::newRow("close, No") << "close" << int(Answer::No) << true << false;
+    QTest::newRow("close, Yes, Save As cancelled") << "close" << int(Answer::Yes) << false << true;
+    QTest::newRow("Open, Cancel") << "open" << int(Answer::Cancel) << false << false;
+    QTest::newRow("Open, No") << "open" << int(Answer::No) << true << false;
+  }
+  void savePromptDecidesWhetherTheCommandGoesOn() {
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    QFETCH(bool, goesOn);
+    QFETCH(bool, saveChooserShown);
+    MainFixture fixture;
+    const std::string other = fixture.WriteProject("other.QVL", {"http://127.0.0.1/other/"});
+    auto window = ModifiedWindow(fixture);
+    QVERIFY(window);
+    fixture.prompter.QueueAnswer(static_cast<Answer>(answer));
+    if (saveChooserShown) fixture.prompter.QueueFile("");  // the user cancels Save As
+    bool closed = false;
+    if (command == "new") {
+      window->New1Click();
+    } else if (command == "open") {
+      fixture.prompter.QueueFile(QString::fromStdString(other));
+      window->Open1Click();
+    } else {
+      closed = window->close();
+    }
+    QCOMPARE(fixture.prompter.questions.size(), 1);
+    QCOMPARE(fixture.prompter.choosers.contains("save"), saveChooserShown);
+    QCOMPARE(fixture.prompter.unexpected, 0);
+    if (command == "close") {
+      QCOMPARE(closed, goesOn);
+      QCOMPARE(window->isVisible(), !goesOn);
+    } else if (goesOn) {
+      QVERIFY(!window->Document().Modified());
+      const QString expected = command == "open" ? "http://127.0.0.1/other/" : "";
+      QCOMPARE(window->ListView1->topLevelItemCount(), command == "open" ? 1 : 0);
+      if (command == "open") QCOMPARE(window->ListView1->topLevelItem(0)->text(2), expected);
+    } else {
+      QVERIFY(window->Document().Modified());
+      QCOMPARE(window->ListView1->topLevelItem(0)->text(2), QString("http://127.0.0.1/unsaved/"));
+      QCOMPARE(window->windowTitle(), QString("Vix Quorvalen (untitled)"));
+    }
+  }
+
+  void yesOnTheSavePromptSavesUnderTheChosenName() {
+    MainFixture fixture;
+    auto window = ModifiedWindow(fixture);
+    QVERIFY(window);
+    const QString path = QString::fromStdString(fixture.home / "saved.QVL");
+    fixture.prompter.QueueAnswer(Answer::Yes);
+    fixture.prompter.QueueFile(path);
+    QVERIFY(window->close());
+    auto project = NewProject();
+    QVERIFY(LoadProject(path.toLocal8Bit().constData(), *project) == ProjectLoad::Loaded);
+    QCOMPARE(project->Entries.Count(), 1);
+    QCOMPARE(window->Preferences().LastProject, path.toLocal8Bit().constData());
+  }
+
+  void saveAsOntoAnExistingFileAnsweredNoKeepsTheFileAndTheName() {
+    MainFixture fixture;
+    const std::string existing = fixture.home.Write("taken.QVL", "someone else's bytes");
+    auto window = ModifiedWindow(fixture);
+    QVERIFY(window);
+    const QString first = QString::fromStdString(fixture.home / "first.QVL");
+    fixture.prompter.QueueFile(first);
+    window->SaveAs1Click();
+    QCOMPARE(window->windowTitle(), QString("Vix Quorvalen - first.QVL"));
+
+    fixture.prompter.QueueFile(QString::fromStdString(existing));
+    fixture.prompter.QueueAnswer(Answer::No);
+    window->SaveAs1Click();
+    QCOMPARE(fixture.prompter.questions.size(), 1);
+    QVERIFY(fixture.prompter.questions[0].contains("taken.QVL"));
+    QCOMPARE(qvl::testing::ReadWholeFile(existing), std::string("someone else's bytes"));
+    QCOMPARE(window->Document().FileName(), first.toLocal8Bit().constData());
+    QCOMPARE(window->windowTitle(), QString("Vix Quorvalen - first.QVL"));
+  }
+
+  void openingAFileThatIsNoProjectSaysSoAndCannotOverwriteIt() {
+    MainFixture fixture;
+    const std::string text = fixture.home.Write("notes.txt", "just some notes\n");
+    fixture.WritePreferences();
+    auto window = fixture.Start();
+    QVERIFY(window);
+    fixture.prompter.QueueFile(QString::fromStdString(text));
+    window->Open1Click();
+    QCOMPARE(fixture.prompter.messages.size(), 1);
+    QVERIFY(fixture.prompter.messages[0].contains("notes.txt"));
+    QCOMPARE(window->windowTitle(), QString("Vix Quorvalen (untitled)"));
+    // Save now asks for a name instead of writing over the notes.
+    fixture.prompter.QueueFile("");
+    window->Save1Click();
+    QCOMPARE(fixture.prompter.choosers.last(), QString("save"));
+    QCOMPARE(qvl::testing::ReadWholeFile(text), std::string("just some notes\n"));
+  }
+
+  void aSaveThatFailsSaysSoAndKeepsTheChanges() {
+    MainFixture fixture;
+    auto window = ModifiedWindow(fixture);
+    QVERIFY(window);
+    fixture.prompter.QueueFile(QString::fromStdString(fixture.home / "missing-dir/x.QVL"));
+    window->SaveAs1Click();
+    QCOMPARE(fixture.prompter.icons, QList<MessageIcon>({MessageIcon::Stop}));
+    QVERIFY(window->Document().Modified());
+  }
+};
+
+}  // namespace qvl::ui
+
+QTEST_MAIN(qvl::ui::DocumentCommandsTest)
+#include "document_commands_test.moc"

@@ -1,0 +1,63 @@
+#pragma once
+// A main window in a scratch home: its own configuration directory, no
+// desktop browser, scripted answers and dialogs, and a recorder in place of
+// every program it would start.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/browser.h"
+#include "project/preferences.h"
+#include "support/scoped_env.h"
+#include "ui/main_dialogs.h"
+#include "ui/scripted_prompter.h"
+#include "ui/tfmain.h"
+
+namespace qvl::ui::testing {
+
+class RecordingStarter final : public ProgramStarter {
+ public:
+  bool Start(const std::vector<std::string>& argv) override {
+    started.push_back(argv);
+    return succeed;
+  }
+  std::vector<std::vector<std::string>> started;
+  bool succeed = true;
+};
+
+// What the scripted entry dialog does on one call: OK with this address,
+// or Cancel when ok is false.
+struct EntryScript {
+  bool ok = true;
+  std::string url;
+};
+
+class MainFixture {
+ public:
+  MainFixture();
+
+  // Writes the preferences file: the defaults, no about box, then change.
+  void WritePreferences(const std::function<void(TPreferences&)>& change = {});
+  // Dialogs that follow the scripts below and count their calls.
+  MainDialogs Dialogs();
+  // Creates, shows and activates the window and waits for its start-up.
+  std::unique_ptr<TFMain> Start(MainDialogs dialogs);
+  std::unique_ptr<TFMain> Start() { return Start(Dialogs()); }
+  // A project file with one entry per address.
+  std::string WriteProject(const std::string& name, const std::vector<std::string>& urls);
+
+  qvl::testing::ScratchDir home;
+  ScriptedPrompter prompter;
+  RecordingStarter starter;
+  std::deque<EntryScript> entryScript;
+  // Each entry dialog call: its kind and the address it was opened on.
+  std::vector<std::pair<EntryDialogKind, std::string>> entryCalls;
+  int aboutShown = 0;
+
+ private:
+  std::vector<std::unique_ptr<qvl::testing::ScopedEnv>> env_;
+};
+
+}  // namespace qvl::ui::testing
