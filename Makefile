@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps build run demo screenshots test test-sanitize fuzz fuzz-run bench bench-peers clean
+.PHONY: deps build run demo screenshots test test-sanitize test-tsan fuzz fuzz-run bench bench-peers clean
 
 deps:
 	@scripts/install-deps
@@ -33,6 +33,15 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 600
 
+# The same tests under ThreadSanitizer: the crawl runs on a thread of its own
+# in the desktop program, and every test that crawls from a second thread
+# checks the contract here.
+test-tsan: deps
+	@cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVL_TSAN=ON >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 600
+
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQVL_FUZZ=ON -DQVL_TESTS=OFF -DQVL_WERROR=OFF >/dev/null
@@ -54,4 +63,4 @@ bench-peers:
 	bench/peers
 
 clean:
-	rm -rf build build-asan build-fuzz build-bench
+	rm -rf build build-asan build-tsan build-fuzz build-bench

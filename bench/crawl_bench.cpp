@@ -3,6 +3,7 @@
 // pages. Reports pages per second, CPU seconds per 1000 pages, peak memory
 // and how the time per page grows from 1000 to 6000 pages.
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "common/bounded.h"
 #include "crawl/crawl_scheduler.h"
@@ -28,15 +30,12 @@ using qvl::bench::GeneratedSite;
 // Shows nothing and answers no.
 class QuietHost : public qvl::CrawlHost {
  public:
-  void BeginCrawlDisplay(const char*, int, qvl::CancelFlag*) override {}
+  void BeginCrawlDisplay(const char*, int) override {}
   void EndCrawlDisplay() override {}
-  void ProcessEvents() override {}
-  void ProcessOneEvent() override {}
   void AddRow(int, const char*, const char*) override {}
   void UpdateRow(int, const char*, const char*) override {}
   void DeleteRow(int) override {}
   void ShowCounters(const qvl::CounterDisplay&) override {}
-  int MaxConnections() override { return 7; }
   bool AskYesNo(const char*) override { return false; }
   void ShowMessage(const char*) override {}
   int RunProcessing(const char*, const char*, const std::function<int()>& job) override { return job(); }
@@ -135,8 +134,9 @@ void BM_RebuildThenUpdate(benchmark::State& state) {
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     qvl::CrawlSummary rebuild;
-    if (!qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, true,
-                         {}, &rebuild)) {
+    qvl::CrawlControl rebuildControl;
+    if (!qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host,
+                         rebuildControl, true, {}, &rebuild)) {
       state.SkipWithError("the rebuild did not start");
       return;
     }
@@ -147,8 +147,9 @@ void BM_RebuildThenUpdate(benchmark::State& state) {
       return;
     }
     qvl::CrawlSummary update;
-    if (!qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host, false,
-                         {}, &update)) {
+    qvl::CrawlControl updateControl;
+    if (!qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host,
+                         updateControl, false, {}, &update)) {
       state.SkipWithError("the update did not start");
       return;
     }
@@ -176,8 +177,26 @@ BENCHMARK(BM_RebuildThenUpdate)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-// Seven connections that all wait on a server answering after two seconds:
-// the engine must sleep, not spin (CPU share of the crawl thread ~0).
+// The CPU share of a thread that does nothing but wake every 5 ms for
+// seconds: the floor a crawl that polled would not get below.
+double PollingFloorPercent(double seconds) {
+  double share = 0;
+  std::thread([&] {
+    const double cpuBefore = ThreadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    double wall = 0;
+    while ((wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()) <
+           seconds) {
+      ::poll(nullptr, 0, 5);
+    }
+    share = 100.0 * (ThreadCpuSeconds() - cpuBefore) / wall;
+  }).join();
+  return share;
+}
+
+// Seven connections that all wait on a server answering after two seconds,
+// the crawl on a thread of its own as the desktop program runs it: it must
+// sleep, not spin. Its CPU share is quoted beside a 5 ms polling loop's.
 void BM_WaitingOnSlowServer(benchmark::State& state) {
   qvl::testing::ScratchDir scratch;
   qvl::testing::ScopedEnv home("QUORVALEN_HOME", scratch / "home");
@@ -209,20 +228,34 @@ void BM_WaitingOnSlowServer(benchmark::State& state) {
   QuietHost host;
   const std::string projectFile = scratch / "slow.qvl";
   for (auto _ : state) {
-    const double cpuBefore = ThreadCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
     qvl::CrawlSummary summary;
-    if (!qvl::StartCrawl(*project, projectFile.c_str(), prefs, nullptr, host, true, {}, &summary)) {
+    qvl::CrawlControl control;
+    bool started = false;
+    double wall = 0;
+    double cpu = 0;
+    std::thread crawl([&] {
+      const double cpuBefore = ThreadCpuSeconds();
+      const auto start = std::chrono::steady_clock::now();
+      started =
+          qvl::StartCrawl(*project, projectFile.c_str(), prefs, nullptr, host, control, true, {}, &summary);
+      wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      cpu = ThreadCpuSeconds() - cpuBefore;
+    });
+    crawl.join();
+    if (!started) {
       state.SkipWithError("the crawl did not start");
       return;
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(wall);
     if (summary.succeeded != 8) {
       state.SkipWithError("the slow pages were not all stored");
       return;
     }
-    state.counters["cpu_share_percent"] = 100.0 * (ThreadCpuSeconds() - cpuBefore) / wall;
+    const double share = 100.0 * cpu / wall;
+    const double floor = PollingFloorPercent(wall);
+    state.counters["cpu_share_percent"] = share;
+    state.counters["poll_5ms_share_percent"] = floor;
+    state.counters["share_vs_5ms_poll"] = floor > 0 ? share / floor : 0;
   }
 }
 BENCHMARK(BM_WaitingOnSlowServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

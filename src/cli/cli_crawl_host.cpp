@@ -51,37 +51,28 @@ std::string RowLine(const std::string& location, const std::string& status, std:
 }
 }  // namespace
 
-CliCrawlHost::CliCrawlHost(DisplayMode mode, int maxConnections, RemovalAnswer removal, std::FILE* out,
+CliCrawlHost::CliCrawlHost(DisplayMode mode, CrawlControl* control, RemovalAnswer removal, std::FILE* out,
                            std::FILE* err)
-    : mode_(mode), maxConnections_(maxConnections), removal_(removal), out_(out), err_(err) {}
+    : mode_(mode), control_(control), removal_(removal), out_(out), err_(err) {}
 
-void CliCrawlHost::BeginCrawlDisplay(const char* caption, int max_connections, CancelFlag* cancel) {
-  cancel_ = cancel;
+void CliCrawlHost::BeginCrawlDisplay(const char* caption, int max_connections) {
+  (void)max_connections;
   crawlBegun_ = true;
-  maxConnections_ = std::clamp(maxConnections_ > 0 ? maxConnections_ : max_connections, 1, 100);
   if (mode_ != DisplayMode::Quiet) std::fprintf(out_, "%s\n", caption);
 }
 
 void CliCrawlHost::EndCrawlDisplay() {
   ClearDisplay();
   rows_.clear();
-  cancel_ = nullptr;
 }
 
 void CliCrawlHost::CheckInterrupt() {
   if (cancelRequested_ || !InterruptGuard::Interrupted()) return;
   cancelRequested_ = true;
-  if (cancel_ != nullptr) cancel_->Set();
+  if (control_ != nullptr) control_->Cancel();
   ClearDisplay();
   std::fprintf(err_, "qvl: cancelling; the database and the index page are saved first\n");
 }
-
-void CliCrawlHost::ProcessEvents() {
-  CheckInterrupt();
-  Redraw(false);
-}
-
-void CliCrawlHost::ProcessOneEvent() { CheckInterrupt(); }
 
 void CliCrawlHost::AddRow(int index, const char* location, const char* status) {
   if (index >= static_cast<int>(rows_.size())) rows_.resize(static_cast<std::size_t>(index) + 1);
@@ -104,6 +95,8 @@ void CliCrawlHost::ShowCounters(const CounterDisplay& counters) {
   barMaximum_ = counters.bar_maximum;
   barPosition_ = counters.bar_position;
   dirty_ = true;
+  CheckInterrupt();
+  Redraw(false);
 }
 
 std::vector<std::string> CliCrawlHost::DisplayLines() const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crawl/crawl_control.h"
 #include "crawl/crawl_host.h"
 #include "crawl/crawl_link_registry.h"
 
@@ -18,17 +19,17 @@ enum class RemovalAnswer { Ask, Yes, No };
 
 class CliCrawlHost : public CrawlHost {
  public:
-  CliCrawlHost(DisplayMode mode, int maxConnections, RemovalAnswer removal, std::FILE* out, std::FILE* err);
+  // control (may be null) is cancelled by the first Ctrl-C.
+  CliCrawlHost(DisplayMode mode, CrawlControl* control, RemovalAnswer removal, std::FILE* out,
+               std::FILE* err);
 
-  void BeginCrawlDisplay(const char* caption, int max_connections, CancelFlag* cancel) override;
+  void BeginCrawlDisplay(const char* caption, int max_connections) override;
   void EndCrawlDisplay() override;
-  void ProcessEvents() override;
-  void ProcessOneEvent() override;
   void AddRow(int index, const char* location, const char* status) override;
   void UpdateRow(int index, const char* location, const char* status) override;
   void DeleteRow(int index) override;
+  // Also where a Ctrl-C is noticed: the crawl calls it every pass.
   void ShowCounters(const CounterDisplay& counters) override;
-  [[nodiscard]] int MaxConnections() override { return maxConnections_; }
   [[nodiscard]] bool AskYesNo(const char* question) override;
   void ShowMessage(const char* text) override;
   void ReportProblem(const char* text) override;
@@ -63,11 +64,10 @@ class CliCrawlHost : public CrawlHost {
   std::vector<std::string> DisplayLines() const;
 
   DisplayMode mode_;
-  int maxConnections_;
+  CrawlControl* control_;
   RemovalAnswer removal_;
   std::FILE* out_;
   std::FILE* err_;
-  CancelFlag* cancel_ = nullptr;
   bool cancelRequested_ = false;
   bool crawlBegun_ = false;
   std::vector<Row> rows_;

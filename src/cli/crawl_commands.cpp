@@ -102,10 +102,12 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   cache.Load(cachePath.c_str());
   char absolute[PATH_MAX];
   const char* projectFile = ::realpath(path, absolute) != nullptr ? absolute : path;
-  CliCrawlHost host(settings.mode, prefs.MaxConnections, settings.removal, io.out, io.err);
+  CrawlControl control;
+  CliCrawlHost host(settings.mode, &control, settings.removal, io.out, io.err);
   InterruptGuard interrupts;
   CrawlSummary summary;
-  const bool started = StartCrawl(project, projectFile, prefs, &cache, host, rebuild, {}, &summary);
+  const bool started = StartCrawl(project, projectFile, prefs, &cache, host, control, rebuild, {}, &summary);
+  ApplyProjectChanges(project, summary.changes);
   // The configuration directory is made on first write, and this may be it.
   if (EnsureConfigDirectory()) cache.Save(cachePath.c_str());
   if (!started) {

@@ -64,10 +64,7 @@ bool SetCaFile(TPreferences& prefs, const std::string& value, std::FILE* err) {
   char* resolved = ::realpath(value.c_str(), nullptr);
   const std::string absolute = resolved != nullptr ? resolved : value;
   std::free(resolved);
-  TlsSocketIo probe(SystemSocketIo());
-  TlsSettings settings;
-  settings.ca_file = absolute;
-  if (resolved == nullptr || probe.Setup(settings) != TlsSetup::Ready) {
+  if (resolved == nullptr || !IsUsableCaFile(absolute.c_str())) {
     std::fprintf(err, "qvl: --ca-file: '%s' is not a readable file of PEM certificates\n", value.c_str());
     return false;
   }

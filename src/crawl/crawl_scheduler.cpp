@@ -11,6 +11,7 @@
 #include "common/bounded.h"
 #include "crawl/cleanup.h"
 #include "crawl/crawl_database.h"
+#include "crawl/idle_wait.h"
 #include "crawl/page_pipeline.h"
 #include "crawl/without_fragment.h"
 #include "pages/file_class.h"
@@ -27,7 +28,12 @@ namespace {
 constexpr const char kAppTitle[] = "Vix Quorvalen";
 constexpr const char kRemovalLabel[] = "Removing unused files...";
 
-int ClampConnections(int value) { return std::clamp(value, 1, kSlotCount); }
+// Takes in what the front end asked for since the last pass; true when the
+// crawl is to stop.
+bool CancelRequested(CrawlSession& session) {
+  if (session.control.Cancelled()) session.settings.cancel.Set();
+  return session.settings.cancel.IsSet();
+}
 
 void SeedQueue(CrawlSession& session) {
   TProject& project = session.project;
@@ -87,16 +93,10 @@ void UpdateCounters(CrawlSession& session) {
   session.counters.totalQueued = static_cast<int>(session.queue.Total());
 }
 
-// A pass that moved nothing waits for a busy socket or an event, so the
-// loop never spins a core on slow servers.
+// A pass that moved nothing sleeps until a socket, a look-up or a command
+// needs the crawl, so the loop never spins a core on slow servers.
 void WaitIfIdle(CrawlSession& session, int rows, bool moved) {
-  if (moved) return;
-  WaitSocket sockets[kSlotCount];
-  int count = 0;
-  for (int i = 0; i < rows; ++i) {
-    if (session.busy[i] && SlotWaitSocket(session.slots[i], &sockets[count])) ++count;
-  }
-  session.host.WaitForActivity(sockets, count, session.idleWaitMs);
+  if (!moved) WaitForWork(session, rows);
 }
 
 // Gives the item to slot, unless the disk is short (the crawl then stops)
@@ -131,11 +131,10 @@ void MainLoop(CrawlSession& session, int& rows) {
   bool more = true;
   QueueItem current;
   bool hasCurrent = session.queue.Pop(&current);
-  while (!session.settings.cancel.IsSet() && (more || hasCurrent)) {
+  while (!CancelRequested(session) && (more || hasCurrent)) {
     UpdateCounters(session);
     RefreshDisplay(session, rows);
-    session.host.ProcessEvents();
-    session.maxConnections = ClampConnections(session.host.MaxConnections());
+    session.maxConnections = session.control.MaxConnections();
     bool moved = false;
     rows = StepAll(session, rows, &moved);
     CheckpointIfDue(session);
@@ -169,7 +168,8 @@ void MainLoop(CrawlSession& session, int& rows) {
 
 void Drain(CrawlSession& session, int& rows) {
   while (AnyBusy(session, rows)) {
-    session.host.ProcessEvents();
+    // Running transfers still see a cancel and end the sooner.
+    (void)CancelRequested(session);
     UpdateCounters(session);
     RefreshDisplay(session, rows);
     bool moved = false;
@@ -239,12 +239,17 @@ void EndCrawl(CrawlSession& session, int& rows) {
   }
 }
 
+Resolver& ResolverOf(CrawlSession& session, const CrawlServices& services) {
+  if (services.resolver != nullptr) return *services.resolver;
+  if (!session.ownResolver) session.ownResolver = MakeSystemResolver();
+  return *session.ownResolver;
+}
+
 void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& services) {
-  Resolver* resolver = services.resolver;
-  if (resolver == nullptr) {
-    session.ownResolver = MakeSystemResolver();
-    resolver = session.ownResolver.get();
-  }
+  Resolver* resolver = &ResolverOf(session, services);
+  // A reply ends the crawl's idle wait at once.
+  CrawlControl& control = session.control;
+  resolver->SetReplyWake([&control] { control.Wake(); });
   session.lookups = std::make_unique<LookupSlots>(*resolver);
   session.net.settings = &session.settings;
   session.tls = std::make_unique<TlsSocketIo>(services.io != nullptr ? *services.io : SystemSocketIo());
@@ -271,6 +276,12 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
                 true);
 }
 
+void TearDownNetwork(CrawlSession& session, const CrawlServices& services) {
+  StopNetworking(session.net);
+  // Nothing may wake the control once the crawl is over.
+  ResolverOf(session, services).SetReplyWake({});
+}
+
 }  // namespace
 
 int StepAll(CrawlSession& session, int rows, bool* moved) {
@@ -279,6 +290,7 @@ int StepAll(CrawlSession& session, int rows, bool* moved) {
     if (!session.busy[i]) continue;
     const SlotMark before = MarkOf(session.slots[i]);
     const SlotState after = StepSlot(session, session.slots[i]);
+    RestoreLowWater(session.slots[i]);
     if (moved != nullptr && !(MarkOf(session.slots[i]) == before)) *moved = true;
     if (after == SlotState::Done) session.busy[i] = false;
   }
@@ -330,8 +342,11 @@ std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase
   return lines;
 }
 
-CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
-                      CrawlHost& host, bool rebuild, const CrawlServices& services) {
+namespace {
+
+CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> copy, const char* projectFile,
+                            const TPreferences& prefs, HostCache* cache, CrawlHost& host,
+                            CrawlControl& control, bool rebuild, const CrawlServices& services) {
   CrawlSummary summary;
   std::unique_ptr<PrivateTempDir> temp = PrivateTempDir::Create();
   if (!temp) {
@@ -342,11 +357,10 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
     summary.startProblem = CrawlSummary::StartProblem::FileSystem;
     return summary;
   }
-  auto session = std::make_unique<CrawlSession>(
-      project, prefs, host,
-      MakeStorageLayout(project.BaseDir, projectFile, project.StorageMode, temp->Path()));
+  StorageLayout layout = MakeStorageLayout(copy->BaseDir, projectFile, copy->StorageMode, temp->Path());
+  auto session = std::make_unique<CrawlSession>(std::move(copy), prefs, host, control, std::move(layout));
+  TProject& project = session->project;
   session->rebuild = rebuild;
-  session->idleWaitMs = services.idleWaitMs;
   session->freeMegabytes = services.freeMegabytes ? services.freeMegabytes : FreeMegabytes;
   // Nothing of the project is touched before the lock is held.
   const LockResult lock = LockProject(*session);
@@ -367,34 +381,45 @@ CrawlSummary RunCrawl(TProject& project, const char* projectFile, const TPrefere
   session->counters.startTick = NetNow(session->settings);
   OpenDatabase(*session);
   SeedQueue(*session);
-  session->maxConnections = ClampConnections(prefs.MaxConnections);
+  session->maxConnections = control.AdoptMaxConnections(prefs.MaxConnections);
   // An update without a database of an earlier crawl copies the site anew.
   const char* caption = rebuild            ? "Vix Quorvalen - Rebuilding pages"
                         : session->rebuild ? "Vix Quorvalen - Copying pages"
                                            : "Vix Quorvalen - Updating pages";
-  host.BeginCrawlDisplay(caption, session->maxConnections, &session->settings.cancel);
+  host.BeginCrawlDisplay(caption, session->maxConnections);
   session->emails.enabled = project.ExtractEmail != 0;
 
   int rows = 0;
   summary.started = true;
   MainLoop(*session, rows);
   Drain(*session, rows);
-  summary.cancelled = session->settings.cancel.IsSet();
+  summary.cancelled = CancelRequested(*session);
   summary.lowDiskSpace = session->lowDiskSpace;
   summary.diskFull = session->diskFull;
   EndCrawl(*session, rows);
-  StopNetworking(session->net);
+  TearDownNetwork(*session, services);
   summary.finished = session->counters.finished;
   summary.succeeded = session->counters.succeeded;
   summary.emails = session->emails.count;
   summary.saveFailures = session->saveFailures;
   summary.leftOut = session->leftOut;
   summary.brokenLinks = session->registry.CountBrokenLinks();
+  summary.changes = ProjectChangesBetween(original, project);
   return summary;
 }
 
-bool StartCrawl(TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
-                CrawlHost& host, bool rebuild, const CrawlServices& services, CrawlSummary* summary) {
+}  // namespace
+
+CrawlSummary RunCrawl(const TProject& project, const char* projectFile, const TPreferences& prefs,
+                      HostCache* cache, CrawlHost& host, CrawlControl& control, bool rebuild,
+                      const CrawlServices& services) {
+  return RunCrawlOnCopy(project, CopyProject(project), projectFile, prefs, cache, host, control, rebuild,
+                        services);
+}
+
+bool StartCrawl(const TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
+                CrawlHost& host, CrawlControl& control, bool rebuild, const CrawlServices& services,
+                CrawlSummary* summary) {
   if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::Project;
   if (project.Entries.Count() == 0) return false;
   if (projectFile == nullptr || projectFile[0] == '\0') {
@@ -402,16 +427,18 @@ bool StartCrawl(TProject& project, const char* projectFile, const TPreferences& 
         "Please save the project first: the files kept beside the stored pages are named after it.");
     return false;
   }
-  if (project.BaseDir[0] == '\0') CopyBounded(project.BaseDir, DefaultBaseDirectory().c_str());
-  if (!CreateDirectories(project.BaseDir)) {
+  std::unique_ptr<TProject> copy = CopyProject(project);
+  if (copy->BaseDir[0] == '\0') CopyBounded(copy->BaseDir, DefaultBaseDirectory().c_str());
+  if (!CreateDirectories(copy->BaseDir)) {
     char message[kMessageSize];
-    std::snprintf(message, sizeof message, "The base directory %s cannot be created: %s.", project.BaseDir,
+    std::snprintf(message, sizeof message, "The base directory %s cannot be created: %s.", copy->BaseDir,
                   std::strerror(errno));
     host.ShowMessage(message);
     if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::FileSystem;
     return false;
   }
-  const CrawlSummary result = RunCrawl(project, projectFile, prefs, cache, host, rebuild, services);
+  const CrawlSummary result =
+      RunCrawlOnCopy(project, std::move(copy), projectFile, prefs, cache, host, control, rebuild, services);
   if (summary != nullptr) *summary = result;
   return result.started;
 }

@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "crawl/crawl_control.h"
 #include "crawl/crawl_host.h"
 #include "crawl/crawl_link_registry.h"
 #include "crawl/crawl_queue.h"
+#include "crawl/crawl_summary.h"
 #include "crawl/local_storage.h"
 #include "crawl/progress_texts.h"
 #include "crawl/reports.h"
@@ -23,7 +25,6 @@
 #include "net/net_settings.h"
 #include "net/tls_socket_io.h"
 #include "pages/email_collector.h"
-#include "pages/pending_events.h"
 #include "platform/file_lock.h"
 #include "project/preferences.h"
 #include "project/project.h"
@@ -61,6 +62,9 @@ struct ConnectionSlot {
   // A failed page whose good copy was kept: it is scanned again so that
   // what it links to stays in use.
   bool rescanKept = false;
+  // The receive low-water mark set on the transfer's socket for the idle
+  // wait (1 is the socket's own).
+  int lowWater = 1;
   AddressOutcome outcome = AddressOutcome::Fetched;
   TEntry* entry = nullptr;
   TransferRequest request;
@@ -81,31 +85,6 @@ struct CrawlCounters {
   int totalQueued = 0;
 };
 
-// What the crawl reports to its caller when it is over.
-struct CrawlSummary {
-  int finished = 0;
-  int succeeded = 0;
-  int emails = 0;
-  bool cancelled = false;
-  // The crawl stopped itself because the disk ran short (cancelled is then
-  // set too, as the crawl ended the way a cancel ends it).
-  bool lowDiskSpace = false;
-  // The crawl stopped because a write found the disk full.
-  bool diskFull = false;
-  bool started = false;
-  // Files that could not be saved (database, index page, e-mail list, log)
-  // and addresses a full database left out; either makes the crawl's result
-  // a failure.
-  int saveFailures = 0;
-  int leftOut = 0;
-  // Why a crawl that did not start could not: the project as given, or the
-  // disk (a base or temporary directory that cannot be made).
-  enum class StartProblem { None, Project, FileSystem };
-  StartProblem startProblem = StartProblem::None;
-  // Links in stored pages that lead to a failed address's missing file.
-  CrawlLinkRegistry::BrokenLinks brokenLinks;
-};
-
 // Replaceable pieces of the crawl's surroundings, for tests and tools.
 struct CrawlServices {
   Resolver* resolver = nullptr;  // null: the system resolver
@@ -113,34 +92,27 @@ struct CrawlServices {
   // Free space for the base directory in units of 1,024,000 bytes, -1 when
   // unknown; empty: FreeMegabytes.
   std::function<long(const char* baseDir)> freeMegabytes;
-  // Milliseconds a pass that moved nothing may wait for activity.
-  int idleWaitMs = 5;
-};
-
-// The scanner's every-few-kilobytes call goes to the host.
-class HostPendingEvents : public PendingEvents {
- public:
-  explicit HostPendingEvents(CrawlHost& host) : host_(host) {}
-  void LetOneThrough() override { host_.ProcessOneEvent(); }
-
- private:
-  CrawlHost& host_;
 };
 
 struct CrawlSession {
-  CrawlSession(TProject& project, const TPreferences& prefs, CrawlHost& host, StorageLayout layout)
-      : project(project),
+  // Works on project, the crawl's own copy.
+  CrawlSession(std::unique_ptr<TProject> project, const TPreferences& prefs, CrawlHost& host,
+               CrawlControl& control, StorageLayout layout)
+      : ownProject(std::move(project)),
+        project(*ownProject),
         prefs(prefs),
         host(host),
+        control(control),
         layout(std::move(layout)),
-        registry(database, queue, this->layout.mode),
-        events(host) {}
+        registry(database, queue, this->layout.mode) {}
   CrawlSession(const CrawlSession&) = delete;
   CrawlSession& operator=(const CrawlSession&) = delete;
 
+  std::unique_ptr<TProject> ownProject;
   TProject& project;
-  const TPreferences& prefs;
+  const TPreferences prefs;
   CrawlHost& host;
+  CrawlControl& control;
   StorageLayout layout;
   bool rebuild = false;
 
@@ -160,7 +132,6 @@ struct CrawlSession {
   ValidatorStore validators;
   CrawlQueue queue;
   CrawlLinkRegistry registry;
-  HostPendingEvents events;
   std::unique_ptr<ConnectionSlot[]> slots = std::make_unique<ConnectionSlot[]>(kSlotCount);
   bool busy[kSlotCount] = {};
   ConnectionRow rows[kSlotCount];
@@ -183,7 +154,6 @@ struct CrawlSession {
   std::uint32_t checkpointTick = 0;
   int checkpointFinished = 0;
   bool checkpointReported = false;
-  int idleWaitMs = 5;
 };
 
 }  // namespace qvl

@@ -315,7 +315,6 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.followLinks = slot.item.level < slot.entry->MaxLevels &&
                         static_cast<std::size_t>(session.counters.totalQueued) < kQueuedLinkLimit;
   context.registry = &session.registry;
-  context.events = &session.events;
   context.cancel = &session.settings.cancel;
   errno = 0;
   session.registry.BeginPage(slot.record);
@@ -445,20 +444,23 @@ SlotMark MarkOf(const ConnectionSlot& slot) {
   return mark;
 }
 
-bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait) {
-  if (slot.state != SlotState::Transfer) return false;
+SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
+  // Start and finish steps always move on; only a transfer waits.
+  if (slot.state != SlotState::Transfer) return SlotWait::Briefly;
   const HttpTransfer& transfer = slot.transfer;
   const int socket = transfer.connection.socket;
-  if (socket == kNoSocket) return false;
+  if (socket == kNoSocket) {
+    return transfer.connection.state == csResolving ? SlotWait::Wake : SlotWait::Briefly;
+  }
   wait->socket = socket;
   if (transfer.state == tsReceivingBody) {
     wait->want_write = false;
-    return true;
+    return SlotWait::Socket;
   }
-  if (transfer.state != tsRequesting) return false;
+  if (transfer.state != tsRequesting) return SlotWait::Briefly;
   if (transfer.connection.state == csWaiting) {
     wait->want_write = true;
-    return true;
+    return SlotWait::Socket;
   }
   const NetConnection& connection = transfer.connection;
   // Between the connect and the request: a tunnel to open, TLS to set up.
@@ -466,14 +468,17 @@ bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait) {
   if (connection.state == csTunnelSending || connection.state == csHandshaking ||
       (connection.state == csTunnelReading && connection.tunnel_done == 0)) {
     wait->want_write = connection.state == csTunnelSending;
-    return true;
+    return SlotWait::Socket;
   }
-  if (connection.state != csConnected) return false;
-  // Part of a header already waits unread (it is peeked, not taken), so the
-  // socket stays readable: waiting on it would return at once and spin.
-  if (transfer.exchange.state == esReadingHeader && transfer.exchange.done > 0) return false;
+  if (connection.state != csConnected) return SlotWait::Briefly;
   wait->want_write = transfer.exchange.state != esReadingHeader;
-  return true;
+  // Part of a header already waits unread in the socket (it is peeked, not
+  // taken), so the socket stays readable: the wait is for one byte more. TLS
+  // keeps what it peeked in its own buffer, so there any new byte counts.
+  if (!wait->want_write && transfer.connection.tls_host.empty()) {
+    wait->min_bytes = std::max(transfer.exchange.done, 0) + 1;
+  }
+  return SlotWait::Socket;
 }
 
 }  // namespace qvl

@@ -29,7 +29,18 @@ struct SlotMark {
 };
 SlotMark MarkOf(const ConnectionSlot& slot);
 
-// The socket a busy slot is waiting on, if its transfer has one.
-[[nodiscard]] bool SlotWaitSocket(const ConnectionSlot& slot, WaitSocket* wait);
+// A socket a waiting slot can be woken by.
+struct WaitSocket {
+  int socket = -1;
+  bool want_write = false;  // connecting or sending; otherwise reading
+  int min_bytes = 1;        // reading: readable once this many bytes wait
+};
+enum class SlotWait {
+  Socket,   // on *wait
+  Wake,     // on a name look-up, whose reply wakes the crawl
+  Briefly,  // on something no descriptor shows: look again soon
+};
+// What a busy slot whose step moved nothing is waiting for.
+[[nodiscard]] SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait);
 
 }  // namespace qvl

@@ -3,6 +3,7 @@
 // requests are collected with TakeReply and matched to their slot by the
 // request number.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "net/ip_address.h"
@@ -29,9 +30,15 @@ class Resolver {
   virtual bool TakeReply(ResolverReply& reply) = 0;
   // Abandons a request; its reply, if it still comes, is dropped.
   virtual void Cancel(std::uint32_t request) = 0;
+  // wake is called, from any thread, whenever a reply becomes ready for
+  // TakeReply, until it is replaced (empty: no calls); once this returns the
+  // previous one is never called again. A resolver whose replies appear only
+  // within its own calls need not call it.
+  virtual void SetReplyWake(std::function<void()> wake) { (void)wake; }
 };
 
-// The system resolver (glibc getaddrinfo_a, both address families).
+// The system resolver (getaddrinfo on a thread per request, both address
+// families).
 std::unique_ptr<Resolver> MakeSystemResolver();
 
 }  // namespace qvl

@@ -1,13 +1,17 @@
-// The system resolver through glibc's getaddrinfo_a: requests run on the
-// library's own threads and are polled for completion with gai_error, so
-// nothing here waits except the destructor, for requests that cannot be
-// cancelled any more.
+// The system resolver: each request runs getaddrinfo on a detached thread
+// of its own, which files the reply and calls the wake. The state the
+// threads share outlives the resolver, so destroying it never waits for a
+// slow name server: a late reply is simply dropped.
 #include <netdb.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,12 +20,17 @@
 namespace qvl {
 namespace {
 
-struct PendingRequest {
-  std::uint32_t id = 0;
+struct SharedReplies {
+  std::mutex mutex;
+  std::vector<std::uint32_t> pending;  // requests whose reply is still wanted
+  std::vector<ResolverReply> ready;
+  std::function<void()> wake;
+};
+
+struct LookupJob {
+  std::shared_ptr<SharedReplies> shared;
+  std::uint32_t request = 0;
   std::string name;
-  addrinfo hints{};
-  gaicb block{};
-  bool abandoned = false;
 };
 
 AddressList AddressesOf(const addrinfo* list) {
@@ -42,62 +51,94 @@ AddressList AddressesOf(const addrinfo* list) {
   return addresses;
 }
 
+ResolverReply Resolve(const LookupJob& job) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;  // both families, in the order the system prefers
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  ResolverReply reply;
+  reply.request = job.request;
+  reply.error = ::getaddrinfo(job.name.c_str(), nullptr, &hints, &list);
+  if (reply.error == 0) reply.addresses = AddressesOf(list);
+  if (list != nullptr) ::freeaddrinfo(list);
+  reply.addresses.FirstIpv4(reply.address);
+  if (reply.error == 0 && reply.addresses.count == 0) reply.error = EAI_NONAME;
+  return reply;
+}
+
+void* RunLookup(void* argument) {
+  const std::unique_ptr<LookupJob> job(static_cast<LookupJob*>(argument));
+  const ResolverReply reply = Resolve(*job);
+  SharedReplies& shared = *job->shared;
+  const std::lock_guard<std::mutex> lock(shared.mutex);
+  auto wanted = std::find(shared.pending.begin(), shared.pending.end(), job->request);
+  if (wanted == shared.pending.end()) return nullptr;  // cancelled meanwhile
+  shared.pending.erase(wanted);
+  shared.ready.push_back(reply);
+  // Under the lock, so SetReplyWake can promise the old wake is done with.
+  if (shared.wake) shared.wake();
+  return nullptr;
+}
+
+// Starts job on a detached thread that takes no signals (a Ctrl-C belongs
+// to the thread that waits in poll). False when no thread could be made.
+bool StartLookupThread(std::unique_ptr<LookupJob>& job) {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attributes, RunLookup, job.get()) == 0;
+  pthread_attr_destroy(&attributes);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (started) static_cast<void>(job.release());  // the thread owns it now
+  return started;
+}
+
 class SystemResolver final : public Resolver {
  public:
   ~SystemResolver() override {
-    for (auto& request : pending_) {
-      gaicb* list[1] = {&request->block};
-      ::gai_cancel(&request->block);
-      while (::gai_error(&request->block) == EAI_INPROGRESS) ::gai_suspend(list, 1, nullptr);
-      if (request->block.ar_result != nullptr) ::freeaddrinfo(request->block.ar_result);
-    }
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->pending.clear();
+    shared_->ready.clear();
+    shared_->wake = {};
   }
 
   std::uint32_t Begin(const char* name) override {
-    auto request = std::make_unique<PendingRequest>();
-    request->id = NextId();
-    request->name = name;
-    request->hints.ai_family = AF_UNSPEC;  // both families, in the order the system prefers
-    request->hints.ai_socktype = SOCK_STREAM;
-    request->block.ar_name = request->name.c_str();
-    request->block.ar_request = &request->hints;
-    gaicb* list[1] = {&request->block};
-    if (::getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) return 0;
-    std::uint32_t id = request->id;
-    pending_.push_back(std::move(request));
-    return id;
+    auto job = std::make_unique<LookupJob>();
+    job->shared = shared_;
+    job->request = NextId();
+    job->name = name;
+    const std::uint32_t request = job->request;
+    {
+      const std::lock_guard<std::mutex> lock(shared_->mutex);
+      shared_->pending.push_back(request);
+    }
+    if (StartLookupThread(job)) return request;
+    Cancel(request);
+    return 0;
   }
 
   bool TakeReply(ResolverReply& reply) override {
-    auto it = pending_.begin();
-    while (it != pending_.end()) {
-      PendingRequest& request = **it;
-      int error = ::gai_error(&request.block);
-      if (error == EAI_INPROGRESS) {
-        ++it;
-        continue;
-      }
-      reply.request = request.id;
-      reply.error = error;
-      reply.addresses = error == 0 ? AddressesOf(request.block.ar_result) : AddressList{};
-      reply.address = 0;
-      reply.addresses.FirstIpv4(reply.address);
-      if (error == 0 && reply.addresses.count == 0) reply.error = EAI_NONAME;
-      if (request.block.ar_result != nullptr) ::freeaddrinfo(request.block.ar_result);
-      bool abandoned = request.abandoned;
-      it = pending_.erase(it);
-      if (!abandoned) return true;
-    }
-    return false;
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (shared_->ready.empty()) return false;
+    reply = shared_->ready.front();
+    shared_->ready.erase(shared_->ready.begin());
+    return true;
   }
 
-  void Cancel(std::uint32_t request_id) override {
-    for (auto& request : pending_) {
-      if (request->id == request_id) {
-        request->abandoned = true;
-        ::gai_cancel(&request->block);
-      }
-    }
+  void Cancel(std::uint32_t request) override {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::erase(shared_->pending, request);
+    std::erase_if(shared_->ready, [request](const ResolverReply& reply) { return reply.request == request; });
+  }
+
+  void SetReplyWake(std::function<void()> wake) override {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->wake = std::move(wake);
   }
 
  private:
@@ -106,7 +147,7 @@ class SystemResolver final : public Resolver {
     return last_id_;
   }
 
-  std::vector<std::unique_ptr<PendingRequest>> pending_;
+  std::shared_ptr<SharedReplies> shared_ = std::make_shared<SharedReplies>();
   std::uint32_t last_id_ = 0;
 };
 

@@ -106,6 +106,13 @@ TlsFailure DescribeVerifyFailure(long verify, const std::string& host, std::stri
 
 }  // namespace
 
+bool IsUsableCaFile(const char* path) {
+  TlsSocketIo probe(SystemSocketIo());
+  TlsSettings settings;
+  settings.ca_file = path;
+  return path[0] != '\0' && probe.Setup(settings) == TlsSetup::Ready;
+}
+
 TlsSocketIo::TlsSocketIo(SocketIo& inner) : inner_(inner) {}
 
 TlsSocketIo::~TlsSocketIo() = default;

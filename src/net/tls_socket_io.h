@@ -31,6 +31,9 @@ enum class HandshakeResult { Done, Again, Failed };
 
 enum class TlsFailure { None, Untrusted, OtherHost, Protocol };
 
+// path is a file of PEM certificates that TLS can load.
+bool IsUsableCaFile(const char* path);
+
 class TlsSocketIo final : public SocketIo {
  public:
   explicit TlsSocketIo(SocketIo& inner);

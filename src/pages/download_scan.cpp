@@ -31,7 +31,6 @@ class FileOutput final : public PageOutput {
 }  // namespace
 
 bool ScanCancelled(const PageContext& context) {
-  if (context.events != nullptr) context.events->LetOneThrough();
   return context.cancel != nullptr && context.cancel->IsSet();
 }
 

@@ -17,8 +17,7 @@ using DownloadWalk = bool (*)(std::FILE* input, PageContext& context);
 // nothing is written and the result is still true.
 bool ScanDownload(const PageContext& context, DownloadWalk walk);
 
-// Lets one pending front-end event through, then tells whether the crawl
-// was cancelled.
+// Whether the crawl was cancelled (the flag may be set from another thread).
 bool ScanCancelled(const PageContext& context);
 
 }  // namespace qvl

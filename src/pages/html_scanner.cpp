@@ -18,7 +18,7 @@ namespace {
 
 // Longest run of text or tag text held before it is passed on in pieces.
 constexpr std::size_t kRunChars = 4096;
-// Bytes read between two looks at the front end and the cancel flag.
+// Bytes read between two looks at the cancel flag.
 constexpr std::size_t kCheckInterval = 4096;
 constexpr std::size_t kReadBlockSize = 64 * 1024;
 

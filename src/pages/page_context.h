@@ -7,7 +7,6 @@
 #include "pages/email_collector.h"
 #include "pages/link_registry.h"
 #include "pages/page_output.h"
-#include "pages/pending_events.h"
 #include "project/project.h"
 
 namespace qvl {
@@ -40,8 +39,7 @@ struct PageContext {
   std::size_t titleCapacity = 0;
   bool followLinks = false;  // the page's level is below the entry's limit
   LinkRegistry* registry = nullptr;
-  PendingEvents* events = nullptr;     // may be null
-  const CancelFlag* cancel = nullptr;  // may be null
+  const CancelFlag* cancel = nullptr;  // may be null; read every few kilobytes
 
   // Working storage of one walk, set by ScanPage.
   char* base = nullptr;  // kPageBaseSize bytes, starts empty

@@ -31,6 +31,28 @@ std::unique_ptr<TProject> NewProject() {
   return project;
 }
 
+std::unique_ptr<TProject> CopyProject(const TProject& project) {
+  auto copy = std::make_unique<TProject>();
+  copy->SelIndex = project.SelIndex;
+  CopyBounded(copy->Description, project.Description);
+  CopyBounded(copy->BaseDir, project.BaseDir);
+  copy->Spare1 = project.Spare1;
+  copy->Spare2 = project.Spare2;
+  copy->Spare3 = project.Spare3;
+  copy->DaysUpdate = project.DaysUpdate;
+  copy->ExtractEmail = project.ExtractEmail;
+  copy->StorageMode = project.StorageMode;
+  copy->RemoveUnused = project.RemoveUnused;
+  copy->Entries.SetCapacity(project.Entries.Capacity());
+  for (int i = 0; i < project.Entries.Count(); ++i) {
+    auto entry = NewEntry();
+    AssignEntry(*entry, *project.Entries.Get(i));
+    // The original holds no more than a list can, so every entry fits.
+    [[maybe_unused]] const int index = copy->Entries.Append(std::move(entry));
+  }
+  return copy;
+}
+
 int FindEntryByURL(const TProject& project, const char* address) {
   if (!address) return -1;
   return project.Entries.Find(address, -1, MatchURL);

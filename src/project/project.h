@@ -37,6 +37,10 @@ struct TProject {
 // The defaults with the default base directory.
 [[nodiscard]] std::unique_ptr<TProject> NewProject();
 
+// A deep copy, entries with every field (AltHost too), for work that must
+// not touch the original.
+std::unique_ptr<TProject> CopyProject(const TProject& project);
+
 // Index of the first entry whose URL equals address ignoring letter case and
 // one trailing "/" on either side, or -1.
 [[nodiscard]] int FindEntryByURL(const TProject& project, const char* address);

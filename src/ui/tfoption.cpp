@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "net/tls_socket_io.h"
 #include "ui/app_title.h"
 #include "ui/dialog_parts.h"
 #include "ui/help_context.h"
@@ -43,10 +44,16 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
       EdProxyPort(NumberBox("EdProxyPort", 0, 65535)),
       EdUser(TextEdit("EdUser")),
       EdPass(TextEdit("EdPass")),
+      EdCaFile(TextEdit("EdCaFile")),
+      BCaFile(Named(new QPushButton(">>"), "BCaFile")),
+      CBInsecure(Named(new QCheckBox("Accept unverified certificates (insecure)"), "CBInsecure")),
       Button4(Named(new QPushButton("&OK"), "Button4")),
       Button5(Named(new QPushButton("&Cancel"), "Button5")) {
   setObjectName("TFOption");
   EdPass->setEchoMode(QLineEdit::Password);
+  EdCaFile->setMaxLength(static_cast<int>(sizeof TPreferences{}.CaFile) - 1);
+  // A small browse button leaves the path its room.
+  BCaFile->setMaximumWidth(BCaFile->fontMetrics().horizontalAdvance(">>") * 3);
 
   auto* general = new QWidget;
   auto* browserGroup = new QGroupBox("Web Browser");
@@ -77,9 +84,17 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   auto* credentialForm = new QFormLayout(credentials);
   credentialForm->addRow("Username:", EdUser);
   credentialForm->addRow("Password:", EdPass);
+  auto* secure = new QGroupBox("Secure Connections (https)");
+  auto* caRow = new QHBoxLayout;
+  caRow->addWidget(EdCaFile, 1);
+  caRow->addWidget(BCaFile);
+  auto* secureForm = new QFormLayout(secure);
+  secureForm->addRow("Trusted CA file:", caRow);
+  secureForm->addRow(CBInsecure);
   auto* advancedLayout = new QVBoxLayout(advanced);
   advancedLayout->addLayout(proxyForm);
   advancedLayout->addWidget(credentials);
+  advancedLayout->addWidget(secure);
 
   tabs_->addTab(general, "General Options");
   tabs_->addTab(connections, "Connections");
@@ -90,6 +105,7 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   connect(CBProxy, &QCheckBox::clicked, this, &TFOption::CBProxyClick);
   connect(BDetect, &QPushButton::clicked, this, &TFOption::BDetectClick);
   connect(BGetBrowser, &QPushButton::clicked, this, &TFOption::BGetBrowserClick);
+  connect(BCaFile, &QPushButton::clicked, this, &TFOption::BCaFileClick);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
@@ -109,6 +125,8 @@ void TFOption::Load(const TPreferences& prefs) {
   EdProxyPort->setValue(ProxyPortNumber(prefs));
   EdUser->setText(FieldText(prefs.HttpUser));
   EdPass->setText(FieldText(prefs.HttpPass));
+  EdCaFile->setText(FieldText(prefs.CaFile));
+  CBInsecure->setChecked(prefs.AcceptUnverified != 0);
   CBProxyClick();
   tabs_->setCurrentIndex(0);
 }
@@ -118,6 +136,8 @@ void TFOption::Store(TPreferences& prefs) const {
   StoreField(prefs.HttpUser, EdUser->text());
   StoreField(prefs.HttpPass, EdPass->text());
   StoreField(prefs.ProxyAddress, EdProxyAdd->text().trimmed());
+  StoreField(prefs.CaFile, EdCaFile->text().trimmed());
+  prefs.AcceptUnverified = CBInsecure->isChecked() ? 1 : 0;
   prefs.MinDisk = static_cast<std::int16_t>(EdMinDisk->value());
   prefs.MaxConnections = static_cast<std::int16_t>(UpDownCnx->value());
   prefs.TimeOut = static_cast<std::int16_t>(UpDownTimeOut->value());
@@ -152,6 +172,10 @@ void TFOption::Button4Click() {
   if (CBProxy->isChecked() && EdProxyAdd->text().trimmed().isEmpty()) {
     return refuse(2, EdProxyAdd, "Proxy Address must name the proxy server when the proxy is used.");
   }
+  const QByteArray caFile = EdCaFile->text().trimmed().toUtf8();
+  if (!caFile.isEmpty() && !IsUsableCaFile(caFile.constData())) {
+    return refuse(2, EdCaFile, "Trusted CA file must be a readable file of PEM certificates.");
+  }
   accept();
 }
 
@@ -169,6 +193,12 @@ void TFOption::BGetBrowserClick() {
   const QString chosen = prompter_.ChooseOpenFile(this, "Choose the web browser",
                                                   EdWebBrowser->text().left(260), "Programs (*)");
   if (!chosen.isEmpty()) EdWebBrowser->setText(chosen);
+}
+
+void TFOption::BCaFileClick() {
+  const QString chosen = prompter_.ChooseOpenFile(this, "Choose the trusted certificates", EdCaFile->text(),
+                                                  "Certificates (*.pem *.crt);;All files (*)");
+  if (!chosen.isEmpty()) EdCaFile->setText(chosen);
 }
 
 bool EditPreferencesDialog(QWidget* parent, TPreferences& prefs, Prompter& prompter) {

@@ -32,6 +32,7 @@ class TFOption : public QDialog {
   void CBProxyClick();
   void BDetectClick();
   void BGetBrowserClick();
+  void BCaFileClick();
 
  private:
   Prompter& prompter_;
@@ -49,6 +50,9 @@ class TFOption : public QDialog {
   QSpinBox* EdProxyPort;
   QLineEdit* EdUser;
   QLineEdit* EdPass;
+  QLineEdit* EdCaFile;
+  QPushButton* BCaFile;
+  QCheckBox* CBInsecure;
   QPushButton* Button4;
   QPushButton* Button5;
 };

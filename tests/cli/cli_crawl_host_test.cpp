@@ -19,11 +19,11 @@ TEST(CliCrawlHost, LiveDisplayFitsTheScreenHowManyRowsThereAre) {
     std::FILE* out = ::open_memstream(&buffer, &size);
     ASSERT_NE(out, nullptr);
     {
-      CliCrawlHost host(DisplayMode::Live, 0, RemovalAnswer::No, out, stderr);
-      host.BeginCrawlDisplay("caption", rows, nullptr);
+      CliCrawlHost host(DisplayMode::Live, nullptr, RemovalAnswer::No, out, stderr);
+      host.BeginCrawlDisplay("caption", rows);
       for (int i = 0; i < rows; ++i)
         host.AddRow(i, ("http://h/page" + std::to_string(i)).c_str(), "Receiving");
-      host.ProcessEvents();
+      host.ShowCounters({});
       std::fflush(out);
     }
     std::fclose(out);

@@ -49,8 +49,9 @@ class CrawlFixture : public ::testing::Test {
     FakeCrawlHost local;
     FakeCrawlHost& h = host != nullptr ? *host : local;
     CrawlSummary summary;
-    EXPECT_TRUE(
-        StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, h, rebuild, services_, &summary));
+    EXPECT_TRUE(StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, h, h.control, rebuild, services_,
+                           &summary));
+    ApplyProjectChanges(*project_, summary.changes);
     EXPECT_EQ(h.row_order_errors, 0);
     EXPECT_EQ(h.bar_errors, 0);
     EXPECT_TRUE(h.ended);

@@ -282,18 +282,19 @@ TEST_F(CrawlTest, AllEntriesDisabledFetchNothingButWriteTheIndexPage) {
 
 TEST_F(CrawlTest, RefusesToStartWithoutAProjectFileOrABaseDirectory) {
   FakeCrawlHost host;
-  EXPECT_FALSE(StartCrawl(*project_, "", prefs_, nullptr, host, true, services_));
+  EXPECT_FALSE(StartCrawl(*project_, "", prefs_, nullptr, host, host.control, true, services_));
   ASSERT_EQ(host.messages.size(), 1u);
   std::filesystem::create_directories(scratch_ / "ro");
   const std::string file = scratch_ / "ro/file";
   scratch_.Write("ro/file", "x");
   CopyBounded(project_->BaseDir, (file + "/sites").c_str());
-  EXPECT_FALSE(StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, host, true, services_));
+  EXPECT_FALSE(
+      StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, host, host.control, true, services_));
   ASSERT_EQ(host.messages.size(), 2u);
   EXPECT_NE(host.messages[1].find(file + "/sites"), std::string::npos);
   EXPECT_EQ(server_.RequestCount(), 0u);
   TProject empty;
-  EXPECT_FALSE(StartCrawl(empty, projectFile_.c_str(), prefs_, nullptr, host, true, services_));
+  EXPECT_FALSE(StartCrawl(empty, projectFile_.c_str(), prefs_, nullptr, host, host.control, true, services_));
   EXPECT_EQ(host.messages.size(), 2u) << "no entries: no message";
 }
 
@@ -444,8 +445,6 @@ TEST_F(SlowSiteTest, LoweringTheConnectionsLetsUpperRowsFinish) {
   for (int i = 0; i < 10; ++i) {
     EXPECT_TRUE(fs::exists(base_ + "/127.0.0.1/p" + std::to_string(i) + ".htm")) << i;
   }
-  // Every pass that moved nothing waited instead of spinning.
-  EXPECT_GT(host.waits, 0);
 }
 
 TEST_F(SlowSiteTest, CancelEndsTheCrawlWithReportsAndNoPartialFile) {

@@ -1,34 +1,25 @@
 #pragma once
 // A scripted crawl host: records what the crawl shows and asks, answers
-// questions as told, and runs a hook at every event pass (to cancel or to
-// change the connections while the crawl runs).
+// questions as told, and runs a hook at every pass (to cancel or to change
+// the connections through the control while the crawl runs).
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "crawl/crawl_control.h"
 #include "crawl/crawl_host.h"
 
 namespace qvl::testing_support {
 
 class FakeCrawlHost : public CrawlHost {
  public:
-  void BeginCrawlDisplay(const char* caption, int max_connections, CancelFlag* cancel) override {
+  void BeginCrawlDisplay(const char* caption, int max_connections) override {
     caption_ = caption;
-    max_connections_ = max_connections;
-    cancel_ = cancel;
+    begun_with_connections = max_connections;
   }
   void EndCrawlDisplay() override {
     ended = true;
     rows_at_end = static_cast<int>(rows.size());
-    cancel_ = nullptr;
-  }
-  void ProcessEvents() override {
-    ++passes;
-    if (on_pass) on_pass(*this);
-  }
-  void ProcessOneEvent() override {
-    ++single_events;
-    if (on_single_event) on_single_event(*this);
   }
   void AddRow(int index, const char* location, const char*) override {
     if (index != static_cast<int>(rows.size())) row_order_errors++;
@@ -51,8 +42,9 @@ class FakeCrawlHost : public CrawlHost {
   void ShowCounters(const CounterDisplay& counters) override {
     last_count_text = counters.count_text;
     if (counters.bar_position > counters.bar_maximum) bar_errors++;
+    ++passes;
+    if (on_pass) on_pass(*this);
   }
-  int MaxConnections() override { return max_connections_; }
   bool AskYesNo(const char* question) override {
     questions.push_back(question);
     return answer_yes;
@@ -63,23 +55,17 @@ class FakeCrawlHost : public CrawlHost {
     processing.push_back(std::string(caption) + "|" + label);
     return job();
   }
-  void WaitForActivity(const WaitSocket* sockets, int count, int max_ms) override {
-    ++waits;
-    CrawlHost::WaitForActivity(sockets, count, max_ms);
-  }
-
-  void Cancel() {
-    if (cancel_ != nullptr) cancel_->Set();
-  }
-  void SetMaxConnections(int value) { max_connections_ = value; }
+  // What a front end's Cancel and connections control do.
+  void Cancel() { control.Cancel(); }
+  void SetMaxConnections(int value) { control.SetMaxConnections(value); }
   const std::string& Caption() const { return caption_; }
 
+  // The crawl runs with this control (the fixture hands it to StartCrawl).
+  CrawlControl control;
   std::function<void(FakeCrawlHost&)> on_pass;
-  std::function<void(FakeCrawlHost&)> on_single_event;
   bool answer_yes = true;
   int passes = 0;
-  int single_events = 0;
-  int waits = 0;
+  int begun_with_connections = 0;
   bool ended = false;
   int rows_at_end = -1;
   int highest_row = -1;
@@ -96,8 +82,6 @@ class FakeCrawlHost : public CrawlHost {
 
  private:
   std::string caption_;
-  int max_connections_ = 7;
-  CancelFlag* cancel_ = nullptr;
 };
 
 }  // namespace qvl::testing_support

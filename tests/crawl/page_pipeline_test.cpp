@@ -34,9 +34,9 @@ class PipelineTest : public ::testing::Test {
   std::string RescanWithQueued(int totalQueued,
                                const std::string& page = "<title>T</title><a href=\"b.htm\">b</a>",
                                bool cancelWhileScanning = false) {
-    CrawlSession session(*project_, prefs_, host_, layout_);
-    if (cancelWhileScanning)
-      host_.on_single_event = [&session](FakeCrawlHost&) { session.settings.cancel.Set(); };
+    CrawlSession session(CopyProject(*project_), prefs_, host_, host_.control, layout_);
+    // Seen by the scanner at its first check, in the middle of the page.
+    if (cancelWhileScanning) session.settings.cancel.Set();
     const char* url = "http://h.example/index.htm";
     const int record = session.database.Add(url, "index.htm");
     session.database.Get(record).state = UrlState::Stored;
@@ -52,6 +52,7 @@ class PipelineTest : public ::testing::Test {
     for (const auto& file : std::filesystem::directory_iterator(layout_.tempDir))
       ADD_FAILURE() << file.path();
     queued_ = session.queue.Pending();
+    changes_ = ProjectChangesBetween(*project_, session.project);
     return ReadWholeFile(path);
   }
 
@@ -61,13 +62,17 @@ class PipelineTest : public ::testing::Test {
   StorageLayout layout_;
   FakeCrawlHost host_;
   std::size_t queued_ = 0;
+  ProjectChanges changes_;
 };
 
 TEST_F(PipelineTest, FreshPageIsRescannedAndItsLinksQueued) {
   const std::string page = RescanWithQueued(0);
   EXPECT_NE(page.find("href=\"b.htm\" OLDREF=\"b.htm\""), std::string::npos) << page;
   EXPECT_EQ(queued_, 1u);
-  EXPECT_STREQ(project_->Entries.Get(0)->Description, "T");
+  // The title goes to the crawl's copy of the project, and back as a change.
+  EXPECT_STREQ(project_->Entries.Get(0)->Description, "");
+  ASSERT_EQ(changes_.entries.size(), 1u);
+  EXPECT_EQ(changes_.entries[0].description, "T");
 }
 
 TEST_F(PipelineTest, PagesPastTheQueuedLimitAreStoredWithWebLinks) {
@@ -80,7 +85,6 @@ TEST_F(PipelineTest, PagesPastTheQueuedLimitAreStoredWithWebLinks) {
 TEST_F(PipelineTest, CancelledScanKeepsTheStoredCopy) {
   const std::string page = "<title>Long</title>" + std::string(20000, 'x') + "<a href=\"b.htm\">b</a>";
   EXPECT_EQ(RescanWithQueued(0, page, true), page);
-  EXPECT_GT(host_.single_events, 0);
 }
 
 }  // namespace

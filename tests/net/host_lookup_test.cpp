@@ -3,9 +3,14 @@
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/host_cache.h"
@@ -13,6 +18,7 @@
 #include "net/net_settings.h"
 #include "net/resolver.h"
 #include "net/socket.h"
+#include "platform/wake_signal.h"
 #include "socket_test_helpers.h"
 
 namespace qvl {
@@ -375,6 +381,42 @@ TEST(SystemResolverTest, ConnectsToLocalhostThroughTheAsynchronousLookup) {
   ASSERT_EQ(testing::StepUntilSettled([&] { return ConnectStep(connection); }), StepResult::Complete);
   EXPECT_STREQ(connection.peer_text, "127.0.0.1");
   EXPECT_EQ(cache.Find("localhost"), ::inet_addr("127.0.0.1"));
+}
+
+// A crawl sleeps until a reply wakes it: the wake comes with the reply.
+TEST(SystemResolverTest, AReplyWakesWhoeverWaits) {
+  WakeSignal wake;
+  auto resolver = MakeSystemResolver();
+  resolver->SetReplyWake([&wake] { wake.Signal(); });
+  const std::uint32_t request = resolver->Begin("localhost");
+  ASSERT_NE(request, 0u);
+  pollfd wait{wake.Fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&wait, 1, 10000), 1);
+  ResolverReply reply;
+  ASSERT_TRUE(resolver->TakeReply(reply));
+  EXPECT_EQ(reply.request, request);
+  EXPECT_EQ(reply.error, 0);
+  EXPECT_EQ(reply.address, ::inet_addr("127.0.0.1"));
+  resolver->SetReplyWake({});
+}
+
+// A cancelled request leaves no reply, and a request outliving its resolver
+// wakes no one once the resolver is gone; the resolver goes without waiting
+// for it.
+TEST(SystemResolverTest, CancelledAndAbandonedRequestsStaySilent) {
+  auto resolver = MakeSystemResolver();
+  resolver->Cancel(resolver->Begin("localhost"));
+  auto wakes = std::make_shared<std::atomic<int>>(0);
+  auto abandoned = MakeSystemResolver();
+  abandoned->SetReplyWake([wakes] { ++*wakes; });
+  ASSERT_NE(abandoned->Begin("localhost"), 0u);
+  abandoned.reset();
+  // A reply that came before the reset may have woken; none after it.
+  const int atReset = wakes->load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(wakes->load(), atReset);
+  ResolverReply reply;
+  EXPECT_FALSE(resolver->TakeReply(reply));
 }
 
 }  // namespace

@@ -16,17 +16,6 @@ using testing::PageSetup;
 using testing::ReadWholeFile;
 using testing::ScratchDir;
 
-class CountingEvents final : public PendingEvents {
- public:
-  void LetOneThrough() override {
-    ++count;
-    if (cancelAt == count) cancel->Set();
-  }
-  int count = 0;
-  int cancelAt = -1;
-  CancelFlag* cancel = nullptr;
-};
-
 // One page scanned from a file in a scratch directory into another file.
 struct ScanSetup : PageSetup {
   explicit ScanSetup(const std::string& page) : PageSetup("http://h/a.htm", TStorageMode::smShort) {
@@ -36,10 +25,8 @@ struct ScanSetup : PageSetup {
     context.outputPath = outputPath.c_str();
     context.title = title;
     context.titleCapacity = kPageTitleCapacity;
-    context.events = &events;
     context.cancel = &cancel;
     context.followLinks = false;  // links become absolute addresses
-    events.cancel = &cancel;
   }
 
   std::string Scan() {
@@ -51,7 +38,6 @@ struct ScanSetup : PageSetup {
   std::string inputPath;
   std::string outputPath;
   char title[kPageTitleCapacity] = "stale";
-  CountingEvents events;
   CancelFlag cancel;
 };
 
@@ -65,7 +51,6 @@ TEST(ScanPage, APageWithoutTagsIsCopiedWithItsDate) {
   DateStamp stored;
   ASSERT_TRUE(GetFileDate(setup.outputPath.c_str(), &stored));
   EXPECT_EQ(stored, date);
-  EXPECT_EQ(setup.events.count, static_cast<int>(page.size() / 4096));
   EXPECT_STREQ(setup.title, "");
 }
 
@@ -122,10 +107,10 @@ TEST(ScanPage, TheTitleIsTheTextAfterTheLastBareTitleTag) {
 TEST(ScanPage, CancellingLeavesNoStoredFile) {
   ScanSetup setup(std::string(20000, 'x'));
   setup.dir.Write("a.htm", "an older copy");
-  setup.events.cancelAt = 2;
+  // Another thread's cancel, seen at the scanner's next check.
+  setup.cancel.Set();
   EXPECT_TRUE(ScanPage(setup.context));
   EXPECT_FALSE(FileExists(setup.outputPath.c_str()));
-  EXPECT_EQ(setup.events.count, 2);
 }
 
 TEST(ScanPage, AnOutputCutShortLeavesNoStoredFile) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "project/project_file.h"
+#include "support/scoped_env.h"
 
 namespace qvl {
 namespace {
@@ -65,6 +67,35 @@ TEST(ProjectModel, CopyEntryCarriesEverythingButAltHost) {
   AssignEntry(work, *entry);
   EXPECT_STREQ(work.URL, entry->URL);
   EXPECT_STREQ(work.AltHost, "b.example");
+}
+
+// What the crawl works on: the same file once saved, AltHost too, and
+// nothing shared with the original.
+TEST(ProjectModel, CopyProjectIsWholeAndDeep) {
+  auto project = ProjectWith({"http://a.example/", "http://b.example/"});
+  project->SelIndex = 1;
+  std::strcpy(project->Description, "described");
+  std::strcpy(project->BaseDir, "/base");
+  project->Spare1 = 4;
+  project->Spare2 = -5;
+  project->Spare3 = 6;
+  project->DaysUpdate = 3;
+  project->ExtractEmail = 1;
+  project->StorageMode = TStorageMode::smLong;
+  project->RemoveUnused = 1;
+  std::strcpy(project->Entries.Get(1)->AltHost, "www.b.example");
+  project->Entries.Get(1)->Spare7[2] = 8;
+  auto copy = CopyProject(*project);
+
+  testing::ScratchDir dir;
+  const std::string original = dir / "original.qvl";
+  const std::string copied = dir / "copy.qvl";
+  ASSERT_EQ(SaveProject(original.c_str(), *project), 1);
+  ASSERT_EQ(SaveProject(copied.c_str(), *copy), 1);
+  EXPECT_EQ(testing::ReadWholeFile(copied), testing::ReadWholeFile(original));
+  EXPECT_STREQ(copy->Entries.Get(1)->AltHost, "www.b.example");
+  std::strcpy(copy->Entries.Get(0)->Description, "changed");
+  EXPECT_STREQ(project->Entries.Get(0)->Description, "");
 }
 
 TEST(ProjectModel, AddEntryPlacesAfterTheSelection) {

@@ -6,8 +6,11 @@
 #include <QTabWidget>
 #include <QtTest>
 #include <cstring>
+#include <string>
 
 #include "project/preferences.h"
+#include "support/scoped_env.h"
+#include "support/test_certificates.h"
 #include "ui/scripted_prompter.h"
 #include "ui/tflocal.h"
 #include "ui/tfoption.h"
@@ -141,6 +144,38 @@ class SettingsDialogsTest : public QObject {
       QCOMPARE(box->minimum(), low);
       QCOMPARE(box->maximum(), high);
     }
+  }
+
+  // The CA file is checked on OK, so a wrong file is named here and not
+  // found out as failed https addresses later.
+  void caFileIsCheckedAndTheInsecureChoiceKept() {
+    qvl::testing::ScratchDir dir;
+    qvl::testing::TestCertificates certs;
+    std::string error;
+    QVERIFY2(qvl::testing::MakeTestCertificates(dir.Path(), &certs, &error), error.c_str());
+    const std::string notPem = dir.Write("notes.txt", "no certificate here\n");
+    TPreferences prefs;
+    DefaultPreferences(&prefs);
+    testing::ScriptedPrompter prompter;
+    prompter.QueueFile(QString::fromStdString(notPem));
+    TFOption dialog(prompter);
+    dialog.Load(prefs);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.BCaFileClick();
+    dialog.findChild<QCheckBox*>("CBInsecure")->setChecked(true);
+    dialog.Button4Click();
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    QCOMPARE(prompter.messages.size(), 1);
+    QVERIFY2(prompter.messages.first().contains("Trusted CA file"), qPrintable(prompter.messages.first()));
+    QVERIFY(dialog.focusWidget() == dialog.findChild<QWidget*>("EdCaFile"));
+
+    dialog.findChild<QLineEdit*>("EdCaFile")->setText(QString::fromStdString(certs.ca));
+    dialog.Button4Click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    dialog.Store(prefs);
+    QCOMPARE(QByteArray(prefs.CaFile), QByteArray(certs.ca.c_str()));
+    QCOMPARE(prefs.AcceptUnverified, std::uint8_t{1});
   }
 
   void browseTakesTheChosenProgram() {

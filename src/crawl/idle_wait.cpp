@@ -1,0 +1,74 @@
+#include "crawl/idle_wait.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+
+#include "crawl/page_pipeline.h"
+#include "platform/clock.h"
+
+namespace qvl {
+
+namespace {
+// For a slot whose wait no descriptor shows.
+constexpr int kBriefWaitMs = 5;
+constexpr std::uint32_t kSecondMs = 1000;
+
+bool SetLowWater(int socket, int bytes) {
+  return ::setsockopt(socket, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) == 0;
+}
+
+// poll() reports a socket readable only once min_bytes wait on it. Set
+// anew every time it is above 1, as the socket may have been replaced.
+bool PrepareWait(ConnectionSlot& slot, const WaitSocket& wait) {
+  if (wait.want_write || (wait.min_bytes <= 1 && slot.lowWater <= 1)) return true;
+  if (!SetLowWater(wait.socket, wait.min_bytes)) return false;
+  slot.lowWater = wait.min_bytes;
+  return true;
+}
+}  // namespace
+
+void RestoreLowWater(ConnectionSlot& slot) {
+  if (slot.lowWater <= 1) return;
+  WaitSocket wait;
+  if (HowSlotWaits(slot, &wait) == SlotWait::Socket && wait.min_bytes > 1) return;
+  // A closed socket took its mark with it; a failed reset is tried again.
+  const int socket = slot.transfer.connection.socket;
+  if (socket == kNoSocket || SetLowWater(socket, 1)) slot.lowWater = 1;
+}
+
+void WaitForWork(CrawlSession& session, int rows) {
+  // Called on every idle pass: no allocation.
+  pollfd fds[kSlotCount + 1];
+  nfds_t used = 0;
+  bool brief = false;
+  for (int i = 0; i < rows; ++i) {
+    if (!session.busy[i]) continue;
+    WaitSocket wait;
+    switch (HowSlotWaits(session.slots[i], &wait)) {
+      case SlotWait::Socket:
+        if (!PrepareWait(session.slots[i], wait)) {
+          brief = true;
+          break;
+        }
+        fds[used++] = pollfd{wait.socket, static_cast<short>(wait.want_write ? POLLOUT : POLLIN), 0};
+        break;
+      case SlotWait::Wake:
+        break;
+      case SlotWait::Briefly:
+        brief = true;
+        break;
+    }
+  }
+  fds[used++] = pollfd{session.control.WakeFd(), POLLIN, 0};
+  const std::uint32_t elapsed = TicksSince(NetNow(session.settings), session.counters.startTick);
+  int timeout = static_cast<int>(kSecondMs - elapsed % kSecondMs);
+  if (brief) timeout = std::min(timeout, kBriefWaitMs);
+  // An interrupted wait (a signal) simply ends early.
+  ::poll(fds, used, timeout);
+  // Whatever woke the crawl is read by the next pass.
+  session.control.ClearWake();
+}
+
+}  // namespace qvl
