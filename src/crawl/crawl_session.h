@@ -74,6 +74,9 @@ struct ConnectionSlot {
   // A good copy from an earlier crawl is stored: the request asks whether
   // it changed, naming it as its server did.
   bool conditional = false;
+  // The stored copy is current (fresh, or not modified): it is scanned
+  // where it lies and written again only when the scan changes it.
+  bool keepStoredCopy = false;
   StoredValidators validators;
 };
 

@@ -16,6 +16,7 @@
 #include "crawl/file_copy.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
+#include "pages/character_references.h"
 #include "pages/file_class.h"
 #include "pages/html_scanner.h"
 #include "pages/stylesheet_links.h"
@@ -119,14 +120,12 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   if (record.state != UrlState::Stored) slot.mustFetch = true;
   slot.stylesheet = IsStylesheetCopy(slot.item);
   slot.toTemporary = slot.item.notHtml == 0 || slot.stylesheet;
+  slot.keepStoredCopy = false;
 
   if (!slot.mustFetch) {
-    // A fresh page is scanned again from its stored copy, keeping its date,
-    // so its links are still followed. A copy that cannot be made fails the
-    // scan, which records why and keeps the stored file.
-    if (slot.toTemporary) {
-      static_cast<void>(CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate));
-    }
+    // A fresh page is scanned again from its stored copy, so its links are
+    // still followed; the copy is rewritten only where the scan changes it.
+    slot.keepStoredCopy = true;
     record.state = UrlState::Stored;
     slot.outcome = AddressOutcome::Fresh;
     SetStatus(session, slot, nullptr, kStatusFresh);
@@ -210,11 +209,8 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     // The copy is as good as new: its age counts from now.
     slot.fileDate = DateNow();
     static_cast<void>(SetFileDate(slot.finalPath.c_str(), slot.fileDate));
-    // Nothing was received: the stored copy is the page to scan (a failed
-    // copy fails the scan, as above).
-    if (slot.toTemporary) {
-      static_cast<void>(CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), slot.fileDate));
-    }
+    // Nothing was received: the stored copy is the page to scan.
+    slot.keepStoredCopy = true;
   } else if (!slot.toTemporary && slot.request.not_html == 0) {
     // Declared HTML: scanned like any page, straight from the temporary file.
     session.database.Get(index).notHtml = 0;
@@ -303,8 +299,10 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   // The page is rewritten beside the download and moved into place only
   // when the scan ran to its end: a cancelled scan keeps the stored copy.
   const std::string scanned = slot.tempPath + ".page";
-  context.inputPath = slot.tempPath.c_str();
+  const bool keep = slot.keepStoredCopy;
+  context.inputPath = keep ? slot.finalPath.c_str() : slot.tempPath.c_str();
   context.outputPath = scanned.c_str();
+  if (keep) context.unchangedPath = slot.finalPath.c_str();
   context.page = PageItemOf(slot.item);
   context.location = PageItemOf(slot.itemCopy);
   context.project = &session.project;
@@ -336,9 +334,12 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
     placed = MoveFileOver(scanned.c_str(), slot.finalPath.c_str());
     error = errno;
     if (!placed) ::unlink(scanned.c_str());
+  } else if (keep && read) {
+    placed = true;  // the stored copy was already what the scan makes of it
   }
   if (title[0] != '\0') {
-    if (startingPage) CopyBounded(slot.entry->Description, title);
+    // The description is shown as text, so it reads the title as a browser does.
+    if (startingPage) CopyBounded(slot.entry->Description, DecodeCharacterReferences(title).c_str());
     // Taken after the scan: the links it recorded may have moved the records.
     session.database.Get(slot.record).title = title;
   }

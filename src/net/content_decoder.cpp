@@ -49,16 +49,20 @@ bool ContentDecoder::Put(const char* data, std::size_t size) {
   if (result_ != DecodeResult::Ok) return false;
   if (size == 0 || ended_) return true;
   if (!sniffed_) {
-    // Two bytes tell a wrapped deflate stream from a raw one.
-    if (coding_ == ContentCoding::Deflate && !has_first_ && size == 1) {
-      first_ = data[0];
-      has_first_ = true;
-      return true;
+    bool raw = false;
+    if (coding_ == ContentCoding::Deflate) {
+      // Two bytes tell a wrapped deflate stream from a raw one.
+      if (!has_first_ && size == 1) {
+        first_ = data[0];
+        has_first_ = true;
+        return true;
+      }
+      const unsigned char b0 = static_cast<unsigned char>(has_first_ ? first_ : data[0]);
+      const unsigned char b1 = static_cast<unsigned char>(has_first_ ? data[0] : data[1]);
+      raw = !IsZlibHeader(b0, b1);
     }
-    const unsigned char b0 = static_cast<unsigned char>(has_first_ ? first_ : data[0]);
-    const unsigned char b1 = static_cast<unsigned char>(has_first_ ? data[0] : data[1]);
     sniffed_ = true;
-    if (!Start(coding_ == ContentCoding::Deflate && !IsZlibHeader(b0, b1))) return false;
+    if (!Start(raw)) return false;
     if (has_first_ && !Inflate(&first_, 1)) return false;
   }
   return Inflate(data, size);

@@ -14,6 +14,15 @@ constexpr int kNameMax = 255;
 constexpr int kValueMax = 4095;
 constexpr std::size_t kShortValueSize = 10;  // Content-Length and Content-Type as used
 
+// The value names the type, parameters (";charset=...") aside; the value
+// may be cut short after the type.
+bool IsMediaType(const char* value, const char* type) {
+  const std::size_t length = std::strlen(type);
+  if (CompareNoCaseN(value, type, length) != 0) return false;
+  const char next = value[length];
+  return next == '\0' || next == ';' || next == ' ' || next == '\t';
+}
+
 int Search(const char* text, int from, int length, const char* pattern) {
   const int n = static_cast<int>(std::strlen(pattern));
   for (int i = from; i + n <= length; ++i) {
@@ -187,7 +196,7 @@ ResponseAction Accept(RequestContext& c, const char* header, int length) {
   }
   if (FindHeaderValue(value, sizeof value, "Content-Type", header, length)) {
     c.transfer->not_html = EqualNoCase(value, "text/html") ? 0 : 1;
-    c.transfer->stylesheet = EqualNoCase(value, "text/css");
+    c.transfer->stylesheet = IsMediaType(value, "text/css");
   }
   KeepValidator(c.transfer->etag, "ETag", header, length);
   KeepValidator(c.transfer->last_modified, "Last-Modified", header, length);

@@ -52,42 +52,15 @@ void CssScanner::Take(char c) {
     case State::kText:
       TakeText(c);
       return;
-    case State::kEscape:
-      Put(c);
-      state_ = State::kText;
-      return;
     case State::kSlash:
-      if (c == '*') {
-        Put(c);
-        state_ = State::kComment;
-        return;
-      }
-      state_ = State::kText;
-      TakeText(c);
-      return;
     case State::kComment:
-      Put(c);
-      if (c == '*') state_ = State::kCommentStar;
-      return;
     case State::kCommentStar:
-      Put(c);
-      if (c == '/') {
-        state_ = State::kText;
-      } else if (c != '*') {
-        state_ = State::kComment;
-      }
+      TakeComment(c);
       return;
+    case State::kEscape:
     case State::kString:
-      Put(c);
-      if (c == '\\') {
-        state_ = State::kStringEscape;
-      } else if (c == quote_ || c == '\n') {
-        state_ = State::kText;
-      }
-      return;
     case State::kStringEscape:
-      Put(c);
-      state_ = State::kString;
+      TakeString(c);
       return;
     case State::kAfterImport:
       if (IsCssBlank(c)) {
@@ -104,19 +77,7 @@ void CssScanner::Take(char c) {
       TakeLinkValue(c);
       return;
     case State::kSkipUrl:
-      Put(c);
-      if (linkEscape_) {
-        linkEscape_ = false;
-      } else if (c == '\\') {
-        linkEscape_ = true;
-      } else if (linkInQuote_) {
-        linkInQuote_ = c != linkQuote_;
-      } else if (IsQuote(c)) {
-        linkInQuote_ = true;
-        linkQuote_ = c;
-      } else if (c == ')') {
-        state_ = State::kText;
-      }
+      TakeSkippedUrl(c);
       return;
     case State::kAfterLink:
       TakeAfterLink(c);
@@ -124,6 +85,51 @@ void CssScanner::Take(char c) {
     case State::kOldRef:
       TakeOldRef(c);
       return;
+  }
+}
+
+void CssScanner::TakeComment(char c) {
+  if (state_ == State::kSlash) {
+    state_ = State::kText;
+    if (c != '*') {
+      TakeText(c);
+      return;
+    }
+    state_ = State::kComment;
+  } else if (state_ == State::kCommentStar && c == '/') {
+    state_ = State::kText;
+  } else {
+    state_ = c == '*' ? State::kCommentStar : State::kComment;
+  }
+  Put(c);
+}
+
+void CssScanner::TakeString(char c) {
+  Put(c);
+  if (state_ == State::kEscape) {
+    state_ = State::kText;
+  } else if (state_ == State::kStringEscape) {
+    state_ = State::kString;
+  } else if (c == '\\') {
+    state_ = State::kStringEscape;
+  } else if (c == quote_ || c == '\n') {
+    state_ = State::kText;
+  }
+}
+
+void CssScanner::TakeSkippedUrl(char c) {
+  Put(c);
+  if (linkEscape_) {
+    linkEscape_ = false;
+  } else if (c == '\\') {
+    linkEscape_ = true;
+  } else if (linkInQuote_) {
+    linkInQuote_ = c != linkQuote_;
+  } else if (IsQuote(c)) {
+    linkInQuote_ = true;
+    linkQuote_ = c;
+  } else if (c == ')') {
+    state_ = State::kText;
   }
 }
 

@@ -68,6 +68,9 @@ class CssScanner {
 
   void Take(char c);
   void TakeText(char c);
+  void TakeComment(char c);
+  void TakeString(char c);
+  void TakeSkippedUrl(char c);
   void TakeLinkValue(char c);
   void TakeAfterLink(char c);
   void TakeOldRef(char c);

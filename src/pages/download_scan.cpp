@@ -1,5 +1,7 @@
 #include "pages/download_scan.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "common/checked_alloc.h"
@@ -28,6 +30,50 @@ class FileOutput final : public PageOutput {
   bool failed_ = false;
 };
 
+// The whole of a file, if it is exactly size bytes long.
+bool FileHolds(const char* path, const char* data, std::size_t size) {
+  FilePtr file(std::fopen(path, "rb"));
+  if (!file) return false;
+  std::unique_ptr<char[]> buffer = CheckedAlloc(65536);
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t n = std::fread(buffer.get(), 1, 65536, file.get());
+    if (n == 0) break;
+    if (at + n > size || std::memcmp(buffer.get(), data + at, n) != 0) return false;
+    at += n;
+  }
+  return at == size && std::ferror(file.get()) == 0;
+}
+
+struct MemoryFree {
+  void operator()(char* p) const { std::free(p); }
+};
+
+// Walks into memory; writes the output file only when the scanned page
+// differs from the stored one.
+bool WalkUnlessUnchanged(std::FILE* input, const PageContext& context, DownloadWalk walk, bool& complete) {
+  char* memory = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&memory, &size);
+  if (stream == nullptr) return false;
+  {
+    FileOutput sink(stream);
+    std::unique_ptr<char[]> base = CheckedAlloc(kPageBaseSize);
+    PageContext walkContext = context;
+    walkContext.base = base.get();
+    walkContext.output = &sink;
+    complete = walk(input, walkContext);
+    if (sink.Failed()) complete = false;
+  }
+  std::fclose(stream);
+  std::unique_ptr<char, MemoryFree> owned(memory);
+  if (!complete || FileHolds(context.unchangedPath, memory, size)) return true;
+  FilePtr output(std::fopen(context.outputPath, "wb"));
+  if (!output) return true;
+  complete = std::fwrite(memory, 1, size, output.get()) == size && std::fflush(output.get()) == 0;
+  return true;
+}
+
 }  // namespace
 
 bool ScanCancelled(const PageContext& context) {
@@ -42,7 +88,10 @@ bool ScanDownload(const PageContext& context, DownloadWalk walk) {
   const bool hasDate = GetFileDate(context.inputPath, &date);
 
   bool complete = true;
-  {
+  if (context.unchangedPath != nullptr) {
+    if (!WalkUnlessUnchanged(input.get(), context, walk, complete)) return true;
+    if (!FileExists(context.outputPath)) return true;
+  } else {
     FilePtr output(std::fopen(context.outputPath, "wb"));
     if (!output) return true;
     FileOutput sink(output.get());

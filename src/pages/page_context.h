@@ -28,6 +28,10 @@ struct PageItem {
 struct PageContext {
   const char* inputPath = "";   // the downloaded page
   const char* outputPath = "";  // the stored page: the location item's local path
+  // Set when the page is scanned again from its stored copy: the output is
+  // written only when it differs from this file, so an unchanged page costs
+  // no write (no output file appears then).
+  const char* unchangedPath = nullptr;
   // The page as fetched; its URL (the final address after a redirect) is
   // what links are resolved against, its level and entry go to the links.
   PageItem page;

@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,37 @@ TEST_F(QvlMirror, AFailedAddressGivesStatusOneAndSaysWhy) {
   EXPECT_EQ(quiet.status, 1);
   EXPECT_NE(quiet.err.find("failed " + server_.Url("/b.htm") + ": HTTP 404"), std::string::npos) << quiet.err;
   EXPECT_EQ(quiet.out.find("fresh  "), std::string::npos) << quiet.out;
+}
+
+// An update tells its four outcomes apart, address by address and in sum.
+TEST_F(QvlMirror, AnUpdateSaysWhatWasFetchedNotModifiedFreshOrFailed) {
+  server_.Route("/", Reply::Html("<html><a href=\"changed.htm\">1</a> <a href=\"same.htm\">2</a> "
+                                 "<a href=\"fresh.htm\">3</a> <a href=\"flaky.htm\">4</a></html>"));
+  for (const char* page : {"/changed.htm", "/fresh.htm", "/flaky.htm"})
+    server_.Route(page, Reply::Html("page"));
+  server_.Route("/same.htm", qvl::testing::NotModifiedWhenAsked(Reply::Html("same")));
+  ASSERT_EQ(Run({"mirror", server_.Url("/"), "site"}).status, 0);
+  ASSERT_EQ(Run({"set", "site/127.0.0.1.QVL", "--days", "1"}).status, 0);
+  // Every copy but fresh.htm is due again.
+  for (const char* name : {"127_0_0_1.htm", "changed.htm", "same.htm", "flaky.htm"}) {
+    const std::string path = HostDir() + "/" + name;
+    const timespec old[2] = {{std::time(nullptr) - 3 * 86400, 0}, {std::time(nullptr) - 3 * 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0) << path;
+  }
+  server_.Route("/flaky.htm", Reply::Status(500));
+
+  const QvlResult update = Run({"update", "site/127.0.0.1.QVL"});
+  EXPECT_EQ(update.status, 1) << update.out << update.err;
+  for (const auto& [word, page] :
+       {std::pair{"fetched     ", "/changed.htm"}, std::pair{"not modified", "/same.htm"},
+        std::pair{"fresh       ", "/fresh.htm"}, std::pair{"failed      ", "/flaky.htm"}}) {
+    EXPECT_NE(update.out.find(std::string(word) + "  " + server_.Url(page)), std::string::npos)
+        << page << "\n"
+        << update.out;
+  }
+  EXPECT_NE(update.out.find("5 addresses: 2 fetched, 1 fresh, 1 failed, 1 not modified"), std::string::npos)
+      << update.out;
+  EXPECT_EQ(Contents(HostDir() + "/flaky.htm"), "page") << "the good copy stays";
 }
 
 TEST_F(QvlMirror, InterruptCancelsAndStillRunsTheEnding) {

@@ -72,10 +72,11 @@ TEST_F(CrawlTest, RebuildStoresThePagesRewritesLinksAndWritesTheReports) {
   EXPECT_NE(b.find("href=\"a.htm#top\" OLDREF=\"../a.htm#top\""), std::string::npos) << b;
   // A failed page is replaced by the error page, so links to it still open.
   EXPECT_NE(ReadWholeFile(dir + "/missing.htm").find(server_.Url("/missing.htm")), std::string::npos);
-  EXPECT_EQ(std::string(project_->Entries.Get(0)->Description), "Tom & \"Jerry\" &lt;b&gt;");
+  // The description is text: the title's references are read, once.
+  EXPECT_EQ(std::string(project_->Entries.Get(0)->Description), "Tom & \"Jerry\" <b>");
 
   const std::string index = ReadWholeFile(Companion(CompanionKind::IndexPage));
-  EXPECT_NE(index.find("href=\"127.0.0.1/index.htm\">Tom &amp; &quot;Jerry&quot; &amp;lt;b&amp;gt;</a>"),
+  EXPECT_NE(index.find("href=\"127.0.0.1/index.htm\">Tom &amp; &quot;Jerry&quot; &lt;b&gt;</a>"),
             std::string::npos)
       << index;
   EXPECT_EQ(ReadWholeFile(Companion(CompanionKind::EmailList)), "boss@site.example\ninfo@site.example\n");

@@ -10,12 +10,15 @@
 
 #include "crawl_fixture.h"
 #include "support/nginx_site_server.h"
+#include "support/test_http_server.h"
 
 namespace qvl {
 namespace {
 
 using testing::NginxSiteServer;
 using testing::ReadWholeFile;
+using testing::Reply;
+using testing::TestHttpServer;
 using testing_support::CrawlFixture;
 using testing_support::LoadOfflineCases;
 using testing_support::LocalFileOf;
@@ -37,9 +40,14 @@ class OfflineSiteTest : public CrawlFixture {
   }
 
   std::string StoredPath(const NginxSiteServer& nginx, const std::string& sitePath) {
+    return StoredPathOn(nginx.Url("/" + sitePath));
+  }
+
+  // Where the copy of a stored address lies, or "".
+  std::string StoredPathOn(const std::string& address) {
     UrlDatabase database;
     if (!LoadDatabase(database)) return "";
-    const int index = database.Find(nginx.Url("/" + sitePath).c_str());
+    const int index = database.Find(address.c_str());
     if (index < 0 || database.Get(index).state != UrlState::Stored) return "";
     return LocalPath(Layout(), database.Get(index).Url().c_str(), database.Get(index).LocalName().c_str());
   }
@@ -116,10 +124,35 @@ TEST_F(OfflineSiteTest, EveryCaseIsStoredAndLinkedInEveryModeAndAnUpdateChangesN
       ExpectLinksResolve(path, text, nginx);
       ExpectOneOriginalEach(path, text);
     }
-    // The update reads every stored copy back and writes it again as it was.
-    Crawl(false);
+    // The update reads every stored copy back and writes it again as it was,
+    // and finds every file again, those only its stylesheets name included.
+    EXPECT_EQ(Crawl(false).finished, summary.finished);
     EXPECT_EQ(StoredTexts(), first);
   }
+}
+
+// The server's word decides what a file is: a stylesheet whose address has
+// no extension (a page, by its name) is scanned as a stylesheet, and a page
+// is never read as one.
+TEST_F(OfflineSiteTest, WhatTheServerDeclaresAStylesheetIsScannedAsOne) {
+  TestHttpServer server;
+  server.Route("/index.htm", Reply::Html("<link rel=stylesheet href=\"theme\"><p>body</p>"));
+  const std::string css = "body { background: url(img/x.png) }\n/* <a href=\"no.htm\"> */\n";
+  server.Route("/theme", Reply::Status(200, {{"Content-Type", "text/css; charset=utf-8"}}, css));
+  server.Route("/img/x.png", Reply::Status(200, {{"Content-Type", "image/png"}}, "png"));
+  AddEntry(server.Url("/index.htm"), 3);
+  project_->StorageMode = TStorageMode::smShort;
+  Crawl(true);
+
+  const std::string image = StoredPathOn(server.Url("/img/x.png"));
+  ASSERT_TRUE(fs::is_regular_file(image)) << image;
+  const std::string stored = ReadWholeFile(StoredPathOn(server.Url("/theme")));
+  EXPECT_NE(stored.find("url(" + fs::path(image).filename().string() + ")/*OLDREF:img/x.png*/"),
+            std::string::npos)
+      << stored;
+  // Read as a page, the comment's link would have been rewritten.
+  EXPECT_NE(stored.find("<a href=\"no.htm\">"), std::string::npos) << stored;
+  for (const auto& request : server.Requests()) EXPECT_NE(request.path, "/no.htm");
 }
 
 }  // namespace
