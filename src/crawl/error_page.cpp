@@ -1,9 +1,14 @@
 #include "crawl/error_page.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 #include "crawl/html_escape.h"
-#include "crawl/text_file.h"
+#include "platform/atomic_file.h"
 
 namespace qvl {
 
@@ -21,10 +26,30 @@ std::string ErrorPageText(const char* address) {
   return page;
 }
 
+// True when the file at path holds exactly text; read only when the sizes
+// agree, so a stored page of any other size costs one stat.
+bool FileHoldsText(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              static_cast<std::size_t>(info.st_size) == text.size();
+  std::string held(same ? text.size() : 0, '\0');
+  std::size_t done = 0;
+  while (same && done < held.size()) {
+    const ssize_t got = ::read(fd, held.data() + done, held.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) same = false;
+    if (got > 0) done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return same && held == text;
+}
+
 }  // namespace
 
 bool WriteErrorPage(const char* path, const char* address) {
-  return WriteTextFile(path, ErrorPageText(address));
+  return WriteFileAtomically(path, ErrorPageText(address));
 }
 
 bool IsErrorPage(const char* path, const char* address) {

@@ -5,15 +5,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/file_dates.h"
 
 namespace qvl {
 
 namespace {
 
-bool CopyBytes(int in, int out) {
+bool CopyBytes(int in, AtomicFile& out) {
   char buffer[16384];
   for (;;) {
     const ssize_t got = ::read(in, buffer, sizeof buffer);
@@ -22,14 +24,7 @@ bool CopyBytes(int in, int out) {
       if (errno == EINTR) continue;
       return false;
     }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      done += put;
-    }
+    if (!out.Write(buffer, static_cast<std::size_t>(got))) return false;
   }
 }
 
@@ -38,25 +33,12 @@ bool CopyBytes(int in, int out) {
 bool CopyFileWithDate(const char* from, const char* to, const DateStamp& date) {
   const int in = ::open(from, O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  const int out = ::open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  const bool copied = CopyBytes(in, out);
+  std::unique_ptr<AtomicFile> out = AtomicFile::Create(to);
+  const bool copied = out && CopyBytes(in, *out);
   ::close(in);
-  const bool closed = ::close(out) == 0;
-  if (!copied || !closed) {
-    ::unlink(to);
-    return false;
-  }
   // The date decides when the copy is fetched again; without it the copy
   // would pass for a new one.
-  if (!SetFileDate(to, date)) {
-    ::unlink(to);
-    return false;
-  }
-  return true;
+  return copied && out->SetDate(date) && out->Commit();
 }
 
 bool MoveFileOver(const char* from, const char* to) {
@@ -64,13 +46,7 @@ bool MoveFileOver(const char* from, const char* to) {
   if (errno != EXDEV) return false;
   DateStamp date;
   if (!GetFileDate(from, &date)) date = DateNow();
-  // Copied beside the target first, so a failed copy never costs the old file.
-  const std::string part = std::string(to) + ".qvl-part";
-  if (!CopyFileWithDate(from, part.c_str(), date)) return false;
-  if (std::rename(part.c_str(), to) != 0) {
-    ::unlink(part.c_str());
-    return false;
-  }
+  if (!CopyFileWithDate(from, to, date)) return false;
   ::unlink(from);
   return true;
 }

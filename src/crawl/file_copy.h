@@ -5,8 +5,9 @@
 
 namespace qvl {
 
-// Copies from to to (replacing it) and gives the copy the date; false when
-// either file cannot be opened or a write fails (a partial copy is removed).
+// Copies from to to (replacing it whole) and gives the copy the date; false,
+// with to left as it was, when either file cannot be opened or a write or
+// the date fails.
 [[nodiscard]] bool CopyFileWithDate(const char* from, const char* to, const DateStamp& date);
 
 // Moves from over to: a rename where possible, otherwise a copy that keeps

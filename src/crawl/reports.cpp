@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "crawl/html_escape.h"
-#include "crawl/text_file.h"
 #include "net/format_elapsed.h"
+#include "platform/atomic_file.h"
 
 namespace qvl {
 
@@ -27,7 +27,7 @@ bool WriteIndexPage(const char* path, const std::vector<IndexLine>& lines) {
     page += "</a></li>\n";
   }
   page += kIndexFooter;
-  return WriteTextFile(path, page);
+  return WriteFileAtomically(path, page);
 }
 
 bool WriteEmailList(const char* path, const EmailCollector& collector) {

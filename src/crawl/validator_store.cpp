@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "net/http_request.h"
+#include "platform/atomic_file.h"
 
 namespace qvl {
 namespace {
@@ -63,17 +64,9 @@ void ValidatorStore::Load(const char* path) {
 }
 
 bool ValidatorStore::Save(const char* path) const {
-  const std::string temporary = std::string(path) + ".new";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fprintf(file, "%s\n", kHeaderLine) > 0;
-  for (const auto& [url, v] : entries_) {
-    ok = ok && std::fprintf(file, "%s\t%s\t%s\n", url.c_str(), v.etag.c_str(), v.lastModified.c_str()) > 0;
-  }
-  ok = std::fclose(file) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), path) == 0) return true;
-  std::remove(temporary.c_str());
-  return false;
+  std::string text = std::string(kHeaderLine) + "\n";
+  for (const auto& [url, v] : entries_) text += url + "\t" + v.etag + "\t" + v.lastModified + "\n";
+  return WriteFileAtomically(path, text);
 }
 
 const StoredValidators* ValidatorStore::Find(const std::string& url) const {

@@ -1,5 +1,6 @@
 #pragma once
-// Finding the desktop's web browser and starting programs without a shell.
+// Finding the desktop's web browser and starting it, or any program,
+// without a shell.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -39,5 +40,41 @@ ProgramStarter& SystemProgramStarter();
 // Opens a document with the desktop's handler: xdg-open with the path as one
 // argument.
 [[nodiscard]] bool OpenDocument(const char* path, ProgramStarter& starter = SystemProgramStarter());
+
+// ---- The user's web browser --------------------------------------------
+
+// The program part of the desktop's registered browser command, into
+// destination (size bytes). True when the result is not empty.
+bool DetectBrowser(char* destination, std::size_t size);
+// The same cut applied to a given registered command line: up to its first
+// field code (%u, %f, ...; "%%" is a literal "%") or its first word that
+// begins with "-", without trailing blanks.
+bool BrowserProgramOf(const char* command, char* destination, std::size_t size);
+
+// Whether webBrowser, taken whole as a file name, names an existing program;
+// a command line with quotes or arguments counts as not existing.
+[[nodiscard]] bool BrowserCommandExists(const char* webBrowser);
+
+// The page or address as the browser's one argument: double quotes
+// percent-encoded, and a leading "-" guarded by "./" so a stored page's
+// name can never be taken for an option.
+std::string BrowserArgument(const char* target);
+
+// argv for a registered command with target in place of its placeholder
+// (%u %U %f %F; the rest of the line is dropped); other field codes are
+// dropped, "%%" is a "%". Without a placeholder the command runs as it is.
+// False when the command has no program.
+[[nodiscard]] bool RegisteredBrowserArgv(const char* command, const char* target,
+                                         std::vector<std::string>* argv);
+
+// Starts the chosen browser (a command line, or the path of a program, which
+// is one word even with blanks in it) with target as its one last argument.
+[[nodiscard]] bool LaunchWithBrowser(const char* webBrowser, const char* target,
+                                     ProgramStarter& starter = SystemProgramStarter());
+
+// Starts the desktop's registered browser command with target put in place
+// of its placeholder.
+[[nodiscard]] bool LaunchWithRegisteredBrowser(const char* target,
+                                               ProgramStarter& starter = SystemProgramStarter());
 
 }  // namespace qvl

@@ -70,18 +70,6 @@ inline int MaxPerHostNumber(const TPreferences& prefs) {
 
 inline int ProxyPortNumber(const TPreferences& prefs) { return static_cast<std::uint16_t>(prefs.ProxyPort); }
 
-// The program part of the desktop's registered browser command, into
-// destination (size bytes). True when the result is not empty.
-bool DetectBrowser(char* destination, std::size_t size);
-// The same cut applied to a given registered command line: up to its first
-// field code (%u, %f, ...; "%%" is a literal "%") or its first word that
-// begins with "-", without trailing blanks.
-bool BrowserProgramOf(const char* command, char* destination, std::size_t size);
-
-// Whether WebBrowser, taken whole as a file name, names an existing program;
-// a command line with quotes or arguments counts as not existing.
-[[nodiscard]] bool BrowserCommandExists(const char* webBrowser);
-
 // 1 when the file was read; 0 when it cannot be opened or is not a
 // preferences file, and then prefs keeps the values it had.
 [[nodiscard]] int LoadPreferences(TPreferences* prefs, const char* path);
@@ -99,27 +87,5 @@ std::string PreferencesPath();
 // LoadPreferences returned.
 // A null path means PreferencesPath().
 [[nodiscard]] int LoadStartupPreferences(TPreferences* prefs, const char* path = nullptr);
-
-// The page or address as the browser's one argument: double quotes
-// percent-encoded, and a leading "-" guarded by "./" so a stored page's
-// name can never be taken for an option.
-std::string BrowserArgument(const char* target);
-
-// argv for a registered command with target in place of its placeholder
-// (%u %U %f %F; the rest of the line is dropped); other field codes are
-// dropped, "%%" is a "%". Without a placeholder the command runs as it is.
-// False when the command has no program.
-[[nodiscard]] bool RegisteredBrowserArgv(const char* command, const char* target,
-                                         std::vector<std::string>* argv);
-
-// Starts prefs.WebBrowser with target as its one last argument. A WebBrowser
-// that names an existing program is one word even with blanks in it.
-[[nodiscard]] bool LaunchWithBrowser(const TPreferences& prefs, const char* target,
-                                     ProgramStarter& starter = SystemProgramStarter());
-
-// Starts the desktop's registered browser command with target put in place
-// of its placeholder.
-[[nodiscard]] bool LaunchWithRegisteredBrowser(const char* target,
-                                               ProgramStarter& starter = SystemProgramStarter());
 
 }  // namespace qvl

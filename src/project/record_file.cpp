@@ -12,43 +12,12 @@
 #include <random>
 
 #include "common/little_endian.h"
-#include "platform/paths.h"
+#include "platform/atomic_file.h"
 
 namespace qvl {
 namespace {
 
 constexpr int kMaxTextLength = 32767;
-
-// A symbolic link is written through, so the link itself survives a save.
-std::string ResolveTarget(const char* path) {
-  struct stat info;
-  if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(path, resolved)) return resolved;
-  }
-  return path;
-}
-
-// O_EXCL on a fresh random name: never follows or reuses someone else's file.
-int CreateTemporary(const std::string& target, mode_t mode, std::string& name) {
-  std::random_device seed;
-  std::mt19937 generator(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".~%08x", static_cast<unsigned>(generator()));
-    name = target + suffix;
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-void SyncDirectory(const std::string& path) {
-  int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // best effort: the rename itself already happened
-  ::close(fd);
-}
 
 }  // namespace
 
@@ -62,86 +31,52 @@ std::unique_ptr<TRecordFile> TRecordFile::Open(const char* path, bool forWriting
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<TRecordFile>(PrivateTag{}, fd, false, path, "");
+    return std::make_unique<TRecordFile>(PrivateTag{}, fd, nullptr);
   }
 
-  std::string target = ResolveTarget(path);
-  mode_t mode = options.ownerOnly ? 0600 : 0666;
-  struct stat existing;
-  bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists) {
-    // Refuse what truncating in place would have refused.
-    if (S_ISDIR(existing.st_mode)) {
-      errno = EISDIR;
-      return nullptr;
-    }
-    if (::access(target.c_str(), W_OK) != 0) return nullptr;
-  }
-  std::string temporary;
-  int fd = CreateTemporary(target, mode, temporary);
-  if (fd < 0) return nullptr;
-  // A save by rename keeps the file's mode; a file that now holds a secret
-  // loses the rights of group and others before it takes the old one's place.
-  if (exists) ::fchmod(fd, existing.st_mode & (options.ownerOnly ? 07700 : 07777));
-  return std::make_unique<TRecordFile>(PrivateTag{}, fd, true, target, temporary);
+  AtomicFileOptions atomic;
+  atomic.ownerOnly = options.ownerOnly;
+  atomic.durable = true;
+  std::unique_ptr<AtomicFile> out = AtomicFile::Create(path, atomic);
+  if (!out) return nullptr;
+  return std::make_unique<TRecordFile>(PrivateTag{}, -1, std::move(out));
 }
 
-TRecordFile::TRecordFile(PrivateTag, int fd, bool writing, std::string target, std::string temporary)
+TRecordFile::TRecordFile(PrivateTag, int fd, std::unique_ptr<AtomicFile> out)
     : fd_(fd),
-      writing_(writing),
-      target_(std::move(target)),
-      temporary_(std::move(temporary)),
+      writing_(out != nullptr),
+      out_(std::move(out)),
       buffer_(std::make_unique<unsigned char[]>(kBufferSize)) {}
 
-TRecordFile::~TRecordFile() { Discard(); }
-
-void TRecordFile::Discard() {
+TRecordFile::~TRecordFile() {
   if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (writing_ && !temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
+}
+
+void TRecordFile::MarkFailed() {
+  if (out_) out_->MarkFailed();
 }
 
 bool TRecordFile::Close() {
-  if (fd_ < 0) return false;
   if (!writing_) {
+    if (fd_ < 0) return false;
     ::close(fd_);
     fd_ = -1;
     return true;
   }
-  bool ok = FlushBuffer() && !writeFailed_ && ::fsync(fd_) == 0;
-  ok = (::close(fd_) == 0) && ok;
-  fd_ = -1;
-  if (ok && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
-    temporary_.clear();
-    SyncDirectory(target_);
-    return true;
-  }
-  Discard();
-  return false;
-}
-
-bool TRecordFile::WriteAll(const unsigned char* data, std::size_t n) {
-  while (n > 0) {
-    ssize_t written = ::write(fd_, data, n);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    n -= static_cast<std::size_t>(written);
-  }
-  return true;
+  if (!out_) return false;
+  const bool flushed = FlushBuffer();
+  std::unique_ptr<AtomicFile> out = std::move(out_);
+  return flushed && out->Commit();
 }
 
 bool TRecordFile::FlushBuffer() {
-  if (position_ > 0 && !writeFailed_) {
-    if (!WriteAll(buffer_.get(), static_cast<std::size_t>(position_))) writeFailed_ = true;
-  }
+  const bool ok = position_ == 0 || out_->Write(buffer_.get(), static_cast<std::size_t>(position_));
   position_ = 0;
-  return !writeFailed_;
+  return ok;
 }
 
 int TRecordFile::WriteBytes(const void* data, int n) {
-  if (!writing_ || fd_ < 0 || n <= 0) return 0;
+  if (!out_ || n <= 0) return 0;
   if (n > kBufferSize) n = kBufferSize;
   // A field is never split across a flush.
   if (position_ + n > kBufferSize - 1) static_cast<void>(FlushBuffer());  // a failure waits for Close()

@@ -13,6 +13,8 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/atomic_file.h"
+
 namespace qvl {
 
 struct RecordFileOptions {
@@ -34,8 +36,8 @@ class TRecordFile {
   [[nodiscard]] static std::unique_ptr<TRecordFile> Open(const char* path, bool forWriting,
                                                          RecordFileOptions options = {});
 
-  // Only Open() can name the tag.
-  TRecordFile(PrivateTag, int fd, bool writing, std::string target, std::string temporary);
+  // Only Open() can name the tag: a descriptor to read, or the file to write.
+  TRecordFile(PrivateTag, int fd, std::unique_ptr<AtomicFile> out);
   TRecordFile(const TRecordFile&) = delete;
   TRecordFile& operator=(const TRecordFile&) = delete;
   // Closes a reading file; discards an unclosed writing file's temporary,
@@ -50,7 +52,7 @@ class TRecordFile {
   [[nodiscard]] bool IsWriting() const { return writing_; }
   // A field writer that could not produce its field makes Close() fail, so
   // an incomplete file never replaces the old one.
-  void MarkFailed() { writeFailed_ = true; }
+  void MarkFailed();
 
   // n is lowered to the buffer size. Errors of the underlying write are
   // remembered for Close(), not reported here. Result: n.
@@ -114,18 +116,14 @@ class TRecordFile {
 
  private:
   [[nodiscard]] bool FlushBuffer();
-  [[nodiscard]] bool WriteAll(const unsigned char* data, std::size_t n);
   void SkipBytes(long n);
   int ReadInto(unsigned char* data, int n);
   int ReadIntegerBytes(unsigned char* bytes, int width);
-  void Discard();
 
-  int fd_ = -1;
+  int fd_ = -1;  // reading
   bool writing_ = false;
-  bool writeFailed_ = false;
   bool atEnd_ = false;
-  std::string target_;
-  std::string temporary_;
+  std::unique_ptr<AtomicFile> out_;  // writing, until Close()
   int filled_ = 0;
   int position_ = 0;
   std::unique_ptr<unsigned char[]> buffer_;

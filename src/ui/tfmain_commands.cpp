@@ -69,7 +69,7 @@ void TFMain::ScanURLfromclipboard1Click() {
 
 void TFMain::LaunchOrComplain(const char* target, bool openAsDocument) {
   if (openAsDocument && OpenDocument(target, services_.starter)) return;
-  if (LaunchWithBrowser(prefs_, target, services_.starter)) return;
+  if (LaunchWithBrowser(prefs_.WebBrowser, target, services_.starter)) return;
   if (LaunchWithRegisteredBrowser(target, services_.starter)) return;
   ShowMessage(kBrowserFailed, MessageIcon::Stop);
 }

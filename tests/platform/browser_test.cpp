@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <vector>
+
+#include "common/bounded.h"
 #include "support/scoped_env.h"
 
 namespace qvl {
@@ -10,6 +14,7 @@ namespace {
 
 using testing::ScopedEnv;
 using testing::ScratchDir;
+using Argv = std::vector<std::string>;
 
 // A desktop made by the test: its own XDG config and data directories.
 class FakeDesktop : public ::testing::Test {
@@ -132,6 +137,96 @@ TEST(OpenDocument, PassesThePathAsOneArgument) {
   using Argv = std::vector<std::string>;
   EXPECT_EQ(starter.started,
             (std::vector<Argv>{{"xdg-open", "/base/My Site/index.htm"}, {"xdg-open", "./-rf.htm"}}));
+}
+
+TEST(BrowserProgramOf, KeepsTheProgramPartOfTheCommand) {
+  struct Case {
+    const char* command;
+    const char* program;
+  } cases[] = {
+      {"/usr/bin/firefox %u", "/usr/bin/firefox"},
+      {"firefox-esr --new-window %u", "firefox-esr"},  // "-" inside a name is no option
+      {"\"/opt/My Browser/br\" -new %U", "\"/opt/My Browser/br\""},
+      {"\"/opt/a -b/br\" %U", "\"/opt/a -b/br\""},
+      {"/opt/a\\ -b/br -x", "/opt/a\\ -b/br"},      // an escaped blank starts no word
+      {"/usr/bin/browser   ", "/usr/bin/browser"},  // no code, no option: whole, trimmed
+      {"env A=1 web %i %u", "env A=1 web"},
+      {"web100%% %f", "web100%"},
+      {"--only-options", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    char program[255];
+    EXPECT_EQ(BrowserProgramOf(c.command, program, sizeof program), c.program[0] != '\0');
+    EXPECT_STREQ(program, c.program) << c.command;
+  }
+}
+
+TEST(RegisteredBrowserArgv, PutsThePageInPlaceOfThePlaceholder) {
+  struct Case {
+    const char* command;
+    const char* target;
+    Argv argv;
+  } cases[] = {
+      {"firefox %u", "http://a.example/", {"firefox", "http://a.example/"}},
+      {"web --new-window %U --rest dropped", "/s/My Page.htm", {"web", "--new-window", "/s/My Page.htm"}},
+      {"web %i --class %c %k %F", "/p", {"web", "--class", "/p"}},
+      {"web --url=%u", "/p", {"web", "--url=/p"}},
+      {"web \"%u\"", "/p q", {"web", "/p q"}},  // a quoted placeholder still gives one word
+      {"\"/opt/My Web/web\" %f", "/p", {"/opt/My Web/web", "/p"}},
+      {"web -x", "/p", {"web", "-x"}},  // no placeholder: started as it stands
+      {"web %u", "/a \"b\".htm", {"web", "/a %22b%22.htm"}},
+      {"web %u", "--evil.htm", {"web", "./--evil.htm"}},
+  };
+  for (const Case& c : cases) {
+    Argv argv;
+    EXPECT_TRUE(RegisteredBrowserArgv(c.command, c.target, &argv)) << c.command;
+    EXPECT_EQ(argv, c.argv) << c.command;
+  }
+  Argv argv;
+  EXPECT_FALSE(RegisteredBrowserArgv("", "/p", &argv));
+  EXPECT_FALSE(RegisteredBrowserArgv("%u", "/p", &argv));  // the page as the program
+  EXPECT_FALSE(RegisteredBrowserArgv("%i %u", "/p", &argv));
+  EXPECT_FALSE(RegisteredBrowserArgv("\"web %u", "/p", &argv));
+}
+
+TEST_F(FakeDesktop, LaunchWithRegisteredBrowserUsesTheDesktopEntry) {
+  RecordingStarter starter;
+  EXPECT_FALSE(LaunchWithRegisteredBrowser("/p.htm", starter));  // nothing registered
+  Default("config", "web.desktop");
+  Entry("data", "web.desktop", "");
+  EXPECT_FALSE(LaunchWithRegisteredBrowser("/p.htm", starter));  // empty value
+  EXPECT_TRUE(starter.started.empty());
+  Entry("data", "web.desktop", "web --new %u");
+  EXPECT_TRUE(LaunchWithRegisteredBrowser("/s/p q.htm", starter));
+  EXPECT_EQ(starter.started, (std::vector<Argv>{{"web", "--new", "/s/p q.htm"}}));
+}
+
+TEST(LaunchWithBrowser, AddsThePageAsOneArgument) {
+  RecordingStarter starter;
+  char browser[255];
+  CopyBounded(browser, "\"/opt/My Web/web\" --private");
+  EXPECT_TRUE(LaunchWithBrowser(browser, "/s/a \"b\"; rm -rf ~.htm", starter));
+  ASSERT_EQ(starter.started.size(), 1u);
+  EXPECT_EQ(starter.started[0], (Argv{"/opt/My Web/web", "--private", "/s/a %22b%22; rm -rf ~.htm"}));
+
+  // A command line that cannot hold the whole page is not started without
+  // it; the page counts with the two quotes that would enclose it.
+  std::string target = "/" + std::string(2023 - std::strlen(browser) - 4, 'a');
+  EXPECT_TRUE(LaunchWithBrowser(browser, target.c_str(), starter));
+  EXPECT_FALSE(LaunchWithBrowser(browser, (target + "a").c_str(), starter));
+  CopyBounded(browser, "");
+  EXPECT_FALSE(LaunchWithBrowser(browser, "/p", starter));
+  EXPECT_EQ(starter.started.size(), 2u);
+
+  // A browser chosen as a file whose path holds blanks is started as it is.
+  ScratchDir bin;
+  std::string spaced = bin.Write("My Web/web", "#!/bin/sh\n");
+  chmod(spaced.c_str(), 0755);
+  CopyBounded(browser, spaced.c_str());
+  EXPECT_TRUE(LaunchWithBrowser(browser, "/p", starter));
+  ASSERT_EQ(starter.started.size(), 3u);
+  EXPECT_EQ(starter.started[2], (Argv{spaced, "/p"}));
 }
 
 }  // namespace

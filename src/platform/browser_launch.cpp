@@ -1,9 +1,9 @@
+// Starting the user's browser on a stored page or an address.
 #include <cstring>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
 #include "platform/browser.h"
-#include "project/preferences.h"
 
 namespace qvl {
 namespace {
@@ -103,14 +103,14 @@ bool RegisteredBrowserArgv(const char* command, const char* target, std::vector<
   return !argv->empty() && !(*argv)[0].empty();
 }
 
-bool LaunchWithBrowser(const TPreferences& prefs, const char* target, ProgramStarter& starter) {
+bool LaunchWithBrowser(const char* webBrowser, const char* target, ProgramStarter& starter) {
   std::string argument = BrowserArgument(target);
   // Measured as the command line "browser \"argument\"" would be.
-  if (std::strlen(prefs.WebBrowser) + 1 + argument.size() + 2 > kMaxLaunchLength) return false;
+  if (std::strlen(webBrowser) + 1 + argument.size() + 2 > kMaxLaunchLength) return false;
   std::vector<std::string> argv;
-  if (BrowserCommandExists(prefs.WebBrowser))
-    argv.push_back(prefs.WebBrowser);  // a program path with blanks is one word
-  else if (!SplitCommandLine(prefs.WebBrowser, &argv))
+  if (BrowserCommandExists(webBrowser))
+    argv.push_back(webBrowser);  // a program path with blanks is one word
+  else if (!SplitCommandLine(webBrowser, &argv))
     return false;
   argv.push_back(argument);
   return starter.Start(argv);

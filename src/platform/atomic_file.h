@@ -1,0 +1,67 @@
+#pragma once
+// The one way a file is replaced: written beside its target under a fresh
+// name and renamed over it by Commit(), so a crash, a kill or a full disk in
+// the middle leaves either the old file or the new one, never a mix.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/date_stamp.h"
+
+namespace qvl {
+
+struct AtomicFileOptions {
+  // Create the file readable by its owner only (files holding passwords).
+  // An existing target keeps its own mode otherwise.
+  bool ownerOnly = false;
+  // Flush to the disk before the rename: for files whose loss costs the
+  // user's work (projects, preferences, the URL database).
+  bool durable = false;
+};
+
+class AtomicFile {
+  struct PrivateTag {
+    explicit PrivateTag() = default;
+  };
+
+ public:
+  // Nothing when the target is a directory or not writable, or the
+  // temporary file cannot be created. A symbolic link is written through.
+  static std::unique_ptr<AtomicFile> Create(const char* path, AtomicFileOptions options = {});
+
+  // Only Create() can name the tag.
+  AtomicFile(PrivateTag, int fd, std::string target, std::string temporary, bool durable);
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  // Without a successful Commit() the temporary goes and the target stays.
+  ~AtomicFile();
+
+  // Every byte, or false; a failed write also makes Commit() fail.
+  [[nodiscard]] bool Write(const void* data, std::size_t n);
+  [[nodiscard]] bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+  // The file's own date once it is in place; false when it cannot be set.
+  [[nodiscard]] bool SetDate(const DateStamp& date);
+  // A writer that could not produce its content keeps the old file.
+  void MarkFailed() { failed_ = true; }
+
+  // Puts the new file in the target's place; false, with the target as it
+  // was and the temporary removed, when any write, the sync or the rename
+  // failed.
+  [[nodiscard]] bool Commit();
+
+ private:
+  void Discard();
+
+  int fd_;
+  std::string target_;
+  std::string temporary_;
+  bool durable_;
+  bool failed_ = false;
+};
+
+// The whole text as the new content of path.
+[[nodiscard]] bool WriteFileAtomically(const char* path, std::string_view text,
+                                       AtomicFileOptions options = {});
+
+}  // namespace qvl

@@ -1,0 +1,95 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/file_dates.h"
+#include "support/scoped_env.h"
+
+namespace qvl {
+namespace {
+
+using testing::ScratchDir;
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Everything in the directory, so a temporary left behind shows.
+int EntryCount(const std::string& dir) {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++count;
+  return count;
+}
+
+TEST(AtomicFile, OnlyACommittedWriteReplacesTheTarget) {
+  ScratchDir dir;
+  const std::string path = dir.Write("page.htm", "old");
+  const struct {
+    const char* name;
+    bool markFailed;
+    bool commit;
+    const char* expected;
+  } cases[] = {
+      {"committed", false, true, "new"},
+      {"abandoned", false, false, "old"},
+      {"marked failed", true, true, "old"},
+  };
+  for (const auto& c : cases) {
+    dir.Write("page.htm", "old");
+    {
+      auto file = AtomicFile::Create(path.c_str());
+      ASSERT_TRUE(file) << c.name;
+      ASSERT_TRUE(file->Write("new"));
+      if (c.markFailed) file->MarkFailed();
+      if (c.commit) {
+        EXPECT_EQ(file->Commit(), !c.markFailed) << c.name;
+      }
+    }
+    EXPECT_EQ(Contents(path), c.expected) << c.name;
+    EXPECT_EQ(EntryCount(dir.Path()), 1) << c.name << ": no temporary is left";
+  }
+}
+
+TEST(AtomicFile, KeepsTheDateAndTheModeAndWritesThroughLinks) {
+  ScratchDir dir;
+  const std::string real = dir.Write("real.htm", "old");
+  ::chmod(real.c_str(), 0640);
+  const std::string link = dir / "link.htm";
+  std::filesystem::create_symlink(real, link);
+  const DateStamp date{.day = 3, .month = 2, .year = 2001, .hour = 4, .minute = 5, .second = 6};
+  {
+    auto file = AtomicFile::Create(link.c_str());
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Write("new"));
+    ASSERT_TRUE(file->SetDate(date));
+    ASSERT_TRUE(file->Commit());
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Contents(real), "new");
+  DateStamp stored;
+  ASSERT_TRUE(GetFileDate(real.c_str(), &stored));
+  EXPECT_EQ(stored, date);
+  struct stat info;
+  ASSERT_EQ(::stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(AtomicFile, RefusesTargetsThatCannotBeReplaced) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "folder");
+  EXPECT_FALSE(AtomicFile::Create((dir / "folder").c_str()));
+  EXPECT_FALSE(AtomicFile::Create((dir / "missing/x.htm").c_str()));
+  EXPECT_FALSE(AtomicFile::Create(""));
+  EXPECT_FALSE(WriteFileAtomically((dir / "folder").c_str(), "text"));
+  ASSERT_TRUE(WriteFileAtomically((dir / "x.txt").c_str(), "text"));
+  EXPECT_EQ(Contents(dir / "x.txt"), "text");
+}
+
+}  // namespace
+}  // namespace qvl
