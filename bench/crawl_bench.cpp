@@ -91,7 +91,9 @@ struct Fixture {
     qvl::UrlDatabase database;
     const qvl::StorageLayout layout =
         qvl::MakeStorageLayout(project->BaseDir, projectFile.c_str(), project->StorageMode, "");
-    if (!database.Load(qvl::CompanionFile(layout, qvl::CompanionKind::Database).c_str())) return false;
+    if (database.Load(qvl::CompanionFile(layout, qvl::CompanionKind::Database).c_str()) !=
+        qvl::DatabaseLoad::Loaded)
+      return false;
     for (const auto* list : {&site.pages, &site.files}) {
       for (const std::string& path : *list) {
         const int index = database.Find(nginx->Url(path).c_str());

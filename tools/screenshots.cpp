@@ -53,16 +53,16 @@ bool MainWindow(const QString& out) {
 
 // The download dialog once several connections are busy.
 bool DownloadDialog(const QString& out) {
-  qvl::testing::TestHttpServer server;
+  qvl::testing_support::TestHttpServer server;
   std::string links;
   for (int i = 1; i <= 8; ++i) {
     const std::string name = "/docs/chapter-" + std::to_string(i) + "-of-the-long-manual.html";
     links += "<a href=\"" + name + "\">" + std::to_string(i) + "</a> ";
-    server.Route(name, qvl::testing::Reply::Html("<html><title>" + name + "</title>" + std::string(30000, 'x'))
+    server.Route(name, qvl::testing_support::Reply::Html("<html><title>" + name + "</title>" + std::string(30000, 'x'))
                            .InPieces(1000, 40 + 10 * i));
   }
-  server.Route("/", qvl::testing::Reply::Html("<html><title>Manual</title><body>" + links + "</body></html>"));
-  qvl::ui::testing::MainFixture fixture;
+  server.Route("/", qvl::testing_support::Reply::Html("<html><title>Manual</title><body>" + links + "</body></html>"));
+  qvl::testing_support::MainFixture fixture;
   auto project = qvl::NewProject();
   auto entry = qvl::NewEntryFromURL(server.Url("/").c_str());
   entry->MaxLevels = 2;

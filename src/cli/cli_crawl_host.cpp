@@ -71,7 +71,7 @@ void CliCrawlHost::CheckInterrupt() {
   cancelRequested_ = true;
   if (control_ != nullptr) control_->Cancel();
   ClearDisplay();
-  std::fprintf(err_, "qvl: cancelling; press Ctrl-C again to stop at once\n");
+  std::fprintf(err_, "qvl: cancelling; the database and the index page are saved first\n");
 }
 
 void CliCrawlHost::AddRow(int index, const char* location, const char* status) {
@@ -160,6 +160,12 @@ void CliCrawlHost::ShowMessage(const char* text) {
   }
   std::fprintf(out_, "%s\n", text);
   std::fflush(out_);
+}
+
+void CliCrawlHost::ReportProblem(const char* text) {
+  ClearDisplay();
+  std::fprintf(err_, "qvl: %s\n", text);
+  dirty_ = true;
 }
 
 int CliCrawlHost::RunProcessing(const char* caption, const char* label, const std::function<int()>& job) {

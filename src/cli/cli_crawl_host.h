@@ -32,6 +32,7 @@ class CliCrawlHost : public CrawlHost {
   void ShowCounters(const CounterDisplay& counters) override;
   [[nodiscard]] bool AskYesNo(const char* question) override;
   void ShowMessage(const char* text) override;
+  void ReportProblem(const char* text) override;
   [[nodiscard]] int RunProcessing(const char* caption, const char* label,
                                   const std::function<int()>& job) override;
   void AddressFinished(const char* address, AddressOutcome outcome, const char* reason) override;

@@ -116,11 +116,16 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   const StorageLayout layout = MakeStorageLayout(project.BaseDir, projectFile, project.StorageMode, "");
   host.PrintEndReport(CompanionFile(layout, CompanionKind::Log), summary.brokenLinks);
   if (host.Cancelled()) return kExitCancelled;
+  if (summary.diskFull) {
+    std::fprintf(io.err, "qvl: the crawl stopped: the disk of %s is full\n", project.BaseDir);
+    return kExitSomeFailed;
+  }
   if (summary.lowDiskSpace) {
     std::fprintf(io.err, "qvl: the crawl stopped: less than %d MB free on the disk of %s\n", prefs.MinDisk,
                  project.BaseDir);
     return kExitSomeFailed;
   }
+  if (summary.saveFailures > 0 || summary.leftOut > 0) return kExitSomeFailed;
   return summary.finished > summary.succeeded || host.Failures() > 0 ? kExitSomeFailed : kExitOk;
 }
 
@@ -169,14 +174,15 @@ std::unique_ptr<TProject> MirrorProject(const Arguments& args, const char* addre
   if (::stat(path.c_str(), &info) == 0) {
     project = ReadProjectFile(path.c_str(), io.err);
     if (!project) return nullptr;
-    // A mirror directory that was moved still holds the copy: follow it
-    // rather than make the old place again.
-    if (project->BaseDir[0] != '\0' && ::stat(project->BaseDir, &info) != 0) {
-      const std::string here = AbsoluteDirectory(dir);
-      std::fprintf(io.err, "qvl: %s: the copy's directory %s is gone; the copy is now kept in %s\n",
-                   path.c_str(), project->BaseDir, here.c_str());
-      CopyBounded(project->BaseDir, here.c_str());
+    // The mirror is the directory named, wherever the project file says its
+    // copy was kept: a mirror that was copied or moved updates itself, never
+    // the place it came from.
+    const std::string here = AbsoluteDirectory(dir);
+    if (project->BaseDir[0] != '\0' && here != project->BaseDir) {
+      std::fprintf(io.err, "qvl: %s: the copy is now kept in %s (the project named %s)\n", path.c_str(),
+                   here.c_str(), project->BaseDir);
     }
+    CopyBounded(project->BaseDir, here.c_str());
   } else {
     project = NewProject();
     CopyBounded(project->BaseDir, AbsoluteDirectory(dir).c_str());
@@ -251,7 +257,13 @@ int CommandPages(int argc, char** argv, const CommandIo& io) {
       project->BaseDir, ::realpath(path, absolute) != nullptr ? absolute : path, project->StorageMode, "");
   const std::string databasePath = CompanionFile(layout, CompanionKind::Database);
   UrlDatabase database;
-  if (!database.Load(databasePath.c_str())) {
+  const DatabaseLoad loaded = database.Load(databasePath.c_str());
+  if (loaded == DatabaseLoad::Damaged) {
+    std::fprintf(io.err, "qvl: the URL database %s is damaged; qvl update %s rebuilds it\n",
+                 databasePath.c_str(), path);
+    return kExitSomeFailed;
+  }
+  if (loaded != DatabaseLoad::Loaded) {
     std::fprintf(io.err, "qvl: %s: no stored pages (the project was not crawled in this storage mode)\n",
                  databasePath.c_str());
     return kExitUsage;

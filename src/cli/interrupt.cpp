@@ -3,29 +3,44 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstddef>
+
 namespace qvl::cli {
 
 namespace {
-// Signal state is process-wide by nature.
-volatile sig_atomic_t g_interrupts = 0;
-struct sigaction g_previous {};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kInsistingInterrupts = 3;
 
-void OnInterrupt(int) {
+// Signal state is process-wide by nature.
+volatile sig_atomic_t g_signals = 0;
+volatile sig_atomic_t g_interrupts = 0;
+struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]]{};
+
+void OnSignal(int number) {
+  g_signals = g_signals + 1;
+  if (number != SIGINT) return;
   g_interrupts = g_interrupts + 1;
-  if (g_interrupts >= 2) ::_exit(130);
+  if (g_interrupts >= kInsistingInterrupts) ::_exit(130);
 }
 }  // namespace
 
 InterruptGuard::InterruptGuard() {
+  g_signals = 0;
   g_interrupts = 0;
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, &g_previous);
+  for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+    ::sigaction(kSignals[i], &action, &g_previous[i]);
+  }
 }
 
-InterruptGuard::~InterruptGuard() { ::sigaction(SIGINT, &g_previous, nullptr); }
+InterruptGuard::~InterruptGuard() {
+  for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+    ::sigaction(kSignals[i], &g_previous[i], nullptr);
+  }
+}
 
-bool InterruptGuard::Interrupted() { return g_interrupts > 0; }
+bool InterruptGuard::Interrupted() { return g_signals > 0; }
 
 }  // namespace qvl::cli

@@ -1,12 +1,15 @@
 #pragma once
-// Ctrl-C during a crawl: the first asks the engine to cancel (the ending then
-// runs in full), a second ends the program at once with status 130.
+// Ctrl-C, SIGTERM (timeout, systemd, a shutdown) and SIGHUP (a closed
+// terminal) during a crawl ask the engine to cancel, and its ending (the
+// database, the index page, the log) then runs in full. Further signals do
+// not cut that short, except a third Ctrl-C, for a user who insists: the
+// checkpoints of the database bound what that costs.
 namespace qvl::cli {
 
 class InterruptGuard {
  public:
-  InterruptGuard();   // installs the SIGINT handler
-  ~InterruptGuard();  // restores the previous one
+  InterruptGuard();   // installs the handlers
+  ~InterruptGuard();  // restores the previous ones
   InterruptGuard(const InterruptGuard&) = delete;
   InterruptGuard& operator=(const InterruptGuard&) = delete;
 

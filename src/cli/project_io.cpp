@@ -32,7 +32,13 @@ std::string AbsoluteDirectory(const std::string& dir) {
 
 std::unique_ptr<TProject> ReadProjectFile(const char* path, std::FILE* err) {
   auto project = NewProject();
-  if (LoadProject(path, *project) == 1) return project;
+  std::string field;
+  const ProjectLoad loaded = LoadProject(path, *project, &field);
+  if (loaded == ProjectLoad::Loaded) return project;
+  if (loaded == ProjectLoad::Damaged) {
+    std::fprintf(err, "qvl: %s is damaged: %s\n", path, field.c_str());
+    return nullptr;
+  }
   struct stat info {};
   std::FILE* probe = std::fopen(path, "rb");
   if (probe == nullptr) {

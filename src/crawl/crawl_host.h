@@ -62,6 +62,10 @@ class CrawlHost {
   [[nodiscard]] virtual bool AskYesNo(const char* question) = 0;
   // A notice: the summary or a reason the crawl did not start.
   virtual void ShowMessage(const char* text) = 0;
+  // Something went wrong that the user must hear of, though the crawl goes
+  // on (a damaged database, a file that could not be saved). Blocks like
+  // ShowMessage; the default shows it as a notice.
+  virtual void ReportProblem(const char* text) { ShowMessage(text); }
   // Runs job (no network) while showing caption and label, and returns its
   // result. The job may be run on another thread while this call waits.
   [[nodiscard]] virtual int RunProcessing(const char* caption, const char* label,

@@ -19,7 +19,10 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
     MakeLocalName(name, url.c_str(), database_, storageMode_);
     index = database_.Add(url.c_str(), name);
     // A full database cannot name the file: the link keeps pointing at the web.
-    if (index < 0) return false;
+    if (index < 0) {
+      ++leftOut_;
+      return false;
+    }
     database_.Get(index).queued = false;
   }
   UrlRecord& record = database_.Get(index);

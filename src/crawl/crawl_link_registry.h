@@ -19,6 +19,8 @@ class CrawlLinkRegistry : public LinkRegistry {
   [[nodiscard]] bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
                                   LinkPlace& place) override;
 
+  // Addresses that could not be recorded because the database was full.
+  int LeftOut() const { return leftOut_; }
   // The links registered from now on are those of the page of this record.
   void BeginPage(int record) { page_ = record; }
   // The address of record failed and left no copy for its links to find.
@@ -37,6 +39,7 @@ class CrawlLinkRegistry : public LinkRegistry {
   UrlDatabase& database_;
   CrawlQueue& queue_;
   TStorageMode storageMode_;
+  int leftOut_ = 0;
   int page_ = -1;
   std::vector<std::pair<int, int>> localLinks_;  // (page, target) records, one per link
   std::set<int> failedWithoutCopy_;

@@ -1,5 +1,7 @@
 #include "crawl/crawl_scheduler.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +10,7 @@
 
 #include "common/bounded.h"
 #include "crawl/cleanup.h"
+#include "crawl/crawl_database.h"
 #include "crawl/idle_wait.h"
 #include "crawl/page_pipeline.h"
 #include "crawl/without_fragment.h"
@@ -33,19 +36,6 @@ bool CancelRequested(CrawlSession& session) {
   return session.settings.cancel.IsSet();
 }
 
-void LoadDatabase(CrawlSession& session) {
-  if (!session.rebuild) {
-    const std::string path = CompanionFile(session.layout, CompanionKind::Database);
-    if (session.database.Load(path.c_str())) {
-      session.database.SetAllQueued(false);
-      session.validators.Load(CompanionFile(session.layout, CompanionKind::Validators).c_str());
-    } else {
-      session.rebuild = true;
-    }
-  }
-  session.database.SetAllUnvisited(true);
-}
-
 void SeedQueue(CrawlSession& session) {
   TProject& project = session.project;
   for (int i = 0; i < project.Entries.Count(); ++i) {
@@ -62,6 +52,7 @@ void SeedQueue(CrawlSession& session) {
       char name[kLocalNameSize];
       MakeLocalName(name, url.c_str(), session.database, session.layout.mode);
       index = session.database.Add(url.c_str(), name);
+      if (index < 0) ++session.leftOut;
       localName = name;
     } else {
       session.database.Get(index).queued = true;
@@ -151,6 +142,7 @@ void MainLoop(CrawlSession& session, int& rows) {
     session.maxConnections = session.control.MaxConnections();
     bool moved = false;
     rows = StepAll(session, rows, &moved);
+    CheckpointIfDue(session);
     int slot = FreeSlot(session, rows);
     if (slot >= session.maxConnections) slot = -1;
     if (hasCurrent && slot == -1 && rows < session.maxConnections) {
@@ -203,40 +195,33 @@ void OfferRemoval(CrawlSession& session) {
                              [&session] { return RemoveUnusedFiles(session.database, session.layout); });
 }
 
-// A file the crawl could not write is named in the summary: without the
-// database the next update fetches everything again, and a missing index
-// page or list would otherwise go unnoticed.
-void NoteUnwritten(std::string& notes, const char* what, const std::string& path) {
-  notes += "\n";
-  notes += what;
-  notes += " could not be written: ";
-  notes += path;
-}
-
-std::string WriteCompanions(CrawlSession& session) {
-  std::string notes;
-  if (session.emails.enabled && session.emails.count > 0) {
-    const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
-    if (!WriteEmailList(path.c_str(), session.emails)) NoteUnwritten(notes, "The e-mail list", path);
-  }
-  OfferRemoval(session);
-  if (session.counters.finished > 0) {
-    const std::string path = CompanionFile(session.layout, CompanionKind::Database);
-    if (!session.database.Save(path.c_str())) NoteUnwritten(notes, "The URL database", path);
-    session.validators.Save(CompanionFile(session.layout, CompanionKind::Validators).c_str());
-  }
-  const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
-  if (!WriteIndexPage(index.c_str(), IndexPageLines(session.project, session.database, session.layout))) {
-    NoteUnwritten(notes, "The index page", index);
-  }
-  if (!session.log.IsOpen()) {
-    NoteUnwritten(notes, "The log", CompanionFile(session.layout, CompanionKind::Log));
-  }
-  return notes;
+void ReportLeftOut(CrawlSession& session) {
+  session.leftOut += session.registry.LeftOut();
+  if (session.leftOut == 0) return;
+  char message[kMessageSize];
+  std::snprintf(message, sizeof message,
+                "the URL database is full (%d addresses): %d more addresses were left out, and the pages "
+                "linking to them point at the web",
+                UrlDatabase::kMaxRecords, session.leftOut);
+  session.host.ReportProblem(message);
 }
 
 void EndCrawl(CrawlSession& session, int& rows) {
-  const std::string unwritten = WriteCompanions(session);
+  if (session.emails.enabled && session.emails.count > 0) {
+    const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
+    errno = 0;
+    if (!WriteEmailList(path.c_str(), session.emails)) {
+      ReportSaveFailure(session, "the e-mail list", path, errno);
+    }
+  }
+  OfferRemoval(session);
+  if (session.counters.finished > 0) SaveDatabaseAtEnd(session);
+  ReportLeftOut(session);
+  const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
+  errno = 0;
+  if (!WriteIndexPage(index.c_str(), IndexPageLines(session.project, session.database, session.layout))) {
+    ReportSaveFailure(session, "the index page", index, errno);
+  }
   SetNetTimeout(session.settings, 0, false);
   while (rows > 0) session.host.DeleteRow(--rows);
   session.host.EndCrawlDisplay();
@@ -244,10 +229,19 @@ void EndCrawl(CrawlSession& session, int& rows) {
   char summary[kMessageSize];
   FormatSummary(summary, session.counters.elapsed, session.counters.succeeded, session.counters.finished,
                 session.emails.enabled, session.emails.count);
-  AppendBounded(summary, unwritten.c_str());
+  // Named in the summary too: a missing index page or list would otherwise
+  // go unnoticed.
+  AppendBounded(summary, session.unwritten.c_str());
   session.host.ShowMessage(summary);
-  session.log.Finish(session.counters.elapsed, session.counters.succeeded, session.counters.finished,
-                     session.emails.enabled ? session.emails.count : 0);
+  const std::string log = CompanionFile(session.layout, CompanionKind::Log);
+  if (session.log.IsOpen() &&
+      !session.log.Finish(session.counters.elapsed, session.counters.succeeded, session.counters.finished,
+                          session.emails.enabled ? session.emails.count : 0)) {
+    // A log cut short by a full disk tells less than none.
+    const int error = errno;
+    ::unlink(log.c_str());
+    ReportSaveFailure(session, "the log", log, error);
+  }
 }
 
 Resolver& ResolverOf(CrawlSession& session, const CrawlServices& services) {
@@ -378,14 +372,24 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   TProject& project = session->project;
   session->rebuild = rebuild;
   session->freeMegabytes = services.freeMegabytes ? services.freeMegabytes : FreeMegabytes;
+  // Nothing of the project is touched before the lock is held.
+  const LockResult lock = LockProject(*session);
+  if (lock != LockResult::Acquired) {
+    summary.startProblem = lock == LockResult::HeldElsewhere ? CrawlSummary::StartProblem::Project
+                                                             : CrawlSummary::StartProblem::FileSystem;
+    return summary;
+  }
+  RemoveLeftovers(session->layout);
   SetUpNetwork(*session, cache, services);
-  session->log.Open(CompanionFile(session->layout, CompanionKind::Log).c_str());
+  const std::string log = CompanionFile(session->layout, CompanionKind::Log);
+  errno = 0;
+  if (!session->log.Open(log.c_str())) ReportSaveFailure(*session, "the log", log, errno);
   if (session->tlsSetup == TlsSetup::CaFileUnreadable) {
     session->log.Warning(std::string("cannot read the trusted certificate file ") + prefs.CaFile +
                          "; only the system's certificates are trusted");
   }
   session->counters.startTick = NetNow(session->settings);
-  LoadDatabase(*session);
+  OpenDatabase(*session);
   SeedQueue(*session);
   session->maxConnections = control.AdoptMaxConnections(prefs.MaxConnections);
   // An update without a database of an earlier crawl copies the site anew.
@@ -401,11 +405,14 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   Drain(*session, rows);
   summary.cancelled = CancelRequested(*session);
   summary.lowDiskSpace = session->lowDiskSpace;
+  summary.diskFull = session->diskFull;
   EndCrawl(*session, rows);
   TearDownNetwork(*session, services);
   summary.finished = session->counters.finished;
   summary.succeeded = session->counters.succeeded;
   summary.emails = session->emails.count;
+  summary.saveFailures = session->saveFailures;
+  summary.leftOut = session->leftOut;
   summary.brokenLinks = session->registry.CountBrokenLinks();
   summary.changes = ProjectChangesBetween(original, project);
   return summary;

@@ -25,6 +25,7 @@
 #include "net/net_settings.h"
 #include "net/tls_socket_io.h"
 #include "pages/email_collector.h"
+#include "platform/file_lock.h"
 #include "project/preferences.h"
 #include "project/project.h"
 
@@ -53,6 +54,14 @@ struct ConnectionSlot {
   bool stylesheet = false;
   // The final file held a good copy before this fetch; a failure keeps it.
   bool hadGoodCopy = false;
+  // The record's state when the slot took the item: what a checkpoint
+  // writes while the page is not yet in place.
+  UrlState startState = UrlState::Pending;
+  // Body bytes at the last free-space check.
+  long long bodyChecked = 0;
+  // A failed page whose good copy was kept: it is scanned again so that
+  // what it links to stays in use.
+  bool rescanKept = false;
   // The receive low-water mark set on the transfer's socket for the idle
   // wait (1 is the socket's own).
   int lowWater = 1;
@@ -120,6 +129,9 @@ struct CrawlSession {
   std::unique_ptr<ConnectionPool> pool;
 
   UrlDatabase database;
+  // A rebuild's view of the database it replaces, when there was one: it
+  // tells which file at a path is the stored copy of the same address.
+  std::unique_ptr<UrlDatabase> previous;
   ValidatorStore validators;
   CrawlQueue queue;
   CrawlLinkRegistry registry;
@@ -133,6 +145,18 @@ struct CrawlSession {
   CrawlLog log;
   std::function<long(const char*)> freeMegabytes;
   bool lowDiskSpace = false;
+  bool diskFull = false;
+  // Only one crawl at a time works on a project's database and files.
+  std::unique_ptr<FileLock> lock;
+  int saveFailures = 0;
+  // The files that could not be saved, one line each, for the summary.
+  std::string unwritten;
+  int leftOut = 0;
+  // The database is saved along the way, so that a crash or a kill costs
+  // at most the work since the last checkpoint.
+  std::uint32_t checkpointTick = 0;
+  int checkpointFinished = 0;
+  bool checkpointReported = false;
 };
 
 }  // namespace qvl

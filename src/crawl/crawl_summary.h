@@ -34,7 +34,14 @@ struct CrawlSummary {
   // The crawl stopped itself because the disk ran short (cancelled is then
   // set too, as the crawl ended the way a cancel ends it).
   bool lowDiskSpace = false;
+  // The crawl stopped because a write found the disk full.
+  bool diskFull = false;
   bool started = false;
+  // Files that could not be saved (database, index page, e-mail list, log)
+  // and addresses a full database left out; either makes the crawl's result
+  // a failure.
+  int saveFailures = 0;
+  int leftOut = 0;
   // Why a crawl that did not start could not: the project as given, or the
   // disk (a base or temporary directory that cannot be made).
   enum class StartProblem { None, Project, FileSystem };

@@ -1,5 +1,10 @@
 #include "crawl/error_page.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 #include "pages/html_escape.h"
@@ -7,7 +12,9 @@
 
 namespace qvl {
 
-bool WriteErrorPage(const char* path, const char* address) {
+namespace {
+
+std::string ErrorPageText(const char* address) {
   std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Not available: ";
   AppendHtmlEscaped(page, address);
   page +=
@@ -16,7 +23,37 @@ bool WriteErrorPage(const char* path, const char* address) {
   page += "\">";
   AppendHtmlEscaped(page, address);
   page += "</a>.</p>\n</body>\n</html>\n";
-  return WriteFileAtomically(path, page);
+  return page;
+}
+
+// True when the file at path holds exactly text; read only when the sizes
+// agree, so a stored page of any other size costs one stat.
+bool FileHoldsText(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              static_cast<std::size_t>(info.st_size) == text.size();
+  std::string held(same ? text.size() : 0, '\0');
+  std::size_t done = 0;
+  while (same && done < held.size()) {
+    const ssize_t got = ::read(fd, held.data() + done, held.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) same = false;
+    if (got > 0) done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return same && held == text;
+}
+
+}  // namespace
+
+bool WriteErrorPage(const char* path, const char* address) {
+  return WriteFileAtomically(path, ErrorPageText(address));
+}
+
+bool IsErrorPage(const char* path, const char* address) {
+  return FileHoldsText(path, ErrorPageText(address));
 }
 
 }  // namespace qvl

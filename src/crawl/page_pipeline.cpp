@@ -1,9 +1,11 @@
 #include "crawl/page_pipeline.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -24,6 +26,9 @@
 namespace qvl {
 
 namespace {
+
+// Body bytes between two looks at the free disk space.
+constexpr long long kBodyCheckBytes = 1024 * 1024;
 
 void SetStatus(CrawlSession& session, const ConnectionSlot& slot, const char* location, const char* status) {
   SetRow(session.rows[slot.index], location, status);
@@ -61,6 +66,27 @@ void KeepValidators(CrawlSession& session, const ConnectionSlot& slot, TransferR
   session.validators.Set(slot.itemCopy.url, r.etag, r.last_modified);
 }
 
+// Whether the file at the slot's path is a good copy of this very address,
+// which a failed fetch must leave in place.
+bool HoldsStoredCopy(const CrawlSession& session, const ConnectionSlot& slot, const UrlRecord& record) {
+  const char* path = slot.finalPath.c_str();
+  if (!FileExists(path) || IsErrorPage(path, slot.item.url.c_str()) ||
+      IsErrorPage(path, record.Url().c_str())) {
+    return false;
+  }
+  // A record loaded from the database owns its file once a fetch of it
+  // succeeded (a failure since then kept that copy).
+  if (!record.addedNow) return record.state != UrlState::Pending;
+  // A rebuild names its records afresh: the file is this address's only
+  // when the database it replaces stored the same address under the name.
+  if (!session.rebuild || !session.previous) return false;
+  const int old = session.previous->Find(record.Url().c_str());
+  if (old < 0) return false;
+  const UrlRecord& before = session.previous->Get(old);
+  return before.state != UrlState::Pending && EqualNoCase(before.Url().c_str(), record.Url().c_str()) &&
+         EqualNoCase(before.LocalName().c_str(), record.LocalName().c_str());
+}
+
 // Named a stylesheet; one declared so by its server is found when it
 // arrives.
 bool IsStylesheetCopy(const QueueItem& item) {
@@ -81,15 +107,17 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   record.notHtml = slot.item.notHtml;
   SetStatus(session, slot, slot.item.url.c_str(), kStatusInitial);
 
-  // A rebuild starts from an empty database: a file already at the path is
-  // the copy an earlier crawl stored, and a failed fetch must not cost it.
-  slot.hadGoodCopy = record.state != UrlState::Failed;
+  slot.startState = record.state;
+  slot.hadGoodCopy = HoldsStoredCopy(session, slot, record);
+  slot.rescanKept = false;
   slot.fileDate = DateStamp{};
   slot.mustFetch = ShouldFetch(slot.finalPath.c_str(), slot.rebuild, session.project.DaysUpdate, DateNow(),
                                &slot.fileDate);
   // The date is read only from a stored, non-empty file.
   slot.conditional = !slot.rebuild && record.state == UrlState::Stored && slot.fileDate.year != 0;
-  if (record.state == UrlState::Failed) slot.mustFetch = true;
+  // Only a fetch that succeeded makes the file at the path this address's:
+  // a file found beside a record that never got there may be another's.
+  if (record.state != UrlState::Stored) slot.mustFetch = true;
   slot.stylesheet = IsStylesheetCopy(slot.item);
   slot.toTemporary = slot.item.notHtml == 0 || slot.stylesheet;
   slot.keepStoredCopy = false;
@@ -126,14 +154,13 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   record.unvisited = !keepCopy;
   if (!keepCopy) {
     session.registry.NoteFailedWithoutCopy(slot.record);
-    if (record.notHtml == 0) {
-      // The address is recorded as failed either way; only the local link
-      // to it stays dead without the error page.
-      static_cast<void>(WriteErrorPage(slot.finalPath.c_str(), address));
-    } else {
+    // An error page that cannot be written whole is no page at all.
+    if (record.notHtml != 0 || !WriteErrorPage(slot.finalPath.c_str(), address)) {
       ::unlink(slot.finalPath.c_str());
     }
   }
+  // Its links are still followed, as if the copy had been fetched now.
+  slot.rescanKept = keepCopy && slot.toTemporary && slot.state != SlotState::Finish;
   session.log.Failed(address, reason);
   session.host.AddressFinished(address, AddressOutcome::Failed, reason);
   char status[ConnectionRow::kTextSize];
@@ -141,13 +168,22 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   SetStatus(session, slot, nullptr, status);
 }
 
+// A full disk fails every address after it too: the crawl stops, keeping
+// what it has, rather than trade the rest for error pages.
+void StopForFullDisk(CrawlSession& session) {
+  session.diskFull = true;
+  session.settings.cancel.Set();
+}
+
 void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
+  if (slot.transfer.error == teDiskFull) StopForFullDisk(session);
   RecordFailure(session, slot, slot.item.url.c_str(), reason);
 }
 
 void StoringFailed(CrawlSession& session, ConnectionSlot& slot, const char* address, int error) {
+  if (error == ENOSPC || error == EDQUOT) StopForFullDisk(session);
   char reason[120];
   std::snprintf(reason, sizeof reason, "the file could not be stored: %s",
                 error != 0 ? std::strerror(error) : "write failed");
@@ -185,14 +221,54 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     // address again.
     StoringFailed(session, slot, slot.item.url.c_str(), errno);
   }
-  if (!EqualNoCase(slot.request.final_url, slot.item.url.c_str())) {
-    session.database.SetFinalUrl(index, slot.request.final_url);
+  // The last fetch decides: a redirect that has gone away no longer steers
+  // the page.
+  const bool moved = !EqualNoCase(slot.request.final_url, slot.item.url.c_str());
+  session.database.SetFinalUrl(index, moved ? slot.request.final_url : "");
+}
+
+// Bytes of the body so far; past what the progress count holds, the file
+// itself tells.
+long long BodyBytes(const ConnectionSlot& slot) {
+  if (slot.progress.received < INT_MAX) return slot.progress.received;
+  struct stat info {};
+  return ::stat(slot.tempPath.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : INT_MAX;
+}
+
+// A body larger than the per-file limit, or one that would take the disk
+// below its floor, is given up while it arrives: an endless stream must not
+// fill the disk.
+bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
+  if (slot.transfer.state != tsReceivingBody) {
+    slot.bodyChecked = 0;
+    return true;
   }
+  const long long limit = static_cast<long long>(session.prefs.MaxFileMb) * 1024 * 1024;
+  const long long bytes = BodyBytes(slot);
+  char reason[120];
+  if (bytes > limit || slot.progress.expected > limit) {
+    std::snprintf(reason, sizeof reason, "larger than the limit of %u MB per file",
+                  static_cast<unsigned>(session.prefs.MaxFileMb));
+  } else if (bytes - slot.bodyChecked >= kBodyCheckBytes) {
+    slot.bodyChecked = bytes;
+    const long free = std::min(session.freeMegabytes(session.layout.baseDir.c_str()),
+                               session.freeMegabytes(session.layout.tempDir.c_str()));
+    if (free >= session.prefs.MinDisk) return true;
+    session.lowDiskSpace = true;
+    session.settings.cancel.Set();
+    std::snprintf(reason, sizeof reason, "less than %d MB left on the disk", session.prefs.MinDisk);
+  } else {
+    return true;
+  }
+  AbortTransfer(slot.transfer);
+  RecordFailure(session, slot, slot.item.url.c_str(), reason);
+  return false;
 }
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   const TransferResult result = StepTransfer(slot.transfer);
-  if (result == TransferResult::Busy) return SlotState::Transfer;
+  if (result == TransferResult::Busy)
+    return BodyWithinBounds(session, slot) ? SlotState::Transfer : SlotState::Finish;
   if (result == TransferResult::Done || result == TransferResult::NotModified) {
     TransferSucceeded(session, slot, result);
   } else {
@@ -280,6 +356,17 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   return placed;
 }
 
+// The kept copy of a failed page goes through the scanner like a fresh one;
+// should that fail, the copy simply stays as it is.
+void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
+  DateStamp date;
+  if (!GetFileDate(slot.finalPath.c_str(), &date)) date = DateNow();
+  if (!CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), date)) return;
+  const std::string status = session.rows[slot.index].status;
+  ScanStoredPage(session, slot, false);
+  SetStatus(session, slot, nullptr, status.c_str());
+}
+
 SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   const int index = slot.record;
   bool stored = session.database.Get(index).state == UrlState::Stored;
@@ -289,7 +376,9 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   const std::string address = slot.item.url;
   const std::string finalUrl = session.database.Get(index).FinalUrl();
   if (!finalUrl.empty()) {
-    if (entry.AltHost[0] == '\0') {
+    // Only where the starting page itself went is the entry's other name
+    // for its server; a page redirected elsewhere says nothing about the rest.
+    if (entry.AltHost[0] == '\0' && IsStartingAddress(address.c_str(), entry.URL)) {
       char host[kHostSize];
       SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
       CopyBounded(entry.AltHost, host);
@@ -300,6 +389,8 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   if (stored && slot.toTemporary && !ScanStoredPage(session, slot, startingPage)) {
     StoringFailed(session, slot, address.c_str(), errno);
     stored = false;
+  } else if (slot.rescanKept) {
+    RescanKeptCopy(session, slot);
   }
   if (stored) session.host.AddressFinished(address.c_str(), slot.outcome, "");
   ++session.counters.finished;

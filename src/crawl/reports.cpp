@@ -1,5 +1,7 @@
 #include "crawl/reports.h"
 
+#include <cerrno>
+
 #include "net/format_elapsed.h"
 #include "pages/html_escape.h"
 #include "platform/atomic_file.h"
@@ -32,29 +34,40 @@ bool WriteEmailList(const char* path, const EmailCollector& collector) {
   return collector.addresses.WriteLines(path) != 0;
 }
 
-void CrawlLog::Open(const char* path) { file_.reset(std::fopen(path, "w")); }
+bool CrawlLog::Open(const char* path) {
+  file_.reset(std::fopen(path, "w"));
+  error_ = 0;
+  return file_ != nullptr;
+}
 
 void CrawlLog::Failed(const char* address, const char* reason) {
   if (!file_) return;
-  if (reason != nullptr && reason[0] != '\0') {
-    std::fprintf(file_.get(), "Failed: %s (%s)\n", address, reason);
-  } else {
-    std::fprintf(file_.get(), "Failed: %s\n", address);
-  }
+  const bool written = reason != nullptr && reason[0] != '\0'
+                           ? std::fprintf(file_.get(), "Failed: %s (%s)\n", address, reason) >= 0
+                           : std::fprintf(file_.get(), "Failed: %s\n", address) >= 0;
+  if (!written && error_ == 0) error_ = errno != 0 ? errno : EIO;
 }
 
 void CrawlLog::Warning(const std::string& text) {
-  if (file_) std::fprintf(file_.get(), "Warning: %s\n", text.c_str());
+  if (file_ && std::fprintf(file_.get(), "Warning: %s\n", text.c_str()) < 0 && error_ == 0) {
+    error_ = errno != 0 ? errno : EIO;
+  }
 }
 
-void CrawlLog::Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails) {
-  if (!file_) return;
+bool CrawlLog::Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails) {
+  if (!file_) return false;
   char elapsed[kElapsedTextSize];
   FormatElapsed(elapsed, elapsed_ms);
-  std::fprintf(file_.get(), "\n");
-  std::fprintf(file_.get(), "Elapsed %s, %d of %d addresses stored, %d e-mail addresses collected\n", elapsed,
-               succeeded, finished, emails);
-  file_.reset();
+  bool written = std::fprintf(file_.get(), "\n") >= 0;
+  written =
+      std::fprintf(file_.get(), "Elapsed %s, %d of %d addresses stored, %d e-mail addresses collected\n",
+                   elapsed, succeeded, finished, emails) >= 0 &&
+      written;
+  if (!written && error_ == 0) error_ = errno != 0 ? errno : EIO;
+  std::FILE* file = file_.release();
+  if (std::fclose(file) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+  errno = error_;
+  return error_ == 0;
 }
 
 void FormatSummary(char (&out)[kMessageSize], std::uint32_t elapsed_ms, int succeeded, int finished,

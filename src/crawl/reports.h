@@ -30,22 +30,24 @@ struct IndexLine {
 // that cannot be created is simply not written.
 class CrawlLog {
  public:
-  // Replaces any earlier log; IsOpen() then says whether it could be
+  // Replaces any earlier log; false, with errno set, when it cannot be
   // created.
-  void Open(const char* path);
+  [[nodiscard]] bool Open(const char* path);
   [[nodiscard]] bool IsOpen() const { return file_ != nullptr; }
   // reason may be empty.
   void Failed(const char* address, const char* reason);
   // A line about the crawl as a whole, such as a security warning.
   void Warning(const std::string& text);
-  // An empty line, the summary line, and the log is closed.
-  void Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails);
+  // An empty line, the summary line, and the log is closed. False, with
+  // errno set, when any line of it could not be written.
+  [[nodiscard]] bool Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails);
 
  private:
   struct Closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
   std::unique_ptr<std::FILE, Closer> file_;
+  int error_ = 0;  // the first write error, kept for Finish
 };
 
 // The message shown at the end of a crawl.

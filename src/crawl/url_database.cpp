@@ -5,6 +5,7 @@
 
 #include "common/ascii.h"
 #include "pages/local_reference.h"
+#include "pages/local_segments.h"
 #include "project/project.h"
 #include "project/record_file.h"
 #include "url/percent_escapes.h"
@@ -76,22 +77,39 @@ int First(const std::unordered_map<std::string, std::vector<int>>& index, const 
   return found == index.end() ? -1 : found->second.front();
 }
 
+bool WholeText(TRecordFile& file, std::string* text, std::size_t maximum) {
+  return file.ReadTextChecked(*text, static_cast<int>(maximum)) == TRecordFile::TextRead::Whole &&
+         text->find('\0') == std::string::npos;
+}
+
+// A name for a file in one directory, never a path.
+bool IsPlainName(const std::string& name) {
+  return name.find('/') == std::string::npos && !IsUnsafeSegment(name.c_str(), name.size());
+}
+
+bool InRange(const DateStamp& d) {
+  return d.day >= 1 && d.day <= 31 && d.month >= 1 && d.month <= 12 && d.hour < 24 && d.minute < 60 &&
+         d.second <= 60;
+}
+
+// False when the record did not arrive whole or holds a value this program
+// never writes.
 bool ReadRecord(TRecordFile& file, UrlRecord* record, std::string* url, std::string* finalUrl,
                 std::string* localName) {
-  *url = file.ReadTextAlloc(2000);
-  *localName = file.ReadTextAlloc(260);
-  *finalUrl = file.ReadTextAlloc(2000);
-  bool ok = file.ReadByteEnum(record->state) == 1;
-  ok &= file.ReadU8(record->notHtml) == 1;
-  record->title = file.ReadTextAlloc(2000);
-  ok &= file.ReadU8(record->level) == 1;
-  ok &= file.ReadS16(record->entryIndex) == 2;
-  ok &=
-      file.ReadBytes(record->reserved, sizeof record->reserved) == static_cast<int>(sizeof record->reserved);
+  bool ok = WholeText(file, url, UrlDatabase::kMaxUrlLength) && !url->empty();
+  ok = ok && WholeText(file, localName, UrlDatabase::kMaxLocalNameLength) && IsPlainName(*localName);
+  ok = ok && WholeText(file, finalUrl, UrlDatabase::kMaxUrlLength);
+  ok = ok && file.ReadByteEnum(record->state) == 1 && record->state <= UrlState::Failed;
+  ok = ok && file.ReadU8(record->notHtml) == 1 && record->notHtml <= 1;
+  ok = ok && WholeText(file, &record->title, UrlDatabase::kMaxTitleLength);
+  ok = ok && file.ReadU8(record->level) == 1;
+  ok = ok && file.ReadS16(record->entryIndex) == 2 && record->entryIndex >= 0;
+  ok = ok &&
+       file.ReadBytes(record->reserved, sizeof record->reserved) == static_cast<int>(sizeof record->reserved);
   unsigned char date[kDateStampFileSize];
-  ok &= file.ReadBytes(date, sizeof date) == static_cast<int>(sizeof date);
-  record->firstSeen = UnpackDateStamp(date);
-  return ok;
+  ok = ok && file.ReadBytes(date, sizeof date) == static_cast<int>(sizeof date);
+  if (ok) record->firstSeen = UnpackDateStamp(date);
+  return ok && InRange(record->firstSeen);
 }
 
 void WriteRecord(TRecordFile& file, const UrlRecord& record) {
@@ -111,21 +129,23 @@ void WriteRecord(TRecordFile& file, const UrlRecord& record) {
 }
 }  // namespace
 
-bool UrlDatabase::Load(const char* path) {
+DatabaseLoad UrlDatabase::Load(const char* path) {
   auto file = TRecordFile::Open(path, false);
-  if (!file || file->CheckMagic(kMagic) != 1) return false;
+  if (!file || file->CheckMagic(kMagic) != 1) return DatabaseLoad::Missing;
   std::int16_t count = 0;
-  if (file->ReadS16(count) != 2 || count > kMaxRecords) return false;
+  if (file->ReadS16(count) != 2 || count < 0 || count > kMaxRecords) return DatabaseLoad::Damaged;
   std::vector<UrlRecord> loaded;
-  loaded.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+  loaded.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     UrlRecord record;
-    if (!ReadRecord(*file, &record, &record.url_, &record.finalUrl_, &record.localName_)) break;
+    if (!ReadRecord(*file, &record, &record.url_, &record.finalUrl_, &record.localName_)) {
+      return DatabaseLoad::Damaged;
+    }
     loaded.push_back(std::move(record));
   }
   records_ = std::move(loaded);
   Reindex();
-  return true;
+  return DatabaseLoad::Loaded;
 }
 
 bool UrlDatabase::Save(const char* path) const {
@@ -155,6 +175,7 @@ int UrlDatabase::Add(const char* address, const char* localName) {
   record.localName_ = std::string(localName).substr(0, kMaxLocalNameLength);
   record.firstSeen = DateNow();
   record.queued = true;
+  record.addedNow = true;
   if (!Append(std::move(record))) return -1;
   return Count() - 1;
 }

@@ -17,6 +17,11 @@ namespace qvl {
 
 enum class UrlState : std::uint8_t { Pending = 0, Stored = 1, Failed = 2 };
 
+// Missing: no file, unreadable, or not a database (its magic differs).
+// Damaged: a database whose records end before its count or hold values out
+// of range; none of it is taken.
+enum class DatabaseLoad { Loaded, Missing, Damaged };
+
 class UrlDatabase;
 
 struct UrlRecord {
@@ -35,6 +40,8 @@ struct UrlRecord {
   // Memory only.
   bool queued = false;
   bool unvisited = false;
+  // Made by the running crawl: no file on disk can be its own yet.
+  bool addedNow = false;
 
  private:
   friend class UrlDatabase;
@@ -54,9 +61,10 @@ class UrlDatabase {
   UrlDatabase(const UrlDatabase&) = delete;
   UrlDatabase& operator=(const UrlDatabase&) = delete;
 
-  // Leaves the database as it was when the file cannot be opened, its magic
-  // differs, or it is damaged (a count above the list limit).
-  [[nodiscard]] bool Load(const char* path);
+  // Leaves the database as it was unless the whole file loaded.
+  [[nodiscard]] DatabaseLoad Load(const char* path);
+  // Atomic: the old file stays unless the new one was written whole. False,
+  // with errno set where known, when it could not be.
   [[nodiscard]] bool Save(const char* path) const;
 
   [[nodiscard]] int Count() const { return static_cast<int>(records_.size()); }

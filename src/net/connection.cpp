@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "net/host_cache.h"
 #include "net/http_response.h"
 #include "net/socket.h"
 #include "net/tls_socket_io.h"
@@ -24,6 +25,18 @@ StepResult FailWith(NetConnection& c, TransferError failure, std::string reason)
   c.failure = failure;
   c.failure_reason = std::move(reason);
   return Fail(c);
+}
+
+// A cached address that no longer answers may be an old one: the name is
+// looked up afresh once before the connection fails.
+StepResult FailConnect(NetConnection& c) {
+  if (!c.lookup.fromCache || c.net->cache == nullptr || NetCancelled(*c.net->settings)) return Fail(c);
+  CloseConnection(c);
+  c.net->cache->Forget(c.lookup.name);
+  const std::string name = c.lookup.name;
+  StartLookup(c.lookup, *c.net, name.c_str(), c.progress);
+  c.state = csResolving;
+  return StepResult::Again;
 }
 
 StepResult BeginHandshake(NetConnection& c) {
@@ -130,7 +143,8 @@ StepResult ResolveStep(NetConnection& c) {
 
 // After a failed attempt, the next of the name's addresses, if any.
 StepResult TryNextAddress(NetConnection& c) {
-  if (c.address_index + 1 >= c.addresses.count || NetCancelled(*c.net->settings)) return Fail(c);
+  if (NetCancelled(*c.net->settings)) return Fail(c);
+  if (c.address_index + 1 >= c.addresses.count) return FailConnect(c);
   CloseConnection(c);
   ++c.address_index;
   c.state = csCreating;

@@ -1,25 +1,33 @@
 #include "net/host_cache.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "platform/paths.h"
 #include "project/record_file.h"
 
 namespace qvl {
 
-std::uint32_t HostCache::Find(const char* name) const {
+std::int64_t HostCache::Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::uint32_t HostCache::Find(const char* name, std::int64_t now) const {
   for (const Entry& entry : entries_) {
-    if (entry.name == name) return entry.address;
+    if (entry.name == name && entry.added <= now && now - entry.added < kLifetimeSeconds)
+      return entry.address;
   }
   return kAddressNone;
 }
 
-void HostCache::Add(const char* name, std::uint32_t address) {
+void HostCache::Add(const char* name, std::uint32_t address, std::int64_t now) {
   if (Count() < kCapacity) {
-    entries_.push_back(Entry{name, address});
+    entries_.push_back(Entry{name, address, now});
   } else {
-    entries_[0] = Entry{name, address};
+    entries_[0] = Entry{name, address, now};
   }
+}
+
+void HostCache::Forget(const char* name) {
+  std::erase_if(entries_, [name](const Entry& entry) { return entry.name == name; });
 }
 
 bool HostCache::Load(const char* path) {
@@ -34,9 +42,22 @@ bool HostCache::Load(const char* path) {
     unsigned char bytes[4];
     // A file cut short ends the list instead of adding entries made of nothing.
     if (file->ReadBytes(bytes, 4) != 4) break;
-    Entry entry{std::move(name), 0};
+    Entry entry{std::move(name), 0, 0};
     std::memcpy(&entry.address, bytes, 4);  // stored as in memory: network order
     entries_.push_back(std::move(entry));
+  }
+  // The dates, one per entry, when the file has them all; entries without
+  // one count as expired and are looked up again.
+  if (count != entries_.size()) return true;
+  std::vector<std::int64_t> added(entries_.size(), 0);
+  bool dated = true;
+  for (std::int64_t& when : added) {
+    std::uint32_t seconds = 0;
+    dated = dated && file->ReadU32(seconds) == 4;
+    when = seconds;
+  }
+  if (dated) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].added = added[i];
   }
   return true;
 }
@@ -50,6 +71,7 @@ bool HostCache::Save(const char* path) const {
     file->WriteText(entry.name.c_str());
     file->WriteBytes(&entry.address, 4);
   }
+  for (const Entry& entry : entries_) file->WriteU32(static_cast<std::uint32_t>(entry.added));
   return file->Close();
 }
 

@@ -89,6 +89,7 @@ void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, Pr
   AbandonLookup(lookup, net);
   lookup.state = lsNeedsLookup;
   lookup.address = kAddressNone;
+  lookup.fromCache = false;
   lookup.addresses = AddressList{};
   CopyBounded(lookup.name, name);
   if (progress != nullptr) progress->text = lookup.name;
@@ -102,7 +103,10 @@ void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, Pr
   }
   if (net.cache != nullptr) {
     std::uint32_t cached = net.cache->Find(lookup.name);
-    if (cached != kAddressNone) FoundOne(lookup, Ipv4Address(cached));
+    if (cached != kAddressNone) {
+      FoundOne(lookup, Ipv4Address(cached));
+      lookup.fromCache = true;
+    }
   }
 }
 

@@ -23,6 +23,9 @@ struct HostLookup {
   LookupState state = lsNeedsLookup;
   int slot = -1;
   std::uint32_t request = 0;  // the slot's request while waiting
+  // The address came from the host cache: a connect that fails looks the
+  // name up again once.
+  bool fromCache = false;
 };
 
 enum LookupSlotState : unsigned char { slFree = 0, slPending = 1, slDone = 2, slFailed = 3 };

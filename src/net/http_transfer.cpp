@@ -383,6 +383,12 @@ TransferResult StepTransfer(HttpTransfer& t) {
   return TransferResult::Failed;
 }
 
+void AbortTransfer(HttpTransfer& t) {
+  CloseConnection(t.connection);
+  t.file.Close();
+  t.state = tsFailed;
+}
+
 void DescribeTransferError(const HttpTransfer& t, char* output, std::size_t size) {
   const TransferRequest* request = t.transfer;
   // Through a proxy, a name or connection failure is the proxy's, not the site's.

@@ -114,6 +114,10 @@ void StartTransfer(HttpTransfer& transfer, const NetContext& net, TransferReques
                    ProgressEvent* progress);
 // Never blocks.
 TransferResult StepTransfer(HttpTransfer& transfer);
+// Gives up a transfer in progress (a body beyond what the caller accepts):
+// the connection and the output file are closed, and the next step reports
+// the transfer failed.
+void AbortTransfer(HttpTransfer& transfer);
 
 // The levels below the transfer, for its own use and for tests.
 void StartRequest(HttpTransfer& transfer, TransferRequest& request, const DateStamp* date,

@@ -55,7 +55,11 @@ std::unique_ptr<AtomicFile> AtomicFile::Create(const char* path, AtomicFileOptio
   struct stat existing;
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   // Refuse what truncating in place would have refused.
-  if (exists && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) return nullptr;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  if (exists && ::access(target.c_str(), W_OK) != 0) return nullptr;
   std::string temporary;
   const int fd = CreateTemporary(target, mode, temporary);
   if (fd < 0) return nullptr;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_lock.h"
+
 namespace qvl {
 
 class PrivateTempDir {
@@ -12,14 +14,19 @@ class PrivateTempDir {
   };
 
  public:
-  // Makes a fresh directory (mkdtemp, mode 0700) under CacheDirectory();
-  // null when it cannot be made.
+  // Makes a fresh directory (mkdtemp, mode 0700) under CacheDirectory(),
+  // locked for as long as the object lives; null when it cannot be made.
   [[nodiscard]] static std::unique_ptr<PrivateTempDir> Create();
+
+  // Removes the directories that crawls which ended without their ending
+  // (a kill, a crash) left behind: those whose lock nobody holds.
+  static void RemoveAbandoned();
 
   // Removes the directory and every file in it.
   ~PrivateTempDir();
   // Only Create() can name the tag.
-  PrivateTempDir(PrivateTag, std::string path) : path_(std::move(path)) {}
+  PrivateTempDir(PrivateTag, std::string path, std::unique_ptr<FileLock> lock)
+      : path_(std::move(path)), lock_(std::move(lock)) {}
   PrivateTempDir(const PrivateTempDir&) = delete;
   PrivateTempDir& operator=(const PrivateTempDir&) = delete;
 
@@ -28,6 +35,7 @@ class PrivateTempDir {
 
  private:
   std::string path_;
+  std::unique_ptr<FileLock> lock_;
 };
 
 }  // namespace qvl

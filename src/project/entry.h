@@ -78,5 +78,8 @@ void NormaliseEntryURL(TEntry& entry);
 void SaveEntry(TRecordFile& file, const TEntry& entry);
 // Nothing when the file has already ended.
 [[nodiscard]] std::unique_ptr<TEntry> LoadEntry(TRecordFile& file);
+// Nothing, with *damaged naming the first field that ended early or holds
+// a value no writer gives it, unless the whole entry arrived in range.
+[[nodiscard]] std::unique_ptr<TEntry> LoadWholeEntry(TRecordFile& file, const char** damaged);
 
 }  // namespace qvl

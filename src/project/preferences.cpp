@@ -68,6 +68,7 @@ void DefaultPreferences(TPreferences* prefs) {
   prefs->ProxyPort = 0;
   prefs->ShowAbout = 1;
   prefs->MaxPerHost = kDefaultMaxPerHost;
+  prefs->MaxFileMb = kDefaultMaxFileMb;
 }
 
 int LoadPreferences(TPreferences* prefs, const char* path) {
@@ -100,6 +101,10 @@ int LoadPreferences(TPreferences* prefs, const char* path) {
   f.ReadTextInto(prefs->CaFile, kMaxLastProject);
   ReadU8Field(f, &prefs->AcceptUnverified);
   ReadS16Field(f, &prefs->MaxPerHost);
+  std::uint32_t maxFileMb = 0;
+  if (f.ReadU32(maxFileMb) == 4 && maxFileMb >= 1 && maxFileMb <= kLargestMaxFileMb) {
+    prefs->MaxFileMb = maxFileMb;
+  }
   return 1;
 }
 
@@ -142,6 +147,7 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   f.WriteText(prefs.CaFile);
   f.WriteU8(prefs.AcceptUnverified);
   f.WriteS16(prefs.MaxPerHost);
+  f.WriteU32(prefs.MaxFileMb);
   // Without a usable key the password would be lost: keep the old file.
   if (!passwordKept) f.MarkFailed();
   return file->Close();

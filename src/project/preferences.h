@@ -39,7 +39,13 @@ struct TPreferences {
   char CaFile[260];               // extra trusted certificates (PEM), or empty
   std::uint8_t AcceptUnverified;  // 1: use certificates that fail verification
   std::int16_t MaxPerHost;        // connections to one host at once
+  // Appended last in the same way: the largest file a crawl stores, in
+  // megabytes.
+  std::uint32_t MaxFileMb;
 };
+
+inline constexpr std::uint32_t kDefaultMaxFileMb = 2048;
+inline constexpr std::uint32_t kLargestMaxFileMb = 1024 * 1024;
 
 // Fixed texts of the preferences file and of the carried spare fields.
 inline constexpr const char kPreferencesFileName[] = "qvl.cfg";            // 7
@@ -49,8 +55,8 @@ inline constexpr const char kDefaultSpare2[] = "Quorvalen98";              // 11
 inline constexpr const char kDefaultSpare6[] = "default";                  // 7
 
 // Sets every field to its default (10 MB, 60 s, 3 retries, 7 connections,
-// 6 per host, proxy off on port 0, about box shown, texts empty but the
-// spares).
+// 6 per host, proxy off on port 0, about box shown, files up to 2 GB, texts
+// empty but the spares).
 void DefaultPreferences(TPreferences* prefs);
 
 // The proxy port as a number: the file keeps it in 16 bits, so ports from

@@ -56,7 +56,10 @@ int ProjectDocument::LoadCurrent() {
   prompts_.ShowStatus(DocumentStatus::Loading);
   project_ = NewProject();
   modified_ = false;
-  int result = LoadProject(fileName_, *project_);
+  const ProjectLoad loaded = LoadProject(fileName_, *project_);
+  // Saving the empty project must not write over the damaged file.
+  if (loaded == ProjectLoad::Damaged) fileName_[0] = '\0';
+  const int result = loaded == ProjectLoad::Loaded ? 1 : 0;
   prompts_.ShowStatus(DocumentStatus::Ready);
   if (result) {
     RememberLastProject();

@@ -1,5 +1,8 @@
 #include "project/project_file.h"
 
+#include "common/bounded.h"
+#include "project/entry.h"
+#include "project/lists.h"
 #include "project/record_file.h"
 
 namespace qvl {
@@ -37,22 +40,81 @@ int SaveProject(const char* path, const TProject& project) {
   return file->Close() ? 1 : 0;
 }
 
-int LoadProject(const char* path, TProject& project) {
+namespace {
+
+// Reads the fields in file order, stopping at the first that is damaged.
+class ProjectReader {
+ public:
+  explicit ProjectReader(TRecordFile& file) : file_(file) {}
+  const char* Damaged() const { return damaged_; }
+
+  void S16(const char* name, std::int16_t& field, int low, int high) {
+    if (damaged_ == nullptr && (file_.ReadS16(field) != 2 || field < low || field > high)) damaged_ = name;
+  }
+  void U8(const char* name, std::uint8_t& field, int high) {
+    if (damaged_ == nullptr && (file_.ReadU8(field) != 1 || field > high)) damaged_ = name;
+  }
+  void Mode(const char* name, TStorageMode& field) {
+    if (damaged_ == nullptr && (file_.ReadByteEnum(field) != 1 || field > TStorageMode::smLong))
+      damaged_ = name;
+  }
+  // A text longer than its field becomes empty, as the format has always
+  // read it; one that ends early or has a negative length is damage.
+  template <std::size_t N>
+  void Text(const char* name, char (&field)[N]) {
+    if (damaged_ != nullptr) return;
+    std::string text;
+    const TRecordFile::TextRead read = file_.ReadTextChecked(text, static_cast<int>(N) - 1);
+    if (read == TRecordFile::TextRead::Whole) CopyBounded(field, text.c_str());
+    if (read == TRecordFile::TextRead::Short || read == TRecordFile::TextRead::Negative) damaged_ = name;
+  }
+  void Entries(TProject& project) {
+    std::int16_t count = 0;
+    S16("the entry count", count, 0, kMaxListItems);
+    for (int i = 0; i < count && damaged_ == nullptr; ++i) {
+      const char* field = nullptr;
+      std::unique_ptr<TEntry> entry = LoadWholeEntry(file_, &field);
+      if (!entry) {
+        entryField_ = "entry " + std::to_string(i + 1) + " " + field;
+        damaged_ = entryField_.c_str();
+        return;
+      }
+      // The count was checked against the list's ceiling above.
+      static_cast<void>(project.Entries.Append(std::move(entry)));
+    }
+  }
+
+ private:
+  TRecordFile& file_;
+  const char* damaged_ = nullptr;
+  std::string entryField_;
+};
+
+}  // namespace
+
+ProjectLoad LoadProject(const char* path, TProject& project, std::string* damagedField) {
   std::unique_ptr<TRecordFile> file = TRecordFile::Open(path, false);
-  if (!file) return 0;
-  if (!file->CheckMagic(kProjectMagic)) return 0;
-  file->ReadS16(project.SelIndex);
-  file->ReadTextInto(project.Description, kDescriptionMaximum);
-  file->ReadTextInto(project.BaseDir, kBaseDirMaximum);
-  project.Entries.Load(*file);
-  file->ReadU8(project.Spare1);
-  file->ReadS16(project.Spare2);
-  file->ReadS16(project.Spare3);
-  file->ReadS16(project.DaysUpdate);
-  file->ReadU8(project.ExtractEmail);
-  file->ReadByteEnum(project.StorageMode);
-  file->ReadU8(project.RemoveUnused);
-  return 1;
+  if (!file) return ProjectLoad::Unreadable;
+  if (!file->CheckMagic(kProjectMagic)) return ProjectLoad::NotProject;
+  ProjectReader reader(*file);
+  reader.S16("SelIndex", project.SelIndex, -32768, 32767);
+  reader.Text("Description", project.Description);
+  reader.Text("BaseDir", project.BaseDir);
+  reader.Entries(project);
+  reader.U8("Spare1", project.Spare1, 255);
+  reader.S16("Spare2", project.Spare2, -32768, 32767);
+  reader.S16("Spare3", project.Spare3, -32768, 32767);
+  reader.S16("DaysUpdate", project.DaysUpdate, 0, 100);
+  reader.U8("ExtractEmail", project.ExtractEmail, 1);
+  reader.Mode("StorageMode", project.StorageMode);
+  reader.U8("RemoveUnused", project.RemoveUnused, 1);
+  // Closing a file that was only read cannot fail.
+  static_cast<void>(file->Close());
+  if (reader.Damaged() == nullptr) return ProjectLoad::Loaded;
+  if (damagedField != nullptr) *damagedField = reader.Damaged();
+  // Nothing of a damaged file stays in the project.
+  project.Entries.Clear();
+  return ProjectLoad::Damaged;
 }
 
 }  // namespace qvl

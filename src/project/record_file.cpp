@@ -180,6 +180,24 @@ std::string TRecordFile::ReadTextAlloc(int limit) {
   return text;
 }
 
+TRecordFile::TextRead TRecordFile::ReadTextChecked(std::string& out, int maximum) {
+  out.clear();
+  std::int16_t stored = 0;
+  if (ReadS16(stored) != 2) return TextRead::Short;
+  if (stored < 0) return TextRead::Negative;
+  if (stored > maximum) {
+    SkipBytes(stored);
+    return TextRead::TooLong;
+  }
+  out.resize(static_cast<std::size_t>(stored));
+  const int got = ReadInto(reinterpret_cast<unsigned char*>(out.data()), stored);
+  if (got != stored) {
+    out.clear();
+    return TextRead::Short;
+  }
+  return TextRead::Whole;
+}
+
 int TRecordFile::WriteMagic(const char* magic) {
   return WriteBytes(magic, static_cast<int>(std::strlen(magic)));
 }

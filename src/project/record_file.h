@@ -75,6 +75,12 @@ class TRecordFile {
   // text. Zero-terminated semantics: the text ends at its first zero byte.
   std::string ReadTextAlloc(int limit);
 
+  // How a text field arrived, for readers that refuse a damaged file.
+  enum class TextRead { Whole, TooLong, Negative, Short };
+  // Stores the text whole (zero bytes included) when 0 <= L <= maximum and
+  // all L bytes arrived; a longer text is skipped whole and leaves out empty.
+  [[nodiscard]] TextRead ReadTextChecked(std::string& out, int maximum);
+
   // The magic's bytes alone, without length or terminator.
   int WriteMagic(const char* magic);
   // 1 only when as many bytes as the magic has were read and equal it.

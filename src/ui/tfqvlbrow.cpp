@@ -66,11 +66,13 @@ TFqvlbrow::TFqvlbrow(Prompter& prompter, ProgramStarter& starter, ListingMode& m
 bool TFqvlbrow::LoadPages(const TProject& project, const char* projectFile) {
   layout_ = MakeStorageLayout(project.BaseDir, projectFile, project.StorageMode, "");
   const std::string path = CompanionFile(layout_, CompanionKind::Database);
-  if (!database_.Load(path.c_str())) {
-    prompter_.Message(parentWidget(), kAppTitle,
-                      QString("No stored pages were found: %1 does not exist. Update the pages first.")
-                          .arg(FieldText(path.c_str())),
-                      MessageIcon::Stop);
+  const DatabaseLoad loaded = database_.Load(path.c_str());
+  if (loaded != DatabaseLoad::Loaded) {
+    const QString text =
+        loaded == DatabaseLoad::Damaged
+            ? QString("The URL database %1 is damaged. Update the pages to rebuild it.")
+            : QString("No stored pages were found: %1 does not exist. Update the pages first.");
+    prompter_.Message(parentWidget(), kAppTitle, text.arg(FieldText(path.c_str())), MessageIcon::Stop);
     return false;
   }
   FillList();

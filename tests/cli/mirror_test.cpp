@@ -90,7 +90,7 @@ TEST_F(QvlMirror, MirrorsASiteThenUpdatesIt) {
   EXPECT_EQ(moved.status, 0) << moved.out << moved.err;
   EXPECT_FALSE(Exists(Site())) << "the old place is not made again";
   EXPECT_TRUE(Exists(work_ / "moved/127.0.0.1.log"));
-  EXPECT_NE(moved.err.find("is gone"), std::string::npos) << moved.err;
+  EXPECT_NE(moved.err.find("is now kept in " + (work_ / "moved")), std::string::npos) << moved.err;
   EXPECT_NE(moved.err.find("--remove-unused has no effect"), std::string::npos) << moved.err;
 }
 

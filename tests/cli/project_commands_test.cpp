@@ -30,7 +30,7 @@ class QvlCommands : public ::testing::Test {
     qvl::testing_support::ScopedEnv config("QUORVALEN_HOME",
                                            testing_support::ConfigDirectoryUnder(home_.Path()));
     auto project = NewProject();
-    EXPECT_EQ(LoadProject(Path(name).c_str(), *project), 1);
+    EXPECT_EQ(LoadProject(Path(name).c_str(), *project), ProjectLoad::Loaded);
     return project;
   }
   std::string Bytes(const char* name) {

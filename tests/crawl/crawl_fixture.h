@@ -62,14 +62,15 @@ class CrawlFixture : public ::testing::Test {
 
   // The only entry: a page titled "Slow" linking ten pages of 200 bytes
   // that each come in four pieces 60 ms apart.
-  void ServeSlowSite(testing::TestHttpServer& server) {
+  void ServeSlowSite(testing_support::TestHttpServer& server) {
     std::string index = "<title>Slow</title>";
     for (int i = 0; i < 10; ++i) {
       const std::string name = "/p" + std::to_string(i) + ".htm";
       index += "<a href=\"" + name.substr(1) + "\">x</a>";
-      server.Route(name, testing::Reply::Html("<p>" + std::string(200, 'x') + "</p>").InPieces(50, 60));
+      server.Route(name,
+                   testing_support::Reply::Html("<p>" + std::string(200, 'x') + "</p>").InPieces(50, 60));
     }
-    server.Route("/index.htm", testing::Reply::Html(index));
+    server.Route("/index.htm", testing_support::Reply::Html(index));
     AddEntry(server.Url("/index.htm"), 2);
   }
 
@@ -77,7 +78,7 @@ class CrawlFixture : public ::testing::Test {
     return MakeStorageLayout(base_.c_str(), projectFile_.c_str(), project_->StorageMode, "");
   }
   bool LoadDatabase(UrlDatabase& database) const {
-    return database.Load(CompanionFile(Layout(), CompanionKind::Database).c_str());
+    return database.Load(CompanionFile(Layout(), CompanionKind::Database).c_str()) == DatabaseLoad::Loaded;
   }
   std::string Companion(CompanionKind kind) const { return CompanionFile(Layout(), kind); }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "crawl_fixture.h"
 #include "support/test_http_server.h"
@@ -247,6 +248,26 @@ TEST_F(CrawlTest, ACompanionFileThatCannotBeWrittenIsNamedInTheSummary) {
       std::string::npos)
       << host.messages[0];
   EXPECT_EQ(host.messages[0].find("index page"), std::string::npos) << "the index page was written";
+  ASSERT_EQ(host.problems.size(), 1u) << "reported as a problem too, with its reason";
+  EXPECT_NE(host.problems[0].find("cannot be saved: Is a directory"), std::string::npos) << host.problems[0];
+  EXPECT_EQ(summary.saveFailures, 1);
+}
+
+// What a killed save left beside the project's files goes with the next
+// crawl; a save that may be running now, and other people's files, stay.
+TEST_F(CrawlTest, TheNextCrawlRemovesTheLeftoversOfAKilledSave) {
+  fs::create_directories(base_);
+  const std::string leftover = Companion(CompanionKind::Database) + ".~0badf00d";
+  const std::string running = Companion(CompanionKind::IndexPage) + ".~Ab12Cd";
+  const std::string foreign = base_ + "/notes.txt.~1";
+  for (const std::string& path : {leftover, running, foreign}) std::ofstream(path) << "part";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  fs::last_write_time(leftover, old);
+  fs::last_write_time(foreign, old);
+  Crawl(true);
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(foreign));
 }
 
 TEST_F(CrawlTest, AllEntriesDisabledFetchNothingButWriteTheIndexPage) {

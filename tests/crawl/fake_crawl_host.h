@@ -50,6 +50,7 @@ class FakeCrawlHost : public CrawlHost {
     return answer_yes;
   }
   void ShowMessage(const char* text) override { messages.push_back(text); }
+  void ReportProblem(const char* text) override { problems.push_back(text); }
   int RunProcessing(const char* caption, const char* label, const std::function<int()>& job) override {
     processing.push_back(std::string(caption) + "|" + label);
     return job();
@@ -75,6 +76,7 @@ class FakeCrawlHost : public CrawlHost {
   std::vector<std::string> statuses;
   std::vector<std::string> questions;
   std::vector<std::string> messages;
+  std::vector<std::string> problems;
   std::vector<std::string> processing;
   std::string last_count_text;
 

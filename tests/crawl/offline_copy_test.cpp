@@ -18,10 +18,10 @@
 namespace qvl {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::Reply;
-using testing::TestHttpServer;
 using testing_support::CrawlFixture;
+using testing_support::ReadWholeFile;
+using testing_support::Reply;
+using testing_support::TestHttpServer;
 namespace fs = std::filesystem;
 
 struct Row {

@@ -54,11 +54,11 @@ TEST(Reports, LogHasFailuresThenBlankLineAndSummary) {
   const std::string path = tree / "news.log";
   {
     CrawlLog log;
-    log.Open(path.c_str());
+    ASSERT_TRUE(log.Open(path.c_str()));
     ASSERT_TRUE(log.IsOpen());
     log.Failed("http://h/missing.htm", "HTTP status 404");
     log.Failed("http://h/other.htm", "");
-    log.Finish(61000, 3, 5, 0);
+    EXPECT_TRUE(log.Finish(61000, 3, 5, 0));
     EXPECT_FALSE(log.IsOpen());
     log.Failed("http://h/late.htm", "after the end");  // ignored once closed
   }
@@ -71,10 +71,10 @@ TEST(Reports, LogHasFailuresThenBlankLineAndSummary) {
   EXPECT_EQ(text.find("late"), std::string::npos);
 
   CrawlLog unopened;
-  unopened.Open((tree / "no/dir/x.log").c_str());
+  EXPECT_FALSE(unopened.Open((tree / "no/dir/x.log").c_str()));
   EXPECT_FALSE(unopened.IsOpen());
   unopened.Failed("http://h/", "x");  // a crawl without a log runs on
-  unopened.Finish(0, 0, 0, 0);
+  EXPECT_FALSE(unopened.Finish(0, 0, 0, 0)) << "no log, nothing written";
 }
 
 TEST(Reports, SummaryMentionsEmailsOnlyWhenCollecting) {

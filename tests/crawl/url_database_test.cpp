@@ -53,7 +53,7 @@ TEST(UrlDatabaseFile, RoundTripKeepsOrderAndEveryField) {
   EXPECT_EQ(ReadAll(path).substr(0, 19), kMagic + std::string("\x03\x00", 2));
 
   UrlDatabase loaded;
-  ASSERT_TRUE(loaded.Load(path.c_str()));
+  ASSERT_EQ(loaded.Load(path.c_str()), DatabaseLoad::Loaded);
   ASSERT_EQ(loaded.Count(), 3);
   EXPECT_EQ(loaded.Get(0).Url(), "http://h/b.htm");
   EXPECT_EQ(loaded.Get(1).Url(), "http://h");
@@ -75,23 +75,85 @@ TEST(UrlDatabaseFile, OnlyTheExactMagicLoads) {
   struct Case {
     const char* name;
     std::string bytes;
-    bool loads;
+    DatabaseLoad result;
   } cases[] = {
-      {"magic and zero count", kMagic + std::string("\0\0", 2), true},
-      {"one byte changed", std::string("\x1A") + "VIXORGb0B1URL1.5" + std::string("\0\0", 2), false},
-      {"one letter's case changed", std::string("\x1A") + "vIXORGb0B1URL1.4" + std::string("\0\0", 2), false},
-      {"shorter than the magic", kMagic.substr(0, 10), false},
-      {"count above the list limit", kMagic + std::string("\xFF\x7F", 2), false},
+      {"magic and zero count", kMagic + std::string("\0\0", 2), DatabaseLoad::Loaded},
+      {"one byte changed", std::string("\x1A") + "VIXORGb0B1URL1.5" + std::string("\0\0", 2),
+       DatabaseLoad::Missing},
+      {"one letter's case changed", std::string("\x1A") + "vIXORGb0B1URL1.4" + std::string("\0\0", 2),
+       DatabaseLoad::Missing},
+      {"shorter than the magic", kMagic.substr(0, 10), DatabaseLoad::Missing},
+      {"no count", kMagic, DatabaseLoad::Damaged},
+      {"count above the list limit", kMagic + std::string("\xFF\x7F", 2), DatabaseLoad::Damaged},
+      {"negative count", kMagic + std::string("\xFF\xFF", 2), DatabaseLoad::Damaged},
   };
   for (const auto& c : cases) {
     const std::string path = TempPath("case.b1");
     WriteAll(path, c.bytes);
     UrlDatabase db;
     EXPECT_GE(db.Add("http://kept/", "kept.htm"), 0);
-    EXPECT_EQ(db.Load(path.c_str()), c.loads) << c.name;
-    EXPECT_EQ(db.Count(), c.loads ? 0 : 1) << c.name << ": a failed load leaves the database as it was";
-    EXPECT_EQ(db.Find("http://kept/"), c.loads ? -1 : 0) << c.name << ": lookups follow the loaded records";
+    const bool loads = c.result == DatabaseLoad::Loaded;
+    EXPECT_EQ(db.Load(path.c_str()), c.result) << c.name;
+    EXPECT_EQ(db.Count(), loads ? 0 : 1) << c.name << ": a failed load leaves the database as it was";
+    EXPECT_EQ(db.Find("http://kept/"), loads ? -1 : 0) << c.name << ": lookups follow the loaded records";
   }
+}
+
+// A database cut anywhere after its count, or holding a value this program
+// never writes, is refused whole: half of it would hand out names of files
+// that belong to addresses it lost.
+TEST(UrlDatabaseFile, DamagedFilesAreRefusedWhole) {
+  UrlDatabase db;
+  ASSERT_EQ(db.Add("http://h/a.htm", "a.htm"), 0);
+  ASSERT_EQ(db.Add("http://h/b.htm", "b.htm"), 1);
+  db.Get(1).title = "B";
+  const std::string path = TempPath("whole.b1");
+  ASSERT_TRUE(db.Save(path.c_str()));
+  const std::string whole = ReadAll(path);
+  // The first record: URL text at 19, local name at 35, final URL at 42.
+  ASSERT_EQ(whole.substr(21, 14), "http://h/a.htm");
+  const std::size_t state = 44;
+  const std::size_t record = state + 2 + 2 + 1 + 2 + 10 + 8 - 19;
+  ASSERT_EQ(whole.size(), kMagic.size() + 2 + record + record + 1);
+
+  for (std::size_t cut :
+       {std::size_t{19}, std::size_t{20}, std::size_t{30}, state, whole.size() / 2, whole.size() - 1}) {
+    WriteAll(path, whole.substr(0, cut));
+    UrlDatabase loaded;
+    EXPECT_EQ(loaded.Load(path.c_str()), DatabaseLoad::Damaged) << "cut at " << cut;
+    EXPECT_EQ(loaded.Count(), 0) << "cut at " << cut;
+  }
+  struct Change {
+    const char* name;
+    std::size_t offset;
+    std::string bytes;
+  } changes[] = {
+      {"state beyond Failed", state, "\x03"},
+      {"not-HTML flag beyond 1", state + 1, "\x02"},
+      {"negative entry index", state + 5, "\xFF\xFF"},
+      {"month 13 in the first-seen date", state + 2 + 2 + 1 + 2 + 10 + 1, "\x0D"},
+      {"local name holding a directory", 37, "x/a.h"},
+      {"local name holding a zero byte", 37, std::string("a\0htm", 5)},
+      {"address longer than any address", 19, "\xD0\x07"},
+  };
+  for (const auto& change : changes) {
+    std::string bytes = whole;
+    bytes.replace(change.offset, change.bytes.size(), change.bytes);
+    WriteAll(path, bytes);
+    UrlDatabase loaded;
+    EXPECT_EQ(loaded.Load(path.c_str()), DatabaseLoad::Damaged) << change.name;
+  }
+  for (const auto& [address, name] : {std::pair{"", "a.htm"}, std::pair{"http://h/up", ".."}}) {
+    UrlDatabase odd;
+    ASSERT_EQ(odd.Add(address, name), 0);
+    ASSERT_TRUE(odd.Save(path.c_str()));
+    UrlDatabase loaded;
+    EXPECT_EQ(loaded.Load(path.c_str()), DatabaseLoad::Damaged) << "'" << address << "' as '" << name << "'";
+  }
+  WriteAll(path, whole);
+  UrlDatabase loaded;
+  EXPECT_EQ(loaded.Load(path.c_str()), DatabaseLoad::Loaded);
+  EXPECT_EQ(loaded.Count(), 2);
 }
 
 TEST(UrlDatabaseFind, ComparisonFormCaseAndFinalAddress) {

@@ -75,10 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(file);
 
   auto loaded = qvl::NewProject();
-  if (qvl::LoadProject(input.c_str(), *loaded) != 1) return 0;
+  if (qvl::LoadProject(input.c_str(), *loaded) != qvl::ProjectLoad::Loaded) return 0;
+  // Loaded means in range: what the crawl counts with holds a value a writer gives.
+  Require(loaded->DaysUpdate >= 0 && loaded->DaysUpdate <= 100 && loaded->ExtractEmail <= 1 &&
+          loaded->StorageMode <= qvl::TStorageMode::smLong && loaded->RemoveUnused <= 1);
+  for (const auto& entry : loaded->Entries) {
+    Require(entry->MaxLevels >= 1 && entry->MaxLevels <= 99 &&
+            entry->QuickFilter <= qvl::TQuickFilter::qfSiteAll);
+  }
   Require(qvl::SaveProject(again.c_str(), *loaded) == 1);
   auto reloaded = qvl::NewProject();
-  Require(qvl::LoadProject(again.c_str(), *reloaded) == 1);
+  Require(qvl::LoadProject(again.c_str(), *reloaded) == qvl::ProjectLoad::Loaded);
   RequireSameProject(*loaded, *reloaded);
   return 0;
 }

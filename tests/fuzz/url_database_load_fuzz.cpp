@@ -1,5 +1,7 @@
-// The URL database loader on arbitrary bytes: no crash, and a file that
-// loads saves back to a file that loads to the same records.
+// The URL database loader on arbitrary bytes: no crash; a file that loads
+// was whole (every record it claims was there) and in range, and saves back
+// to a file that loads to the same records.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +11,24 @@
 
 #include "crawl/url_database.h"
 
+namespace {
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+void RequireInRange(const qvl::UrlRecord& r) {
+  Require(!r.Url().empty() && r.Url().size() <= qvl::UrlDatabase::kMaxUrlLength);
+  Require(r.FinalUrl().size() <= qvl::UrlDatabase::kMaxUrlLength);
+  Require(!r.LocalName().empty() && r.LocalName().size() <= qvl::UrlDatabase::kMaxLocalNameLength);
+  Require(r.LocalName().find('/') == std::string::npos && r.LocalName() != "." && r.LocalName() != "..");
+  Require(r.title.size() <= qvl::UrlDatabase::kMaxTitleLength);
+  Require(r.state <= qvl::UrlState::Failed && r.notHtml <= 1 && r.entryIndex >= 0);
+  Require(r.firstSeen.month >= 1 && r.firstSeen.month <= 12 && r.firstSeen.day >= 1 && r.firstSeen.day <= 31);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   char pattern[] = "/tmp/qvl-dbfuzz-XXXXXX";
   const int fd = ::mkstemp(pattern);
@@ -16,18 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool written = ::write(fd, data, size) == static_cast<ssize_t>(size);
   ::close(fd);
   qvl::UrlDatabase db;
-  if (written && db.Load(pattern)) {
+  if (written && db.Load(pattern) == qvl::DatabaseLoad::Loaded) {
     const std::string again = std::string(pattern) + ".again";
     qvl::UrlDatabase reloaded;
-    if (!db.Save(again.c_str()) || !reloaded.Load(again.c_str())) std::abort();
-    if (reloaded.Count() != db.Count()) std::abort();
+    Require(db.Save(again.c_str()) && reloaded.Load(again.c_str()) == qvl::DatabaseLoad::Loaded);
+    // Whole: writing the records back takes no more bytes than they came in.
+    struct stat info {};
+    Require(::stat(again.c_str(), &info) == 0 && static_cast<std::size_t>(info.st_size) <= size);
+    Require(reloaded.Count() == db.Count());
     for (int i = 0; i < db.Count(); ++i) {
       const auto& a = db.Get(i);
       const auto& b = reloaded.Get(i);
-      if (a.Url() != b.Url() || a.FinalUrl() != b.FinalUrl() || a.LocalName() != b.LocalName() ||
-          a.title != b.title || a.state != b.state || a.level != b.level || a.entryIndex != b.entryIndex) {
-        std::abort();
-      }
+      RequireInRange(a);
+      Require(a.Url() == b.Url() && a.FinalUrl() == b.FinalUrl() && a.LocalName() == b.LocalName() &&
+              a.title == b.title && a.state == b.state && a.level == b.level &&
+              a.entryIndex == b.entryIndex && a.firstSeen == b.firstSeen);
     }
     std::remove(again.c_str());
   }

@@ -75,14 +75,16 @@ TEST(HostCacheTest, TheNameAfterTheFiveHundredthReplacesTheFirstEntry) {
 
 TEST_F(HostCacheFileTest, SavesTheExactLayoutAndReadsItBackInOrder) {
   HostCache cache;
-  cache.Add("a.example", NetworkOrder(10, 0, 0, 1));
-  cache.Add("b", NetworkOrder(192, 168, 1, 20));
-  cache.Add("a.example", NetworkOrder(10, 0, 0, 2));
+  cache.Add("a.example", NetworkOrder(10, 0, 0, 1), 0x01020304);
+  cache.Add("b", NetworkOrder(192, 168, 1, 20), 0x01020305);
+  cache.Add("a.example", NetworkOrder(10, 0, 0, 2), 0x01020306);
   ASSERT_TRUE(cache.Save(path_.c_str()));
 
+  // The dates follow the entries, where a reader of the entries alone stops.
   const std::string expected =
       std::string(HostCache::kMagic) + Le16(3) + StoredEntry("a.example", "\x0a\0\0\x01") +
-      StoredEntry("b", "\xc0\xa8\x01\x14") + StoredEntry("a.example", "\x0a\0\0\x02");
+      StoredEntry("b", "\xc0\xa8\x01\x14") + StoredEntry("a.example", "\x0a\0\0\x02") +
+      "\x04\x03\x02\x01\x05\x03\x02\x01\x06\x03\x02\x01";
   EXPECT_EQ(std::strlen(HostCache::kMagic), 22u);
   EXPECT_EQ(ReadFile(), expected);
 
@@ -93,7 +95,29 @@ TEST_F(HostCacheFileTest, SavesTheExactLayoutAndReadsItBackInOrder) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(loaded.At(i).name, cache.At(i).name);
     EXPECT_EQ(loaded.At(i).address, cache.At(i).address);
+    EXPECT_EQ(loaded.At(i).added, cache.At(i).added);
   }
+}
+
+// A name is trusted for a day; entries of a file without dates are looked
+// up again at once.
+TEST_F(HostCacheFileTest, EntriesExpireAfterADay) {
+  const std::int64_t added = 1700000000;
+  HostCache cache;
+  cache.Add("moved.example", NetworkOrder(10, 0, 0, 1), added);
+  EXPECT_EQ(cache.Find("moved.example", added + HostCache::kLifetimeSeconds - 1), NetworkOrder(10, 0, 0, 1));
+  EXPECT_EQ(cache.Find("moved.example", added + HostCache::kLifetimeSeconds), kAddressNone);
+  EXPECT_EQ(cache.Find("moved.example", added - 3600), kAddressNone)
+      << "a date ahead of the clock is no date";
+  cache.Add("moved.example", NetworkOrder(10, 0, 0, 2), added + HostCache::kLifetimeSeconds);
+  EXPECT_EQ(cache.Find("moved.example", added + HostCache::kLifetimeSeconds), NetworkOrder(10, 0, 0, 2));
+  cache.Forget("moved.example");
+  EXPECT_EQ(cache.Count(), 0);
+
+  WriteFile(std::string(HostCache::kMagic) + Le16(1) + StoredEntry("old.example", "\x01\x01\x01\x01"));
+  ASSERT_TRUE(cache.Load(path_.c_str()));
+  ASSERT_EQ(cache.Count(), 1);
+  EXPECT_EQ(cache.Find("old.example"), kAddressNone);
 }
 
 TEST_F(HostCacheFileTest, ACountAboveTheCapacityLoadsFiveHundred) {

@@ -320,6 +320,40 @@ TEST_F(HostLookupTest, AConnectionGivenUpMidLookupFreesItsSlot) {
   EXPECT_EQ(cache_.Find("gone.test"), kAddressNone);
 }
 
+// A server that moved while its name was cached: the failed connect looks
+// the name up again once, and connects to where it is now.
+TEST_F(HostLookupTest, AFailedConnectToACachedAddressLooksTheNameUpAgain) {
+  testing_support::FakeSocketIo io;
+  net_.io = &io;
+  cache_.Add("moved.example", inet_addr("10.0.0.1"));
+  io.connect_outcome = coFailed;
+  NetConnection connection;
+  StartConnect(connection, net_, "moved.example", 80, nullptr);
+  EXPECT_EQ(ConnectStep(connection), StepResult::Again);  // from the cache
+  EXPECT_EQ(ConnectStep(connection), StepResult::Again);  // refused: ask again
+  EXPECT_EQ(cache_.Find("moved.example"), kAddressNone);
+  EXPECT_EQ(ConnectStep(connection), StepResult::Again);
+  ASSERT_THAT(resolver_.names, ::testing::ElementsAre("moved.example"));
+  resolver_.Answer(resolver_.last_request, inet_addr("10.0.0.2"));
+  io.connect_outcome = coConnected;
+  StepResult result = StepResult::Again;
+  for (int i = 0; i < 5 && result == StepResult::Again; ++i) result = ConnectStep(connection);
+  EXPECT_EQ(result, StepResult::Complete);
+  EXPECT_EQ(io.connected_to.sin_addr.s_addr, inet_addr("10.0.0.2"));
+  EXPECT_EQ(cache_.Find("moved.example"), inet_addr("10.0.0.2"));
+
+  // An address just looked up that fails too fails the connection.
+  io.connect_outcome = coFailed;
+  NetConnection again;
+  StartConnect(again, net_, "fresh.example", 80, nullptr);
+  EXPECT_EQ(ConnectStep(again), StepResult::Again);
+  resolver_.Answer(resolver_.last_request, inet_addr("10.0.0.3"));
+  result = StepResult::Again;
+  for (int i = 0; i < 5 && result == StepResult::Again; ++i) result = ConnectStep(again);
+  EXPECT_EQ(result, StepResult::Failed);
+  EXPECT_EQ(resolver_.names.size(), 2u);
+}
+
 TEST(LookupSlotsTest, DestroyingTheSlotsCancelsPendingRequests) {
   FakeResolver resolver;
   {

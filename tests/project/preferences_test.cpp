@@ -189,11 +189,13 @@ TEST_F(Prefs, EveryFieldRoundTrips) {
   std::string bytes = ReadWholeFile(Path());
   EXPECT_EQ(bytes.substr(0, 20), "Vix Quorvalen Prefs1");
   EXPECT_EQ(bytes.substr(20, 2), std::string("\xfe\xff", 2));  // MinDisk, little-endian
-  EXPECT_EQ(bytes.substr(bytes.size() - 2), std::string("\x03\x00", 2)) << "the per-host limit comes last";
+  EXPECT_EQ(bytes.substr(bytes.size() - 6, 2), std::string("\x03\x00", 2)) << "the per-host limit";
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\x00\x08\x00\x00", 4))
+      << "the file size limit comes last";
 
   // A file from before the per-host limit: everything else as saved, the
   // limit at its default.
-  bytes.resize(bytes.size() - 2);
+  bytes.resize(bytes.size() - 6);
   std::ofstream(Path(), std::ios::binary | std::ios::trunc) << bytes;
   DefaultPreferences(&prefs_);
   ASSERT_EQ(LoadPreferences(&prefs_, Path().c_str()), 1);

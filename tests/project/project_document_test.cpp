@@ -100,7 +100,7 @@ TEST_F(Document, SavePromptAnswersDecideWhetherACommandGoesOn) {
   EXPECT_TRUE(document_.SavePrompt());
   EXPECT_FALSE(document_.Modified());
   auto reread = NewProject();
-  ASSERT_EQ(LoadProject(path.c_str(), *reread), 1);
+  ASSERT_EQ(LoadProject(path.c_str(), *reread), ProjectLoad::Loaded);
   EXPECT_EQ(reread->Entries.Count(), 2) << "Yes saved the changes";
 
   EXPECT_TRUE(document_.New());

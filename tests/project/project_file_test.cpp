@@ -106,7 +106,7 @@ TEST_F(ProjectFile, EmptyProjectIsThe33ByteFileAndLoadsBack) {
   EXPECT_EQ(ReadWholeFile(Path()), std::string(kEmptyFile, 33));
 
   auto loaded = NewProject();
-  ASSERT_EQ(LoadProject(Path().c_str(), *loaded), 1);
+  ASSERT_EQ(LoadProject(Path().c_str(), *loaded), ProjectLoad::Loaded);
   ExpectSameProject(*loaded, *project);
 }
 
@@ -143,7 +143,7 @@ TEST_F(ProjectFile, EntriesRoundTripWithEverySpareAndAProtectedPassword) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   auto loaded = NewProject();
-  ASSERT_EQ(LoadProject(Path().c_str(), *loaded), 1);
+  ASSERT_EQ(LoadProject(Path().c_str(), *loaded), ProjectLoad::Loaded);
   ExpectSameProject(*loaded, *project);
   EXPECT_STREQ(loaded->Entries.Get(0)->AltHost, "");
 }
@@ -179,7 +179,7 @@ void WriteOldStyleFile(const std::string& path, const std::string& description, 
 TEST_F(ProjectFile, PlainPasswordsAndOverlongTextsOfOtherWritersLoad) {
   WriteOldStyleFile(Path(), std::string(300, 'd'), std::string(300, 'u'), "plainpw");
   auto loaded = NewProject();
-  ASSERT_EQ(LoadProject(Path().c_str(), *loaded), 1);
+  ASSERT_EQ(LoadProject(Path().c_str(), *loaded), ProjectLoad::Loaded);
   EXPECT_STREQ(loaded->Description, "") << "longer than its maximum: empty";
   EXPECT_STREQ(loaded->BaseDir, "/base") << "the rest of the description was skipped";
   ASSERT_EQ(loaded->Entries.Count(), 1);
@@ -196,37 +196,53 @@ TEST_F(ProjectFile, PlainPasswordsAndOverlongTextsOfOtherWritersLoad) {
 TEST_F(ProjectFile, ForeignAndTruncatedFiles) {
   std::string text = scratch_.Write("notes.QVL", "This is a text file, not a project.\n");
   auto fromText = NewProject();
-  EXPECT_EQ(LoadProject(text.c_str(), *fromText), 0);
+  EXPECT_NE(LoadProject(text.c_str(), *fromText), ProjectLoad::Loaded);
   ExpectSameProject(*fromText, *NewProject());
-  EXPECT_EQ(LoadProject(Path("absent.QVL").c_str(), *fromText), 0);
+  EXPECT_NE(LoadProject(Path("absent.QVL").c_str(), *fromText), ProjectLoad::Loaded);
+}
 
+// A file cut short or holding a value no writer gives is refused whole and
+// names its first bad field: half a project saved back would lose the rest.
+TEST_F(ProjectFile, DamagedFilesAreRefusedNamingTheField) {
   auto project = NewProject();
   std::strcpy(project->Description, "desc");
+  std::strcpy(project->BaseDir, "/copies");
   project->DaysUpdate = 55;
   EXPECT_GE(project->Entries.Append(FullEntry(1, "")), 0);
+  EXPECT_GE(project->Entries.Append(FullEntry(2, "")), 0);
   ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
-  std::string whole = ReadWholeFile(Path());
-  // Cut inside the entry's URL text: what follows keeps the fresh values.
-  std::size_t cut = whole.find("host1") + 2;
-  std::string truncated = scratch_.Write("cut.QVL", whole.substr(0, cut));
+  const std::string whole = ReadWholeFile(Path());
+  const std::size_t countAt = 15 + 2 + (2 + 4) + (2 + 7);
+  const std::size_t secondUrl = whole.find("host2");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* field;
+  } cases[] = {
+      {"cut inside the description", whole.substr(0, 15 + 2 + 3), "Description"},
+      {"cut inside the first entry's URL", whole.substr(0, whole.find("host1") + 2), "entry 1 URL"},
+      {"cut between the entries", whole.substr(0, secondUrl - 40), "entry 2 spare fields"},
+      {"cut before the last byte", whole.substr(0, whole.size() - 1), "RemoveUnused"},
+      {"a count promising more entries", whole.substr(0, countAt) + '\x05' + whole.substr(countAt + 1),
+       "entry 3 spare fields"},
+      {"the header and then 0xFF bytes", whole.substr(0, 15) + std::string(40, '\xFF'), "Description"},
+      {"days below zero", whole.substr(0, whole.size() - 5) + "\xFF\xFF" + whole.substr(whole.size() - 3),
+       "DaysUpdate"},
+      {"storage mode 3", whole.substr(0, whole.size() - 2) + "\x03" + whole.substr(whole.size() - 1),
+       "StorageMode"},
+      {"removal neither on nor off", whole.substr(0, whole.size() - 1) + "\xFF", "RemoveUnused"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = scratch_.Write("damaged.QVL", c.bytes);
+    auto loaded = NewProject();
+    std::string field;
+    EXPECT_EQ(LoadProject(path.c_str(), *loaded, &field), ProjectLoad::Damaged) << c.name;
+    EXPECT_EQ(field, c.field) << c.name;
+    EXPECT_EQ(loaded->Entries.Count(), 0) << c.name << ": nothing of it is used";
+  }
   auto loaded = NewProject();
-  ASSERT_EQ(LoadProject(truncated.c_str(), *loaded), 1) << "a file that ends early still loads";
-  EXPECT_STREQ(loaded->Description, "desc");
-  ASSERT_EQ(loaded->Entries.Count(), 1);
-  EXPECT_STREQ(loaded->Entries.Get(0)->URL, "http://ho");
-  EXPECT_STREQ(loaded->Entries.Get(0)->Description, "");
-  EXPECT_EQ(loaded->Entries.Get(0)->MaxLevels, 1);
-  EXPECT_EQ(loaded->DaysUpdate, 10);
-
-  // The count promises five entries, the file ends after the first one.
-  std::size_t countAt = 15 + 2 + (2 + 4) + 2 + std::strlen(project->BaseDir);
-  std::string promised = whole.substr(0, whole.size() - 10);
-  promised[countAt] = 5;
-  std::string cutAfterEntry = scratch_.Write("promised.QVL", promised);
-  auto fewer = NewProject();
-  ASSERT_EQ(LoadProject(cutAfterEntry.c_str(), *fewer), 1);
-  ASSERT_EQ(fewer->Entries.Count(), 1) << "no blank entries made up for the missing ones";
-  ExpectSameEntry(*fewer->Entries.Get(0), *project->Entries.Get(0));
+  EXPECT_EQ(LoadProject(Path().c_str(), *loaded), ProjectLoad::Loaded);
+  ExpectSameProject(*loaded, *project);
 }
 
 TEST_F(ProjectFile, FailedSaveReportsAndKeepsTheOldFile) {

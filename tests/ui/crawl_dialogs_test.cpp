@@ -19,9 +19,9 @@
 
 namespace qvl::ui {
 
-using qvl::testing::Reply;
-using qvl::testing::TestHttpServer;
-using testing::MainFixture;
+using qvl::testing_support::Reply;
+using qvl::testing_support::TestHttpServer;
+using testing_support::MainFixture;
 
 namespace {
 
@@ -173,7 +173,7 @@ class CrawlDialogsTest : public QObject {
     QCOMPARE(cancelled, yes);
     QCOMPARE(fixture.prompter.questions.size(), 1);
     QCOMPARE(fixture.prompter.questions[0], QString(kCancelQuestion));
-    const std::string slow = qvl::testing::ReadWholeFile(fixture.home / "copy/127.0.0.1/slow.html");
+    const std::string slow = qvl::testing_support::ReadWholeFile(fixture.home / "copy/127.0.0.1/slow.html");
     QCOMPARE(slow.find(std::string(2000, 'y')) != std::string::npos, !yes);
     QCOMPARE(fixture.prompter.messages.size(), 1);  // the summary either way
   }
@@ -259,7 +259,7 @@ class CrawlDialogsTest : public QObject {
     DefaultPreferences(&prefs);
     prefs.MaxConnections = static_cast<std::int16_t>(start);
     auto project = NewProject();
-    testing::ScriptedPrompter prompter;
+    testing_support::ScriptedPrompter prompter;
     TFQvlpp dialog(CrawlRequest{*project, "", prefs}, prompter);
     QCOMPARE(dialog.EdCnx->text(), QString::number(start));
     for (int i = 0; i < std::abs(clicks); ++i) dialog.UDCnxClick(clicks > 0);

@@ -88,7 +88,7 @@ class DocumentCommandsTest : public QObject {
     fixture.prompter.QueueFile(path);
     QVERIFY(window->close());
     auto project = NewProject();
-    QVERIFY(LoadProject(path.toLocal8Bit().constData(), *project));
+    QVERIFY(LoadProject(path.toLocal8Bit().constData(), *project) == ProjectLoad::Loaded);
     QCOMPARE(project->Entries.Count(), 1);
     QCOMPARE(window->Preferences().LastProject, path.toLocal8Bit().constData());
   }

@@ -184,7 +184,7 @@ class TFMainTest : public QObject {
     std::string path = fixture.WriteProject("site.QVL", {"http://h/1"});
     {
       auto project = NewProject();
-      QVERIFY(LoadProject(path.c_str(), *project));
+      QVERIFY(LoadProject(path.c_str(), *project) == ProjectLoad::Loaded);
       std::snprintf(project->BaseDir, sizeof project->BaseDir, "%s", fixture.home.Path().c_str());
       QVERIFY(SaveProject(path.c_str(), *project));
     }

@@ -1,0 +1,170 @@
+#include "crawl/crawl_database.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "common/ascii.h"
+#include "net/net_settings.h"
+#include "platform/temp_dir.h"
+
+namespace qvl {
+
+namespace {
+
+constexpr std::time_t kLeftoverAgeSeconds = 60;
+
+std::string DatabasePath(const CrawlSession& session) {
+  return CompanionFile(session.layout, CompanionKind::Database);
+}
+
+// Writes the database as it stands, except that a page fetched but not yet
+// put in place keeps the state it had before: the checkpoint must never
+// claim a file that is not there.
+bool SaveConsistent(CrawlSession& session) {
+  std::vector<std::pair<int, UrlState>> now;
+  for (int i = 0; i < kSlotCount; ++i) {
+    const ConnectionSlot& slot = session.slots[i];
+    if (!session.busy[i] || slot.state != SlotState::Finish || slot.record < 0) continue;
+    UrlRecord& record = session.database.Get(slot.record);
+    now.emplace_back(slot.record, record.state);
+    record.state = slot.startState;
+  }
+  errno = 0;
+  const bool saved = session.database.Save(DatabasePath(session).c_str());
+  const int error = errno;
+  for (const auto& [index, state] : now) session.database.Get(index).state = state;
+  errno = error;
+  return saved;
+}
+
+// Names this program gives the files it writes before they take the place
+// of the real ones.
+bool IsLeftover(const std::string& name, const std::string& projectName) {
+  return name.size() > projectName.size() + 1 && name.compare(0, projectName.size(), projectName) == 0 &&
+         name[projectName.size()] == '.' && name.find(".~", projectName.size()) != std::string::npos;
+}
+
+}  // namespace
+
+LockResult LockProject(CrawlSession& session) {
+  const std::string database = DatabasePath(session);
+  FileLock::Attempt attempt = FileLock::TryAcquire(database + ".lock");
+  char message[kMessageSize];
+  switch (attempt.result) {
+    case LockResult::Acquired:
+      session.lock = std::move(attempt.lock);
+      return LockResult::Acquired;
+    case LockResult::HeldElsewhere:
+      if (attempt.holder > 0) {
+        std::snprintf(message, sizeof message, "%s is being updated by another process (pid %ld)",
+                      database.c_str(), attempt.holder);
+      } else {
+        std::snprintf(message, sizeof message, "%s is being updated by another process", database.c_str());
+      }
+      break;
+    case LockResult::Failed:
+      std::snprintf(message, sizeof message, "%s.lock cannot be made: %s", database.c_str(),
+                    std::strerror(attempt.error));
+      break;
+  }
+  session.host.ShowMessage(message);
+  return attempt.result;
+}
+
+void RemoveLeftovers(const StorageLayout& layout) {
+  PrivateTempDir::RemoveAbandoned();
+  DIR* directory = ::opendir(layout.baseDir.c_str());
+  if (directory == nullptr) return;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(directory)) {
+    if (IsLeftover(entry->d_name, layout.projectName))
+      leftovers.push_back(layout.baseDir + "/" + entry->d_name);
+  }
+  ::closedir(directory);
+  // A save by another command may be under way this very moment: only a
+  // temporary file that has sat for a while is a leftover.
+  const std::time_t now = std::time(nullptr);
+  for (const std::string& path : leftovers) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        now - info.st_mtime > kLeftoverAgeSeconds) {
+      ::unlink(path.c_str());
+    }
+  }
+}
+
+void OpenDatabase(CrawlSession& session) {
+  const std::string path = DatabasePath(session);
+  if (session.rebuild) {
+    auto previous = std::make_unique<UrlDatabase>();
+    if (previous->Load(path.c_str()) == DatabaseLoad::Loaded) session.previous = std::move(previous);
+  } else {
+    switch (session.database.Load(path.c_str())) {
+      case DatabaseLoad::Loaded:
+        session.database.SetAllQueued(false);
+        session.validators.Load(CompanionFile(session.layout, CompanionKind::Validators).c_str());
+        break;
+      case DatabaseLoad::Missing:
+        session.rebuild = true;
+        break;
+      case DatabaseLoad::Damaged: {
+        // Kept for a look, never half used: what it held is fetched again.
+        const std::string kept = path + ".damaged";
+        char message[kMessageSize];
+        if (std::rename(path.c_str(), kept.c_str()) == 0) {
+          std::snprintf(message, sizeof message, "the URL database %s is damaged; rebuilding (kept as %s)",
+                        path.c_str(), kept.c_str());
+        } else {
+          std::snprintf(message, sizeof message, "the URL database %s is damaged; rebuilding", path.c_str());
+        }
+        session.host.ReportProblem(message);
+        session.rebuild = true;
+        break;
+      }
+    }
+  }
+  session.database.SetAllUnvisited(true);
+  session.checkpointTick = NetNow(session.settings);
+}
+
+void CheckpointIfDue(CrawlSession& session) {
+  const int finished = session.counters.finished;
+  if (finished == session.checkpointFinished) return;
+  const bool dueByTime = NetNow(session.settings) - session.checkpointTick >= kCheckpointIntervalMs;
+  if (!dueByTime && finished - session.checkpointFinished < kCheckpointAddresses) return;
+  session.checkpointTick = NetNow(session.settings);
+  session.checkpointFinished = finished;
+  if (SaveConsistent(session) || session.checkpointReported) return;
+  // Said once; the final save says it again if it still fails.
+  session.checkpointReported = true;
+  char message[kMessageSize];
+  std::snprintf(message, sizeof message, "the URL database %s cannot be saved: %s",
+                DatabasePath(session).c_str(), errno != 0 ? std::strerror(errno) : "write failed");
+  session.host.ReportProblem(message);
+}
+
+void SaveDatabaseAtEnd(CrawlSession& session) {
+  if (!SaveConsistent(session)) ReportSaveFailure(session, "the URL database", DatabasePath(session), errno);
+  session.validators.Save(CompanionFile(session.layout, CompanionKind::Validators).c_str());
+}
+
+void ReportSaveFailure(CrawlSession& session, const char* what, const std::string& path, int error) {
+  ++session.saveFailures;
+  char message[kMessageSize];
+  std::snprintf(message, sizeof message, "%s %s cannot be saved: %s", what, path.c_str(),
+                error != 0 ? std::strerror(error) : "write failed");
+  session.host.ReportProblem(message);
+  std::string note = std::string("\n") + what + " could not be written: " + path;
+  note[1] = ToUpperAscii(note[1]);
+  session.unwritten += note;
+}
+
+}  // namespace qvl

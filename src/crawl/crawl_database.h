@@ -1,0 +1,39 @@
+#pragma once
+// The running crawl's hold on its project's files: the lock that keeps a
+// second crawl out, the URL database loaded (or refused as damaged), saved
+// along the way as checkpoints and at the end, and the leftovers of a crawl
+// that was killed before its ending.
+#include <cstdint>
+
+#include "crawl/crawl_session.h"
+
+namespace qvl {
+
+// Seconds and finished addresses between two checkpoints.
+constexpr std::uint32_t kCheckpointIntervalMs = 30000;
+constexpr int kCheckpointAddresses = 500;
+
+// Takes the project's lock before anything is read or written; the reason
+// is shown when another process holds it or it cannot be made.
+[[nodiscard]] LockResult LockProject(CrawlSession& session);
+
+// Removes the temporary files that an interrupted save left beside the
+// project's files, and the temporary directories of killed crawls.
+void RemoveLeftovers(const StorageLayout& layout);
+
+// Update: loads the database; a damaged one is set aside and reported, and
+// the crawl becomes a rebuild. Rebuild: starts empty, keeping the old
+// database only to tell which stored files are whose.
+void OpenDatabase(CrawlSession& session);
+
+// Saves a checkpoint when enough time or enough addresses have passed.
+void CheckpointIfDue(CrawlSession& session);
+
+// The final save; a failure is reported and counted.
+void SaveDatabaseAtEnd(CrawlSession& session);
+
+// Reports a file of the crawl that could not be saved (errno error, 0 when
+// unknown) and counts it.
+void ReportSaveFailure(CrawlSession& session, const char* what, const std::string& path, int error);
+
+}  // namespace qvl

@@ -1,0 +1,494 @@
+// What a copy looks like after things go wrong: outages, kills, a second
+// crawl, damaged or unsaveable files, redirects that change, a copied
+// mirror. Each row runs qvl against the loopback server as a user would,
+// then compares every stored file with what the server holds: each file
+// holds its own address's content, good copies byte for byte.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "crawl/local_storage.h"
+#include "crawl/url_database.h"
+#include "net/host_cache.h"
+#include "support/qvl_process.h"
+#include "support/scoped_env.h"
+#include "support/test_http_server.h"
+
+namespace qvl {
+namespace {
+
+using qvl::testing_support::Reply;
+using testing_support::QvlProcess;
+using testing_support::QvlResult;
+namespace fs = std::filesystem;
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every page names itself, so a page stored under another's address shows.
+std::string Marker(const std::string& path) { return "[[" + path + "]]"; }
+
+// The server, its site, the user's directories and the checks.
+class Harness {
+ public:
+  // A page whose body names it and links to links.
+  void Page(const std::string& path, const std::vector<std::string>& links = {}) {
+    std::string body = "<html><head><title>" + path + "</title></head><body><p>" + Marker(path) + "</p>";
+    for (const auto& link : links) body += "<a href=\"" + link + "\">" + link + "</a>\n";
+    Serve(path, body + "</body></html>", "text/html");
+  }
+  void Serve(const std::string& path, const std::string& body, const std::string& type) {
+    site_[path] = {body, type};
+    server_.Route(path, Reply::Status(200, {{"Content-Type", type}}, body));
+  }
+  // Every address of the site answers 503 until Recover().
+  void Outage() {
+    for (const auto& [path, file] : site_) server_.Route(path, Reply::Status(503));
+  }
+  void Recover() {
+    for (const auto& [path, file] : site_)
+      server_.Route(path, Reply::Status(200, {{"Content-Type", file.type}}, file.body));
+  }
+
+  QvlResult Run(const std::vector<std::string>& args) {
+    return testing_support::RunQvl(args, home_.Path(), work_.Path());
+  }
+  QvlResult Mirror(const std::string& dir = "site", std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"mirror", server_.Url("/"), dir, "--remove-unused=no"};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  }
+  QvlResult Update(std::vector<std::string> more = {}, const std::string& dir = "site") {
+    std::vector<std::string> args = {"update", Project(dir)};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  }
+  void Set(const std::vector<std::string>& options, const std::string& dir = "site") {
+    std::vector<std::string> args = {"set", Project(dir)};
+    args.insert(args.end(), options.begin(), options.end());
+    const QvlResult set = Run(args);
+    ASSERT_EQ(set.status, 0) << set.err;
+  }
+
+  std::string Dir(const std::string& dir = "site") const { return work_ / dir; }
+  std::string Project(const std::string& dir = "site") const { return Dir(dir) + "/127.0.0.1.QVL"; }
+  std::string Database(const std::string& dir = "site") const { return Dir(dir) + "/127.0.0.1.b1"; }
+  std::string Stored(const std::string& path, const std::string& dir = "site") const {
+    UrlDatabase database;
+    if (database.Load(Database(dir).c_str()) != DatabaseLoad::Loaded) return "";
+    const int index = database.Find(server_.Url(path).c_str());
+    if (index < 0) return "";
+    return Contents(LocalFileOf(database.Get(index), dir));
+  }
+  std::string LocalFileOf(const UrlRecord& record, const std::string& dir) const {
+    const StorageLayout layout =
+        MakeStorageLayout(Dir(dir).c_str(), Project(dir).c_str(), TStorageMode::smShort, "");
+    return LocalPath(layout, record.Url().c_str(), record.LocalName().c_str());
+  }
+  // The path on the server of a recorded address.
+  std::string ServerPath(const std::string& url) const {
+    const std::string root = server_.Url("");
+    if (url.rfind(root, 0) != 0) return "";
+    const std::string path = url.substr(root.size());
+    return path.empty() ? "/" : path;
+  }
+
+  // Every file the database names holds its own address's content: a page
+  // its own marker and no other, any other file the server's bytes. A
+  // Stored record's file is there.
+  std::vector<std::string> CopyProblems(const std::string& dir = "site") const {
+    std::vector<std::string> problems;
+    UrlDatabase database;
+    if (database.Load(Database(dir).c_str()) != DatabaseLoad::Loaded) return {"no database"};
+    for (int i = 0; i < database.Count(); ++i) {
+      const UrlRecord& record = database.Get(i);
+      const std::string file = LocalFileOf(record, dir);
+      const std::string path = ServerPath(record.Url());
+      if (!fs::exists(file)) {
+        if (record.state == UrlState::Stored) problems.push_back(path + ": Stored, but no file");
+        continue;
+      }
+      const std::string held = Contents(file);
+      const auto served = site_.find(path);
+      if (served == site_.end()) continue;
+      if (served->second.type != "text/html") {
+        if (held != served->second.body) problems.push_back(path + ": not the server's bytes");
+        continue;
+      }
+      if (held.find(Marker(path)) == std::string::npos && record.state == UrlState::Stored) {
+        problems.push_back(path + ": Stored, but does not hold its page");
+      }
+      for (const auto& [other, unused] : site_) {
+        if (other != path && held.find(Marker(other)) != std::string::npos) {
+          problems.push_back(path + ": holds the page of " + other);
+        }
+      }
+    }
+    return problems;
+  }
+  std::set<std::string> RequestedSince(std::size_t first) const {
+    std::set<std::string> paths;
+    const auto requests = server_.Requests();
+    for (std::size_t i = first; i < requests.size(); ++i) paths.insert(requests[i].path);
+    return paths;
+  }
+  std::set<std::string> StoredPaths(const std::string& dir = "site") const {
+    std::set<std::string> paths;
+    UrlDatabase database;
+    if (database.Load(Database(dir).c_str()) != DatabaseLoad::Loaded) return paths;
+    for (int i = 0; i < database.Count(); ++i) {
+      if (database.Get(i).state == UrlState::Stored) paths.insert(ServerPath(database.Get(i).Url()));
+    }
+    return paths;
+  }
+  // A site of n pages below one hub, each answered after pause_ms.
+  void ManyPages(int n, int pause_ms) {
+    std::vector<std::string> links;
+    for (int i = 0; i < n; ++i) links.push_back("p" + std::to_string(i) + ".htm");
+    Page("/", links);
+    for (int i = 0; i < n; ++i) {
+      const std::string path = "/p" + std::to_string(i) + ".htm";
+      Page(path);
+      if (pause_ms > 0) {
+        server_.Route(path, Reply::Status(200, {{"Content-Type", "text/html"}}, site_[path].body)
+                                .InPieces(site_[path].body.size(), pause_ms));
+      }
+    }
+  }
+  void SmallSite() {
+    Page("/", {"a.htm", "logo.gif"});
+    Page("/a.htm", {"/"});
+    Serve("/logo.gif", std::string("GIF89a\0\x01\x02", 9), "image/gif");
+  }
+
+  struct File {
+    std::string body;
+    std::string type;
+  };
+  qvl::testing_support::TestHttpServer server_;
+  qvl::testing_support::ScratchDir home_;
+  qvl::testing_support::ScratchDir work_;
+  std::map<std::string, File> site_;
+};
+
+struct Row {
+  const char* name;
+  std::function<void(Harness&)> steps;
+};
+
+const Row kRows[] = {
+    {"RepeatedFailuresAndRebuildsKeepTheGoodCopy",
+     [](Harness& t) {
+       t.SmallSite();
+       ASSERT_EQ(t.Mirror().status, 0);
+       t.Set({"--days", "0"});
+       const std::string page = t.Stored("/a.htm"), logo = t.Stored("/logo.gif"), start = t.Stored("/");
+       ASSERT_NE(page.find(Marker("/a.htm")), std::string::npos);
+       t.Outage();
+       for (const char* command : {"update", "update", "rebuild", "update"}) {
+         SCOPED_TRACE(command);
+         EXPECT_EQ(t.Run({command, t.Project()}).status, 1);
+         EXPECT_EQ(t.Stored("/a.htm"), page);
+         EXPECT_EQ(t.Stored("/logo.gif"), logo);
+         EXPECT_EQ(t.Stored("/"), start);
+       }
+       t.Recover();
+       EXPECT_EQ(t.Update().status, 0);
+     }},
+    {"AFailedHubKeepsWhatItLinksToWithRemovalOn",
+     [](Harness& t) {
+       t.Page("/", {"hub.htm"});
+       t.Page("/hub.htm", {"c1.htm", "c2.htm", "c3.htm"});
+       for (const char* child : {"/c1.htm", "/c2.htm", "/c3.htm"}) t.Page(child);
+       ASSERT_EQ(t.Mirror().status, 0);
+       t.Set({"--days", "0", "--remove-unused", "yes"});
+       t.server_.Route("/hub.htm", Reply::Status(503));
+       EXPECT_EQ(t.Update({"--remove-unused=yes"}).status, 1);
+       EXPECT_NE(t.Stored("/hub.htm").find("c2.htm"), std::string::npos);
+       for (const char* child : {"/c1.htm", "/c2.htm", "/c3.htm"}) {
+         EXPECT_NE(t.Stored(child).find(Marker(child)), std::string::npos) << child << " was removed";
+       }
+     }},
+    {"TerminatedCrawlEndsAndTheNextFetchesOnlyTheRest",
+     [](Harness& t) {
+       t.ManyPages(40, 40);
+       QvlProcess crawl({"mirror", t.server_.Url("/"), "site", "--connections", "2"}, t.home_.Path(),
+                        t.work_.Path());
+       ASSERT_TRUE(crawl.WaitForOutput("p5.htm", 20000));
+       crawl.Signal(SIGTERM);
+       const QvlResult ended = crawl.Finish();
+       EXPECT_EQ(ended.status, 130) << ended.err;
+       EXPECT_TRUE(fs::exists(t.Dir() + "/127.0.0.1.htm")) << "the ending ran: the index page is there";
+       const std::set<std::string> stored = t.StoredPaths();
+       EXPECT_GE(stored.size(), 5u);
+       const std::size_t before = t.server_.RequestCount();
+       EXPECT_EQ(t.Update().status, 0);
+       for (const std::string& path : t.RequestedSince(before)) {
+         EXPECT_TRUE(path == "/" || stored.count(path) == 0) << path << " was stored, yet fetched again";
+       }
+       EXPECT_EQ(t.StoredPaths().size(), 41u);
+     }},
+    {"KilledCrawlLosesNoMoreThanTheLastCheckpoint",
+     [](Harness& t) {
+       t.ManyPages(700, 0);
+       t.server_.Route("/p699.htm", Reply::Silent());
+       QvlProcess crawl({"mirror", t.server_.Url("/"), "site"}, t.home_.Path(), t.work_.Path());
+       // Past 500 finished addresses the database has been saved.
+       ASSERT_TRUE(crawl.WaitForOutput("p600.htm", 30000));
+       for (int i = 0; i < 200 && t.StoredPaths().size() < 500; ++i) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(25));
+       }
+       crawl.Signal(SIGKILL);
+       EXPECT_EQ(crawl.Finish().status, 128 + SIGKILL);
+       const std::set<std::string> stored = t.StoredPaths();
+       EXPECT_GE(stored.size(), 500u);
+       t.Serve("/p699.htm", t.site_["/p699.htm"].body, "text/html");
+       const std::size_t before = t.server_.RequestCount();
+       EXPECT_EQ(t.Update().status, 0);
+       for (const std::string& path : t.RequestedSince(before)) {
+         EXPECT_TRUE(path == "/" || stored.count(path) == 0) << path << " was stored, yet fetched again";
+       }
+       EXPECT_EQ(t.StoredPaths().size(), 701u);
+       int leftovers = 0;
+       for (const auto& entry : fs::directory_iterator(t.home_ / "cache/quorvalen")) {
+         leftovers += entry.path().filename().string().rfind("run-", 0) == 0;
+       }
+       EXPECT_EQ(leftovers, 0) << "the killed crawl's temporary directory is removed";
+     }},
+    {"ASecondCrawlOfTheProjectIsRefusedAndTouchesNothing",
+     [](Harness& t) {
+       t.Page("/", {"slow.htm"});
+       t.Page("/slow.htm");
+       t.server_.Route(
+           "/slow.htm",
+           Reply::Status(200, {{"Content-Type", "text/html"}}, t.site_["/slow.htm"].body).InPieces(8, 150));
+       QvlProcess first({"mirror", t.server_.Url("/"), "site"}, t.home_.Path(), t.work_.Path());
+       ASSERT_TRUE(first.WaitForOutput(t.server_.Url("/") + "\n", 20000));
+       const std::string log = Contents(t.Dir() + "/127.0.0.1.log");
+       const QvlResult second = t.Update();
+       EXPECT_EQ(second.status, 2);
+       EXPECT_NE(second.err.find(t.Database() + " is being updated by another process (pid "),
+                 std::string::npos)
+           << second.err;
+       EXPECT_EQ(Contents(t.Dir() + "/127.0.0.1.log"), log);
+       EXPECT_EQ(first.Finish().status, 0);
+     }},
+    {"ADamagedDatabaseIsSetAsideAndTheCopyRebuilt",
+     [](Harness& t) {
+       // Many files of one name: lost records would hand their names out again.
+       std::vector<std::string> links;
+       for (int i = 0; i < 12; ++i) links.push_back("d" + std::to_string(i) + "/index.htm");
+       t.Page("/", links);
+       for (const auto& link : links) t.Page("/" + link);
+       ASSERT_EQ(t.Mirror().status, 0);
+       const std::string whole = Contents(t.Database());
+       std::ofstream(t.Database(), std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+       // The start page is due again and now lists its links in another
+       // order: lost addresses would be named otherwise, onto fresh files
+       // of other addresses.
+       t.Page("/", std::vector<std::string>(links.rbegin(), links.rend()));
+       const std::string start = t.Dir() + "/127.0.0.1/127_0_0_1.htm";
+       ASSERT_TRUE(fs::exists(start));
+       fs::last_write_time(start, fs::file_time_type::clock::now() - std::chrono::hours(24 * 20));
+       const QvlResult update = t.Update();
+       EXPECT_EQ(update.status, 0) << update.err;
+       EXPECT_NE(update.err.find("the URL database " + t.Database() + " is damaged; rebuilding"),
+                 std::string::npos)
+           << update.err;
+       EXPECT_EQ(Contents(t.Database() + ".damaged"), whole.substr(0, whole.size() / 2));
+     }},
+    {"ADatabaseThatCannotBeSavedFailsTheCrawl",
+     [](Harness& t) {
+       t.SmallSite();
+       ASSERT_EQ(t.Mirror().status, 0);
+       fs::remove(t.Database());
+       fs::create_directory(t.Database());
+       const QvlResult update = t.Update();
+       EXPECT_EQ(update.status, 1);
+       EXPECT_NE(update.err.find("the URL database " + t.Database() + " cannot be saved"), std::string::npos)
+           << update.err;
+       fs::remove(t.Database());
+     }},
+    {"AFullDatabaseSaysWhatItLeftOut",
+     [](Harness& t) {
+       t.Page("/", {"a.htm"});
+       t.Page("/a.htm");
+       ASSERT_EQ(t.Mirror().status, 0);
+       UrlDatabase database;
+       ASSERT_EQ(database.Load(t.Database().c_str()), DatabaseLoad::Loaded);
+       while (database.Count() < UrlDatabase::kMaxRecords - 1) {
+         ASSERT_GE(
+             database.Add(("http://unlinked.invalid/" + std::to_string(database.Count())).c_str(), "u.htm"),
+             0);
+       }
+       ASSERT_TRUE(database.Save(t.Database().c_str()));
+       t.Page("/", {"a.htm", "b.htm", "c.htm", "d.htm"});
+       for (const char* path : {"/b.htm", "/c.htm", "/d.htm"}) t.Page(path);
+       t.Set({"--days", "0"});
+       for (int run = 0; run < 2; ++run) {
+         const QvlResult update = t.Update();
+         EXPECT_EQ(update.status, 1) << "run " << run;
+         EXPECT_NE(update.err.find(": 2 more addresses were left out"), std::string::npos) << update.err;
+       }
+     }},
+    {"ARedirectThatWentAwayNoLongerSteersThePage",
+     [](Harness& t) {
+       t.Page("/", {"p.htm"});
+       t.Page("/moved/p.htm", {"x.htm"});
+       t.Page("/moved/x.htm");
+       t.server_.Route("/p.htm", Reply::Redirect(302, t.server_.Url("/moved/p.htm")));
+       ASSERT_EQ(t.Mirror().status, 0);
+       ASSERT_NE(t.Stored("/p.htm").find(Marker("/moved/p.htm")), std::string::npos);
+       t.site_.erase("/moved/p.htm");
+       t.Page("/p.htm", {"y.htm"});
+       t.Page("/y.htm");
+       t.Set({"--days", "0"});
+       const std::size_t before = t.server_.RequestCount();
+       EXPECT_EQ(t.Update().status, 0);
+       EXPECT_EQ(t.RequestedSince(before).count("/moved/y.htm"), 0u);
+       EXPECT_NE(t.Stored("/y.htm").find(Marker("/y.htm")), std::string::npos);
+     }},
+    {"AnOffSiteRedirectOfAnotherPageLeavesTheSiteOnSite",
+     [](Harness& t) {
+       qvl::testing_support::TestHttpServer elsewhere;
+       elsewhere.Route("/x.htm", Reply::Html("<p>elsewhere</p>"));
+       // p2.htm is found only after p1.htm went elsewhere.
+       t.Page("/", {"p1.htm", "a.htm"});
+       t.Page("/a.htm", {"p2.htm"});
+       t.Page("/p2.htm");
+       t.server_.Route(
+           "/p1.htm",
+           Reply::Redirect(302, "http://localhost:" + std::to_string(elsewhere.Port()) + "/x.htm"));
+       for (const char* connections : {"1", "7"}) {
+         SCOPED_TRACE(connections);
+         const std::string dir = std::string("site") + connections;
+         t.Mirror(dir, {"--connections", connections});
+         EXPECT_NE(t.Stored("/p2.htm", dir).find(Marker("/p2.htm")), std::string::npos);
+       }
+     }},
+    {"ADamagedProjectFileIsRefusedAndLeftAsItIs",
+     [](Harness& t) {
+       t.SmallSite();
+       ASSERT_EQ(t.Mirror().status, 0);
+       const std::string whole = Contents(t.Project());
+       for (std::size_t cut : {whole.size() / 3, whole.size() - 1}) {
+         std::ofstream(t.Project(), std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+         for (const char* command : {"update", "mirror"}) {
+           const QvlResult refused = command == std::string("update") ? t.Update() : t.Mirror();
+           EXPECT_EQ(refused.status, 2) << command << " " << cut;
+           EXPECT_NE(refused.err.find("127.0.0.1.QVL is damaged: "), std::string::npos) << refused.err;
+           EXPECT_EQ(Contents(t.Project()), whole.substr(0, cut)) << "nothing is written over it";
+         }
+       }
+     }},
+    {"AnEndlessBodyStopsAtTheFileLimit",
+     [](Harness& t) {
+       ASSERT_EQ(t.Run({"prefs", "--max-file-mb", "1"}).status, 0);
+       t.Page("/", {"stream.bin", "a.htm"});
+       t.Page("/a.htm");
+       Reply endless = Reply::Raw("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n");
+       for (int i = 0; i < 64; ++i) endless.Then(std::string(64 * 1024, 'x'));
+       t.server_.Route("/stream.bin", endless.Hold());
+       const QvlResult mirror = t.Mirror();
+       EXPECT_EQ(mirror.status, 1);
+       EXPECT_NE((mirror.out + mirror.err).find("larger than the limit of 1 MB per file"), std::string::npos)
+           << mirror.out << mirror.err;
+       EXPECT_EQ(t.Stored("/stream.bin"), "");
+       EXPECT_NE(t.Stored("/a.htm").find(Marker("/a.htm")), std::string::npos);
+     }},
+    {"AFullDiskStopsTheCrawlAndLeavesNothingCut",
+     [](Harness& t) {
+       const std::string full = t.Dir("full");
+       fs::create_directories(full);
+       const std::string mount = "mount -t tmpfs -o size=160k tmpfs " + full + " 2>/dev/null";
+       if (::geteuid() != 0 || std::system(mount.c_str()) != 0)
+         GTEST_SKIP() << "no small file system to fill";
+       std::vector<std::string> links;
+       for (int i = 0; i < 40; ++i) links.push_back("p" + std::to_string(i) + ".htm");
+       t.Page("/", links);
+       for (const auto& link : links) {
+         t.Page("/" + link);
+         t.Serve("/" + link, t.site_["/" + link].body + std::string(6000, ' '), "text/html");
+       }
+       ASSERT_EQ(t.Run({"prefs", "--min-disk", "0"}).status, 0);
+       const QvlResult mirror = t.Mirror("full");
+       EXPECT_EQ(mirror.status, 1);
+       EXPECT_NE(mirror.err.find("the disk of " + full + " is full"), std::string::npos) << mirror.err;
+       std::vector<std::string> problems =
+           fs::exists(t.Database("full")) ? t.CopyProblems("full") : std::vector<std::string>{};
+       for (const auto& entry : fs::recursive_directory_iterator(full)) {
+         if (entry.is_regular_file() && entry.file_size() == 0)
+           problems.push_back(entry.path().string() + " is empty");
+       }
+       const std::string index = Contents(full + "/127.0.0.1.htm"), log = Contents(full + "/127.0.0.1.log");
+       if (!index.empty() && !index.ends_with("</html>\n")) problems.push_back("the index page is cut");
+       if (!log.empty() && !log.ends_with("collected\n")) problems.push_back("the log is cut");
+       std::system(("umount " + full).c_str());
+       EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+     }},
+    {"ACachedAddressThatMovedIsLookedUpAgain",
+     [](Harness& t) {
+       // The name was cached today at an address where nothing answers now.
+       HostCache cache;
+       cache.Add("localhost", inet_addr("127.0.0.2"));
+       fs::create_directories(testing_support::ConfigDirectoryUnder(t.home_.Path()));
+       ASSERT_TRUE(cache.Save(
+           (testing_support::ConfigDirectoryUnder(t.home_.Path()) + "/" + HostCache::kFileName).c_str()));
+       t.Page("/", {"a.htm"});
+       t.Page("/a.htm");
+       const std::string url = "http://localhost:" + std::to_string(t.server_.Port()) + "/";
+       const QvlResult mirror = t.Run({"mirror", url, "site", "--remove-unused=no"});
+       EXPECT_EQ(mirror.status, 0) << mirror.out << mirror.err;
+       EXPECT_TRUE(fs::exists(t.Dir() + "/localhost/a.htm"));
+     }},
+    {"AMirrorCopiedElsewhereUpdatesItselfOnly",
+     [](Harness& t) {
+       t.SmallSite();
+       ASSERT_EQ(t.Mirror("a").status, 0);
+       fs::copy(t.Dir("a"), t.Dir("b"), fs::copy_options::recursive);
+       const std::string old = t.Stored("/a.htm", "a");
+       t.Page("/a.htm", {"/", "new.htm"});
+       t.Page("/new.htm");
+       t.Set({"--days", "0"}, "b");
+       EXPECT_EQ(t.Mirror("b").status, 0);
+       EXPECT_NE(t.Stored("/a.htm", "b").find("new.htm"), std::string::npos);
+       EXPECT_EQ(t.Stored("/a.htm", "a"), old);
+       EXPECT_FALSE(fs::exists(t.Dir("a") + "/127.0.0.1/new.htm"));
+       EXPECT_TRUE(t.CopyProblems("a").empty());
+     }},
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+class FailureScenario : public ::testing::TestWithParam<Row> {};
+
+TEST_P(FailureScenario, LeavesEveryFileHoldingItsOwnAddress) {
+  Harness harness;
+  GetParam().steps(harness);
+  for (const auto& dir : {"site", "site1", "site7", "b"}) {
+    if (!fs::exists(harness.Database(dir))) continue;
+    const std::vector<std::string> problems = harness.CopyProblems(dir);
+    EXPECT_TRUE(problems.empty()) << dir << ": " << ::testing::PrintToString(problems);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, FailureScenario, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace qvl
