@@ -43,6 +43,7 @@ void WaitForWork(CrawlSession& session, int rows) {
   pollfd fds[kSlotCount + 1];
   nfds_t used = 0;
   bool brief = false;
+  std::uint32_t wakeIn = kSecondMs;
   for (int i = 0; i < rows; ++i) {
     if (!session.busy[i]) continue;
     WaitSocket wait;
@@ -55,6 +56,7 @@ void WaitForWork(CrawlSession& session, int rows) {
         fds[used++] = pollfd{wait.socket, static_cast<short>(wait.want_write ? POLLOUT : POLLIN), 0};
         break;
       case SlotWait::Wake:
+        if (wait.within_ms > 0) wakeIn = std::min(wakeIn, wait.within_ms);
         break;
       case SlotWait::Briefly:
         brief = true;
@@ -63,7 +65,7 @@ void WaitForWork(CrawlSession& session, int rows) {
   }
   fds[used++] = pollfd{session.control.WakeFd(), POLLIN, 0};
   const std::uint32_t elapsed = TicksSince(NetNow(session.settings), session.counters.startTick);
-  int timeout = static_cast<int>(kSecondMs - elapsed % kSecondMs);
+  int timeout = static_cast<int>(std::min(kSecondMs - elapsed % kSecondMs, wakeIn));
   if (brief) timeout = std::min(timeout, kBriefWaitMs);
   // An interrupted wait (a signal) simply ends early.
   ::poll(fds, used, timeout);
