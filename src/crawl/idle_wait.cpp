@@ -19,12 +19,12 @@ bool SetLowWater(int socket, int bytes) {
   return ::setsockopt(socket, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) == 0;
 }
 
-// poll() reports a socket readable only once min_bytes wait on it. Set
+// poll() reports a socket readable only once minBytes wait on it. Set
 // anew every time it is above 1, as the socket may have been replaced.
 bool PrepareWait(ConnectionSlot& slot, const WaitSocket& wait) {
-  if (wait.want_write || (wait.min_bytes <= 1 && slot.lowWater <= 1)) return true;
-  if (!SetLowWater(wait.socket, wait.min_bytes)) return false;
-  slot.lowWater = wait.min_bytes;
+  if (wait.wantWrite || (wait.minBytes <= 1 && slot.lowWater <= 1)) return true;
+  if (!SetLowWater(wait.socket, wait.minBytes)) return false;
+  slot.lowWater = wait.minBytes;
   return true;
 }
 }  // namespace
@@ -32,7 +32,7 @@ bool PrepareWait(ConnectionSlot& slot, const WaitSocket& wait) {
 void RestoreLowWater(ConnectionSlot& slot) {
   if (slot.lowWater <= 1) return;
   WaitSocket wait;
-  if (HowSlotWaits(slot, &wait) == SlotWait::Socket && wait.min_bytes > 1) return;
+  if (HowSlotWaits(slot, &wait) == SlotWait::Socket && wait.minBytes > 1) return;
   // A closed socket took its mark with it; a failed reset is tried again.
   const int socket = slot.transfer.connection.socket;
   if (socket == kNoSocket || SetLowWater(socket, 1)) slot.lowWater = 1;
@@ -53,10 +53,10 @@ void WaitForWork(CrawlSession& session, int rows) {
           brief = true;
           break;
         }
-        fds[used++] = pollfd{wait.socket, static_cast<short>(wait.want_write ? POLLOUT : POLLIN), 0};
+        fds[used++] = pollfd{wait.socket, static_cast<short>(wait.wantWrite ? POLLOUT : POLLIN), 0};
         break;
       case SlotWait::Wake:
-        if (wait.within_ms > 0) wakeIn = std::min(wakeIn, wait.within_ms);
+        if (wait.withinMs > 0) wakeIn = std::min(wakeIn, wait.withinMs);
         break;
       case SlotWait::Briefly:
         brief = true;

@@ -475,7 +475,7 @@ SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
   // Before its connection: a free one of the host's connections, or the end
   // of a busy server's hold.
   if (transfer.state == tsRequesting && transfer.exchange.state == esAcquiring) {
-    wait->within_ms = ConnectionWaitLeft(transfer);
+    wait->withinMs = ConnectionWaitLeft(transfer);
     return SlotWait::Wake;
   }
   const int socket = transfer.connection.socket;
@@ -484,12 +484,12 @@ SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
   }
   wait->socket = socket;
   if (transfer.state == tsReceivingBody) {
-    wait->want_write = false;
+    wait->wantWrite = false;
     return SlotWait::Socket;
   }
   if (transfer.state != tsRequesting) return SlotWait::Briefly;
   if (transfer.connection.state == csWaiting) {
-    wait->want_write = true;
+    wait->wantWrite = true;
     return SlotWait::Socket;
   }
   const NetConnection& connection = transfer.connection;
@@ -497,16 +497,16 @@ SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
   // After sending its hello, a handshake mostly waits for the server.
   if (connection.state == csTunnelSending || connection.state == csHandshaking ||
       (connection.state == csTunnelReading && connection.tunnel_done == 0)) {
-    wait->want_write = connection.state == csTunnelSending;
+    wait->wantWrite = connection.state == csTunnelSending;
     return SlotWait::Socket;
   }
   if (connection.state != csConnected) return SlotWait::Briefly;
-  wait->want_write = transfer.exchange.state != esReadingHeader;
+  wait->wantWrite = transfer.exchange.state != esReadingHeader;
   // Part of a header already waits unread in the socket (it is peeked, not
   // taken), so the socket stays readable: the wait is for one byte more. TLS
   // keeps what it peeked in its own buffer, so there any new byte counts.
-  if (!wait->want_write && transfer.connection.tls_host.empty()) {
-    wait->min_bytes = std::max(transfer.exchange.done, 0) + 1;
+  if (!wait->wantWrite && transfer.connection.tls_host.empty()) {
+    wait->minBytes = std::max(transfer.exchange.done, 0) + 1;
   }
   return SlotWait::Socket;
 }
