@@ -37,10 +37,10 @@ enum class AddressOutcome { Fetched, NotModified, Fresh, Failed };
 
 // What the counters part of the progress display shows.
 struct CounterDisplay {
-  const char* time_text = "";   // elapsed (and remaining) time
-  const char* count_text = "";  // succeeded, queued, failed
-  int bar_maximum = 100;
-  int bar_position = 100;
+  const char* timeText = "";   // elapsed (and remaining) time
+  const char* countText = "";  // succeeded, queued, failed
+  int barMaximum = 100;
+  int barPosition = 100;
 };
 
 class CrawlHost {
@@ -49,8 +49,8 @@ class CrawlHost {
 
   // The crawl begins: show the caption, an empty time label and an empty
   // connection list, and let the connections control start at
-  // max_connections.
-  virtual void BeginCrawlDisplay(const char* caption, int max_connections) = 0;
+  // maxConnections.
+  virtual void BeginCrawlDisplay(const char* caption, int maxConnections) = 0;
   // The crawl is over: empty the connection list.
   virtual void EndCrawlDisplay() = 0;
 
