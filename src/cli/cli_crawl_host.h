@@ -51,6 +51,7 @@ class CliCrawlHost : public CrawlHost {
   // first few, the rest counted and left to the log at logPath).
   // The copy's own health closes it: local links left broken by failures.
   void PrintEndReport(const std::string& logPath, const CrawlLinkRegistry::BrokenLinks& broken);
+  void PrintSentence(const std::string& sentence);
   [[nodiscard]] bool Cancelled() const { return cancelRequested_; }
 
  private:
