@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "crawl/crawl_scheduler.h"
 #include "ui/app_title.h"
@@ -132,7 +133,10 @@ TFQvlpp::TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* paren
   layout->addWidget(Label3);
   layout->addWidget(PBar);
   layout->addLayout(bottom);
-  resize(325, 234);
+  // The design's 325 pixels were meant for a smaller font: wide enough at
+  // least for a transfer's status beside its address.
+  const int statusWidth = fontMetrics().horizontalAdvance("Received 000000 bytes (000.0 KB/s)") + 40;
+  resize(std::max(325, 170 + statusWidth), 234);
   ShowConnections();
 
   if (inbox_.WakeFd() >= 0) {
@@ -206,9 +210,10 @@ void TFQvlpp::Apply(const DisplayOp& op) {
         item->setText(1, Local(op.second));
       }
       break;
-    case DisplayOp::Kind::DeleteRow:
-      delete ListView1->takeTopLevelItem(op.index);
+    case DisplayOp::Kind::DeleteRow: {
+      const std::unique_ptr<QTreeWidgetItem> removed(ListView1->takeTopLevelItem(op.index));
       break;
+    }
     case DisplayOp::Kind::Counters:
       Label1->setText(Local(op.first));
       Label3->setText(Local(op.second));
