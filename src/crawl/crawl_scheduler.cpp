@@ -259,11 +259,11 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
   session.net.settings = &session.settings;
   session.tls = std::make_unique<TlsSocketIo>(services.io != nullptr ? *services.io : SystemSocketIo());
   TlsSettings tls;
-  tls.ca_file = session.prefs.CaFile;
-  tls.accept_unverified = session.prefs.AcceptUnverified != 0;
+  tls.caFile = session.prefs.CaFile;
+  tls.acceptUnverified = session.prefs.AcceptUnverified != 0;
   session.tlsSetup = session.tls->Setup(tls);
   CrawlLog& log = session.log;
-  session.tls->on_unverified = [&log](const std::string& host, const std::string& reason) {
+  session.tls->onUnverified = [&log](const std::string& host, const std::string& reason) {
     log.Warning("accepted an unverified certificate of " + host + " (" + reason + ")");
   };
   session.net.io = session.tls.get();
