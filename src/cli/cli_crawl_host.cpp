@@ -74,8 +74,8 @@ CliCrawlHost::CliCrawlHost(DisplayMode mode, CrawlControl* control, RemovalAnswe
                            std::FILE* err)
     : mode_(mode), control_(control), removal_(removal), out_(out), err_(err) {}
 
-void CliCrawlHost::BeginCrawlDisplay(const char* caption, int max_connections) {
-  (void)max_connections;
+void CliCrawlHost::BeginCrawlDisplay(const char* caption, int maxConnections) {
+  (void)maxConnections;
   crawlBegun_ = true;
   if (mode_ != DisplayMode::Quiet) std::fprintf(out_, "%s\n", caption);
 }
@@ -109,10 +109,10 @@ void CliCrawlHost::DeleteRow(int index) {
 }
 
 void CliCrawlHost::ShowCounters(const CounterDisplay& counters) {
-  timeText_ = counters.time_text;
-  countText_ = counters.count_text;
-  barMaximum_ = counters.bar_maximum;
-  barPosition_ = counters.bar_position;
+  timeText_ = counters.timeText;
+  countText_ = counters.countText;
+  barMaximum_ = counters.barMaximum;
+  barPosition_ = counters.barPosition;
   dirty_ = true;
   CheckInterrupt();
   Redraw(false);

@@ -23,7 +23,7 @@ class CliCrawlHost : public CrawlHost {
   CliCrawlHost(DisplayMode mode, CrawlControl* control, RemovalAnswer removal, std::FILE* out,
                std::FILE* err);
 
-  void BeginCrawlDisplay(const char* caption, int max_connections) override;
+  void BeginCrawlDisplay(const char* caption, int maxConnections) override;
   void EndCrawlDisplay() override;
   void AddRow(int index, const char* location, const char* status) override;
   void UpdateRow(int index, const char* location, const char* status) override;

@@ -76,15 +76,15 @@ void SeedQueue(CrawlSession& session) {
 
 void RefreshDisplay(CrawlSession& session, int rows) {
   CounterValues values;
-  values.elapsed_ms = session.counters.elapsed;
+  values.elapsedMs = session.counters.elapsed;
   values.finished = session.counters.finished;
   values.succeeded = session.counters.succeeded;
-  values.total_queued = session.counters.totalQueued;
-  values.email_on = session.emails.enabled;
+  values.totalQueued = session.counters.totalQueued;
+  values.emailOn = session.emails.enabled;
   values.emails = session.emails.count;
   CounterTexts texts;
   FormatCounters(texts, values);
-  session.host.ShowCounters({texts.time_text, texts.count_text, texts.bar_maximum, texts.bar_position});
+  session.host.ShowCounters({texts.timeText, texts.countText, texts.barMaximum, texts.barPosition});
   for (int i = 0; i < rows; ++i) {
     ConnectionRow& row = session.rows[i];
     if (!row.changed) continue;
@@ -263,11 +263,11 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
   session.net.settings = &session.settings;
   session.tls = std::make_unique<TlsSocketIo>(services.io != nullptr ? *services.io : SystemSocketIo());
   TlsSettings tls;
-  tls.ca_file = session.prefs.CaFile;
-  tls.accept_unverified = session.prefs.AcceptUnverified != 0;
+  tls.caFile = session.prefs.CaFile;
+  tls.acceptUnverified = session.prefs.AcceptUnverified != 0;
   session.tlsSetup = session.tls->Setup(tls);
   CrawlLog& log = session.log;
-  session.tls->on_unverified = [&log](const std::string& host, const std::string& reason) {
+  session.tls->onUnverified = [&log](const std::string& host, const std::string& reason) {
     log.Warning("accepted an unverified certificate of " + host + " (" + reason + ")");
   };
   session.net.io = session.tls.get();

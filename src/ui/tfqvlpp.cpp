@@ -45,8 +45,8 @@ class TFQvlpp::Host final : public CrawlHost {
  public:
   explicit Host(CrawlInbox& inbox) : inbox_(inbox) {}
 
-  void BeginCrawlDisplay(const char* caption, int max_connections) override {
-    inbox_.Post(Op(DisplayOp::Kind::Begin, max_connections, caption));
+  void BeginCrawlDisplay(const char* caption, int maxConnections) override {
+    inbox_.Post(Op(DisplayOp::Kind::Begin, maxConnections, caption));
   }
   void EndCrawlDisplay() override { inbox_.Post(Op(DisplayOp::Kind::End)); }
   void AddRow(int index, const char* location, const char* status) override {
@@ -57,9 +57,8 @@ class TFQvlpp::Host final : public CrawlHost {
   }
   void DeleteRow(int index) override { inbox_.Post(Op(DisplayOp::Kind::DeleteRow, index)); }
   void ShowCounters(const CounterDisplay& counters) override {
-    DisplayOp op =
-        Op(DisplayOp::Kind::Counters, counters.bar_maximum, counters.time_text, counters.count_text);
-    op.position = counters.bar_position;
+    DisplayOp op = Op(DisplayOp::Kind::Counters, counters.barMaximum, counters.timeText, counters.countText);
+    op.position = counters.barPosition;
     inbox_.Post(std::move(op));
   }
   bool AskYesNo(const char* question) override {

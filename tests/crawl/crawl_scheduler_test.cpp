@@ -255,6 +255,35 @@ TEST_F(CrawlTest, ACompanionFileThatCannotBeWrittenIsNamedInTheSummary) {
   EXPECT_EQ(summary.saveFailures, 1);
 }
 
+// The other files of the crawl are checked as the database is: each that
+// cannot be saved is named with its reason and counted.
+TEST_F(CrawlTest, AReportThatCannotBeSavedIsNamedWithItsReason) {
+  project_->ExtractEmail = 1;
+  const struct {
+    CompanionKind kind;
+    const char* what;
+  } reports[] = {{CompanionKind::IndexPage, "the index page"},
+                 {CompanionKind::EmailList, "the e-mail list"},
+                 {CompanionKind::Log, "the log"}};
+  for (const auto& report : reports) {
+    SCOPED_TRACE(report.what);
+    fs::remove_all(base_);
+    fs::create_directories(Companion(report.kind));
+    FakeCrawlHost host;
+    const CrawlSummary summary = Crawl(true, &host);
+    EXPECT_EQ(summary.succeeded, 4);
+    EXPECT_EQ(summary.saveFailures, 1);
+    ASSERT_EQ(host.problems.size(), 1u);
+    EXPECT_EQ(host.problems[0],
+              std::string(report.what) + " " + Companion(report.kind) + " cannot be saved: Is a directory");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find(" could not be written: " + Companion(report.kind)), std::string::npos)
+        << host.messages[0];
+    UrlDatabase database;
+    EXPECT_TRUE(LoadDatabase(database)) << "the other files are saved all the same";
+  }
+}
+
 // What a killed save left beside the project's files goes with the next
 // crawl; a save that may be running now, and other people's files, stay.
 TEST_F(CrawlTest, TheNextCrawlRemovesTheLeftoversOfAKilledSave) {
@@ -466,6 +495,34 @@ TEST_F(SlowSiteTest, CancelEndsTheCrawlWithReportsAndNoPartialFile) {
                 text.find("could not be fetched") != std::string::npos)
         << path << ": " << text;
   }
+}
+
+// The disk fills while a large body arrives: the body is given up there,
+// not once it is whole, and the crawl stops.
+TEST_F(CrawlFixture, TheFreeSpaceFloorHoldsWhileABodyArrives) {
+  TestHttpServer server;
+  const std::string big(3 * 1024 * 1024, 'x');
+  server.Route("/index.htm", Reply::Html("<a href=\"big.bin\">big</a> <a href=\"a.htm\">a</a>"));
+  server.Route(
+      "/big.bin",
+      Reply::Status(200, {{"Content-Type", "application/octet-stream"}}, big).InPieces(256 * 1024, 5));
+  server.Route("/a.htm", Reply::Html("<p>a</p>"));
+  AddEntry(server.Url("/index.htm"), 2);
+  project_->Entries.Get(0)->Other = 1;
+  prefs_.MaxConnections = 1;
+  prefs_.MinDisk = 10;
+  // Room for the two addresses to start; then the disk fills.
+  int calls = 0;
+  services_.freeMegabytes = [&calls](const char*) { return ++calls <= 2 ? 50L : 9L; };
+  FakeCrawlHost host;
+  const CrawlSummary summary = Crawl(true, &host);
+  EXPECT_TRUE(summary.lowDiskSpace);
+  EXPECT_EQ(summary.finished, 2);
+  EXPECT_EQ(summary.succeeded, 1);
+  EXPECT_FALSE(fs::exists(base_ + "/127.0.0.1/big.bin"));
+  EXPECT_NE(ReadWholeFile(Companion(CompanionKind::Log)).find("less than 10 MB left on the disk"),
+            std::string::npos);
+  for (const auto& request : server.Requests()) EXPECT_NE(request.path, "/a.htm");
 }
 
 TEST_F(SlowSiteTest, LowDiskStopsTheCrawlWithoutTheRemovalQuestion) {

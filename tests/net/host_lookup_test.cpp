@@ -178,7 +178,7 @@ TEST(ConnectAddressesTest, TriesTheAddressesInOrderUntilOneConnects) {
     resolver.AnswerList(resolver.last_request, list);
     EXPECT_EQ(testing_support::StepUntilSettled([&] { return ConnectStep(connection); }), c.result)
         << c.addresses[0];
-    EXPECT_STREQ(connection.peer_text, c.peer) << c.addresses[0];
+    EXPECT_STREQ(connection.peerText, c.peer) << c.addresses[0];
   }
 }
 
@@ -380,7 +380,7 @@ TEST(SystemResolverTest, ConnectsToLocalhostThroughTheAsynchronousLookup) {
   NetConnection connection;
   StartConnect(connection, net, "localhost", listener.Port(), nullptr);
   ASSERT_EQ(testing_support::StepUntilSettled([&] { return ConnectStep(connection); }), StepResult::Complete);
-  EXPECT_STREQ(connection.peer_text, "127.0.0.1");
+  EXPECT_STREQ(connection.peerText, "127.0.0.1");
   EXPECT_EQ(cache.Find("localhost"), ::inet_addr("127.0.0.1"));
 }
 

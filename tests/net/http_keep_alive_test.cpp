@@ -42,15 +42,15 @@ struct Fetch {
   ProgressEvent progress;
   HttpTransfer transfer;
   std::vector<int> statuses;
-  int wait_ms = 0;
+  int waitMs = 0;
 
   void Start(const testing_support::NetHarness& harness, const NetContext& net) {
     (void)harness;
     request.url = url.c_str();
-    request.output_path = output.c_str();
+    request.outputPath = output.c_str();
     progress.callback = [this](ProgressEvent& p) {
       statuses.push_back(p.status);
-      if (p.status == psHostWait) wait_ms = p.wait_ms;
+      if (p.status == psHostWait) waitMs = p.waitMs;
     };
     StartTransfer(transfer, net, request, &progress);
   }
@@ -181,7 +181,7 @@ TEST_F(KeepAliveTest, ADecompressionBombFailsTheAddress) {
   Fetch f;
   f.url = server.Url("/bomb");
   f.output = dir / "bomb";
-  f.request.decoded_limit = 1u << 20;
+  f.request.decodedLimit = 1u << 20;
   f.Start(harness, net);
   EXPECT_EQ(testing_support::RunTransfer(f.transfer), TransferResult::Failed);
   EXPECT_EQ(f.transfer.error, teDecodedTooLarge);
@@ -206,7 +206,7 @@ TEST_F(KeepAliveTest, ABusyServerIsAskedAgainOnceAfterItsRetryAfter) {
     ASSERT_EQ(testing_support::RunTransfer(f.transfer), TransferResult::Done) << code;
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(950)) << code;
     EXPECT_EQ(asked, 2) << code;
-    EXPECT_GT(f.wait_ms, 500) << code << ": the row shows the wait";
+    EXPECT_GT(f.waitMs, 500) << code << ": the row shows the wait";
     EXPECT_EQ(testing_support::ReadWholeFile(f.output), "ok");
 
     const std::size_t before = server.RequestCount();

@@ -23,7 +23,7 @@ using testing_support::TestHttpServer;
 class TransferTest : public ::testing::Test {
  protected:
   TransferTest() {
-    request.output_path = output.c_str();
+    request.outputPath = output.c_str();
     progress.callback = [this](ProgressEvent& p) {
       statuses.push_back(p.status);
       if (p.status == psSending) sending_texts.push_back(p.text != nullptr ? p.text : "");
@@ -93,7 +93,7 @@ TEST_F(TransferTest, ReportsProgressInOrderWithoutTheRequestText) {
   EXPECT_EQ(statuses, expected);
   ASSERT_EQ(sending_texts.size(), 1u);
   EXPECT_EQ(sending_texts[0], "GET /page HTTP/1.1");
-  EXPECT_EQ(request.not_html, 0);
+  EXPECT_EQ(request.notHtml, 0);
   EXPECT_EQ(progress.received, 13);
   EXPECT_EQ(progress.expected, 13);
 }
@@ -184,11 +184,11 @@ TEST_F(TransferTest, CancelDuringTheBody) {
 TEST_F(TransferTest, LocalFileProblems) {
   server.Route("/f", Reply::Status(200, {}, "data"));
   const std::string nowhere = dir / "missing-dir/out.bin";
-  request.output_path = nowhere.c_str();
+  request.outputPath = nowhere.c_str();
   EXPECT_EQ(Fetch(server.Url("/f")), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teLocalFile);
 
-  request.output_path = "/dev/full";
+  request.outputPath = "/dev/full";
   EXPECT_EQ(Fetch(server.Url("/f")), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teDiskFull);
 }
@@ -199,7 +199,7 @@ TEST_F(TransferTest, RedirectToAnotherServer) {
   server.Route("/start", Reply::Redirect(302, other.Url("/final#top")));
   ASSERT_EQ(Fetch(server.Url("/start")), TransferResult::Done);
   EXPECT_EQ(Output(), "second");
-  EXPECT_EQ(std::string(request.final_url), other.Url("/final"));
+  EXPECT_EQ(std::string(request.finalUrl), other.Url("/final"));
   EXPECT_EQ(server.ConnectionsAccepted(), 1);
   EXPECT_EQ(other.ConnectionsAccepted(), 1);
   EXPECT_EQ(other.Requests()[0].Header("Host"), other.HostPort());
@@ -256,7 +256,7 @@ TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
                                      }));
     if (!c.credentials_expected) c.target->ForbidAuthorization("/target");
     EXPECT_EQ(Fetch(server.Url("/private")), TransferResult::Done) << c.name;
-    EXPECT_EQ(std::string(request.final_url), c.location) << c.name;
+    EXPECT_EQ(std::string(request.finalUrl), c.location) << c.name;
   }
   EXPECT_TRUE(server.Violations().empty()) << server.Violations()[0];
   EXPECT_TRUE(other.Violations().empty()) << other.Violations()[0];
@@ -265,7 +265,7 @@ TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
 TEST_F(TransferTest, NotModified) {
   server.Route("/page", testing_support::NotModifiedWhenAsked(Reply::Html("fresh")));
   const DateStamp since{1, 1, 2001, 0, 0, 0};
-  request.if_modified_since = &since;
+  request.ifModifiedSince = &since;
 
   EXPECT_EQ(Fetch(server.Url("/page")), TransferResult::NotModified);
   EXPECT_FALSE(FileExists(output.c_str())) << "a missing copy is not created";
@@ -289,7 +289,7 @@ TEST_F(TransferTest, PostAnsweredByRedirect) {
   const char body[] = "a=1&b=2";
   request.method = hmPost;
   request.body = body;
-  request.body_length = 7;
+  request.bodyLength = 7;
   ASSERT_EQ(Fetch(server.Url("/form")), TransferResult::Done);
   EXPECT_EQ(Output(), "thanks");
   EXPECT_EQ(request.method, hmPost) << "restored when the request is over";
@@ -306,9 +306,9 @@ TEST_F(TransferTest, PostAnsweredByRedirect) {
 TEST_F(TransferTest, ThroughAProxy) {
   TestHttpServer proxy;
   proxy.Route("/via-proxy", Reply::Html("proxied"));
-  request.use_proxy = true;
-  request.proxy_host = "127.0.0.1";
-  request.proxy_port = proxy.Port();
+  request.useProxy = true;
+  request.proxyHost = "127.0.0.1";
+  request.proxyPort = proxy.Port();
   ASSERT_EQ(Fetch(server.Url("/via-proxy")), TransferResult::Done);
   EXPECT_EQ(Output(), "proxied");
   EXPECT_EQ(server.RequestCount(), 0u);

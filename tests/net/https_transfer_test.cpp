@@ -41,14 +41,14 @@ class HttpsTransferTest : public ::testing::Test {
   }
   TlsSettings TrustingTestCa() const {
     TlsSettings settings;
-    settings.ca_file = certs.ca;
+    settings.caFile = certs.ca;
     return settings;
   }
 
   TransferResult Fetch(const std::string& url) {
     url_ = url;
     request.url = url_.c_str();
-    request.output_path = output.c_str();
+    request.outputPath = output.c_str();
     StartTransfer(transfer, harness.net, request, &progress);
     return testing_support::RunTransfer(transfer);
   }
@@ -77,12 +77,12 @@ TEST_F(HttpsTransferTest, FetchesPagesRedirectsAndChallengesOverTls) {
   Serve(certs.good, TrustingTestCa());
   ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
   EXPECT_EQ(testing_support::ReadWholeFile(output), NginxServer::kIndexBody);
-  EXPECT_EQ(request.not_html, 0);
+  EXPECT_EQ(request.notHtml, 0);
 
   // The name is checked and sent as SNI, not only literal addresses.
   const std::string by_name = "https://localhost:" + std::to_string(nginx.Port());
   ASSERT_EQ(Fetch(by_name + "/moved"), TransferResult::Done) << Reason();
-  EXPECT_EQ(std::string(request.final_url), by_name + "/index.html") << "a relative redirect stays on https";
+  EXPECT_EQ(std::string(request.finalUrl), by_name + "/index.html") << "a relative redirect stays on https";
 
   request.user = NginxServer::kUser;
   request.password = NginxServer::kPassword;
@@ -127,9 +127,9 @@ TEST_F(HttpsTransferTest, RefusesCertificatesThatFailVerification) {
 
 TEST_F(HttpsTransferTest, AcceptingUnverifiedCertificatesRemembersTheHost) {
   TlsSettings settings;
-  settings.accept_unverified = true;
+  settings.acceptUnverified = true;
   std::string noted;
-  tls.on_unverified = [&](const std::string& host, const std::string& reason) {
+  tls.onUnverified = [&](const std::string& host, const std::string& reason) {
     noted += host + ": " + reason;
   };
   Serve(certs.expired, settings);
@@ -142,9 +142,9 @@ TEST_F(HttpsTransferTest, AcceptingUnverifiedCertificatesRemembersTheHost) {
 
 TEST_F(HttpsTransferTest, CaFileThatIsNoCertificateIsReported) {
   TlsSettings settings;
-  settings.ca_file = dir.Write("not-a-cert.pem", "hello\n");
+  settings.caFile = dir.Write("not-a-cert.pem", "hello\n");
   EXPECT_EQ(tls.Setup(settings), TlsSetup::CaFileUnreadable);
-  settings.ca_file = dir / "missing.pem";
+  settings.caFile = dir / "missing.pem";
   EXPECT_EQ(tls.Setup(settings), TlsSetup::CaFileUnreadable);
 }
 
@@ -177,9 +177,9 @@ TEST_F(HttpsTransferTest, TunnelsThroughTheProxyWithConnect) {
   TinyproxyServer proxy;
   std::string error;
   ASSERT_TRUE(proxy.Start(&error)) << error;
-  request.use_proxy = true;
-  request.proxy_host = "127.0.0.1";
-  request.proxy_port = proxy.Port();
+  request.useProxy = true;
+  request.proxyHost = "127.0.0.1";
+  request.proxyPort = proxy.Port();
 
   ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
   EXPECT_EQ(testing_support::ReadWholeFile(output), NginxServer::kIndexBody);

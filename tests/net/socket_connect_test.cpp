@@ -21,7 +21,7 @@ using testing_support::StepUntilSettled;
 
 struct TimeoutCase {
   std::uint32_t timeout;
-  bool in_force;
+  bool inForce;
   std::uint32_t elapsed;
   bool timed_out;
 };
@@ -35,11 +35,11 @@ TEST(NetSettingsTest, TimedOutSinceComparesStrictlyAndOnlyWhenInForce) {
     NetSettings settings;
     FakeClock clock;
     settings.clock = &clock;
-    SetNetTimeout(settings, c.timeout, c.in_force);
+    SetNetTimeout(settings, c.timeout, c.inForce);
     std::uint32_t start = clock.now;
     clock.now += c.elapsed;
     EXPECT_EQ(TimedOutSince(settings, start), c.timed_out)
-        << "timeout " << c.timeout << " in force " << c.in_force << " elapsed " << c.elapsed;
+        << "timeout " << c.timeout << " in force " << c.inForce << " elapsed " << c.elapsed;
   }
 }
 
@@ -104,11 +104,11 @@ TEST_F(RealConnectTest, ConfigureSocketAppliesTheOptionTable) {
   int s = SystemSocketIo().Open(AF_INET);
   ASSERT_GE(s, 0);
   EXPECT_TRUE(ConfigureSocket(s));
-  linger hard_close{};
-  socklen_t length = sizeof hard_close;
-  ASSERT_EQ(::getsockopt(s, SOL_SOCKET, SO_LINGER, &hard_close, &length), 0);
-  EXPECT_EQ(hard_close.l_onoff, 1);
-  EXPECT_EQ(hard_close.l_linger, 0);
+  linger hardClose{};
+  socklen_t length = sizeof hardClose;
+  ASSERT_EQ(::getsockopt(s, SOL_SOCKET, SO_LINGER, &hardClose, &length), 0);
+  EXPECT_EQ(hardClose.l_onoff, 1);
+  EXPECT_EQ(hardClose.l_linger, 0);
   int value = -1;
   length = sizeof value;
   ::getsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, &length);
@@ -228,7 +228,7 @@ TEST_F(FakeConnectTest, ImmediateConnectAndImmediateRefusal) {
   StartConnect(connected, net_, "10.1.2.3", 80, nullptr);
   ASSERT_EQ(ConnectStep(connected), StepResult::Again);  // resolved
   EXPECT_EQ(ConnectStep(connected), StepResult::Complete);
-  EXPECT_STREQ(connected.peer_text, "10.1.2.3");
+  EXPECT_STREQ(connected.peerText, "10.1.2.3");
 
   io_.connect_outcome = coFailed;
   NetConnection refused;

@@ -80,9 +80,8 @@ std::string ReceivedRequest::Header(const std::string& name) const {
   const std::size_t end = HeaderEnd(text);
   while (pos != std::string::npos && pos + 1 < end) {
     const std::size_t start = pos + 1;
-    const std::size_t line_end = text.find('\n', start);
-    std::string line =
-        text.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+    const std::size_t lineEnd = text.find('\n', start);
+    std::string line = text.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t colon = line.find(':');
     if (colon != std::string::npos && SameNoCase(line.substr(0, colon), name)) {
@@ -90,7 +89,7 @@ std::string ReceivedRequest::Header(const std::string& name) const {
       while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
       return line.substr(v);
     }
-    pos = line_end;
+    pos = lineEnd;
   }
   return "";
 }
@@ -100,12 +99,12 @@ bool ReceivedRequest::HasHeader(const std::string& name) const {
   std::size_t pos = text.find('\n');
   while (pos != std::string::npos && pos + 1 < end) {
     const std::size_t colon = text.find(':', pos + 1);
-    const std::size_t line_end = text.find('\n', pos + 1);
-    if (colon != std::string::npos && colon < line_end &&
+    const std::size_t lineEnd = text.find('\n', pos + 1);
+    if (colon != std::string::npos && colon < lineEnd &&
         SameNoCase(text.substr(pos + 1, colon - pos - 1), name)) {
       return true;
     }
-    pos = line_end;
+    pos = lineEnd;
   }
   return false;
 }
