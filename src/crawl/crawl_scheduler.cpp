@@ -207,6 +207,10 @@ void ReportLeftOut(CrawlSession& session) {
 }
 
 void EndCrawl(CrawlSession& session, int& rows) {
+  // The counters the window shows beside the summary are the final ones,
+  // not those of the last pass that still had transfers running.
+  UpdateCounters(session);
+  RefreshDisplay(session, rows);
   if (session.emails.enabled && session.emails.count > 0) {
     const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
     errno = 0;

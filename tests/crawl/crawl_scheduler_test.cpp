@@ -89,6 +89,8 @@ TEST_F(CrawlTest, RebuildStoresThePagesRewritesLinksAndWritesTheReports) {
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].find("4 of 5"), std::string::npos) << host.messages[0];
   EXPECT_NE(host.messages[0].find("2 e-mail"), std::string::npos);
+  EXPECT_NE(host.last_count_text.find("4 of 5 stored, 1 of 5 failed"), std::string::npos)
+      << host.last_count_text;
 
   UrlDatabase database;
   ASSERT_TRUE(LoadDatabase(database));
