@@ -376,6 +376,7 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   TProject& project = session->project;
   session->rebuild = rebuild;
   session->freeMegabytes = services.freeMegabytes ? services.freeMegabytes : FreeMegabytes;
+  if (services.clock != nullptr) session->settings.clock = services.clock;
   // Nothing of the project is touched before the lock is held.
   const LockResult lock = LockProject(*session);
   if (lock != LockResult::Acquired) {

@@ -342,13 +342,16 @@ const Row kRows[] = {
            Reply::Status(200, {{"Content-Type", "text/html"}}, t.site_["/slow.htm"].body).InPieces(8, 150));
        QvlProcess first({"mirror", t.server_.Url("/"), "site"}, t.home_.Path(), t.work_.Path());
        ASSERT_TRUE(first.WaitForOutput(t.server_.Url("/") + "\n", 20000));
-       const std::string log = Contents(t.Dir() + "/127.0.0.1.log");
-       const QvlResult second = t.Update();
-       EXPECT_EQ(second.status, 2);
-       EXPECT_NE(second.err.find(t.Database() + " is being updated by another process (pid "),
-                 std::string::npos)
-           << second.err;
+       const std::string log = Contents(t.Dir() + "/127.0.0.1.log"), project = Contents(t.Project());
+       // A mirror would also write its project file, here with another depth.
+       for (const QvlResult& second : {t.Update(), t.Mirror("site", {"--levels", "2"})}) {
+         EXPECT_EQ(second.status, 2);
+         EXPECT_NE(second.err.find(t.Database() + " is being updated by another process (pid "),
+                   std::string::npos)
+             << second.err;
+       }
        EXPECT_EQ(Contents(t.Dir() + "/127.0.0.1.log"), log);
+       EXPECT_EQ(Contents(t.Project()), project);
        EXPECT_EQ(first.Finish().status, 0);
      }},
     {"ADamagedDatabaseIsSetAsideAndTheCopyRebuilt",

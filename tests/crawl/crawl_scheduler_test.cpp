@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
+#include "crawl/crawl_database.h"
 #include "crawl_fixture.h"
 #include "support/test_http_server.h"
 #include "support/transfer_harness.h"
@@ -495,6 +497,49 @@ TEST_F(SlowSiteTest, CancelEndsTheCrawlWithReportsAndNoPartialFile) {
                 text.find("could not be fetched") != std::string::npos)
         << path << ": " << text;
   }
+}
+
+// A clock the test moves on: the system's, plus what the test added.
+class JumpingClock : public TickClock {
+ public:
+  std::uint32_t NowMs() const override { return SystemTickClock().NowMs() + added_.load(); }
+  void Add(std::uint32_t ms) { added_ += ms; }
+
+ private:
+  std::atomic<std::uint32_t> added_{0};
+};
+
+// Half a minute after the last save the database is saved again, however
+// few addresses finished: a crash costs at most that much of a slow crawl.
+TEST_F(CrawlFixture, TheDatabaseIsSavedHalfAMinuteAfterTheLastSave) {
+  TestHttpServer server;
+  server.Route("/index.htm", Reply::Html("<a href=\"a.htm\">a</a> <a href=\"b.htm\">b</a>"));
+  JumpingClock clock;
+  // a.htm takes half a minute to answer.
+  server.Route("/a.htm", [&clock](const testing_support::ReceivedRequest&) {
+    clock.Add(kCheckpointIntervalMs);
+    return Reply::Html("<p>a</p>");
+  });
+  // What the database file says while b.htm is being fetched.
+  std::vector<std::string> storedMeanwhile;
+  server.Route("/b.htm", [this, &storedMeanwhile](const testing_support::ReceivedRequest&) {
+    UrlDatabase database;
+    if (LoadDatabase(database)) {
+      for (int i = 0; i < database.Count(); ++i) {
+        if (database.Get(i).state == UrlState::Stored) storedMeanwhile.push_back(database.Get(i).Url());
+      }
+    }
+    return Reply::Html("<p>b</p>");
+  });
+  AddEntry(server.Url("/index.htm"), 2);
+  prefs_.MaxConnections = 1;
+  // The jump must not time the transfer out.
+  prefs_.TimeOut = 3 * kCheckpointIntervalMs / 1000;
+  services_.clock = &clock;
+  const CrawlSummary summary = Crawl(true);
+  EXPECT_EQ(summary.succeeded, 3);
+  // Saved while a.htm was still under way: what had finished, and only that.
+  EXPECT_EQ(storedMeanwhile, std::vector<std::string>{server.Url("/index.htm")});
 }
 
 // The disk fills while a large body arrives: the body is given up there,
