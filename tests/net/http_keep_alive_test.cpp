@@ -30,8 +30,8 @@ std::string Chunked(const std::vector<std::string>& chunks, const std::string& t
   return body + "0\r\n" + trailers + "\r\n";
 }
 
-Reply ChunkedReply(const std::string& body, const std::string& extra_headers = "") {
-  return Reply::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + extra_headers + "\r\n" + body);
+Reply ChunkedReply(const std::string& body, const std::string& extraHeaders = "") {
+  return Reply::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + extraHeaders + "\r\n" + body);
 }
 
 // One fetch: its own request record, file and progress.
@@ -70,7 +70,7 @@ struct Rig {
     f.output = dir / "out";
     f.Start(harness, net);
     const TransferResult result = testing_support::RunTransfer(f.transfer);
-    last_error = f.transfer.error;
+    lastError = f.transfer.error;
     if (body != nullptr) *body = testing_support::ReadWholeFile(f.output);
     return result;
   }
@@ -80,7 +80,7 @@ struct Rig {
   NetContext net;
   TestHttpServer server;
   testing_support::ScratchDir dir;
-  TransferError last_error = teNone;
+  TransferError lastError = teNone;
 };
 
 class KeepAliveTest : public ::testing::Test, public Rig {};
@@ -168,9 +168,9 @@ TEST_F(KeepAliveTest, ChunkedBodiesAndTheirFaults) {
   EXPECT_TRUE(body == big);
   EXPECT_EQ(server.ConnectionsAccepted(), 1) << "trailers read, the connection goes on";
   EXPECT_EQ(Get("/bad"), TransferResult::Failed);
-  EXPECT_EQ(last_error, teBadChunking);
+  EXPECT_EQ(lastError, teBadChunking);
   EXPECT_EQ(Get("/cut"), TransferResult::Failed);
-  EXPECT_EQ(last_error, teIncompleteBody);
+  EXPECT_EQ(lastError, teIncompleteBody);
 }
 
 TEST_F(KeepAliveTest, ADecompressionBombFailsTheAddress) {
@@ -187,7 +187,7 @@ TEST_F(KeepAliveTest, ADecompressionBombFailsTheAddress) {
   EXPECT_EQ(f.transfer.error, teDecodedTooLarge);
   EXPECT_LE(testing_support::ReadWholeFile(f.output).size(), 1u << 20);
   EXPECT_EQ(Get("/broken"), TransferResult::Failed);
-  EXPECT_EQ(last_error, teBadEncoding);
+  EXPECT_EQ(lastError, teBadEncoding);
 }
 
 TEST_F(KeepAliveTest, ABusyServerIsAskedAgainOnceAfterItsRetryAfter) {

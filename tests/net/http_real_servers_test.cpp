@@ -89,8 +89,8 @@ TEST_F(RealServerTest, NginxAnswersNotModified) {
   EXPECT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::NotModified);
   EXPECT_EQ(Output(), "kept copy");
 
-  const DateStamp long_ago{1, 1, 2001, 0, 0, 0};
-  request.ifModifiedSince = &long_ago;
+  const DateStamp longAgo{1, 1, 2001, 0, 0, 0};
+  request.ifModifiedSince = &longAgo;
   EXPECT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done);
   EXPECT_EQ(Output(), NginxServer::kIndexBody);
 }

@@ -108,7 +108,7 @@ TEST(ComposeRequest, DirectAndProxied) {
     const char* url;
     bool proxy;
     const char* requestLine;
-    const char* host_line;
+    const char* hostLine;
     const char* connectHost;
     int connectPort;
     const char* finalUrl;
@@ -136,7 +136,7 @@ TEST(ComposeRequest, DirectAndProxied) {
     const int length = ComposeRequest(request, nullptr, text, host, port);
     EXPECT_EQ(length, static_cast<int>(text.size()));
     EXPECT_EQ(text.substr(0, text.find("\r\n")), c.requestLine) << c.url;
-    EXPECT_NE(text.find(std::string("\r\n") + c.host_line + "\r\n"), std::string::npos) << c.url;
+    EXPECT_NE(text.find(std::string("\r\n") + c.hostLine + "\r\n"), std::string::npos) << c.url;
     EXPECT_EQ(text.find("Authorization"), std::string::npos) << "never in the first request";
     EXPECT_STREQ(host, c.connectHost);
     EXPECT_EQ(port, c.connectPort);

@@ -78,11 +78,11 @@ TEST(FindHeaderValue, CutsToTheOutputAndItsLimits) {
   std::string value;
   ASSERT_TRUE(Value("HTTP/1.0 200 OK\r\nContent-Length: 1234567890123\r\n\r\n", "Content-Length", value, 10));
   EXPECT_EQ(value, "123456789");
-  const std::string long_value(5000, 'v');
-  ASSERT_TRUE(Value("HTTP/1.0 200 OK\r\nA: " + long_value + "\r\n\r\n", "A", value, 5000));
+  const std::string longValue(5000, 'v');
+  ASSERT_TRUE(Value("HTTP/1.0 200 OK\r\nA: " + longValue + "\r\n\r\n", "A", value, 5000));
   EXPECT_EQ(value.size(), 4095u);
-  const std::string long_name(300, 'n');
-  EXPECT_FALSE(Value("HTTP/1.0 200 OK\r\n" + long_name + ": x\r\n\r\n", long_name.c_str(), value));
+  const std::string longName(300, 'n');
+  EXPECT_FALSE(Value("HTTP/1.0 200 OK\r\n" + longName + ": x\r\n\r\n", longName.c_str(), value));
 }
 
 // One transfer's current request, as the request level keeps it.
@@ -220,23 +220,22 @@ TEST(HandleResponse, PostRedirectBecomesGetWithTheFormData) {
 
 TEST(HandleResponse, RedirectsThatDoNotFitAreRefused) {
   const std::string www = "www." + std::string(1990, 'w') + ".example/";  // over 1999 once expanded
-  Fixture long_location("http://h/");
-  EXPECT_EQ(long_location.Handle("HTTP/1.0 302 Found\r\nLocation: " + www + "\r\n\r\n"),
-            ResponseAction::Fail);
-  EXPECT_EQ(long_location.context.error, teRedirectTooLong);
-  EXPECT_STREQ(long_location.request.finalUrl, "http://h/");
+  Fixture longLocation("http://h/");
+  EXPECT_EQ(longLocation.Handle("HTTP/1.0 302 Found\r\nLocation: " + www + "\r\n\r\n"), ResponseAction::Fail);
+  EXPECT_EQ(longLocation.context.error, teRedirectTooLong);
+  EXPECT_STREQ(longLocation.request.finalUrl, "http://h/");
 
   // Resolved, the path would not fit: it must not be left out, which would
   // send the request to the site's root instead.
   const std::string deep = "deep/" + std::string(1985, 'R');
-  Fixture long_path("http://h/rel");
-  EXPECT_EQ(long_path.Handle("HTTP/1.0 302 Found\r\nLocation: " + deep + "\r\n\r\n"), ResponseAction::Fail);
-  EXPECT_EQ(long_path.context.error, teRedirectTooLong);
-  EXPECT_STREQ(long_path.request.finalUrl, "http://h/rel");
-  Fixture long_query("http://h/rel");
-  EXPECT_EQ(long_query.Handle("HTTP/1.0 302 Found\r\nLocation: /x?" + std::string(1600, 'q') + "\r\n\r\n"),
+  Fixture longPath("http://h/rel");
+  EXPECT_EQ(longPath.Handle("HTTP/1.0 302 Found\r\nLocation: " + deep + "\r\n\r\n"), ResponseAction::Fail);
+  EXPECT_EQ(longPath.context.error, teRedirectTooLong);
+  EXPECT_STREQ(longPath.request.finalUrl, "http://h/rel");
+  Fixture longQuery("http://h/rel");
+  EXPECT_EQ(longQuery.Handle("HTTP/1.0 302 Found\r\nLocation: /x?" + std::string(1600, 'q') + "\r\n\r\n"),
             ResponseAction::Fail);
-  EXPECT_EQ(long_query.context.error, teRedirectTooLong);
+  EXPECT_EQ(longQuery.context.error, teRedirectTooLong);
 
   const std::string body(1990, 'b');
   Fixture post("http://h/form");

@@ -26,7 +26,7 @@ class TransferTest : public ::testing::Test {
     request.outputPath = output.c_str();
     progress.callback = [this](ProgressEvent& p) {
       statuses.push_back(p.status);
-      if (p.status == psSending) sending_texts.push_back(p.text != nullptr ? p.text : "");
+      if (p.status == psSending) sendingTexts.push_back(p.text != nullptr ? p.text : "");
     };
   }
 
@@ -46,7 +46,7 @@ class TransferTest : public ::testing::Test {
   ProgressEvent progress;
   HttpTransfer transfer;
   std::vector<int> statuses;
-  std::vector<std::string> sending_texts;
+  std::vector<std::string> sendingTexts;
   std::string url_;
 };
 
@@ -91,8 +91,8 @@ TEST_F(TransferTest, ReportsProgressInOrderWithoutTheRequestText) {
   const std::vector<int> expected = {psResolving, psConnecting, psConnected, psSending,
                                      psWaiting,   psReceiving,  psReceiving};
   EXPECT_EQ(statuses, expected);
-  ASSERT_EQ(sending_texts.size(), 1u);
-  EXPECT_EQ(sending_texts[0], "GET /page HTTP/1.1");
+  ASSERT_EQ(sendingTexts.size(), 1u);
+  EXPECT_EQ(sendingTexts[0], "GET /page HTTP/1.1");
   EXPECT_EQ(request.notHtml, 0);
   EXPECT_EQ(progress.received, 13);
   EXPECT_EQ(progress.expected, 13);
@@ -139,11 +139,11 @@ TEST_F(TransferTest, SilentPeerTimesOut) {
 TEST_F(TransferTest, ConnectionFailures) {
   // A refusal is seen at once, not after the (long) time-out.
   SetNetTimeout(harness.settings, 60000, true);
-  const int closed_port = [] {
+  const int closedPort = [] {
     TestHttpServer gone;
     return gone.Port();
   }();
-  EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(closed_port) + "/"), TransferResult::Failed);
+  EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(closedPort) + "/"), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teConnectFailed);
 
   EXPECT_EQ(Fetch("http://no-such-host.invalid/"), TransferResult::Failed);
@@ -216,7 +216,7 @@ TEST_F(TransferTest, ChallengeThenCredentials) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_FALSE(requests[0].HasHeader("Authorization"));
   EXPECT_EQ(requests[1].Header("Authorization"), "Basic dXNlcjpzZWNyZXQ=");
-  for (const std::string& text : sending_texts) EXPECT_EQ(text.find("Authorization"), std::string::npos);
+  for (const std::string& text : sendingTexts) EXPECT_EQ(text.find("Authorization"), std::string::npos);
 
   request.password = "wrong";
   EXPECT_EQ(Fetch(server.Url("/private")), TransferResult::Failed);
@@ -236,7 +236,7 @@ TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
     const char* name;
     std::string location;
     TestHttpServer* target;
-    bool credentials_expected;
+    bool credentialsExpected;
   } cases[] = {
       {"same host and port", server.Url("/target"), &server, true},
       {"another host name", "http://localhost:" + port + "/target", &server, false},
@@ -249,12 +249,12 @@ TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
   for (const Case& c : cases) {
     server.Route("/private",
                  testing_support::RequireBasicAuth("user", "secret", Reply::Redirect(302, c.location)));
-    c.target->Route("/target", c.credentials_expected
+    c.target->Route("/target", c.credentialsExpected
                                    ? testing_support::RequireBasicAuth("user", "secret", Reply::Html("ok"))
                                    : testing_support::Handler([](const testing_support::ReceivedRequest&) {
                                        return Reply::Html("ok");
                                      }));
-    if (!c.credentials_expected) c.target->ForbidAuthorization("/target");
+    if (!c.credentialsExpected) c.target->ForbidAuthorization("/target");
     EXPECT_EQ(Fetch(server.Url("/private")), TransferResult::Done) << c.name;
     EXPECT_EQ(std::string(request.finalUrl), c.location) << c.name;
   }

@@ -25,7 +25,7 @@ class HttpsTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(testing_support::MakeTestCertificates(certs_dir.Path(), &certs, &error)) << error;
+    ASSERT_TRUE(testing_support::MakeTestCertificates(certsDir.Path(), &certs, &error)) << error;
     // "localhost" is known without asking any resolver.
     cache.Add("localhost", ::inet_addr("127.0.0.1"));
     harness.net.cache = &cache;
@@ -59,7 +59,7 @@ class HttpsTransferTest : public ::testing::Test {
   }
   std::string AccessLog() const { return testing_support::ReadWholeFile(nginx.Directory() / "access.log"); }
 
-  testing_support::ScratchDir certs_dir;
+  testing_support::ScratchDir certsDir;
   TestCertificates certs;
   testing_support::NetHarness harness;
   HostCache cache;
@@ -80,9 +80,9 @@ TEST_F(HttpsTransferTest, FetchesPagesRedirectsAndChallengesOverTls) {
   EXPECT_EQ(request.notHtml, 0);
 
   // The name is checked and sent as SNI, not only literal addresses.
-  const std::string by_name = "https://localhost:" + std::to_string(nginx.Port());
-  ASSERT_EQ(Fetch(by_name + "/moved"), TransferResult::Done) << Reason();
-  EXPECT_EQ(std::string(request.finalUrl), by_name + "/index.html") << "a relative redirect stays on https";
+  const std::string byName = "https://localhost:" + std::to_string(nginx.Port());
+  ASSERT_EQ(Fetch(byName + "/moved"), TransferResult::Done) << Reason();
+  EXPECT_EQ(std::string(request.finalUrl), byName + "/index.html") << "a relative redirect stays on https";
 
   request.user = NginxServer::kUser;
   request.password = NginxServer::kPassword;
@@ -97,7 +97,7 @@ TEST_F(HttpsTransferTest, RefusesCertificatesThatFailVerification) {
   struct Case {
     const char* name;
     std::string certificate;
-    bool trust_test_ca;
+    bool trustTestCa;
     TransferError error;
     std::string reason;
   };
@@ -106,7 +106,7 @@ TEST_F(HttpsTransferTest, RefusesCertificatesThatFailVerification) {
        "certificate not trusted: unable to get local issuer certificate"},
       {"expired", certs.expired, true, teCertificateUntrusted,
        "certificate not trusted: certificate has expired"},
-      {"another host", certs.other_host, true, teCertificateOtherHost,
+      {"another host", certs.otherHost, true, teCertificateOtherHost,
        "certificate is for another host: 127.0.0.1"},
   };
   for (const Case& c : cases) {
@@ -115,7 +115,7 @@ TEST_F(HttpsTransferTest, RefusesCertificatesThatFailVerification) {
     std::string error;
     ASSERT_TRUE(server.Start(&error, NginxListen{c.certificate, certs.key})) << error;
     TlsSocketIo io(SystemSocketIo());
-    ASSERT_EQ(io.Setup(c.trust_test_ca ? TrustingTestCa() : TlsSettings{}), TlsSetup::Ready);
+    ASSERT_EQ(io.Setup(c.trustTestCa ? TrustingTestCa() : TlsSettings{}), TlsSetup::Ready);
     harness.net.io = harness.net.tls = &io;
     EXPECT_EQ(Fetch(server.Url("/index.html")), TransferResult::Failed);
     EXPECT_EQ(transfer.error, c.error);
