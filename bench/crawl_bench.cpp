@@ -4,10 +4,12 @@
 // and how the time per page grows from 1000 to 6000 pages.
 #include <benchmark/benchmark.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -194,9 +196,18 @@ double PollingFloorPercent(double seconds) {
   return share;
 }
 
-// Seven connections that all wait on a server answering after two seconds,
-// the crawl on a thread of its own as the desktop program runs it: it must
-// sleep, not spin. Its CPU share is quoted beside a 5 ms polling loop's.
+double CpuSecondsOf(std::thread& thread) {
+  clockid_t clock{};
+  timespec now{};
+  if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || clock_gettime(clock, &now) != 0) return 0;
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Seven addresses on a server that answers each after two seconds (six
+// connections at once, the host's limit; the seventh waits for one of
+// them), the crawl on a thread of its own as the desktop program runs it. It
+// must sleep, not spin: its CPU share while every connection waits, and over
+// the whole crawl, beside a 5 ms polling loop's in the same run.
 void BM_WaitingOnSlowServer(benchmark::State& state) {
   qvl::testing_support::ScratchDir scratch;
   qvl::testing_support::ScopedEnv home("QUORVALEN_HOME", scratch / "home");
@@ -233,6 +244,7 @@ void BM_WaitingOnSlowServer(benchmark::State& state) {
     bool started = false;
     double wall = 0;
     double cpu = 0;
+    const std::size_t requestsBefore = server.RequestCount();
     std::thread crawl([&] {
       const double cpuBefore = ThreadCpuSeconds();
       const auto start = std::chrono::steady_clock::now();
@@ -241,6 +253,15 @@ void BM_WaitingOnSlowServer(benchmark::State& state) {
       wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       cpu = ThreadCpuSeconds() - cpuBefore;
     });
+    // The index and six slow requests are in: everything waits on the server.
+    while (server.RequestCount() < requestsBefore + 7) ::poll(nullptr, 0, 1);
+    ::poll(nullptr, 0, 100);
+    const double idleCpuBefore = CpuSecondsOf(crawl);
+    const auto idleStart = std::chrono::steady_clock::now();
+    ::poll(nullptr, 0, 1500);
+    const double idleCpu = CpuSecondsOf(crawl) - idleCpuBefore;
+    const double idleWall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
     crawl.join();
     if (!started) {
       state.SkipWithError("the crawl did not start");
@@ -251,11 +272,12 @@ void BM_WaitingOnSlowServer(benchmark::State& state) {
       state.SkipWithError("the slow pages were not all stored");
       return;
     }
-    const double share = 100.0 * cpu / wall;
-    const double floor = PollingFloorPercent(wall);
-    state.counters["cpu_share_percent"] = share;
-    state.counters["poll_5ms_share_percent"] = floor;
-    state.counters["share_vs_5ms_poll"] = floor > 0 ? share / floor : 0;
+    const double idleShare = 100.0 * idleCpu / idleWall;
+    const double floor = PollingFloorPercent(idleWall);
+    state.counters["waiting_cpu_percent"] = idleShare;
+    state.counters["whole_crawl_cpu_percent"] = 100.0 * cpu / wall;
+    state.counters["poll_5ms_cpu_percent"] = floor;
+    state.counters["waiting_vs_5ms_poll"] = floor > 0 ? idleShare / floor : 0;
   }
 }
 BENCHMARK(BM_WaitingOnSlowServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

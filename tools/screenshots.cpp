@@ -2,19 +2,38 @@
 // platform, for anyone to look at:
 //   QT_QPA_PLATFORM=offscreen screenshots OUT_DIR
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
-#include <QTest>
 #include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
-#include <functional>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 
+#include "crawl/local_storage.h"
+#include "crawl/url_database.h"
+#include "platform/paths.h"
 #include "project/project_file.h"
+#include "support/scoped_env.h"
+#include "support/test_http_server.h"
 #include "ui/about_box.h"
 #include "ui/app_icon.h"
-#include "support/test_http_server.h"
+#include "ui/app_title.h"
+#include "ui/clipboard_scan.h"
+#include "ui/help_context.h"
+#include "ui/help_viewer.h"
 #include "ui/main_fixture.h"
+#include "ui/scripted_prompter.h"
+#include "ui/tfentry.h"
+#include "ui/tflocal.h"
+#include "ui/tfoption.h"
+#include "ui/tfqvlbrow.h"
 #include "ui/tfqvlpp.h"
 #include "ui/ttfpro.h"
 
@@ -110,6 +129,130 @@ bool AboutBox(const QString& out) {
   return Save(box, out + "/about-box.png");
 }
 
+bool EntryDialog(const QString& out) {
+  qvl::testing_support::ScriptedPrompter prompter;
+  qvl::ui::TFEntry dialog(prompter);
+  auto entry = qvl::NewEntryFromURL("http://www.example.com/manual/");
+  std::snprintf(entry->Description, sizeof entry->Description, "The product manual");
+  entry->MaxLevels = 3;
+  std::snprintf(entry->Include, sizeof entry->Include, "/manual/");
+  std::snprintf(entry->Exclude, sizeof entry->Exclude, "/manual/print/");
+  dialog.Load(*entry);
+  dialog.setWindowTitle("Edit Entry");
+  return Save(dialog, out + "/entry-dialog.png");
+}
+
+bool LocalOptions(const QString& out) {
+  auto project = qvl::NewProject();
+  std::snprintf(project->BaseDir, sizeof project->BaseDir, "/home/reader/Copies");
+  std::snprintf(project->Description, sizeof project->Description, "Sites to read on the train");
+  project->DaysUpdate = 7;
+  project->RemoveUnused = 1;
+  qvl::ui::TFLocal dialog;
+  dialog.Load(*project);
+  dialog.setWindowTitle("Local Options");
+  return Save(dialog, out + "/local-options.png");
+}
+
+// One picture per tab.
+bool Preferences(const QString& out) {
+  qvl::TPreferences prefs;
+  qvl::DefaultPreferences(&prefs);
+  std::snprintf(prefs.WebBrowser, sizeof prefs.WebBrowser, "/usr/bin/firefox");
+  std::snprintf(prefs.ProxyAddress, sizeof prefs.ProxyAddress, "proxy.example.net");
+  prefs.ProxyPort = 3128;
+  std::snprintf(prefs.HttpUser, sizeof prefs.HttpUser, "reader");
+  std::snprintf(prefs.HttpPass, sizeof prefs.HttpPass, "secret");
+  qvl::testing_support::ScriptedPrompter prompter;
+  qvl::ui::TFOption dialog(prompter);
+  dialog.Load(prefs);
+  dialog.setWindowTitle("Preferences");
+  auto* tabs = dialog.findChild<QTabWidget*>("PageControl1");
+  if (tabs == nullptr) return false;
+  bool ok = true;
+  for (int tab = 0; tab < tabs->count(); ++tab) {
+    tabs->setCurrentIndex(tab);
+    ok = Save(dialog, out + QString("/preferences-%1.png").arg(tab + 1)) && ok;
+  }
+  return ok;
+}
+
+// A project crawled once, with pages on three levels.
+bool QuickView(const QString& out) {
+  qvl::testing_support::ScratchDir dir;
+  auto project = qvl::NewProject();
+  std::snprintf(project->BaseDir, sizeof project->BaseDir, "%s", dir.Path().c_str());
+  const std::string projectFile = dir.Path() + "/manual.QVL";
+  const qvl::StorageLayout layout =
+      qvl::MakeStorageLayout(project->BaseDir, projectFile.c_str(), project->StorageMode, "");
+  qvl::UrlDatabase db;
+  struct Page {
+    const char* url;
+    const char* name;
+    std::uint8_t level;
+    const char* title;
+  };
+  const Page pages[] = {
+      {"http://www.example.com/manual/", "index.htm", 1, "The Manual &ndash; Contents"},
+      {"http://www.example.com/manual/start.html", "start.htm", 2, "Getting started"},
+      {"http://www.example.com/manual/install.html", "install.htm", 3, "Installing on Linux"},
+      {"http://www.example.com/manual/first-copy.html", "first-copy.htm", 3, "Your first copy"},
+      {"http://www.example.com/manual/options.html", "options.htm", 2, "Options &amp; preferences"},
+      {"http://www.example.com/manual/proxy.html", "proxy.htm", 3, "Working behind a proxy"},
+      {"http://www.example.com/manual/faq.html", "faq.htm", 2, "Questions and answers"},
+  };
+  for (const Page& page : pages) {
+    const int i = db.Add(page.url, page.name);
+    if (i < 0) return false;
+    db.Get(i).state = qvl::UrlState::Stored;
+    db.Get(i).level = page.level;
+    db.Get(i).title = page.title;
+  }
+  if (!db.Save(qvl::CompanionFile(layout, qvl::CompanionKind::Database).c_str())) return false;
+  qvl::testing_support::ScriptedPrompter prompter;
+  qvl::testing_support::RecordingStarter starter;
+  qvl::ui::ListingMode mode = qvl::ui::ListingMode::Titles;
+  qvl::ui::TFqvlbrow dialog(prompter, starter, mode);
+  if (!dialog.LoadPages(*project, projectFile.c_str())) return false;
+  dialog.List()->setCurrentRow(2);
+  return Save(dialog, out + "/quick-view.png");
+}
+
+bool HelpWindow(const QString& out) {
+  QWidget owner;
+  qvl::ui::HelpViewer viewer(QString::fromStdString(qvl::HelpFilePath()), &owner);
+  viewer.ShowContents(&owner);
+  bool ok = viewer.Window() != nullptr && Save(*viewer.Window(), out + "/help-contents.png");
+  viewer.ShowContext(qvl::ui::kHelpPreferences, &owner);
+  ok = viewer.Window() != nullptr && Save(*viewer.Window(), out + "/help-preferences.png") && ok;
+  return ok;
+}
+
+// The main window after a scan of a clipboard with two new addresses and
+// one already in the project; and the notice of a clipboard without text.
+bool ClipboardScan(const QString& out) {
+  qvl::testing_support::MainFixture fixture;
+  const std::string path =
+      fixture.WriteProject("reading.QVL", {"http://127.0.0.1/bakery/", "http://127.0.0.1/blog/"});
+  fixture.WritePreferences(
+      [&](qvl::TPreferences& p) { std::snprintf(p.LastProject, sizeof p.LastProject, "%s", path.c_str()); });
+  qvl::ui::MainDialogs dialogs = fixture.Dialogs();
+  dialogs.scanClipboard = qvl::ui::StandardDialogs().scanClipboard;
+  auto window = fixture.Start(dialogs);
+  if (!window) return false;
+  window->resize(640, 300);
+  window->SelectItem(0);
+  QApplication::clipboard()->setText(
+      "Worth keeping: http://127.0.0.1/recipes/bread.html and http://127.0.0.1/blog "
+      "and also http://127.0.0.1/shop/ (open on Sundays)");
+  window->ScanURLfromclipboard1Click();
+  bool ok = window->ListView1->topLevelItemCount() == 4 && Save(*window, out + "/clipboard-scan.png");
+  QMessageBox notice(QMessageBox::Information, qvl::ui::kAppTitle, "The clipboard holds no text.",
+                     QMessageBox::Ok);
+  ok = Save(notice, out + "/clipboard-no-text.png") && ok;
+  return ok;
+}
+
 bool Icon(const QString& out) {
   const bool ok = qvl::ui::DrawAppIcon(64).save(out + "/icon-64.png");
   std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(out + "/icon-64.png"));
@@ -126,6 +269,12 @@ int main(int argc, char** argv) {
   ok = DownloadDialog(out) && ok;
   ok = ProcessingDialog(out) && ok;
   ok = AboutBox(out) && ok;
+  ok = EntryDialog(out) && ok;
+  ok = LocalOptions(out) && ok;
+  ok = Preferences(out) && ok;
+  ok = QuickView(out) && ok;
+  ok = HelpWindow(out) && ok;
+  ok = ClipboardScan(out) && ok;
   ok = Icon(out) && ok;
   return ok ? 0 : 1;
 }

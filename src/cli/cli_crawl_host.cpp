@@ -37,6 +37,25 @@ std::string FitStatus(const std::string& status, std::size_t room) {
   return blank == std::string::npos ? std::string() : status.substr(0, blank);
 }
 
+// A sentence broken at blanks into lines of at most width columns (a word
+// longer than that stands alone), so the terminal never splits a word.
+std::string WrappedAtBlanks(const std::string& text, std::size_t width) {
+  std::string wrapped;
+  std::size_t lineStart = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t blank = std::min(text.find(' ', pos), text.size());
+    if (blank - lineStart > width && pos > lineStart) {
+      wrapped.back() = '\n';
+      lineStart = pos;
+    }
+    wrapped.append(text, pos, blank - pos);
+    if (blank < text.size()) wrapped += ' ';
+    pos = blank + 1;
+  }
+  return wrapped;
+}
+
 // One connection row in width columns: the status whole where it can be,
 // the address cut in its middle to the rest.
 std::string RowLine(const std::string& location, const std::string& status, std::size_t width) {
@@ -55,8 +74,8 @@ CliCrawlHost::CliCrawlHost(DisplayMode mode, CrawlControl* control, RemovalAnswe
                            std::FILE* err)
     : mode_(mode), control_(control), removal_(removal), out_(out), err_(err) {}
 
-void CliCrawlHost::BeginCrawlDisplay(const char* caption, int max_connections) {
-  (void)max_connections;
+void CliCrawlHost::BeginCrawlDisplay(const char* caption, int maxConnections) {
+  (void)maxConnections;
   crawlBegun_ = true;
   if (mode_ != DisplayMode::Quiet) std::fprintf(out_, "%s\n", caption);
 }
@@ -90,10 +109,10 @@ void CliCrawlHost::DeleteRow(int index) {
 }
 
 void CliCrawlHost::ShowCounters(const CounterDisplay& counters) {
-  timeText_ = counters.time_text;
-  countText_ = counters.count_text;
-  barMaximum_ = counters.bar_maximum;
-  barPosition_ = counters.bar_position;
+  timeText_ = counters.timeText;
+  countText_ = counters.countText;
+  barMaximum_ = counters.barMaximum;
+  barPosition_ = counters.barPosition;
   dirty_ = true;
   CheckInterrupt();
   Redraw(false);
@@ -236,6 +255,13 @@ std::string Counted(int count, const char* one, const char* many) {
 }
 }  // namespace
 
+void CliCrawlHost::PrintSentence(const std::string& sentence) {
+  // Lines for a log or a pipe stay whole; a terminal gets them wrapped.
+  const std::string text =
+      mode_ == DisplayMode::Live ? WrappedAtBlanks(sentence, TerminalSize(out_).ws_col - 1u) : sentence;
+  std::fprintf(out_, "%s\n", text.c_str());
+}
+
 void CliCrawlHost::PrintEndReport(const std::string& logPath, const CrawlLinkRegistry::BrokenLinks& broken) {
   std::fprintf(out_, "%d addresses: %d fetched, %d fresh, %d failed, %d not modified\n", tally_.Total(),
                tally_.fetched, tally_.fresh, tally_.failed, tally_.notModified);
@@ -246,12 +272,12 @@ void CliCrawlHost::PrintEndReport(const std::string& logPath, const CrawlLinkReg
     const int more = tally_.failed - static_cast<int>(failureLines_.size());
     if (more > 0) std::fprintf(out_, "  and %d more in %s\n", more, logPath.c_str());
   }
-  std::fprintf(out_, "The failures and their reasons are in %s\n", logPath.c_str());
+  PrintSentence("The failures and their reasons are in " + logPath);
   if (broken.links > 0) {
-    std::fprintf(out_, "%s in %s %s to %s; they work after the next successful update\n",
-                 Counted(broken.links, "link", "links").c_str(),
-                 Counted(broken.pages, "page", "pages").c_str(), broken.links == 1 ? "leads" : "lead",
-                 Counted(broken.addresses, "failed address", "failed addresses").c_str());
+    PrintSentence(Counted(broken.links, "link", "links") + " in " + Counted(broken.pages, "page", "pages") +
+                  (broken.links == 1 ? " leads" : " lead") + " to " +
+                  Counted(broken.addresses, "failed address", "failed addresses") +
+                  "; they work after the next successful update");
   }
   std::fflush(out_);
 }

@@ -23,7 +23,7 @@ class CliCrawlHost : public CrawlHost {
   CliCrawlHost(DisplayMode mode, CrawlControl* control, RemovalAnswer removal, std::FILE* out,
                std::FILE* err);
 
-  void BeginCrawlDisplay(const char* caption, int max_connections) override;
+  void BeginCrawlDisplay(const char* caption, int maxConnections) override;
   void EndCrawlDisplay() override;
   void AddRow(int index, const char* location, const char* status) override;
   void UpdateRow(int index, const char* location, const char* status) override;
@@ -51,6 +51,7 @@ class CliCrawlHost : public CrawlHost {
   // first few, the rest counted and left to the log at logPath).
   // The copy's own health closes it: local links left broken by failures.
   void PrintEndReport(const std::string& logPath, const CrawlLinkRegistry::BrokenLinks& broken);
+  void PrintSentence(const std::string& sentence);
   [[nodiscard]] bool Cancelled() const { return cancelRequested_; }
 
  private:

@@ -79,8 +79,19 @@ bool ReadCrawlSettings(const Arguments& args, CrawlSettings* settings, std::FILE
   return true;
 }
 
-// Runs the crawl of a project already read from path. The project file is
-// not written: what a crawl changes in entries is not a user's edit.
+// What the crawl learnt of the project (descriptions from titles, the
+// plain form of an entry's URL, a default base directory) is not a user's
+// edit, but qvl has no later Save that would keep it: it goes into the file
+// as the file is now, so an edit made while the crawl ran is kept too.
+[[nodiscard]] bool SaveProjectChanges(const char* path, const ProjectChanges& changes, std::FILE* err) {
+  if (changes.Empty()) return true;
+  auto current = ReadProjectFile(path, err);
+  if (!current) return false;
+  ApplyProjectChanges(*current, changes);
+  return WriteProjectFile(path, *current, err);
+}
+
+// Runs the crawl of a project already read from path.
 int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& settings, bool rebuild,
                     const CommandIo& io) {
   if (project.Entries.Count() == 0) {
@@ -108,6 +119,7 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   CrawlSummary summary;
   const bool started = StartCrawl(project, projectFile, prefs, &cache, host, control, rebuild, {}, &summary);
   ApplyProjectChanges(project, summary.changes);
+  const bool changesSaved = SaveProjectChanges(path, summary.changes, io.err);
   // The configuration directory is made on first write, and this may be it.
   if (EnsureConfigDirectory()) cache.Save(cachePath.c_str());
   if (!started) {
@@ -125,7 +137,7 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
                  project.BaseDir);
     return kExitSomeFailed;
   }
-  if (summary.saveFailures > 0 || summary.leftOut > 0) return kExitSomeFailed;
+  if (summary.saveFailures > 0 || summary.leftOut > 0 || !changesSaved) return kExitSomeFailed;
   return summary.finished > summary.succeeded || host.Failures() > 0 ? kExitSomeFailed : kExitOk;
 }
 

@@ -5,21 +5,26 @@
 //
 // Threads: the crawl runs on whatever thread calls StartCrawl, and makes
 // every call below from that thread, in order. A front end that runs the
-// crawl on a thread of its own may queue the display calls (rows, counters)
-// to its own thread; AskYesNo, RunProcessing and ShowMessage block the crawl
-// until the host has answered. The crawl never waits for the host's events:
-// the front end steers it through its CrawlControl (cancel, connections),
-// from any thread, and the crawl reads that at its next pass.
+// crawl on a thread of its own may queue the display calls (rows, counters,
+// AddressFinished) to its own thread, copying their texts, which are only
+// valid during the call; AskYesNo, ShowMessage, ReportProblem and
+// RunProcessing block the crawl until the host has answered. The crawl never
+// waits for the host's events: the front end steers it through its
+// CrawlControl (cancel, connections), the only thing safe to call from any
+// thread, and the crawl reads that at its next pass.
 //
 // Ownership: the crawl works on its own copy of the project and the
-// preferences; the front end's document is only read while StartCrawl runs
-// and gets the crawl's changes from CrawlSummary::changes afterwards. The
-// host cache given to StartCrawl is the crawl's until it returns. The host
-// and the control must outlive StartCrawl.
+// preferences and owns what it makes (CrawlSession); the front end's
+// document is only read while StartCrawl runs. The host cache given to
+// StartCrawl is the crawl's until it returns. The host and the control must
+// outlive StartCrawl.
 //
-// Ending: the display calls end with EndCrawlDisplay, then ShowMessage gives
-// the summary; when StartCrawl returns nothing of the crawl is running or
-// refers to the host any more.
+// Ending: after a cancel or an empty queue the crawl still saves what it
+// keeps (database, index page, e-mail list, log); the display calls end with
+// EndCrawlDisplay, then ShowMessage gives the summary. When StartCrawl
+// returns nothing of the crawl is running or refers to the host any more,
+// and its CrawlSummary holds what it changed in the project, for the front
+// end to apply on its own thread (ApplyProjectChanges).
 
 #include <functional>
 
@@ -32,10 +37,10 @@ enum class AddressOutcome { Fetched, NotModified, Fresh, Failed };
 
 // What the counters part of the progress display shows.
 struct CounterDisplay {
-  const char* time_text = "";   // elapsed (and remaining) time
-  const char* count_text = "";  // succeeded, queued, failed
-  int bar_maximum = 100;
-  int bar_position = 100;
+  const char* timeText = "";   // elapsed (and remaining) time
+  const char* countText = "";  // succeeded, queued, failed
+  int barMaximum = 100;
+  int barPosition = 100;
 };
 
 class CrawlHost {
@@ -44,8 +49,8 @@ class CrawlHost {
 
   // The crawl begins: show the caption, an empty time label and an empty
   // connection list, and let the connections control start at
-  // max_connections.
-  virtual void BeginCrawlDisplay(const char* caption, int max_connections) = 0;
+  // maxConnections.
+  virtual void BeginCrawlDisplay(const char* caption, int maxConnections) = 0;
   // The crawl is over: empty the connection list.
   virtual void EndCrawlDisplay() = 0;
 

@@ -76,15 +76,15 @@ void SeedQueue(CrawlSession& session) {
 
 void RefreshDisplay(CrawlSession& session, int rows) {
   CounterValues values;
-  values.elapsed_ms = session.counters.elapsed;
+  values.elapsedMs = session.counters.elapsed;
   values.finished = session.counters.finished;
   values.succeeded = session.counters.succeeded;
-  values.total_queued = session.counters.totalQueued;
-  values.email_on = session.emails.enabled;
+  values.totalQueued = session.counters.totalQueued;
+  values.emailOn = session.emails.enabled;
   values.emails = session.emails.count;
   CounterTexts texts;
   FormatCounters(texts, values);
-  session.host.ShowCounters({texts.time_text, texts.count_text, texts.bar_maximum, texts.bar_position});
+  session.host.ShowCounters({texts.timeText, texts.countText, texts.barMaximum, texts.barPosition});
   for (int i = 0; i < rows; ++i) {
     ConnectionRow& row = session.rows[i];
     if (!row.changed) continue;

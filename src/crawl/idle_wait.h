@@ -6,9 +6,10 @@
 
 namespace qvl {
 
-// Returns when a busy slot's socket is ready, the control was woken, or the
-// crawl's elapsed time reaches its next whole second (the shown time and the
-// network time-outs move on), whichever comes first.
+// Returns when a busy slot's socket is ready, the control was woken, a
+// slot's own wait time is up, or the crawl's elapsed time reaches its next
+// whole second (the shown time and the network time-outs move on),
+// whichever comes first.
 void WaitForWork(CrawlSession& session, int rows);
 
 // After a step: a socket that no longer waits for more of a peeked header

@@ -16,6 +16,8 @@
 #include "crawl/file_copy.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
+#include "net/connection_pool.h"
+#include "net/net_settings.h"
 #include "pages/character_references.h"
 #include "pages/file_class.h"
 #include "pages/html_scanner.h"
@@ -452,22 +454,42 @@ SlotMark MarkOf(const ConnectionSlot& slot) {
   return mark;
 }
 
+namespace {
+// A transfer waiting for a connection to its host goes on when another
+// transfer lets one go (a step that moves, so the crawl is awake) or when
+// the host's hold ends: the milliseconds until then, 0 without a hold.
+std::uint32_t ConnectionWaitLeft(const HttpTransfer& transfer) {
+  if (transfer.holding && transfer.net != nullptr) {
+    const auto left = static_cast<std::int32_t>(transfer.hold_until - NetNow(*transfer.net->settings));
+    return left > 0 ? static_cast<std::uint32_t>(left) : 1;
+  }
+  if (transfer.net == nullptr || transfer.net->pool == nullptr) return 0;
+  return transfer.net->pool->HoldLeft(transfer.pool_key);
+}
+}  // namespace
+
 SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
   // Start and finish steps always move on; only a transfer waits.
   if (slot.state != SlotState::Transfer) return SlotWait::Briefly;
   const HttpTransfer& transfer = slot.transfer;
+  // Before its connection: a free one of the host's connections, or the end
+  // of a busy server's hold.
+  if (transfer.state == tsRequesting && transfer.exchange.state == esAcquiring) {
+    wait->withinMs = ConnectionWaitLeft(transfer);
+    return SlotWait::Wake;
+  }
   const int socket = transfer.connection.socket;
   if (socket == kNoSocket) {
     return transfer.connection.state == csResolving ? SlotWait::Wake : SlotWait::Briefly;
   }
   wait->socket = socket;
   if (transfer.state == tsReceivingBody) {
-    wait->want_write = false;
+    wait->wantWrite = false;
     return SlotWait::Socket;
   }
   if (transfer.state != tsRequesting) return SlotWait::Briefly;
   if (transfer.connection.state == csWaiting) {
-    wait->want_write = true;
+    wait->wantWrite = true;
     return SlotWait::Socket;
   }
   const NetConnection& connection = transfer.connection;
@@ -475,16 +497,16 @@ SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
   // After sending its hello, a handshake mostly waits for the server.
   if (connection.state == csTunnelSending || connection.state == csHandshaking ||
       (connection.state == csTunnelReading && connection.tunnel_done == 0)) {
-    wait->want_write = connection.state == csTunnelSending;
+    wait->wantWrite = connection.state == csTunnelSending;
     return SlotWait::Socket;
   }
   if (connection.state != csConnected) return SlotWait::Briefly;
-  wait->want_write = transfer.exchange.state != esReadingHeader;
+  wait->wantWrite = transfer.exchange.state != esReadingHeader;
   // Part of a header already waits unread in the socket (it is peeked, not
   // taken), so the socket stays readable: the wait is for one byte more. TLS
   // keeps what it peeked in its own buffer, so there any new byte counts.
-  if (!wait->want_write && transfer.connection.tls_host.empty()) {
-    wait->min_bytes = std::max(transfer.exchange.done, 0) + 1;
+  if (!wait->wantWrite && transfer.connection.tls_host.empty()) {
+    wait->minBytes = std::max(transfer.exchange.done, 0) + 1;
   }
   return SlotWait::Socket;
 }

@@ -32,12 +32,16 @@ SlotMark MarkOf(const ConnectionSlot& slot);
 // A socket a waiting slot can be woken by.
 struct WaitSocket {
   int socket = -1;
-  bool want_write = false;  // connecting or sending; otherwise reading
-  int min_bytes = 1;        // reading: readable once this many bytes wait
+  bool wantWrite = false;  // connecting or sending; otherwise reading
+  int minBytes = 1;        // reading: readable once this many bytes wait
+  // Milliseconds until the slot may go on by itself (a server's hold); 0:
+  // no time of its own.
+  std::uint32_t withinMs = 0;
 };
 enum class SlotWait {
   Socket,   // on *wait
-  Wake,     // on a name look-up, whose reply wakes the crawl
+  Wake,     // on what wakes the crawl anyway: a name look-up's reply, another
+            // slot freeing a connection to the host, or wait->withinMs
   Briefly,  // on something no descriptor shows: look again soon
 };
 // What a busy slot whose step moved nothing is waiting for.

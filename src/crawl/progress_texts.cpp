@@ -32,9 +32,9 @@ ReceivingRate ComputeRate(int bytes, int milliseconds) {
   ReceivingRate rate;
   if (milliseconds <= 0 || bytes <= 0) return rate;
   const long long perSecond = static_cast<long long>(bytes) * 1000 / milliseconds;
-  rate.bytes_per_second = static_cast<long>(perSecond);
-  rate.kilobytes = rate.bytes_per_second / 1024;
-  long rest = rate.bytes_per_second % 1024;
+  rate.bytesPerSecond = static_cast<long>(perSecond);
+  rate.kilobytes = rate.bytesPerSecond / 1024;
+  long rest = rate.bytesPerSecond % 1024;
   // The leading decimal digit of the remainder.
   if (rest >= 1000) {
     rest /= 1000;
@@ -63,10 +63,10 @@ bool ProgressStatusText(char (&out)[ConnectionRow::kTextSize], const ProgressEve
       const ReceivingRate rate = ComputeRate(event.received, event.elapsed);
       // Over a moment's bytes a rate says nothing, and "0 B/s" with bytes
       // in hand reads as wrong.
-      if (event.elapsed < kRateShownFromMs || rate.bytes_per_second <= 0) {
+      if (event.elapsed < kRateShownFromMs || rate.bytesPerSecond <= 0) {
         std::snprintf(out, sizeof out, "Received %d bytes", event.received);
-      } else if (rate.bytes_per_second < 1000) {
-        std::snprintf(out, sizeof out, "Received %d bytes (%ld B/s)", event.received, rate.bytes_per_second);
+      } else if (rate.bytesPerSecond < 1000) {
+        std::snprintf(out, sizeof out, "Received %d bytes (%ld B/s)", event.received, rate.bytesPerSecond);
       } else {
         std::snprintf(out, sizeof out, "Received %d bytes (%ld.%d KB/s)", event.received, rate.kilobytes,
                       rate.digit);
@@ -91,40 +91,40 @@ bool ProgressStatusText(char (&out)[ConnectionRow::kTextSize], const ProgressEve
   }
 }
 
-std::uint32_t RemainingMs(std::uint32_t elapsed_ms, int finished, int total_queued) {
-  if (finished <= 0 || total_queued <= 0) return 0;
+std::uint32_t RemainingMs(std::uint32_t elapsedMs, int finished, int totalQueued) {
+  if (finished <= 0 || totalQueued <= 0) return 0;
   const unsigned long long expected =
-      static_cast<unsigned long long>(total_queued) * elapsed_ms / static_cast<unsigned>(finished);
-  if (expected <= elapsed_ms) return 0;
-  const unsigned long long rest = expected - elapsed_ms;
+      static_cast<unsigned long long>(totalQueued) * elapsedMs / static_cast<unsigned>(finished);
+  if (expected <= elapsedMs) return 0;
+  const unsigned long long rest = expected - elapsedMs;
   return rest > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rest);
 }
 
 void FormatCounters(CounterTexts& out, const CounterValues& values) {
   char elapsed[kElapsedTextSize];
-  FormatElapsed(elapsed, values.elapsed_ms);
+  FormatElapsed(elapsed, values.elapsedMs);
   if (values.finished > 0) {
     char remaining[kElapsedTextSize];
-    FormatElapsed(remaining, RemainingMs(values.elapsed_ms, values.finished, values.total_queued));
-    std::snprintf(out.time_text, sizeof out.time_text, "Elapsed %s, remaining %s", elapsed, remaining);
+    FormatElapsed(remaining, RemainingMs(values.elapsedMs, values.finished, values.totalQueued));
+    std::snprintf(out.timeText, sizeof out.timeText, "Elapsed %s, remaining %s", elapsed, remaining);
   } else {
-    std::snprintf(out.time_text, sizeof out.time_text, "Elapsed %s", elapsed);
+    std::snprintf(out.timeText, sizeof out.timeText, "Elapsed %s", elapsed);
   }
-  if (values.total_queued > 0) {
-    out.bar_maximum = values.total_queued;
-    out.bar_position = values.finished;
+  if (values.totalQueued > 0) {
+    out.barMaximum = values.totalQueued;
+    out.barPosition = values.finished;
   } else {
-    out.bar_maximum = 100;
-    out.bar_position = 100;
+    out.barMaximum = 100;
+    out.barPosition = 100;
   }
   const int failed = values.finished - values.succeeded;
-  if (values.email_on) {
-    std::snprintf(out.count_text, sizeof out.count_text,
+  if (values.emailOn) {
+    std::snprintf(out.countText, sizeof out.countText,
                   "%d of %d stored, %d of %d failed, %d e-mail addresses", values.succeeded,
-                  values.total_queued, failed, values.total_queued, values.emails);
+                  values.totalQueued, failed, values.totalQueued, values.emails);
   } else {
-    std::snprintf(out.count_text, sizeof out.count_text, "%d of %d stored, %d of %d failed", values.succeeded,
-                  values.total_queued, failed, values.total_queued);
+    std::snprintf(out.countText, sizeof out.countText, "%d of %d stored, %d of %d failed", values.succeeded,
+                  values.totalQueued, failed, values.totalQueued);
   }
 }
 

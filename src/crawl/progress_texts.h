@@ -42,7 +42,7 @@ inline constexpr const char kStatusFresh[] = "Up to date";
 // The receiving rate as the display shows it: below 1000 bytes per second
 // the rate itself, from 1000 on whole kilobytes and one more digit.
 struct ReceivingRate {
-  long bytes_per_second = 0;
+  long bytesPerSecond = 0;
   long kilobytes = 0;
   int digit = 0;
 };
@@ -54,25 +54,25 @@ ReceivingRate ComputeRate(int bytes, int milliseconds);
 
 // The crawl's counters as the display needs them.
 struct CounterValues {
-  std::uint32_t elapsed_ms = 0;
+  std::uint32_t elapsedMs = 0;
   int finished = 0;
   int succeeded = 0;
-  int total_queued = 0;
-  bool email_on = false;
+  int totalQueued = 0;
+  bool emailOn = false;
   int emails = 0;
 };
 
 constexpr std::size_t kCounterTextSize = 200;
 struct CounterTexts {
-  char time_text[kCounterTextSize] = "";
-  char count_text[kCounterTextSize] = "";
-  int bar_maximum = 100;
-  int bar_position = 100;
+  char timeText[kCounterTextSize] = "";
+  char countText[kCounterTextSize] = "";
+  int barMaximum = 100;
+  int barPosition = 100;
 };
 
 // (total x elapsed / finished) - elapsed, without overflow; 0 before anything
 // finished or when the estimate is already behind.
-std::uint32_t RemainingMs(std::uint32_t elapsed_ms, int finished, int total_queued);
+std::uint32_t RemainingMs(std::uint32_t elapsedMs, int finished, int totalQueued);
 void FormatCounters(CounterTexts& out, const CounterValues& values);
 
 }  // namespace qvl

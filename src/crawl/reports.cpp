@@ -54,10 +54,10 @@ void CrawlLog::Warning(const std::string& text) {
   }
 }
 
-bool CrawlLog::Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails) {
+bool CrawlLog::Finish(std::uint32_t elapsedMs, int succeeded, int finished, int emails) {
   if (!file_) return false;
   char elapsed[kElapsedTextSize];
-  FormatElapsed(elapsed, elapsed_ms);
+  FormatElapsed(elapsed, elapsedMs);
   bool written = std::fprintf(file_.get(), "\n") >= 0;
   written =
       std::fprintf(file_.get(), "Elapsed %s, %d of %d addresses stored, %d e-mail addresses collected\n",
@@ -70,11 +70,11 @@ bool CrawlLog::Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int
   return error_ == 0;
 }
 
-void FormatSummary(char (&out)[kMessageSize], std::uint32_t elapsed_ms, int succeeded, int finished,
-                   bool email_on, int emails) {
+void FormatSummary(char (&out)[kMessageSize], std::uint32_t elapsedMs, int succeeded, int finished,
+                   bool emailOn, int emails) {
   char elapsed[kElapsedTextSize];
-  FormatElapsed(elapsed, elapsed_ms);
-  if (email_on) {
+  FormatElapsed(elapsed, elapsedMs);
+  if (emailOn) {
     std::snprintf(out, sizeof out,
                   "Crawl finished in %s.\n%d of %d addresses stored.\n%d e-mail addresses collected.",
                   elapsed, succeeded, finished, emails);

@@ -40,7 +40,7 @@ class CrawlLog {
   void Warning(const std::string& text);
   // An empty line, the summary line, and the log is closed. False, with
   // errno set, when any line of it could not be written.
-  [[nodiscard]] bool Finish(std::uint32_t elapsed_ms, int succeeded, int finished, int emails);
+  [[nodiscard]] bool Finish(std::uint32_t elapsedMs, int succeeded, int finished, int emails);
 
  private:
   struct Closer {
@@ -52,7 +52,7 @@ class CrawlLog {
 
 // The message shown at the end of a crawl.
 constexpr std::size_t kMessageSize = 4000;
-void FormatSummary(char (&out)[kMessageSize], std::uint32_t elapsed_ms, int succeeded, int finished,
-                   bool email_on, int emails);
+void FormatSummary(char (&out)[kMessageSize], std::uint32_t elapsedMs, int succeeded, int finished,
+                   bool emailOn, int emails);
 
 }  // namespace qvl

@@ -22,14 +22,14 @@ bool IsReadableNonEmptyFile(const char* path) {
 
 }  // namespace
 
-bool ShouldFetch(const char* local_path, bool rebuild, int days_update, const DateStamp& now,
-                 DateStamp* file_date) {
+bool ShouldFetch(const char* localPath, bool rebuild, int daysUpdate, const DateStamp& now,
+                 DateStamp* fileDate) {
   if (rebuild) return true;
-  if (!IsReadableNonEmptyFile(local_path)) return true;
+  if (!IsReadableNonEmptyFile(localPath)) return true;
   DateStamp date;
-  if (!GetFileDate(local_path, &date)) return true;
-  if (file_date != nullptr) *file_date = date;
-  return DaysBetween(now, date) >= days_update;
+  if (!GetFileDate(localPath, &date)) return true;
+  if (fileDate != nullptr) *fileDate = date;
+  return DaysBetween(now, date) >= daysUpdate;
 }
 
 }  // namespace qvl

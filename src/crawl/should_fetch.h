@@ -5,9 +5,9 @@
 namespace qvl {
 
 // False (keep the copy) only when not rebuilding and the local file exists,
-// is not empty, and was written fewer than days_update calendar days before
-// now. file_date receives the file's date when it could be read.
-[[nodiscard]] bool ShouldFetch(const char* local_path, bool rebuild, int days_update, const DateStamp& now,
-                               DateStamp* file_date);
+// is not empty, and was written fewer than daysUpdate calendar days before
+// now. fileDate receives the file's date when it could be read.
+[[nodiscard]] bool ShouldFetch(const char* localPath, bool rebuild, int daysUpdate, const DateStamp& now,
+                               DateStamp* fileDate);
 
 }  // namespace qvl

@@ -24,7 +24,9 @@ QString ChooseFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString&
   QFileDialog dialog(parent, title, current, filter);
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  dialog.setDefaultSuffix("QVL");
+  // Only a project file gets its suffix added: a browser or a certificate
+  // file typed without one is meant as typed.
+  if (filter.contains("*.QVL", Qt::CaseInsensitive)) dialog.setDefaultSuffix("QVL");
   // The caller asks its own overwrite question.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setOption(QFileDialog::ReadOnly, false);

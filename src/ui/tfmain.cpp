@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,6 +36,11 @@ TFMain::~TFMain() {
 void TFMain::FormCreate() {
   setWindowTitle(kAppTitle);
   resize(460, 316);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect centred(QPoint(), size());
+    centred.moveCenter(screen->availableGeometry().center());
+    move(centred.topLeft());
+  }
   CreateActions();
   CreateMenus();
   CreateClientArea();
@@ -58,11 +65,23 @@ void TFMain::FormCreate() {
 
 void TFMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && firstActivation_) {
-    firstActivation_ = false;
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
     // After the activation has been handled: the about box is modal.
-    QTimer::singleShot(0, this, &TFMain::FormActivate);
+    QTimer::singleShot(0, this, &TFMain::FirstActivation);
   }
+}
+
+void TFMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // A display without a window manager never activates the window; the
+  // start-up must not wait for it there.
+  QTimer::singleShot(kActivationGrace, this, &TFMain::FirstActivation);
+}
+
+void TFMain::FirstActivation() {
+  if (!firstActivation_) return;
+  firstActivation_ = false;
+  FormActivate();
 }
 
 void TFMain::FormActivate() {

@@ -103,11 +103,15 @@ class TFMain : public QMainWindow {
 
  protected:
   void changeEvent(QEvent* event) override;      // the first activation
+  void showEvent(QShowEvent* event) override;    // its fallback
   void closeEvent(QCloseEvent* event) override;  // the close query
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
+  // Runs FormActivate once, on the first activation or, where none comes,
+  // shortly after the window is first shown.
+  void FirstActivation();
   void FormActivate();
   void ReopenLastProject();
   // After a failed load: untitled, so that Save asks for a name.
@@ -129,6 +133,7 @@ class TFMain : public QMainWindow {
   std::unique_ptr<ProjectDocument> document_;
   HelpViewer* help_ = nullptr;
   int toolbarHeight_ = 0, statusHeight_ = 0, descriptionHeight_ = 0;
+  static constexpr int kActivationGrace = 500;  // milliseconds
   bool firstActivation_ = true;
   bool startupDone_ = false;
 };

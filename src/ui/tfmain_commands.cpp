@@ -64,7 +64,11 @@ void TFMain::Preferences1Click() {
 }
 
 void TFMain::ScanURLfromclipboard1Click() {
-  if (services_.dialogs.scanClipboard) services_.dialogs.scanClipboard(*this);
+  if (!services_.dialogs.scanClipboard) return;
+  // New entries go after the entry the user sees selected, as Add Entry's do.
+  const int selected = SelectedIndex();
+  if (selected >= 0) document_->Project().SelIndex = static_cast<std::int16_t>(selected);
+  services_.dialogs.scanClipboard(*this);
 }
 
 void TFMain::LaunchOrComplain(const char* target, bool openAsDocument) {

@@ -1,5 +1,6 @@
 // Adding, editing and deleting entries through the main window's list.
 #include <QTreeWidget>
+#include <memory>
 
 #include "ui/tfmain.h"
 
@@ -56,7 +57,7 @@ void TFMain::DeleteEntry1Click() {
   project.SelIndex = static_cast<std::int16_t>(index);
   if (index >= project.Entries.Count()) return;
   const int next = DeleteEntry(project, index);
-  delete ListView1->takeTopLevelItem(index);
+  const std::unique_ptr<QTreeWidgetItem> removed(ListView1->takeTopLevelItem(index));
   if (next >= 0) SelectItem(next);
   document_->SetModified();
 }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,8 +35,10 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
       BGetBrowser(Named(new QPushButton(">>"), "BGetBrowser")),
       BDetect(Named(new QPushButton("&Autodetect"), "BDetect")),
       EdMinDisk(NumberBox("EdMinDisk", 0, 32767)),
+      EdMaxFileMb(NumberBox("EdMaxFileMb", 1, static_cast<int>(kLargestMaxFileMb))),
       CBAbout(Named(new QCheckBox("Show About box at startup"), "CBAbout")),
       UpDownCnx(NumberBox("UpDownCnx", 1, 100)),
+      UpDownPerHost(NumberBox("UpDownPerHost", 1, 100)),
       UpDownTimeOut(NumberBox("UpDownTimeOut", 5, 120, kTimeOutStep)),
       UpDownMaxRe(NumberBox("UpDownMaxRe", 1, 20)),
       CBProxy(Named(new QCheckBox("Use HTTP proxy server"), "CBProxy")),
@@ -52,8 +55,10 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   setObjectName("TFOption");
   EdPass->setEchoMode(QLineEdit::Password);
   EdCaFile->setMaxLength(static_cast<int>(sizeof TPreferences{}.CaFile) - 1);
-  // A small browse button leaves the path its room.
-  BCaFile->setMaximumWidth(BCaFile->fontMetrics().horizontalAdvance(">>") * 3);
+  // Small browse buttons leave the paths their room.
+  for (QPushButton* browse : {BGetBrowser, BCaFile}) {
+    browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance(">>") + 24);
+  }
 
   auto* general = new QWidget;
   auto* browserGroup = new QGroupBox("Web Browser");
@@ -63,6 +68,7 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   browserRow->addWidget(BDetect);
   auto* generalForm = new QFormLayout;
   generalForm->addRow("Minimum Disk Space (MB)", EdMinDisk);
+  generalForm->addRow("Largest File (MB)", EdMaxFileMb);
   generalForm->addRow(CBAbout);
   auto* generalLayout = new QVBoxLayout(general);
   generalLayout->addWidget(browserGroup);
@@ -72,6 +78,7 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   auto* connections = new QWidget;
   auto* connectionForm = new QFormLayout(connections);
   connectionForm->addRow("Max Concurrent Connections:", UpDownCnx);
+  connectionForm->addRow("Max Connections to one Host:", UpDownPerHost);
   connectionForm->addRow("Timeout (seconds):", UpDownTimeOut);
   connectionForm->addRow("Max Retries before error:", UpDownMaxRe);
 
@@ -117,7 +124,9 @@ void TFOption::Load(const TPreferences& prefs) {
   EdWebBrowser->setText(FieldText(prefs.WebBrowser));
   EdMinDisk->setValue(prefs.MinDisk);
   CBAbout->setChecked(prefs.ShowAbout != 0);
+  EdMaxFileMb->setValue(static_cast<int>(prefs.MaxFileMb));
   UpDownCnx->setValue(prefs.MaxConnections);
+  UpDownPerHost->setValue(MaxPerHostNumber(prefs));
   UpDownTimeOut->setValue(prefs.TimeOut);
   UpDownMaxRe->setValue(prefs.MaxRetries);
   CBProxy->setChecked(prefs.UseProxy != 0);
@@ -136,10 +145,12 @@ void TFOption::Store(TPreferences& prefs) const {
   StoreField(prefs.HttpUser, EdUser->text());
   StoreField(prefs.HttpPass, EdPass->text());
   StoreField(prefs.ProxyAddress, EdProxyAdd->text().trimmed());
-  StoreField(prefs.CaFile, EdCaFile->text().trimmed());
+  StoreField(prefs.CaFile, CaFilePath());
   prefs.AcceptUnverified = CBInsecure->isChecked() ? 1 : 0;
   prefs.MinDisk = static_cast<std::int16_t>(EdMinDisk->value());
+  prefs.MaxFileMb = static_cast<std::uint32_t>(EdMaxFileMb->value());
   prefs.MaxConnections = static_cast<std::int16_t>(UpDownCnx->value());
+  prefs.MaxPerHost = static_cast<std::int16_t>(UpDownPerHost->value());
   prefs.TimeOut = static_cast<std::int16_t>(UpDownTimeOut->value());
   prefs.MaxRetries = static_cast<std::int16_t>(UpDownMaxRe->value());
   // Kept in 16 bits; read back unsigned (ProxyPortNumber).
@@ -172,11 +183,20 @@ void TFOption::Button4Click() {
   if (CBProxy->isChecked() && EdProxyAdd->text().trimmed().isEmpty()) {
     return refuse(2, EdProxyAdd, "Proxy Address must name the proxy server when the proxy is used.");
   }
-  const QByteArray caFile = EdCaFile->text().trimmed().toUtf8();
+  const QByteArray caFile = CaFilePath().toUtf8();
   if (!caFile.isEmpty() && !IsUsableCaFile(caFile.constData())) {
     return refuse(2, EdCaFile, "Trusted CA file must be a readable file of PEM certificates.");
   }
+  if (caFile.size() >= static_cast<qsizetype>(sizeof TPreferences{}.CaFile)) {
+    return refuse(2, EdCaFile, "Trusted CA file: the full path is too long for the preferences.");
+  }
   accept();
+}
+
+// Absolute, so that a crawl started from another directory finds it.
+QString TFOption::CaFilePath() const {
+  const QString typed = EdCaFile->text().trimmed();
+  return typed.isEmpty() ? typed : QFileInfo(typed).absoluteFilePath();
 }
 
 void TFOption::CBProxyClick() {

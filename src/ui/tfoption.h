@@ -1,6 +1,6 @@
 #pragma once
-// The program's preferences: the browser, the free disk floor, the
-// connection limits, the proxy and the default HTTP credentials.
+// The program's preferences: the browser, the free disk floor and file
+// size limit, the connection limits, the proxy and the default HTTP credentials.
 #include <QDialog>
 
 #include "project/preferences.h"
@@ -35,14 +35,18 @@ class TFOption : public QDialog {
   void BCaFileClick();
 
  private:
+  QString CaFilePath() const;
+
   Prompter& prompter_;
   QTabWidget* tabs_;
   QLineEdit* EdWebBrowser;
   QPushButton* BGetBrowser;
   QPushButton* BDetect;
   QSpinBox* EdMinDisk;
+  QSpinBox* EdMaxFileMb;
   QCheckBox* CBAbout;
   QSpinBox* UpDownCnx;
+  QSpinBox* UpDownPerHost;
   QSpinBox* UpDownTimeOut;
   QSpinBox* UpDownMaxRe;
   QCheckBox* CBProxy;

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "crawl/crawl_scheduler.h"
 #include "ui/app_title.h"
@@ -44,8 +45,8 @@ class TFQvlpp::Host final : public CrawlHost {
  public:
   explicit Host(CrawlInbox& inbox) : inbox_(inbox) {}
 
-  void BeginCrawlDisplay(const char* caption, int max_connections) override {
-    inbox_.Post(Op(DisplayOp::Kind::Begin, max_connections, caption));
+  void BeginCrawlDisplay(const char* caption, int maxConnections) override {
+    inbox_.Post(Op(DisplayOp::Kind::Begin, maxConnections, caption));
   }
   void EndCrawlDisplay() override { inbox_.Post(Op(DisplayOp::Kind::End)); }
   void AddRow(int index, const char* location, const char* status) override {
@@ -56,9 +57,8 @@ class TFQvlpp::Host final : public CrawlHost {
   }
   void DeleteRow(int index) override { inbox_.Post(Op(DisplayOp::Kind::DeleteRow, index)); }
   void ShowCounters(const CounterDisplay& counters) override {
-    DisplayOp op =
-        Op(DisplayOp::Kind::Counters, counters.bar_maximum, counters.time_text, counters.count_text);
-    op.position = counters.bar_position;
+    DisplayOp op = Op(DisplayOp::Kind::Counters, counters.barMaximum, counters.timeText, counters.countText);
+    op.position = counters.barPosition;
     inbox_.Post(std::move(op));
   }
   bool AskYesNo(const char* question) override {
@@ -133,7 +133,10 @@ TFQvlpp::TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* paren
   layout->addWidget(Label3);
   layout->addWidget(PBar);
   layout->addLayout(bottom);
-  resize(325, 234);
+  // The design's 325 pixels were meant for a smaller font: wide enough at
+  // least for a transfer's status beside its address.
+  const int statusWidth = fontMetrics().horizontalAdvance("Received 000000 bytes (000.0 KB/s)") + 40;
+  resize(std::max(325, 170 + statusWidth), 234);
   ShowConnections();
 
   if (inbox_.WakeFd() >= 0) {
@@ -207,9 +210,10 @@ void TFQvlpp::Apply(const DisplayOp& op) {
         item->setText(1, Local(op.second));
       }
       break;
-    case DisplayOp::Kind::DeleteRow:
-      delete ListView1->takeTopLevelItem(op.index);
+    case DisplayOp::Kind::DeleteRow: {
+      const std::unique_ptr<QTreeWidgetItem> removed(ListView1->takeTopLevelItem(op.index));
       break;
+    }
     case DisplayOp::Kind::Counters:
       Label1->setText(Local(op.first));
       Label3->setText(Local(op.second));

@@ -111,6 +111,20 @@ TEST_F(QvlLiveView, RedrawsInPlaceWithinTheTerminalAtEverySize) {
         Visible(split.frames.back().empty() ? "" : result.out.substr(result.out.rfind("Failed:")));
     EXPECT_NE(end.find("missing-"), std::string::npos) << end;
     EXPECT_NE(end.find("and 2 more in "), std::string::npos) << end;
+    // The end report's sentences break at blanks within the width, so the
+    // terminal never splits a word or a number.
+    std::string joined;
+    for (std::size_t start = 0, stop; start < end.size(); start = stop + 1) {
+      stop = std::min(end.find('\n', start), end.size());
+      const std::string line = end.substr(start, stop - start);
+      EXPECT_LT(line.size(), static_cast<std::size_t>(cols)) << line;
+      joined += line + " ";
+    }
+    EXPECT_NE(
+        joined.find(
+            "22 links in 1 page lead to 22 failed addresses; they work after the next successful update"),
+        std::string::npos)
+        << end;
     EXPECT_NE(Visible(result.out).find("53 addresses: 31 fetched, 0 fresh, 22 failed"), std::string::npos)
         << Visible(result.out);
   }

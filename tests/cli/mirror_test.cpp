@@ -40,7 +40,9 @@ class QvlMirror : public ::testing::Test {
  protected:
   void SetUp() override {
     server_.Route(
-        "/", Reply::Html("<html><title>Home</title><a href=\"a.htm\">a</a> <img src=\"i/logo.gif\"></html>"));
+        "/",
+        Reply::Html(
+            "<html><title>Home &amp; away</title><a href=\"a.htm\">a</a> <img src=\"i/logo.gif\"></html>"));
     server_.Route("/a.htm", Reply::Html("<html><a href=\"/\">home</a> <a href=\"b.htm#x\">b</a></html>"));
     server_.Route("/b.htm", Reply::Html("<html>end</html>"));
     server_.Route("/i/logo.gif", Reply::Status(200, {{"Content-Type", "image/gif"}}, "GIF89a"));
@@ -81,7 +83,12 @@ TEST_F(QvlMirror, MirrorsASiteThenUpdatesIt) {
       << again.out;
   const QvlResult pages = Run({"pages", "site/127.0.0.1.QVL"});
   EXPECT_EQ(pages.status, 0);
-  EXPECT_NE(pages.out.find("Home\n"), std::string::npos) << pages.out;
+  EXPECT_NE(pages.out.find("Home & away\n"), std::string::npos) << pages.out;
+  const QvlResult list = Run({"list", "site/127.0.0.1.QVL"});
+  const std::size_t row = list.out.find(server_.Url("/") + " ");
+  EXPECT_NE(list.out.find("Home & away\n", row), std::string::npos)
+      << "the starting page's title is kept as the entry's description\n"
+      << list.out;
   EXPECT_NE(pages.out.find("  " + server_.Url("/a.htm")), std::string::npos) << pages.out;
 
   // Moved away, the mirror is updated where it now lies.

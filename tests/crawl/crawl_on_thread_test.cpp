@@ -242,16 +242,17 @@ TEST_F(CrawlOnThreadTest, TheRemovalQuestionAndItsJobRunOnTheFrontEndsThread) {
 // A crawl whose every connection waits on a server that takes its time
 // sleeps in between: a loop that polled would make hundreds of passes here.
 // Half the servers say nothing at first, the others send the status line
-// and keep the rest of the header back.
+// and keep the rest of the header back; the two addresses beyond the host's
+// six connections wait for one of them.
 TEST_F(CrawlOnThreadTest, ACrawlWaitingOnASlowServerMakesFewPasses) {
   std::string index = "<title>Late</title>";
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 8; ++i) {
     const std::string name = "/late" + std::to_string(i) + ".htm";
     index += "<a href=\"" + name.substr(1) + "\">x</a>";
     const std::string whole = Reply::Html("late").pieces[0].bytes;
     const std::size_t cut = i % 2 == 0 ? 0 : whole.find("\r\n") + 2;
     Reply late;
-    late.pieces.push_back({whole.substr(0, cut), 1500});
+    late.pieces.push_back({whole.substr(0, cut), 1000});
     late.Then(whole.substr(cut));
     server_.Route(name, late);
   }
@@ -259,7 +260,7 @@ TEST_F(CrawlOnThreadTest, ACrawlWaitingOnASlowServerMakesFewPasses) {
   AddEntry(server_.Url("/index.htm"), 2);
   ThreadedHost host(frontEnd_);
   const CrawlSummary summary = CrawlOnThread(true, host, [] {});
-  EXPECT_EQ(summary.succeeded, 5);
+  EXPECT_EQ(summary.succeeded, 9);
   EXPECT_LT(host.passes, 100) << host.passes;
 }
 

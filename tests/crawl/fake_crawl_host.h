@@ -13,9 +13,9 @@ namespace qvl::testing_support {
 
 class FakeCrawlHost : public CrawlHost {
  public:
-  void BeginCrawlDisplay(const char* caption, int max_connections) override {
+  void BeginCrawlDisplay(const char* caption, int maxConnections) override {
     caption_ = caption;
-    begun_with_connections = max_connections;
+    begun_with_connections = maxConnections;
   }
   void EndCrawlDisplay() override {
     ended = true;
@@ -40,8 +40,8 @@ class FakeCrawlHost : public CrawlHost {
     if (!rows.empty()) rows.pop_back();
   }
   void ShowCounters(const CounterDisplay& counters) override {
-    last_count_text = counters.count_text;
-    if (counters.bar_position > counters.bar_maximum) bar_errors++;
+    last_count_text = counters.countText;
+    if (counters.barPosition > counters.barMaximum) bar_errors++;
     ++passes;
     if (on_pass) on_pass(*this);
   }

@@ -46,13 +46,13 @@ TEST(ProgressTexts, RateHasWholeKilobytesAndOneDigit) {
   };
   for (const auto& c : cases) {
     const ReceivingRate rate = ComputeRate(c.bytes, c.ms);
-    EXPECT_EQ(rate.bytes_per_second, c.perSecond) << c.bytes << "/" << c.ms;
+    EXPECT_EQ(rate.bytesPerSecond, c.perSecond) << c.bytes << "/" << c.ms;
     EXPECT_EQ(rate.kilobytes, c.kilobytes) << c.bytes;
     EXPECT_EQ(rate.digit, c.digit) << c.bytes;
   }
-  EXPECT_EQ(ComputeRate(5000, 0).bytes_per_second, 0);
+  EXPECT_EQ(ComputeRate(5000, 0).bytesPerSecond, 0);
   // bytes x 1000 does not fit in 32 bits.
-  EXPECT_EQ(ComputeRate(2000000000, 1).bytes_per_second, 2000000000000L);
+  EXPECT_EQ(ComputeRate(2000000000, 1).bytesPerSecond, 2000000000000L);
 }
 
 TEST(ProgressTexts, StatusTextPerProgressStatus) {
@@ -105,25 +105,25 @@ TEST(ProgressTexts, CountersBeforeAndDuringTheCrawl) {
   CounterTexts texts;
   CounterValues values;
   FormatCounters(texts, values);
-  EXPECT_EQ(texts.bar_maximum, 100);
-  EXPECT_EQ(texts.bar_position, 100);
-  EXPECT_EQ(std::string(texts.time_text).find("remaining"), std::string::npos);
+  EXPECT_EQ(texts.barMaximum, 100);
+  EXPECT_EQ(texts.barPosition, 100);
+  EXPECT_EQ(std::string(texts.timeText).find("remaining"), std::string::npos);
 
-  values.elapsed_ms = 10000;
+  values.elapsedMs = 10000;
   values.finished = 4;
   values.succeeded = 3;
-  values.total_queued = 10;
+  values.totalQueued = 10;
   FormatCounters(texts, values);
-  EXPECT_EQ(texts.bar_maximum, 10);
-  EXPECT_EQ(texts.bar_position, 4);
-  EXPECT_NE(std::string(texts.time_text).find("00:00:10"), std::string::npos);
-  EXPECT_NE(std::string(texts.time_text).find("00:00:15"), std::string::npos) << texts.time_text;
-  EXPECT_STREQ(texts.count_text, "3 of 10 stored, 1 of 10 failed");
+  EXPECT_EQ(texts.barMaximum, 10);
+  EXPECT_EQ(texts.barPosition, 4);
+  EXPECT_NE(std::string(texts.timeText).find("00:00:10"), std::string::npos);
+  EXPECT_NE(std::string(texts.timeText).find("00:00:15"), std::string::npos) << texts.timeText;
+  EXPECT_STREQ(texts.countText, "3 of 10 stored, 1 of 10 failed");
 
-  values.email_on = true;
+  values.emailOn = true;
   values.emails = 7;
   FormatCounters(texts, values);
-  EXPECT_NE(std::string(texts.count_text).find("7 e-mail"), std::string::npos);
+  EXPECT_NE(std::string(texts.countText).find("7 e-mail"), std::string::npos);
 }
 
 TEST(ProgressTexts, RemainingTimeDoesNotOverflow) {

@@ -1,5 +1,7 @@
 // The local options and preferences dialogs on the offscreen platform.
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -81,6 +83,26 @@ class SettingsDialogsTest : public QObject {
     QVERIFY(prompter.messages.isEmpty());
   }
 
+  void hostAndFileLimitsRoundTrip() {
+    TPreferences prefs;
+    DefaultPreferences(&prefs);
+    prefs.MaxPerHost = 3;
+    prefs.MaxFileMb = 50;
+    testing_support::ScriptedPrompter prompter;
+    TFOption dialog(prompter);
+    dialog.Load(prefs);
+    TPreferences stored;
+    DefaultPreferences(&stored);
+    dialog.Store(stored);
+    QCOMPARE(stored.MaxPerHost, std::int16_t{3});
+    QCOMPARE(stored.MaxFileMb, std::uint32_t{50});
+    // A file written before the per-host limit existed shows the limit in
+    // force rather than a number the box cannot hold.
+    prefs.MaxPerHost = 0;
+    dialog.Load(prefs);
+    QCOMPARE(dialog.findChild<QSpinBox*>("UpDownPerHost")->value(), kDefaultMaxPerHost);
+  }
+
   void proxyEditsGreyedButKept() {
     TPreferences prefs;
     DefaultPreferences(&prefs);
@@ -139,7 +161,8 @@ class SettingsDialogsTest : public QObject {
     TFOption dialog(prompter);
     for (const auto& [name, low, high] :
          {std::tuple{"UpDownCnx", 1, 100}, std::tuple{"UpDownTimeOut", 5, 120},
-          std::tuple{"UpDownMaxRe", 1, 20}, std::tuple{"EdMinDisk", 0, 32767}}) {
+          std::tuple{"UpDownMaxRe", 1, 20}, std::tuple{"EdMinDisk", 0, 32767},
+          std::tuple{"UpDownPerHost", 1, 100}, std::tuple{"EdMaxFileMb", 1, int(kLargestMaxFileMb)}}) {
       auto* box = dialog.findChild<QSpinBox*>(name);
       QCOMPARE(box->minimum(), low);
       QCOMPARE(box->maximum(), high);
@@ -170,11 +193,17 @@ class SettingsDialogsTest : public QObject {
     QVERIFY2(prompter.messages.first().contains("Trusted CA file"), qPrintable(prompter.messages.first()));
     QVERIFY(dialog.focusWidget() == dialog.findChild<QWidget*>("EdCaFile"));
 
-    dialog.findChild<QLineEdit*>("EdCaFile")->setText(QString::fromStdString(certs.ca));
+    // Typed relative to where the program runs; kept absolute.
+    const QString before = QDir::currentPath();
+    const QFileInfo ca(QString::fromStdString(certs.ca));
+    QVERIFY(QDir::setCurrent(ca.absolutePath()));
+    dialog.findChild<QLineEdit*>("EdCaFile")->setText(ca.fileName());
     dialog.Button4Click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     dialog.Store(prefs);
-    QCOMPARE(QByteArray(prefs.CaFile), QByteArray(certs.ca.c_str()));
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(QFileInfo(QString::fromUtf8(prefs.CaFile)).canonicalFilePath(), ca.canonicalFilePath());
+    QVERIFY(QFileInfo(QString::fromUtf8(prefs.CaFile)).isAbsolute());
     QCOMPARE(prefs.AcceptUnverified, std::uint8_t{1});
   }
 

@@ -1,5 +1,7 @@
 // The main window on the offscreen platform: start-up, the entry list, the
 // view toggles and the commands that reach the browser.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolButton>
@@ -115,6 +117,30 @@ class TFMainTest : public QObject {
     QCOMPARE(window->ListView1->topLevelItem(2)->text(2), QString("http://127.0.0.1/edited/"));
     QCOMPARE(window->Document().Project().Entries.Get(2)->URL, "http://127.0.0.1/edited/");
     QCOMPARE(window->Document().Project().Entries.Count(), 3);
+  }
+
+  // The project's own placement index is stale after a load; the scan
+  // places after the selection, and the list keeps the project's order.
+  void clipboardScanAddsAfterTheSelectedEntry() {
+    MainFixture fixture;
+    std::string path = fixture.WriteProject("two.QVL", {"http://h/1/", "http://h/2/"});
+    fixture.WritePreferences(
+        [&](TPreferences& p) { std::snprintf(p.LastProject, sizeof p.LastProject, "%s", path.c_str()); });
+    MainDialogs dialogs = fixture.Dialogs();
+    dialogs.scanClipboard = StandardDialogs().scanClipboard;
+    auto window = fixture.Start(dialogs);
+    QVERIFY(window);
+    window->SelectItem(0);
+    QGuiApplication::clipboard()->setText("see http://h/new-a and http://h/2 and http://h/new-b");
+    window->ScanURLfromclipboard1Click();
+    const QStringList expected = {"http://h/1/", "http://h/new-a", "http://h/new-b", "http://h/2/"};
+    QCOMPARE(Urls(window->ListView1), expected);
+    QStringList entries;
+    const TProject& project = window->Document().Project();
+    for (int i = 0; i < project.Entries.Count(); ++i) entries << project.Entries.Get(i)->URL;
+    QCOMPARE(entries, expected);
+    QVERIFY(window->Document().Modified());
+    QVERIFY(fixture.prompter.messages.isEmpty());
   }
 
   void deletingTheSecondOfThreeSelectsTheNewSecond() {
