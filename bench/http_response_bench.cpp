@@ -41,7 +41,7 @@ void BM_AcceptBusyHeader(benchmark::State& state) {
   qvl::RequestContext context;
   context.transfer = &request;
   context.progress = &progress;
-  qvl::ComposeRequest(request, nullptr, context.text, context.connect_host, context.connect_port);
+  qvl::ComposeRequest(request, nullptr, context.text, context.connectHost, context.connectPort);
   for (auto _ : state) {
     benchmark::DoNotOptimize(qvl::HandleResponse(context, kBusyHeader));
     benchmark::DoNotOptimize(progress.expected);

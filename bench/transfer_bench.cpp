@@ -25,7 +25,7 @@ struct Bench {
     url = server.Url(path);
     qvl::TransferRequest request;
     request.url = url.c_str();
-    request.output_path = output.c_str();
+    request.outputPath = output.c_str();
     qvl::ProgressEvent progress;
     qvl::HttpTransfer transfer;
     qvl::StartTransfer(transfer, harness.net, request, &progress);

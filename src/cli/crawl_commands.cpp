@@ -16,6 +16,7 @@
 #include "cli/interrupt.h"
 #include "cli/project_io.h"
 #include "common/bounded.h"
+#include "crawl/crawl_database.h"
 #include "crawl/crawl_scheduler.h"
 #include "crawl/local_storage.h"
 #include "crawl/stored_pages.h"
@@ -245,6 +246,15 @@ int CommandMirror(int argc, char** argv, const CommandIo& io) {
   // Every option is checked before anything is made on disk.
   auto project = MirrorProject(args, address, dir, path, io);
   if (!project) return kExitUsage;
+  // A second crawl of the mirror changes nothing, its project file included.
+  char absolute[PATH_MAX];
+  if (::realpath(path.c_str(), absolute) != nullptr) {
+    std::string busy;
+    if (CrawlUnderWay(MakeStorageLayout(project->BaseDir, absolute, project->StorageMode, ""), &busy)) {
+      std::fprintf(io.err, "qvl: %s\n", busy.c_str());
+      return kExitUsage;
+    }
+  }
   // What the disk refuses is no fault of the command line.
   if (!MakeDirectory(dir, io.err) || !WriteProjectFile(path.c_str(), *project, io.err))
     return kExitSomeFailed;

@@ -52,6 +52,15 @@ bool IsLeftover(const std::string& name, const std::string& projectName) {
          name[projectName.size()] == '.' && name.find(".~", projectName.size()) != std::string::npos;
 }
 
+void DescribeHolder(const std::string& database, long holder, char (&message)[kMessageSize]) {
+  if (holder > 0) {
+    std::snprintf(message, sizeof message, "%s is being updated by another process (pid %ld)",
+                  database.c_str(), holder);
+  } else {
+    std::snprintf(message, sizeof message, "%s is being updated by another process", database.c_str());
+  }
+}
+
 }  // namespace
 
 LockResult LockProject(CrawlSession& session) {
@@ -63,12 +72,7 @@ LockResult LockProject(CrawlSession& session) {
       session.lock = std::move(attempt.lock);
       return LockResult::Acquired;
     case LockResult::HeldElsewhere:
-      if (attempt.holder > 0) {
-        std::snprintf(message, sizeof message, "%s is being updated by another process (pid %ld)",
-                      database.c_str(), attempt.holder);
-      } else {
-        std::snprintf(message, sizeof message, "%s is being updated by another process", database.c_str());
-      }
+      DescribeHolder(database, attempt.holder, message);
       break;
     case LockResult::Failed:
       std::snprintf(message, sizeof message, "%s.lock cannot be made: %s", database.c_str(),
@@ -77,6 +81,17 @@ LockResult LockProject(CrawlSession& session) {
   }
   session.host.ShowMessage(message);
   return attempt.result;
+}
+
+bool CrawlUnderWay(const StorageLayout& layout, std::string* message) {
+  const std::string database = CompanionFile(layout, CompanionKind::Database);
+  // Held only for the look: the crawl takes the lock itself.
+  const FileLock::Attempt attempt = FileLock::TryAcquire(database + ".lock");
+  if (attempt.result != LockResult::HeldElsewhere) return false;
+  char text[kMessageSize];
+  DescribeHolder(database, attempt.holder, text);
+  *message = text;
+  return true;
 }
 
 void RemoveLeftovers(const StorageLayout& layout) {

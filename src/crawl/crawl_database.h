@@ -4,6 +4,7 @@
 // along the way as checkpoints and at the end, and the leftovers of a crawl
 // that was killed before its ending.
 #include <cstdint>
+#include <string>
 
 #include "crawl/crawl_session.h"
 
@@ -16,6 +17,11 @@ constexpr int kCheckpointAddresses = 500;
 // Takes the project's lock before anything is read or written; the reason
 // is shown when another process holds it or it cannot be made.
 [[nodiscard]] LockResult LockProject(CrawlSession& session);
+
+// Whether another process is crawling the project at this moment (message
+// then says so): for a command that writes a project's file before its
+// crawl takes the lock.
+[[nodiscard]] bool CrawlUnderWay(const StorageLayout& layout, std::string* message);
 
 // Removes the temporary files that an interrupted save left beside the
 // project's files, and the temporary directories of killed crawls.

@@ -207,6 +207,10 @@ void ReportLeftOut(CrawlSession& session) {
 }
 
 void EndCrawl(CrawlSession& session, int& rows) {
+  // The counters the window shows beside the summary are the final ones,
+  // not those of the last pass that still had transfers running.
+  UpdateCounters(session);
+  RefreshDisplay(session, rows);
   if (session.emails.enabled && session.emails.count > 0) {
     const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
     errno = 0;
@@ -259,11 +263,11 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
   session.net.settings = &session.settings;
   session.tls = std::make_unique<TlsSocketIo>(services.io != nullptr ? *services.io : SystemSocketIo());
   TlsSettings tls;
-  tls.ca_file = session.prefs.CaFile;
-  tls.accept_unverified = session.prefs.AcceptUnverified != 0;
+  tls.caFile = session.prefs.CaFile;
+  tls.acceptUnverified = session.prefs.AcceptUnverified != 0;
   session.tlsSetup = session.tls->Setup(tls);
   CrawlLog& log = session.log;
-  session.tls->on_unverified = [&log](const std::string& host, const std::string& reason) {
+  session.tls->onUnverified = [&log](const std::string& host, const std::string& reason) {
     log.Warning("accepted an unverified certificate of " + host + " (" + reason + ")");
   };
   session.net.io = session.tls.get();
@@ -372,6 +376,7 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   TProject& project = session->project;
   session->rebuild = rebuild;
   session->freeMegabytes = services.freeMegabytes ? services.freeMegabytes : FreeMegabytes;
+  if (services.clock != nullptr) session->settings.clock = services.clock;
   // Nothing of the project is touched before the lock is held.
   const LockResult lock = LockProject(*session);
   if (lock != LockResult::Acquired) {

@@ -99,6 +99,8 @@ struct CrawlServices {
   // Free space for the base directory in units of 1,024,000 bytes, -1 when
   // unknown; empty: FreeMegabytes.
   std::function<long(const char* baseDir)> freeMegabytes;
+  // Time-outs, checkpoints and the elapsed time; null: the system's.
+  const TickClock* clock = nullptr;
 };
 
 struct CrawlSession {

@@ -40,24 +40,24 @@ void SetStatus(CrawlSession& session, const ConnectionSlot& slot, const char* lo
 void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request = TransferRequest{};
   slot.request.url = slot.item.url.c_str();
-  CopyBounded(slot.request.final_url, slot.item.url.c_str());
-  slot.request.not_html = 1;
+  CopyBounded(slot.request.finalUrl, slot.item.url.c_str());
+  slot.request.notHtml = 1;
   // Every body goes to the temporary file first, so a failed fetch never
   // costs the copy an earlier crawl stored.
-  slot.request.output_path = slot.tempPath.c_str();
+  slot.request.outputPath = slot.tempPath.c_str();
   const TEntry& entry = *slot.entry;
   const bool entryCredentials = entry.User[0] != '\0' && entry.Pass[0] != '\0';
   slot.request.user = entryCredentials ? entry.User : session.prefs.HttpUser;
   slot.request.password = entryCredentials ? entry.Pass : session.prefs.HttpPass;
-  slot.request.use_proxy = session.prefs.UseProxy != 0;
-  slot.request.proxy_host = session.prefs.ProxyAddress;
-  slot.request.proxy_port = ProxyPortNumber(session.prefs);
+  slot.request.useProxy = session.prefs.UseProxy != 0;
+  slot.request.proxyHost = session.prefs.ProxyAddress;
+  slot.request.proxyPort = ProxyPortNumber(session.prefs);
   if (slot.conditional) {
-    slot.request.if_modified_since = &slot.fileDate;
+    slot.request.ifModifiedSince = &slot.fileDate;
     const StoredValidators* known = session.validators.Find(slot.item.url);
     slot.validators = known != nullptr ? *known : StoredValidators{};
     slot.request.validators.etag = slot.validators.etag.c_str();
-    slot.request.validators.last_modified = slot.validators.lastModified.c_str();
+    slot.request.validators.lastModified = slot.validators.lastModified.c_str();
   }
 }
 
@@ -65,8 +65,8 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
 // names nothing keeps what was known.
 void KeepValidators(CrawlSession& session, const ConnectionSlot& slot, TransferResult result) {
   const TransferRequest& r = slot.request;
-  if (result == TransferResult::NotModified && r.etag[0] == '\0' && r.last_modified[0] == '\0') return;
-  session.validators.Set(slot.itemCopy.url, r.etag, r.last_modified);
+  if (result == TransferResult::NotModified && r.etag[0] == '\0' && r.lastModified[0] == '\0') return;
+  session.validators.Set(slot.itemCopy.url, r.etag, r.lastModified);
 }
 
 // Whether the file at the slot's path is a good copy of this very address,
@@ -145,7 +145,7 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   FillRequest(session, slot);
   slot.outcome = AddressOutcome::Fetched;
   slot.progress = ProgressEvent{};
-  slot.progress.connection_index = slot.index;
+  slot.progress.connectionIndex = slot.index;
   slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
   StartTransfer(slot.transfer, session.net, slot.request, &slot.progress);
   return SlotState::Transfer;
@@ -226,7 +226,7 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
       session.pageLinks.SetFingerprint(slot.itemCopy.url, FingerprintOf(slot.finalPath.c_str()));
     // Nothing was received: the stored copy is the page to scan.
     slot.keepStoredCopy = true;
-  } else if (!slot.toTemporary && slot.request.not_html == 0) {
+  } else if (!slot.toTemporary && slot.request.notHtml == 0) {
     // Declared HTML: scanned like any page, straight from the temporary file.
     session.database.Get(index).notHtml = 0;
     slot.item.notHtml = 0;
@@ -238,8 +238,8 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   }
   // The last fetch decides: a redirect that has gone away no longer steers
   // the page.
-  const bool moved = !EqualNoCase(slot.request.final_url, slot.item.url.c_str());
-  session.database.SetFinalUrl(index, moved ? slot.request.final_url : "");
+  const bool moved = !EqualNoCase(slot.request.finalUrl, slot.item.url.c_str());
+  session.database.SetFinalUrl(index, moved ? slot.request.finalUrl : "");
 }
 
 // Bytes of the body so far; past what the progress count holds, the file
@@ -493,8 +493,8 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
 }
 
 void OnTransferProgress(CrawlSession& session, ProgressEvent& event) {
-  if (event.connection_index < 0 || event.connection_index >= kSlotCount) return;
-  ConnectionRow& row = session.rows[event.connection_index];
+  if (event.connectionIndex < 0 || event.connectionIndex >= kSlotCount) return;
+  ConnectionRow& row = session.rows[event.connectionIndex];
   if (ProgressStatusText(row.status, event)) row.changed = true;
 }
 
@@ -504,7 +504,7 @@ SlotMark MarkOf(const ConnectionSlot& slot) {
   if (slot.state != SlotState::Transfer) return mark;
   const HttpTransfer& transfer = slot.transfer;
   mark.transfer = transfer.state;
-  mark.request = transfer.request_state;
+  mark.request = transfer.requestState;
   mark.connection = transfer.connection.state;
   mark.exchange = transfer.exchange.state;
   mark.done = transfer.exchange.done;
@@ -519,11 +519,11 @@ namespace {
 // the host's hold ends: the milliseconds until then, 0 without a hold.
 std::uint32_t ConnectionWaitLeft(const HttpTransfer& transfer) {
   if (transfer.holding && transfer.net != nullptr) {
-    const auto left = static_cast<std::int32_t>(transfer.hold_until - NetNow(*transfer.net->settings));
+    const auto left = static_cast<std::int32_t>(transfer.holdUntil - NetNow(*transfer.net->settings));
     return left > 0 ? static_cast<std::uint32_t>(left) : 1;
   }
   if (transfer.net == nullptr || transfer.net->pool == nullptr) return 0;
-  return transfer.net->pool->HoldLeft(transfer.pool_key);
+  return transfer.net->pool->HoldLeft(transfer.poolKey);
 }
 }  // namespace
 
@@ -555,7 +555,7 @@ SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
   // Between the connect and the request: a tunnel to open, TLS to set up.
   // After sending its hello, a handshake mostly waits for the server.
   if (connection.state == csTunnelSending || connection.state == csHandshaking ||
-      (connection.state == csTunnelReading && connection.tunnel_done == 0)) {
+      (connection.state == csTunnelReading && connection.tunnelDone == 0)) {
     wait->wantWrite = connection.state == csTunnelSending;
     return SlotWait::Socket;
   }
@@ -564,7 +564,7 @@ SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
   // Part of a header already waits unread in the socket (it is peeked, not
   // taken), so the socket stays readable: the wait is for one byte more. TLS
   // keeps what it peeked in its own buffer, so there any new byte counts.
-  if (!wait->wantWrite && transfer.connection.tls_host.empty()) {
+  if (!wait->wantWrite && transfer.connection.tlsHost.empty()) {
     wait->minBytes = std::max(transfer.exchange.done, 0) + 1;
   }
   return SlotWait::Socket;

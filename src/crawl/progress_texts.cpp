@@ -80,8 +80,8 @@ bool ProgressStatusText(char (&out)[ConnectionRow::kTextSize], const ProgressEve
       CopyBounded(out, "Waiting for reply");
       return true;
     case psHostWait:
-      if (event.wait_ms > 0) {
-        std::snprintf(out, sizeof out, "Server busy: asking again in %d s", (event.wait_ms + 999) / 1000);
+      if (event.waitMs > 0) {
+        std::snprintf(out, sizeof out, "Server busy: asking again in %d s", (event.waitMs + 999) / 1000);
       } else {
         CopyBounded(out, "Waiting for a free connection to the host");
       }

@@ -17,11 +17,11 @@ constexpr int kMaxSizeDigits = 15;
 
 }  // namespace
 
-bool ChunkedDecoder::LineByte(char c, bool& line_ended) {
-  line_ended = c == '\n';
-  if (line_ended) return true;
-  if (c != '\r') line_has_text_ = true;
-  return ++line_length_ <= kMaxLineLength;
+bool ChunkedDecoder::LineByte(char c, bool& lineEnded) {
+  lineEnded = c == '\n';
+  if (lineEnded) return true;
+  if (c != '\r') lineHasText_ = true;
+  return ++lineLength_ <= kMaxLineLength;
 }
 
 bool ChunkedDecoder::EndSizeLine() {
@@ -29,9 +29,9 @@ bool ChunkedDecoder::EndSizeLine() {
   left_ = size_;
   size_ = 0;
   digits_ = 0;
-  digits_over_ = false;
-  line_length_ = 0;
-  line_has_text_ = false;
+  digitsOver_ = false;
+  lineLength_ = 0;
+  lineHasText_ = false;
   state_ = left_ == 0 ? State::Trailer : State::Data;
   return true;
 }
@@ -50,14 +50,14 @@ ChunkedResult ChunkedDecoder::Feed(const char* data, std::size_t size, std::size
           break;
         }
         const int hex = HexValue(c);
-        if (hex >= 0 && !digits_over_) {
+        if (hex >= 0 && !digitsOver_) {
           if (++digits_ > kMaxSizeDigits) return ChunkedResult::Error;
           size_ = size_ * 16 + static_cast<std::uint64_t>(hex);
         } else if (c == ';' || c == ' ' || c == '\t' || c == '\r') {
           // An extension, or white space before one: the rest of the line
           // says nothing we use.
-          digits_over_ = true;
-        } else if (!digits_over_) {
+          digitsOver_ = true;
+        } else if (!digitsOver_) {
           return ChunkedResult::Error;
         }
         break;
@@ -69,35 +69,35 @@ ChunkedResult ChunkedDecoder::Feed(const char* data, std::size_t size, std::size
         left_ -= take;
         if (left_ == 0) {
           state_ = State::DataEnd;
-          data_end_cr_ = false;
+          dataEndCr_ = false;
         }
         break;
       }
       case State::DataEnd:
         ++used;
-        if (c == '\r' && !data_end_cr_) {
-          data_end_cr_ = true;
+        if (c == '\r' && !dataEndCr_) {
+          dataEndCr_ = true;
         } else if (c == '\n') {
           state_ = State::SizeLine;
-          line_length_ = 0;
-          line_has_text_ = false;
+          lineLength_ = 0;
+          lineHasText_ = false;
         } else {
           return ChunkedResult::Error;
         }
         break;
       case State::Trailer: {
         ++used;
-        if (++trailer_bytes_ > kMaxTrailerBytes) return ChunkedResult::Error;
+        if (++trailerBytes_ > kMaxTrailerBytes) return ChunkedResult::Error;
         bool ended = false;
         if (!LineByte(c, ended)) return ChunkedResult::Error;
         if (ended) {
           // An empty line (at most a CR) ends the trailers and the body.
-          if (!line_has_text_) {
+          if (!lineHasText_) {
             state_ = State::Done;
             return ChunkedResult::Done;
           }
-          line_length_ = 0;
-          line_has_text_ = false;
+          lineLength_ = 0;
+          lineHasText_ = false;
         }
         break;
       }

@@ -29,20 +29,20 @@ class ChunkedDecoder {
  private:
   enum class State { SizeLine, Data, DataEnd, Trailer, Done };
   // One line byte of a size line or a trailer; false on an error.
-  bool LineByte(char c, bool& line_ended);
+  bool LineByte(char c, bool& lineEnded);
   bool EndSizeLine();
 
   State state_ = State::SizeLine;
   std::uint64_t left_ = 0;  // data bytes left in the current chunk
-  std::size_t line_length_ = 0;
-  bool line_has_text_ = false;
-  std::size_t trailer_bytes_ = 0;
+  std::size_t lineLength_ = 0;
+  bool lineHasText_ = false;
+  std::size_t trailerBytes_ = 0;
   // Of the size line: its digits, whether any came, and whether an
   // extension or white space has ended them.
   std::uint64_t size_ = 0;
   int digits_ = 0;
-  bool digits_over_ = false;
-  bool data_end_cr_ = false;
+  bool digitsOver_ = false;
+  bool dataEndCr_ = false;
 };
 
 }  // namespace qvl

@@ -23,7 +23,7 @@ StepResult Fail(NetConnection& c) {
 
 StepResult FailWith(NetConnection& c, TransferError failure, std::string reason) {
   c.failure = failure;
-  c.failure_reason = std::move(reason);
+  c.failureReason = std::move(reason);
   return Fail(c);
 }
 
@@ -41,24 +41,24 @@ StepResult FailConnect(NetConnection& c) {
 
 StepResult BeginHandshake(NetConnection& c) {
   if (c.net->tls == nullptr) return FailWith(c, teTlsFailed, "TLS handshake failed: TLS is not available");
-  if (!c.net->tls->Secure(c.socket, c.tls_host.c_str())) {
-    return FailWith(c, teTlsFailed, "TLS handshake failed: cannot set up TLS for " + c.tls_host);
+  if (!c.net->tls->Secure(c.socket, c.tlsHost.c_str())) {
+    return FailWith(c, teTlsFailed, "TLS handshake failed: cannot set up TLS for " + c.tlsHost);
   }
-  c.last_activity = NetNow(*c.net->settings);
+  c.lastActivity = NetNow(*c.net->settings);
   c.state = csHandshaking;
   return StepResult::Again;
 }
 
 // Plain connections are ready; secure ones tunnel and shake hands first.
 StepResult AfterTcpConnected(NetConnection& c) {
-  if (c.tls_host.empty()) {
+  if (c.tlsHost.empty()) {
     c.state = csConnected;
     return StepResult::Complete;
   }
-  if (c.tunnel_target.empty()) return BeginHandshake(c);
-  c.tunnel_request = "CONNECT " + c.tunnel_target + " HTTP/1.1\r\nHost: " + c.tunnel_target + "\r\n\r\n";
-  c.tunnel_done = 0;
-  c.last_activity = NetNow(*c.net->settings);
+  if (c.tunnelTarget.empty()) return BeginHandshake(c);
+  c.tunnelRequest = "CONNECT " + c.tunnelTarget + " HTTP/1.1\r\nHost: " + c.tunnelTarget + "\r\n\r\n";
+  c.tunnelDone = 0;
+  c.lastActivity = NetNow(*c.net->settings);
   c.state = csTunnelSending;
   return StepResult::Again;
 }
@@ -67,10 +67,10 @@ StepResult EnterConnected(NetConnection& c) {
   const bool v6 = c.peer.ss_family == AF_INET6;
   const void* bytes = v6 ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6&>(c.peer).sin6_addr)
                          : static_cast<const void*>(&reinterpret_cast<const sockaddr_in&>(c.peer).sin_addr);
-  if (::inet_ntop(v6 ? AF_INET6 : AF_INET, bytes, c.peer_text, sizeof c.peer_text) == nullptr)
-    c.peer_text[0] = '\0';
+  if (::inet_ntop(v6 ? AF_INET6 : AF_INET, bytes, c.peerText, sizeof c.peerText) == nullptr)
+    c.peerText[0] = '\0';
   if (c.progress != nullptr) {
-    c.progress->text = c.peer_text;
+    c.progress->text = c.peerText;
     c.progress->port = c.port;
   }
   ReportProgress(c.progress, psConnected);
@@ -83,26 +83,26 @@ bool StoppedSince(const NetConnection& c, std::uint32_t tick) {
 
 StepResult TunnelSendStep(NetConnection& c) {
   const StepResult result =
-      SendStep(*c.net, c.socket, c.tunnel_request.data(), static_cast<int>(c.tunnel_request.size()),
-               c.tunnel_done, kSendPiece, c.last_activity);
+      SendStep(*c.net, c.socket, c.tunnelRequest.data(), static_cast<int>(c.tunnelRequest.size()),
+               c.tunnelDone, kSendPiece, c.lastActivity);
   if (result == StepResult::Failed) return Fail(c);
   if (result == StepResult::Complete) {
-    c.tunnel_done = 0;
+    c.tunnelDone = 0;
     c.state = csTunnelReading;
   }
   return StepResult::Again;
 }
 
 StepResult TunnelReadStep(NetConnection& c) {
-  const StepResult result = ReceiveHeaderStep(*c.net, c.socket, c.tunnel_reply, sizeof c.tunnel_reply,
-                                              c.tunnel_done, kReceivePiece, FindHeaderEnd, c.last_activity);
+  const StepResult result = ReceiveHeaderStep(*c.net, c.socket, c.tunnelReply, sizeof c.tunnelReply,
+                                              c.tunnelDone, kReceivePiece, FindHeaderEnd, c.lastActivity);
   if (result == StepResult::Again) return StepResult::Again;
-  if (result == StepResult::Failed && StoppedSince(c, c.last_activity)) return Fail(c);
+  if (result == StepResult::Failed && StoppedSince(c, c.lastActivity)) return Fail(c);
   const int status = result == StepResult::Complete
-                         ? ParseStatusCode(c.tunnel_reply, static_cast<int>(std::strlen(c.tunnel_reply)))
+                         ? ParseStatusCode(c.tunnelReply, static_cast<int>(std::strlen(c.tunnelReply)))
                          : 0;
   if (status < 200 || status > 299) {
-    std::string reason = "proxy refused the tunnel to " + c.tunnel_target;
+    std::string reason = "proxy refused the tunnel to " + c.tunnelTarget;
     if (status != 0) reason += ": HTTP " + std::to_string(status);
     return FailWith(c, teTunnelRefused, std::move(reason));
   }
@@ -110,7 +110,7 @@ StepResult TunnelReadStep(NetConnection& c) {
 }
 
 StepResult HandshakeStep(NetConnection& c) {
-  if (StoppedSince(c, c.last_activity)) return Fail(c);
+  if (StoppedSince(c, c.lastActivity)) return Fail(c);
   TlsFailure failure = TlsFailure::None;
   std::string reason;
   switch (c.net->tls->Handshake(c.socket, failure, reason)) {
@@ -133,7 +133,7 @@ StepResult ResolveStep(NetConnection& c) {
   if (result == StepResult::Complete) {
     c.address = c.lookup.address;
     c.addresses = c.lookup.addresses;
-    c.address_index = 0;
+    c.addressIndex = 0;
     c.state = csCreating;
   } else if (result == StepResult::Failed) {
     return Fail(c);
@@ -144,9 +144,9 @@ StepResult ResolveStep(NetConnection& c) {
 // After a failed attempt, the next of the name's addresses, if any.
 StepResult TryNextAddress(NetConnection& c) {
   if (NetCancelled(*c.net->settings)) return Fail(c);
-  if (c.address_index + 1 >= c.addresses.count) return FailConnect(c);
+  if (c.addressIndex + 1 >= c.addresses.count) return FailConnect(c);
   CloseConnection(c);
-  ++c.address_index;
+  ++c.addressIndex;
   c.state = csCreating;
   return StepResult::Again;
 }
@@ -157,8 +157,8 @@ StepResult CreateStep(NetConnection& c) {
   if (NetCancelled(settings)) return Fail(c);
   // A port beyond 16 bits would wrap around to some other server.
   if (c.port < 1 || c.port > 65535) return Fail(c);
-  if (c.address_index >= c.addresses.count) return Fail(c);
-  const IpAddress& target = c.addresses.items[c.address_index];
+  if (c.addressIndex >= c.addresses.count) return Fail(c);
+  const IpAddress& target = c.addresses.items[c.addressIndex];
   errno = 0;
   c.socket = io.Open(target.family);
   if (c.socket == kNoSocket) {
@@ -175,7 +175,7 @@ StepResult CreateStep(NetConnection& c) {
     case coConnected:
       return EnterConnected(c);
     case coInProgress:
-      c.start_tick = NetNow(settings);
+      c.startTick = NetNow(settings);
       c.state = csWaiting;
       return StepResult::Again;
     case coFailed:
@@ -187,7 +187,7 @@ StepResult CreateStep(NetConnection& c) {
 StepResult WaitStep(NetConnection& c) {
   const NetSettings& settings = *c.net->settings;
   SocketIo& io = *c.net->io;
-  if (TimedOutSince(settings, c.start_tick)) return TryNextAddress(c);
+  if (TimedOutSince(settings, c.startTick)) return TryNextAddress(c);
   int writable = io.PollWritable(c.socket);
   if (NetCancelled(settings) || writable < 0) return Fail(c);
   if (writable == 0) return StepResult::Again;
@@ -219,7 +219,7 @@ void AdoptConnection(NetConnection& connection, const NetContext& net, int socke
   connection.host = host;
   connection.port = port;
   connection.progress = progress;
-  connection.peer_text[0] = '\0';
+  connection.peerText[0] = '\0';
 }
 
 int ReleaseSocket(NetConnection& connection) {
@@ -239,25 +239,25 @@ void StartConnect(NetConnection& connection, const NetContext& net, const char* 
   connection.port = port;
   connection.address = 0xFFFFFFFFu;
   connection.addresses = AddressList{};
-  connection.address_index = 0;
+  connection.addressIndex = 0;
   connection.progress = progress;
-  connection.peer_text[0] = '\0';
-  connection.tls_host.clear();
-  connection.tunnel_target.clear();
+  connection.peerText[0] = '\0';
+  connection.tlsHost.clear();
+  connection.tunnelTarget.clear();
   connection.failure = teNone;
-  connection.failure_reason.clear();
+  connection.failureReason.clear();
   StartLookup(connection.lookup, net, host, progress);
 }
 
-void RequireTls(NetConnection& connection, const char* tls_host, int tls_port, bool through_proxy) {
-  connection.tls_host = tls_host;
+void RequireTls(NetConnection& connection, const char* tlsHost, int tlsPort, bool throughProxy) {
+  connection.tlsHost = tlsHost;
   // The certificate names the host without an IPv6 literal's brackets.
-  if (connection.tls_host.size() > 2 && connection.tls_host.front() == '[' &&
-      connection.tls_host.back() == ']') {
-    connection.tls_host = connection.tls_host.substr(1, connection.tls_host.size() - 2);
+  if (connection.tlsHost.size() > 2 && connection.tlsHost.front() == '[' &&
+      connection.tlsHost.back() == ']') {
+    connection.tlsHost = connection.tlsHost.substr(1, connection.tlsHost.size() - 2);
   }
-  connection.tunnel_target.clear();
-  if (through_proxy) connection.tunnel_target = std::string(tls_host) + ":" + std::to_string(tls_port);
+  connection.tunnelTarget.clear();
+  if (throughProxy) connection.tunnelTarget = std::string(tlsHost) + ":" + std::to_string(tlsPort);
 }
 
 StepResult ConnectStep(NetConnection& connection) {

@@ -30,7 +30,7 @@ bool ConnectionPool::StillGood(int socket) const { return net_.io->PollReadable(
 void ConnectionPool::CloseIdle(Host& host, std::size_t index) {
   net_.io->Close(host.idle[index].socket);
   host.idle.erase(host.idle.begin() + static_cast<long>(index));
-  --idle_total_;
+  --idleTotal_;
 }
 
 void ConnectionPool::CloseOldestIdle() {
@@ -57,7 +57,7 @@ PoolGrant ConnectionPool::Acquire(const std::string& key, bool fresh, int& socke
       continue;
     }
     host.idle.pop_back();
-    --idle_total_;
+    --idleTotal_;
     ++host.inUse;
     socket = idle.socket;
     return PoolGrant::Reused;
@@ -78,9 +78,9 @@ void ConnectionPool::Release(const std::string& key, int socket, bool keep) {
     return;
   }
   if (static_cast<int>(host.idle.size()) >= limits_.idlePerHost) CloseIdle(host, 0);
-  if (idle_total_ >= limits_.idleTotal) CloseOldestIdle();
+  if (idleTotal_ >= limits_.idleTotal) CloseOldestIdle();
   host.idle.push_back({socket, NetNow(*net_.settings)});
-  ++idle_total_;
+  ++idleTotal_;
 }
 
 void ConnectionPool::HoldHost(const std::string& key, std::uint32_t until) {

@@ -49,7 +49,7 @@ class ConnectionPool {
   void CloseQuiet();
 
   int InUse(const std::string& key) const;
-  int IdleCount() const { return idle_total_; }
+  int IdleCount() const { return idleTotal_; }
   const PoolLimits& Limits() const { return limits_; }
   void SetPerHost(int limit) { limits_.perHost = limit < 1 ? 1 : limit; }
 
@@ -76,7 +76,7 @@ class ConnectionPool {
   const NetContext& net_;
   PoolLimits limits_;
   std::map<std::string, Host> hosts_;
-  int idle_total_ = 0;
+  int idleTotal_ = 0;
 };
 
 }  // namespace qvl

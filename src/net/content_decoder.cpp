@@ -35,8 +35,8 @@ ContentDecoder::~ContentDecoder() {
   if (started_) inflateEnd(&stream_);
 }
 
-bool ContentDecoder::Start(bool raw_deflate) {
-  const int window = coding_ == ContentCoding::Gzip ? 15 + 16 : (raw_deflate ? -15 : 15);
+bool ContentDecoder::Start(bool rawDeflate) {
+  const int window = coding_ == ContentCoding::Gzip ? 15 + 16 : (rawDeflate ? -15 : 15);
   if (inflateInit2(&stream_, window) != Z_OK) {
     result_ = DecodeResult::Corrupt;
     return false;
@@ -52,18 +52,18 @@ bool ContentDecoder::Put(const char* data, std::size_t size) {
     bool raw = false;
     if (coding_ == ContentCoding::Deflate) {
       // Two bytes tell a wrapped deflate stream from a raw one.
-      if (!has_first_ && size == 1) {
+      if (!hasFirst_ && size == 1) {
         first_ = data[0];
-        has_first_ = true;
+        hasFirst_ = true;
         return true;
       }
-      const unsigned char b0 = static_cast<unsigned char>(has_first_ ? first_ : data[0]);
-      const unsigned char b1 = static_cast<unsigned char>(has_first_ ? data[0] : data[1]);
+      const unsigned char b0 = static_cast<unsigned char>(hasFirst_ ? first_ : data[0]);
+      const unsigned char b1 = static_cast<unsigned char>(hasFirst_ ? data[0] : data[1]);
       raw = !IsZlibHeader(b0, b1);
     }
     sniffed_ = true;
     if (!Start(raw)) return false;
-    if (has_first_ && !Inflate(&first_, 1)) return false;
+    if (hasFirst_ && !Inflate(&first_, 1)) return false;
   }
   return Inflate(data, size);
 }
@@ -81,7 +81,7 @@ bool ContentDecoder::Inflate(const char* data, std::size_t size) {
     const int status = inflate(&stream_, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
       // What follows a finished gzip member and is no new one is ignored.
-      if (between_members_) {
+      if (betweenMembers_) {
         ended_ = true;
         return true;
       }
@@ -94,7 +94,7 @@ bool ContentDecoder::Inflate(const char* data, std::size_t size) {
       return false;
     }
     decoded_ += produced;
-    if (produced > 0) between_members_ = false;
+    if (produced > 0) betweenMembers_ = false;
     if (produced > 0 && !out_.Put(reinterpret_cast<const char*>(out), produced)) {
       result_ = DecodeResult::SinkFailed;
       return false;
@@ -104,7 +104,7 @@ bool ContentDecoder::Inflate(const char* data, std::size_t size) {
       if (coding_ != ContentCoding::Gzip || inflateReset(&stream_) != Z_OK) {
         ended_ = true;
       } else {
-        between_members_ = true;
+        betweenMembers_ = true;
       }
     } else if (status == Z_BUF_ERROR && produced == 0) {
       break;  // needs more input
@@ -114,7 +114,7 @@ bool ContentDecoder::Inflate(const char* data, std::size_t size) {
 }
 
 DecodeResult ContentDecoder::Finish() {
-  const bool unfinished = (sniffed_ && !ended_ && !between_members_) || (has_first_ && !sniffed_);
+  const bool unfinished = (sniffed_ && !ended_ && !betweenMembers_) || (hasFirst_ && !sniffed_);
   if (result_ == DecodeResult::Ok && unfinished) result_ = DecodeResult::Corrupt;
   return result_;
 }

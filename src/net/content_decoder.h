@@ -39,7 +39,7 @@ class ContentDecoder final : public ByteSink {
   std::uint64_t Decoded() const { return decoded_; }
 
  private:
-  bool Start(bool raw_deflate);
+  bool Start(bool rawDeflate);
   bool Inflate(const char* data, std::size_t size);
 
   ContentCoding coding_;
@@ -50,9 +50,9 @@ class ContentDecoder final : public ByteSink {
   bool ended_ = false;
   // Deflate is sent with and without the zlib wrapper; the first bytes tell.
   bool sniffed_ = false;
-  bool has_first_ = false;
+  bool hasFirst_ = false;
   char first_ = 0;
-  bool between_members_ = false;
+  bool betweenMembers_ = false;
   DecodeResult result_ = DecodeResult::Ok;
   std::uint64_t decoded_ = 0;
 };

@@ -25,7 +25,7 @@ void SetUpDecoding(HttpTransfer& t, const char* header, int length) {
   t.decoder.reset();
   // An unknown coding was not asked for; the body is kept as it came.
   if (coding == ContentCoding::Gzip || coding == ContentCoding::Deflate) {
-    t.decoder = std::make_unique<ContentDecoder>(coding, t.transfer->decoded_limit, t.sink);
+    t.decoder = std::make_unique<ContentDecoder>(coding, t.transfer->decodedLimit, t.sink);
   }
 }
 
@@ -40,15 +40,15 @@ TransferError SinkFailure(const HttpTransfer& t) {
 // at the close, Again with nothing new.
 StepResult ReadRaw(HttpTransfer& t) {
   ProgressEvent& p = *t.progress;
-  int limit = t.buffer_size;
+  int limit = t.bufferSize;
   if (t.framing == BodyFraming::Length) {
     const long left = static_cast<long>(p.expected) - p.received;
-    limit = static_cast<int>(std::min<long>(t.buffer_size, left));
+    limit = static_cast<int>(std::min<long>(t.bufferSize, left));
   }
   t.filled = 0;
   const StepResult result = ReceiveStep(*t.net, t.connection.socket, t.buffer.get(), limit, t.filled,
-                                        kReceivePiece, t.last_activity);
-  if (result == StepResult::Failed) SetError(t, StepFailure(t, t.last_activity, teReceiveFailed));
+                                        kReceivePiece, t.lastActivity);
+  if (result == StepResult::Failed) SetError(t, StepFailure(t, t.lastActivity, teReceiveFailed));
   if (result == StepResult::Again && t.filled > 0) return StepResult::Complete;
   return result;
 }
@@ -68,7 +68,7 @@ StepResult TakeRaw(HttpTransfer& t) {
     if (chunked == ChunkedResult::SinkFailed) SetError(t, SinkFailure(t));
     if (chunked == ChunkedResult::Error || chunked == ChunkedResult::SinkFailed) return StepResult::Failed;
     // Bytes beyond the end of the body: the connection is out of step.
-    if (chunked == ChunkedResult::Done && used < static_cast<std::size_t>(got)) t.keep_alive = false;
+    if (chunked == ChunkedResult::Done && used < static_cast<std::size_t>(got)) t.keepAlive = false;
     return chunked == ChunkedResult::Done ? StepResult::Complete : StepResult::Again;
   }
   if (got > 0 && !ContentSink(t).Put(t.buffer.get(), static_cast<std::size_t>(got))) {
@@ -81,7 +81,7 @@ StepResult TakeRaw(HttpTransfer& t) {
 
 // At the close: whether the body was whole.
 StepResult ClosedEarly(HttpTransfer& t) {
-  t.keep_alive = false;
+  t.keepAlive = false;
   if (t.framing == BodyFraming::UntilClose) return StepResult::Complete;
   // A body cut short is not a good copy: failing keeps the earlier copy and
   // makes the next update fetch it again.
@@ -106,7 +106,7 @@ void EndBody(HttpTransfer& t, StepResult result) {
   t.sink.Clear();
   t.decoder.reset();
   t.file.Close();
-  if (result == StepResult::Complete && t.keep_alive) {
+  if (result == StepResult::Complete && t.keepAlive) {
     KeepConnection(t);
   } else {
     DropConnection(t);
@@ -115,7 +115,7 @@ void EndBody(HttpTransfer& t, StepResult result) {
 }
 
 void ReportReceived(HttpTransfer& t) {
-  t.progress->elapsed = static_cast<int>(NetNow(Settings(t)) - t.body_start);
+  t.progress->elapsed = static_cast<int>(NetNow(Settings(t)) - t.bodyStart);
   ReportProgress(t.progress, psReceiving);
 }
 
@@ -125,7 +125,7 @@ void BeginBody(HttpTransfer& t) {
   const char* header = t.buffer.get();
   const int length = static_cast<int>(std::strlen(header));
   t.framing = BodyFramingOf(header, length, t.transfer->method, t.request.status);
-  t.keep_alive = ResponseKeepsConnection(header, length) && t.framing != BodyFraming::UntilClose;
+  t.keepAlive = ResponseKeepsConnection(header, length) && t.framing != BodyFraming::UntilClose;
   // A chunked body's Content-Length says nothing.
   if (t.framing != BodyFraming::Length) t.progress->expected = -1;
   t.chunked = ChunkedDecoder{};
@@ -133,10 +133,10 @@ void BeginBody(HttpTransfer& t) {
   t.progress->received = 0;
   t.progress->elapsed = 0;
   ReportProgress(t.progress, psReceiving);
-  t.body_start = t.last_activity = NetNow(Settings(t));
+  t.bodyStart = t.lastActivity = NetNow(Settings(t));
   t.filled = 0;
   t.sink.Clear();
-  if (!t.file.OpenForWriting(t.transfer->output_path)) {
+  if (!t.file.OpenForWriting(t.transfer->outputPath)) {
     SetError(t, teLocalFile);
     DropConnection(t);
     t.state = tsFailed;
@@ -154,7 +154,7 @@ void BodyStep(HttpTransfer& t) {
   if (result == StepResult::Complete) {
     result = TakeRaw(t);
     ReportReceived(t);
-    t.last_activity = NetNow(Settings(t));
+    t.lastActivity = NetNow(Settings(t));
     if (result == StepResult::Again) return;
   } else if (result == StepResult::PeerClosed) {
     ReportReceived(t);

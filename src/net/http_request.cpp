@@ -43,8 +43,8 @@ void WipeText(std::string& text) {
 }
 
 int BuildHttpRequest(std::string& buffer, int method, const char* target, const char* address,
-                     int content_length, const DateStamp* date, const char* agent, const char* user,
-                     const char* password, bool range, long range_start, const Validators& validators) {
+                     int contentLength, const DateStamp* date, const char* agent, const char* user,
+                     const char* password, bool range, long rangeStart, const Validators& validators) {
   char number[32];
   // The text it replaces may hold credentials, and growing frees it.
   WipeText(buffer);
@@ -83,7 +83,7 @@ int BuildHttpRequest(std::string& buffer, int method, const char* target, const 
     char text[kHttpDateSize];
     FormatHttpDate(text, *date);
     buffer += "If-Modified-Since: ";
-    AppendWithoutLineBreaks(buffer, IsGiven(validators.last_modified) ? validators.last_modified : text);
+    AppendWithoutLineBreaks(buffer, IsGiven(validators.lastModified) ? validators.lastModified : text);
     buffer += "\r\n";
     if (IsGiven(validators.etag)) {
       buffer += "If-None-Match: ";
@@ -92,12 +92,12 @@ int BuildHttpRequest(std::string& buffer, int method, const char* target, const 
     }
   }
   if (range) {
-    std::snprintf(number, sizeof number, "%ld-\r\n", range_start);
+    std::snprintf(number, sizeof number, "%ld-\r\n", rangeStart);
     buffer += "Range: bytes=";
     buffer += number;
   }
   if (method != hmGet && method != hmHead) {
-    std::snprintf(number, sizeof number, "%d\r\n", content_length);
+    std::snprintf(number, sizeof number, "%d\r\n", contentLength);
     buffer += "Content-Length: ";
     buffer += number;
     buffer += "Content-Type: application/x-www-form-urlencoded\r\n";
@@ -106,9 +106,9 @@ int BuildHttpRequest(std::string& buffer, int method, const char* target, const 
   return static_cast<int>(buffer.size());
 }
 
-void RequestTargetFor(const char* address, bool use_proxy, std::string& target) {
+void RequestTargetFor(const char* address, bool useProxy, std::string& target) {
   // An https request travels inside a tunnel and names only its path.
-  if (use_proxy && !IsHttpsAddress(address)) {
+  if (useProxy && !IsHttpsAddress(address)) {
     target = address;
     return;
   }
@@ -118,28 +118,28 @@ void RequestTargetFor(const char* address, bool use_proxy, std::string& target) 
 }
 
 int ComposeRequest(TransferRequest& request, const DateStamp* date, std::string& buffer,
-                   char (&connect_host)[kConnectHostSize], int& connect_port) {
+                   char (&connectHost)[kConnectHostSize], int& connectPort) {
   // The caller's address is not ours to change, so the prefix is fixed up
   // in a copy.
   char url[kFinalUrlSize];
   CopyBounded(url, request.url != nullptr ? request.url : "");
-  EnsureHttpPrefix(request.final_url, sizeof request.final_url, url);
+  EnsureHttpPrefix(request.finalUrl, sizeof request.finalUrl, url);
 
   char host[kHostNameSize];
   int port = kHttpPort;
-  WebHostAndPort(request.final_url, host, &port);
+  WebHostAndPort(request.finalUrl, host, &port);
 
-  if (request.use_proxy) {
-    CopyBounded(connect_host, request.proxy_host != nullptr ? request.proxy_host : "");
-    connect_port = request.proxy_port;
+  if (request.useProxy) {
+    CopyBounded(connectHost, request.proxyHost != nullptr ? request.proxyHost : "");
+    connectPort = request.proxyPort;
   } else {
-    CopyBounded(connect_host, host);
-    connect_port = port;
+    CopyBounded(connectHost, host);
+    connectPort = port;
   }
   std::string target;
-  RequestTargetFor(request.final_url, request.use_proxy, target);
-  return BuildHttpRequest(buffer, request.method, target.c_str(), request.final_url, request.body_length,
-                          date, request.agent, nullptr, nullptr, request.range, request.range_start,
+  RequestTargetFor(request.finalUrl, request.useProxy, target);
+  return BuildHttpRequest(buffer, request.method, target.c_str(), request.finalUrl, request.bodyLength, date,
+                          request.agent, nullptr, nullptr, request.range, request.rangeStart,
                           request.validators);
 }
 

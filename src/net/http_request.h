@@ -19,8 +19,8 @@ constexpr std::uint64_t kDefaultDecodedLimit = 256ull * 1024 * 1024;
 
 // What identifies the stored copy to its server, for a conditional request.
 struct Validators {
-  const char* etag = nullptr;           // sent as If-None-Match
-  const char* last_modified = nullptr;  // sent as If-Modified-Since instead of the date
+  const char* etag = nullptr;          // sent as If-None-Match
+  const char* lastModified = nullptr;  // sent as If-Modified-Since instead of the date
 };
 constexpr std::size_t kConnectHostSize = 95;
 // The agent sent when the request names none.
@@ -30,20 +30,20 @@ struct TransferRequest {
   const char* url = nullptr;  // not owned
   // The address being requested; after the transfer, the last one (redirects
   // included).
-  char final_url[kFinalUrlSize] = "";
+  char finalUrl[kFinalUrlSize] = "";
   // 0 when the response's Content-Type begins with text/html.
-  int not_html = 1;
+  int notHtml = 1;
   // True when the response's Content-Type is text/css.
   bool stylesheet = false;
-  const char* output_path = nullptr;
+  const char* outputPath = nullptr;
   const char* user = nullptr;
   const char* password = nullptr;
-  bool use_proxy = false;
-  const char* proxy_host = nullptr;
-  int proxy_port = 0;
+  bool useProxy = false;
+  const char* proxyHost = nullptr;
+  int proxyPort = 0;
   const char* agent = nullptr;  // null: kDefaultAgent
-  const DateStamp* if_modified_since = nullptr;
-  // Only sent together with if_modified_since, as the server's own words
+  const DateStamp* ifModifiedSince = nullptr;
+  // Only sent together with ifModifiedSince, as the server's own words
   // mean more to it than our date.
   Validators validators;
   // An HttpMethod. A redirected POST turns into a GET for the rest of the
@@ -51,14 +51,14 @@ struct TransferRequest {
   int method = hmGet;
   // POST form data; read, never written.
   const char* body = nullptr;
-  int body_length = 0;
+  int bodyLength = 0;
   bool range = false;
-  long range_start = 0;
-  std::uint64_t decoded_limit = kDefaultDecodedLimit;
+  long rangeStart = 0;
+  std::uint64_t decodedLimit = kDefaultDecodedLimit;
   // Of the accepted response (200 or 304): what the next conditional
   // request names the copy by; empty when the server sent none.
   char etag[kValidatorSize] = "";
-  char last_modified[kValidatorSize] = "";
+  char lastModified[kValidatorSize] = "";
 };
 
 // Writes the request line, the header lines and the blank line into buffer
@@ -68,8 +68,8 @@ struct TransferRequest {
 // kDefaultAgent. The buffer grows to fit, so long credentials or targets are
 // never cut.
 int BuildHttpRequest(std::string& buffer, int method, const char* target, const char* address,
-                     int content_length, const DateStamp* date, const char* agent, const char* user,
-                     const char* password, bool range, long range_start, const Validators& validators = {});
+                     int contentLength, const DateStamp* date, const char* agent, const char* user,
+                     const char* password, bool range, long rangeStart, const Validators& validators = {});
 
 // Overwrites text before letting it go: a request text may carry
 // credentials.
@@ -77,12 +77,12 @@ void WipeText(std::string& text);
 
 // The request target for address: the whole address of an http address
 // through a proxy, otherwise its path and query, or "/" when there is none.
-void RequestTargetFor(const char* address, bool use_proxy, std::string& target);
+void RequestTargetFor(const char* address, bool useProxy, std::string& target);
 
 // Prepares the first request of a transfer: sets the final URL, writes the
 // request (never with credentials) and the host and port to connect to.
 // Returns the request length.
 int ComposeRequest(TransferRequest& request, const DateStamp* date, std::string& buffer,
-                   char (&connect_host)[kConnectHostSize], int& connect_port);
+                   char (&connectHost)[kConnectHostSize], int& connectPort);
 
 }  // namespace qvl

@@ -42,10 +42,10 @@ class LineEnds {
   bool Find(int pos, int& end, int& next) {
     static const char* const kPatterns[] = {"\r\n", "\n", "\r"};
     // The cache holds only for positions that never move backwards.
-    if (pos < last_pos_) {
-      for (int k = 0; k < 3; ++k) found_[k] = none_from_[k] = -1;
+    if (pos < lastPos_) {
+      for (int k = 0; k < 3; ++k) found_[k] = noneFrom_[k] = -1;
     }
-    last_pos_ = pos;
+    lastPos_ = pos;
     for (int k = 0; k < 3; ++k) {
       const int at = Next(k, kPatterns[k], pos);
       if (at >= 0) {
@@ -59,23 +59,23 @@ class LineEnds {
 
  private:
   int Next(int k, const char* pattern, int pos) {
-    if (none_from_[k] >= 0 && pos >= none_from_[k]) return -1;
+    if (noneFrom_[k] >= 0 && pos >= noneFrom_[k]) return -1;
     if (found_[k] >= pos) return found_[k];
     found_[k] = Search(text_, pos, length_, pattern);
-    if (found_[k] < 0) none_from_[k] = pos;
+    if (found_[k] < 0) noneFrom_[k] = pos;
     return found_[k];
   }
 
   const char* text_;
   int length_;
   int found_[3] = {-1, -1, -1};
-  int none_from_[3] = {-1, -1, -1};
-  int last_pos_ = 0;
+  int noneFrom_[3] = {-1, -1, -1};
+  int lastPos_ = 0;
 };
 
 // Reads the status line; returns the code and where the header lines begin
 // (-1 when the status line never ends).
-int ReadStatusLine(const char* text, int length, LineEnds& ends, int& lines_start) {
+int ReadStatusLine(const char* text, int length, LineEnds& ends, int& linesStart) {
   int pos = 0;
   for (int n = 0; pos < length && text[pos] != ' ' && n < kProtocolMax; ++n) ++pos;
   if (pos < length && text[pos] == ' ') ++pos;
@@ -84,7 +84,7 @@ int ReadStatusLine(const char* text, int length, LineEnds& ends, int& lines_star
   while (pos < length && text[pos] != ' ' && text[pos] != '\0' && n < kCodeMax) code[n++] = text[pos++];
   code[n] = '\0';
   int end = 0;
-  if (!ends.Find(pos, end, lines_start)) lines_start = -1;
+  if (!ends.Find(pos, end, linesStart)) linesStart = -1;
   return static_cast<int>(ReadDecimal(code));
 }
 
@@ -95,13 +95,13 @@ bool StartsWithBlank(const char* text, int pos, int length) {
 // A value from pos to its line end, spaces and tabs skipped in front, cut
 // to kValueMax characters, as a span of text. False when the line never
 // ends.
-bool ReadValue(const char* text, int length, LineEnds& ends, int& pos, int& value_start, int& value_length) {
+bool ReadValue(const char* text, int length, LineEnds& ends, int& pos, int& valueStart, int& valueLength) {
   while (StartsWithBlank(text, pos, length)) ++pos;
   int end = 0;
   int next = 0;
   if (!ends.Find(pos, end, next)) return false;
-  value_start = pos;
-  value_length = end - pos < kValueMax ? end - pos : kValueMax;
+  valueStart = pos;
+  valueLength = end - pos < kValueMax ? end - pos : kValueMax;
   pos = next;
   return true;
 }
@@ -119,32 +119,32 @@ int FindHeaderEnd(const char* bytes, int count) {
 
 int ParseStatusCode(const char* text, int length) {
   LineEnds ends(text, length);
-  int lines_start = 0;
-  return ReadStatusLine(text, length, ends, lines_start);
+  int linesStart = 0;
+  return ReadStatusLine(text, length, ends, linesStart);
 }
 
-bool FindHeaderValue(char* output, std::size_t output_size, const char* name, const char* text, int length) {
+bool FindHeaderValue(char* output, std::size_t outputSize, const char* name, const char* text, int length) {
   LineEnds ends(text, length);
   int pos = 0;
   ReadStatusLine(text, length, ends, pos);
-  const std::size_t name_length = std::strlen(name);
+  const std::size_t nameLength = std::strlen(name);
   while (pos >= 0 && pos < length) {
-    const int name_start = pos;
-    while (pos < length && text[pos] != ':' && pos - name_start < kNameMax) ++pos;
+    const int nameStart = pos;
+    while (pos < length && text[pos] != ':' && pos - nameStart < kNameMax) ++pos;
     if (pos >= length || text[pos] != ':') return false;
-    const std::size_t line_name_length = static_cast<std::size_t>(pos - name_start);
+    const std::size_t lineNameLength = static_cast<std::size_t>(pos - nameStart);
     ++pos;
-    int value_start = 0;
-    int value_length = 0;
-    if (!ReadValue(text, length, ends, pos, value_start, value_length)) return false;
+    int valueStart = 0;
+    int valueLength = 0;
+    if (!ReadValue(text, length, ends, pos, valueStart, valueLength)) return false;
     while (StartsWithBlank(text, pos, length)) {
-      if (!ReadValue(text, length, ends, pos, value_start, value_length)) return false;
+      if (!ReadValue(text, length, ends, pos, valueStart, valueLength)) return false;
     }
-    if (line_name_length == name_length && CompareNoCaseN(text + name_start, name, name_length) == 0) {
-      if (output_size > 0) {
-        std::size_t keep = static_cast<std::size_t>(value_length);
-        if (keep > output_size - 1) keep = output_size - 1;
-        std::memcpy(output, text + value_start, keep);
+    if (lineNameLength == nameLength && CompareNoCaseN(text + nameStart, name, nameLength) == 0) {
+      if (outputSize > 0) {
+        std::size_t keep = static_cast<std::size_t>(valueLength);
+        if (keep > outputSize - 1) keep = outputSize - 1;
+        std::memcpy(output, text + valueStart, keep);
         output[keep] = '\0';
       }
       return true;
@@ -155,20 +155,20 @@ bool FindHeaderValue(char* output, std::size_t output_size, const char* name, co
 
 namespace {
 
-void SplitFinalUrl(const char* final_url, char (&host)[kHostNameSize], int& port, bool& has_user) {
-  char host_part[kHostSize];
-  SplitRequestTarget(final_url, host_part, nullptr);
-  has_user = std::strchr(host_part, '@') != nullptr;
-  WebHostAndPort(final_url, host, &port);
+void SplitFinalUrl(const char* finalUrl, char (&host)[kHostNameSize], int& port, bool& hasUser) {
+  char hostPart[kHostSize];
+  SplitRequestTarget(finalUrl, hostPart, nullptr);
+  hasUser = std::strchr(hostPart, '@') != nullptr;
+  WebHostAndPort(finalUrl, host, &port);
 }
 
-void Rebuild(RequestContext& c, bool with_credentials) {
+void Rebuild(RequestContext& c, bool withCredentials) {
   TransferRequest& t = *c.transfer;
   std::string target;
-  RequestTargetFor(t.final_url, t.use_proxy, target);
-  BuildHttpRequest(c.text, t.method, target.c_str(), t.final_url, t.body_length, c.date, t.agent,
-                   with_credentials ? t.user : nullptr, with_credentials ? t.password : nullptr, t.range,
-                   t.range_start, t.validators);
+  RequestTargetFor(t.finalUrl, t.useProxy, target);
+  BuildHttpRequest(c.text, t.method, target.c_str(), t.finalUrl, t.bodyLength, c.date, t.agent,
+                   withCredentials ? t.user : nullptr, withCredentials ? t.password : nullptr, t.range,
+                   t.rangeStart, t.validators);
 }
 
 // A validator is kept only whole and in plain printable ASCII: it goes back
@@ -195,23 +195,23 @@ ResponseAction Accept(RequestContext& c, const char* header, int length) {
     if (IsDigitChar(*digits)) c.progress->expected = static_cast<int>(ReadDecimal(digits));
   }
   if (FindHeaderValue(value, sizeof value, "Content-Type", header, length)) {
-    c.transfer->not_html = EqualNoCase(value, "text/html") ? 0 : 1;
+    c.transfer->notHtml = EqualNoCase(value, "text/html") ? 0 : 1;
     c.transfer->stylesheet = IsMediaType(value, "text/css");
   }
   KeepValidator(c.transfer->etag, "ETag", header, length);
-  KeepValidator(c.transfer->last_modified, "Last-Modified", header, length);
+  KeepValidator(c.transfer->lastModified, "Last-Modified", header, length);
   return ResponseAction::Accept;
 }
 
 ResponseAction AskedForCredentials(RequestContext& c) {
-  if (c.credentials_sent) {
+  if (c.credentialsSent) {
     c.error = teHttpStatus;
     return ResponseAction::Fail;
   }
-  c.credentials_sent = true;
-  bool has_user = false;
-  SplitFinalUrl(c.transfer->final_url, c.credentials_host, c.credentials_port, has_user);
-  c.credentials_secure = IsHttpsAddress(c.transfer->final_url);
+  c.credentialsSent = true;
+  bool hasUser = false;
+  SplitFinalUrl(c.transfer->finalUrl, c.credentialsHost, c.credentialsPort, hasUser);
+  c.credentialsSecure = IsHttpsAddress(c.transfer->finalUrl);
   Rebuild(c, true);
   return ResponseAction::Reissue;
 }
@@ -247,7 +247,7 @@ bool RedirectTarget(RequestContext& c, const char* header, int length, char (&ne
   }
   ExpandWwwAddress(location, sizeof location);
   char resolved[kUrlSize];
-  ResolveUrl(resolved, location, t.final_url);
+  ResolveUrl(resolved, location, t.finalUrl);
   if (!ResolvedWhole(location, resolved)) {
     c.error = teRedirectTooLong;
     return false;
@@ -256,18 +256,18 @@ bool RedirectTarget(RequestContext& c, const char* header, int length, char (&ne
   const int hash = FindFragment(resolved);
   if (hash >= 0) resolved[hash] = '\0';
   CopyBounded(next, resolved);
-  if (c.start_method == hmPost) {
+  if (c.startMethod == hmPost) {
     const std::size_t used = std::strlen(next);
     const char* body = t.body != nullptr ? t.body : "";
-    const std::size_t body_length =
-        t.body_length > 0 ? strnlen(body, static_cast<std::size_t>(t.body_length)) : 0;
-    if (used + 1 + body_length >= sizeof next) {
+    const std::size_t bodyLength =
+        t.bodyLength > 0 ? strnlen(body, static_cast<std::size_t>(t.bodyLength)) : 0;
+    if (used + 1 + bodyLength >= sizeof next) {
       c.error = teRedirectTooLong;
       return false;
     }
     next[used] = '?';
-    std::memcpy(next + used + 1, body, body_length);
-    next[used + 1 + body_length] = '\0';
+    std::memcpy(next + used + 1, body, bodyLength);
+    next[used + 1 + bodyLength] = '\0';
   }
   return true;
 }
@@ -281,21 +281,21 @@ ResponseAction Redirect(RequestContext& c, const char* header, int length) {
   if (!RedirectTarget(c, header, length, next)) return ResponseAction::Fail;
   ++c.redirects;
   TransferRequest& t = *c.transfer;
-  CopyBounded(t.final_url, next);
-  if (c.start_method == hmPost) t.method = hmGet;
+  CopyBounded(t.finalUrl, next);
+  if (c.startMethod == hmPost) t.method = hmGet;
 
   char host[kHostNameSize];
   int port = kHttpPort;
-  bool has_user = false;
-  SplitFinalUrl(t.final_url, host, port, has_user);
+  bool hasUser = false;
+  SplitFinalUrl(t.finalUrl, host, port, hasUser);
   // The scheme counts too: credentials asked for over https never travel
   // over plain http, not even to the same host and port.
-  const bool same_origin = EqualNoCase(host, c.credentials_host) && port == c.credentials_port &&
-                           IsHttpsAddress(t.final_url) == c.credentials_secure;
-  Rebuild(c, c.credentials_sent && same_origin && !has_user);
-  if (!t.use_proxy) {
-    CopyBounded(c.connect_host, host);
-    c.connect_port = port;
+  const bool sameOrigin = EqualNoCase(host, c.credentialsHost) && port == c.credentialsPort &&
+                          IsHttpsAddress(t.finalUrl) == c.credentialsSecure;
+  Rebuild(c, c.credentialsSent && sameOrigin && !hasUser);
+  if (!t.useProxy) {
+    CopyBounded(c.connectHost, host);
+    c.connectPort = port;
   }
   return ResponseAction::Reissue;
 }
@@ -310,12 +310,12 @@ ResponseAction HandleResponse(RequestContext& c, const char* header) {
     c.progress->received = 0;
     c.progress->expected = -1;
   }
-  c.transfer->not_html = 1;
+  c.transfer->notHtml = 1;
   c.transfer->etag[0] = '\0';
-  c.transfer->last_modified[0] = '\0';
+  c.transfer->lastModified[0] = '\0';
   c.transfer->stylesheet = false;
   c.error = teNone;
-  c.retry_after_ms = 0;
+  c.retryAfterMs = 0;
   c.status = ParseStatusCode(header, length);
   const int status = c.status;
   if ((status >= 200 && status <= 299) || status == 304) return Accept(c, header, length);
@@ -323,7 +323,7 @@ ResponseAction HandleResponse(RequestContext& c, const char* header) {
     return AskedForCredentials(c);
   }
   if (status == 301 || status == 302) return Redirect(c, header, length);
-  if ((status == 429 || status == 503) && RetryAfterMs(header, length, c.retry_after_ms)) {
+  if ((status == 429 || status == 503) && RetryAfterMs(header, length, c.retryAfterMs)) {
     c.error = teHttpStatus;
     return ResponseAction::RetryLater;
   }

@@ -26,8 +26,8 @@ int FindHeaderEnd(const char* bytes, int count);
 int ParseStatusCode(const char* text, int length);
 
 // The value of the first header line named name (ignoring case), cut to
-// output_size - 1 characters; false when there is none.
-bool FindHeaderValue(char* output, std::size_t output_size, const char* name, const char* text, int length);
+// outputSize - 1 characters; false when there is none.
+bool FindHeaderValue(char* output, std::size_t outputSize, const char* name, const char* text, int length);
 
 // Whether the connection may carry another request after this response:
 // HTTP/1.1 unless it says close, HTTP/1.0 only when it says keep-alive.
@@ -42,9 +42,9 @@ enum class BodyFraming {
 };
 BodyFraming BodyFramingOf(const char* header, int length, int method, int status);
 
-// The value of the Content-Encoding header, cut to output_size - 1
+// The value of the Content-Encoding header, cut to outputSize - 1
 // characters; empty when there is none.
-void ContentEncodingOf(const char* header, int length, char* output, std::size_t output_size);
+void ContentEncodingOf(const char* header, int length, char* output, std::size_t outputSize);
 
 // A Retry-After of seconds or an HTTP date, in milliseconds from now, at
 // most kMaxRetryAfterMs; false when there is none or it cannot be read.
@@ -54,28 +54,28 @@ bool RetryAfterMs(const char* header, int length, std::uint32_t& ms);
 struct RequestContext {
   TransferRequest* transfer = nullptr;
   std::string text;  // the request text; it may carry credentials, so it is never shown
-  char connect_host[kConnectHostSize] = "";
-  int connect_port = 0;
+  char connectHost[kConnectHostSize] = "";
+  int connectPort = 0;
   const DateStamp* date = nullptr;  // If-Modified-Since of every request
   ProgressEvent* progress = nullptr;
-  bool credentials_sent = false;
+  bool credentialsSent = false;
   // The host and port that asked for the credentials: only they get them.
-  char credentials_host[kHostNameSize] = "";
-  int credentials_port = 0;
-  bool credentials_secure = false;
-  int start_method = hmGet;
+  char credentialsHost[kHostNameSize] = "";
+  int credentialsPort = 0;
+  bool credentialsSecure = false;
+  int startMethod = hmGet;
   int redirects = 0;
   // Of the last response, and why it was refused.
   int status = 0;
-  std::uint32_t retry_after_ms = 0;
+  std::uint32_t retryAfterMs = 0;
   TransferError error = teNone;
 };
 
 enum class [[nodiscard]] ResponseAction{
     Fail,        // context.error says why
     Accept,      // the body follows
-    Reissue,     // send the request now in context.text to context.connect_host
-    RetryLater,  // the server is busy: ask again after context.retry_after_ms
+    Reissue,     // send the request now in context.text to context.connectHost
+    RetryLater,  // the server is busy: ask again after context.retryAfterMs
 };
 
 ResponseAction HandleResponse(RequestContext& context, const char* header);

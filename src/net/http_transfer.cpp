@@ -28,66 +28,66 @@ TransferError ConnectFailure(const HttpTransfer& t, ConnectionState before) {
   if (NetCancelled(Settings(t))) return teCancelled;
   if (t.connection.failure != teNone) return t.connection.failure;
   if (before == csResolving) return teNameNotResolved;
-  if (before == csWaiting && TimedOutSince(Settings(t), t.connection.start_tick)) return teTimedOut;
-  if (before > csWaiting && TimedOutSince(Settings(t), t.connection.last_activity)) return teTimedOut;
+  if (before == csWaiting && TimedOutSince(Settings(t), t.connection.startTick)) return teTimedOut;
+  if (before > csWaiting && TimedOutSince(Settings(t), t.connection.lastActivity)) return teTimedOut;
   return teConnectFailed;
 }
 
 void StartCurrentExchange(HttpTransfer& t) {
   RequestContext& r = t.request;
-  const std::size_t line_end = r.text.find("\r\n");
-  t.request_line.assign(r.text, 0, line_end);
+  const std::size_t lineEnd = r.text.find("\r\n");
+  t.requestLine.assign(r.text, 0, lineEnd);
   const bool post = r.transfer->method == hmPost;
   // Known before the connection is chosen: a secured one is only ever
   // reused for the same host.
-  t.tls_host.clear();
-  if (IsHttpsAddress(r.transfer->final_url)) {
+  t.tlsHost.clear();
+  if (IsHttpsAddress(r.transfer->finalUrl)) {
     char host[kHostNameSize];
     int port = kHttpsPort;
-    WebHostAndPort(r.transfer->final_url, host, &port);
-    t.tls_host = host;
-    t.tls_port = port;
+    WebHostAndPort(r.transfer->finalUrl, host, &port);
+    t.tlsHost = host;
+    t.tlsPort = port;
   }
-  StartExchange(t, r.connect_host, r.connect_port, r.text.c_str(), static_cast<int>(r.text.size()),
-                post ? r.transfer->body : nullptr, post ? r.transfer->body_length : 0,
-                t.exchange.header_buffer, t.exchange.header_buffer_size, r.progress);
+  StartExchange(t, r.connectHost, r.connectPort, r.text.c_str(), static_cast<int>(r.text.size()),
+                post ? r.transfer->body : nullptr, post ? r.transfer->bodyLength : 0, t.exchange.headerBuffer,
+                t.exchange.headerBufferSize, r.progress);
 }
 
 void OpenConnection(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
   x.state = esConnecting;
-  StartConnect(t.connection, *t.net, x.connect_host, x.connect_port, x.progress);
-  if (!t.tls_host.empty()) {
-    RequireTls(t.connection, t.tls_host.c_str(), t.tls_port, t.transfer != nullptr && t.transfer->use_proxy);
+  StartConnect(t.connection, *t.net, x.connectHost, x.connectPort, x.progress);
+  if (!t.tlsHost.empty()) {
+    RequireTls(t.connection, t.tlsHost.c_str(), t.tlsPort, t.transfer != nullptr && t.transfer->useProxy);
   }
 }
 
 std::string PoolKeyOf(const HttpTransfer& t) {
-  std::string key = ConnectionPool::KeyOf(t.exchange.connect_host, t.exchange.connect_port);
-  if (!t.tls_host.empty()) key += " tls " + ConnectionPool::KeyOf(t.tls_host.c_str(), t.tls_port);
+  std::string key = ConnectionPool::KeyOf(t.exchange.connectHost, t.exchange.connectPort);
+  if (!t.tlsHost.empty()) key += " tls " + ConnectionPool::KeyOf(t.tlsHost.c_str(), t.tlsPort);
   return key;
 }
 
 StepResult EndRequest(HttpTransfer& t, RequestState state) {
-  t.request_state = state;
-  t.request.transfer->method = t.request.start_method;
+  t.requestState = state;
+  t.request.transfer->method = t.request.startMethod;
   WipeText(t.request.text);
   return state == rsAccepted ? StepResult::Complete : StepResult::Failed;
 }
 
 void EnterSending(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
-  if (x.progress != nullptr) x.progress->text = x.sending_text;
+  if (x.progress != nullptr) x.progress->text = x.sendingText;
   ReportProgress(x.progress, psSending);
-  x.last_activity = NetNow(Settings(t));
+  x.lastActivity = NetNow(Settings(t));
   x.done = 0;
   x.state = esSendingRequest;
 }
 
-void ReportHostWait(HttpTransfer& t, std::uint32_t wait_ms) {
-  if (t.reported_wait) return;
-  t.reported_wait = true;
-  if (t.progress != nullptr) t.progress->wait_ms = static_cast<int>(wait_ms);
+void ReportHostWait(HttpTransfer& t, std::uint32_t waitMs) {
+  if (t.reportedWait) return;
+  t.reportedWait = true;
+  if (t.progress != nullptr) t.progress->waitMs = static_cast<int>(waitMs);
   ReportProgress(t.exchange.progress, psHostWait);
 }
 
@@ -100,7 +100,7 @@ StepResult AcquiringStep(HttpTransfer& t) {
     return StepResult::Failed;
   }
   if (t.holding) {
-    const std::int32_t left = static_cast<std::int32_t>(t.hold_until - NetNow(Settings(t)));
+    const std::int32_t left = static_cast<std::int32_t>(t.holdUntil - NetNow(Settings(t)));
     if (left > 0) {
       ReportHostWait(t, static_cast<std::uint32_t>(left));
       return StepResult::Again;
@@ -112,16 +112,16 @@ StepResult AcquiringStep(HttpTransfer& t) {
     OpenConnection(t);
     return StepResult::Again;
   }
-  t.pool_key = PoolKeyOf(t);
+  t.poolKey = PoolKeyOf(t);
   int socket = kNoSocket;
-  switch (pool->Acquire(t.pool_key, t.retried_fresh, socket)) {
+  switch (pool->Acquire(t.poolKey, t.retriedFresh, socket)) {
     case PoolGrant::Wait:
-      ReportHostWait(t, pool->HoldLeft(t.pool_key));
+      ReportHostWait(t, pool->HoldLeft(t.poolKey));
       return StepResult::Again;
     case PoolGrant::Reused:
       t.pooled = true;
       t.reused = true;
-      AdoptConnection(t.connection, *t.net, socket, x.connect_host, x.connect_port, x.progress);
+      AdoptConnection(t.connection, *t.net, socket, x.connectHost, x.connectPort, x.progress);
       EnterSending(t);
       return StepResult::Again;
     case PoolGrant::Open:
@@ -148,9 +148,9 @@ StepResult ConnectingStep(HttpTransfer& t) {
 // A connection taken from the pool may have been closed by the server just
 // as we sent: the request goes once more, on a new connection.
 bool RetryOnFreshConnection(HttpTransfer& t) {
-  if (!t.reused || t.retried_fresh || NetCancelled(Settings(t))) return false;
+  if (!t.reused || t.retriedFresh || NetCancelled(Settings(t))) return false;
   DropConnection(t);
-  t.retried_fresh = true;
+  t.retriedFresh = true;
   t.error = teNone;
   t.exchange.done = 0;
   t.exchange.state = esAcquiring;
@@ -160,17 +160,17 @@ bool RetryOnFreshConnection(HttpTransfer& t) {
 StepResult SendingStep(HttpTransfer& t, const char* data, int length) {
   HttpExchange& x = t.exchange;
   const StepResult result =
-      SendStep(*t.net, t.connection.socket, data, length, x.done, kSendPiece, x.last_activity);
+      SendStep(*t.net, t.connection.socket, data, length, x.done, kSendPiece, x.lastActivity);
   if (result == StepResult::Failed) {
-    SetError(t, StepFailure(t, x.last_activity, teSendFailed));
+    SetError(t, StepFailure(t, x.lastActivity, teSendFailed));
     if (t.error == teSendFailed && RetryOnFreshConnection(t)) return StepResult::Again;
     DropConnection(t);
     return StepResult::Failed;
   }
   if (result != StepResult::Complete) return StepResult::Again;
-  x.last_activity = NetNow(Settings(t));
+  x.lastActivity = NetNow(Settings(t));
   x.done = 0;
-  if (x.state == esSendingRequest && x.body_length > 0) {
+  if (x.state == esSendingRequest && x.bodyLength > 0) {
     x.state = esSendingBody;
   } else {
     ReportProgress(x.progress, psWaiting);
@@ -181,16 +181,15 @@ StepResult SendingStep(HttpTransfer& t, const char* data, int length) {
 
 StepResult ReadingHeaderStep(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
-  const StepResult result =
-      ReceiveHeaderStep(*t.net, t.connection.socket, x.header_buffer, x.header_buffer_size, x.done,
-                        kReceivePiece, FindHeaderEnd, x.last_activity);
-  if (result == StepResult::PeerClosed && x.header_buffer[0] == '\0' && RetryOnFreshConnection(t)) {
+  const StepResult result = ReceiveHeaderStep(*t.net, t.connection.socket, x.headerBuffer, x.headerBufferSize,
+                                              x.done, kReceivePiece, FindHeaderEnd, x.lastActivity);
+  if (result == StepResult::PeerClosed && x.headerBuffer[0] == '\0' && RetryOnFreshConnection(t)) {
     return StepResult::Again;
   }
   if (result == StepResult::Complete || result == StepResult::PeerClosed) return StepResult::Complete;
   if (result == StepResult::Failed) {
-    const int window = std::min(x.header_buffer_size - 1, kReceivePiece);
-    SetError(t, StepFailure(t, x.last_activity, x.done >= window ? teHeaderTooLong : teReceiveFailed));
+    const int window = std::min(x.headerBufferSize - 1, kReceivePiece);
+    SetError(t, StepFailure(t, x.lastActivity, x.done >= window ? teHeaderTooLong : teReceiveFailed));
     if (t.error == teReceiveFailed && x.done == 0 && RetryOnFreshConnection(t)) return StepResult::Again;
     DropConnection(t);
     return StepResult::Failed;
@@ -201,13 +200,13 @@ StepResult ReadingHeaderStep(HttpTransfer& t) {
 // A busy server said when to ask again: once, the transfer waits that long
 // (and so does every other of that host) and sends the request again.
 bool RetryWhenServerAllows(HttpTransfer& t) {
-  if (t.retried_busy) return false;
-  t.retried_busy = true;
+  if (t.retriedBusy) return false;
+  t.retriedBusy = true;
   DropConnection(t);
   t.holding = true;
-  t.reported_wait = false;
-  t.hold_until = NetNow(Settings(t)) + t.request.retry_after_ms;
-  if (t.net->pool != nullptr) t.net->pool->HoldHost(t.pool_key, t.hold_until);
+  t.reportedWait = false;
+  t.holdUntil = NetNow(Settings(t)) + t.request.retryAfterMs;
+  if (t.net->pool != nullptr) t.net->pool->HoldHost(t.poolKey, t.holdUntil);
   t.error = teNone;
   StartCurrentExchange(t);
   return true;
@@ -240,15 +239,15 @@ void SetError(HttpTransfer& t, TransferError error) {
   if (t.error == teNone) t.error = error;
 }
 
-TransferError StepFailure(const HttpTransfer& t, std::uint32_t last_activity, TransferError otherwise) {
+TransferError StepFailure(const HttpTransfer& t, std::uint32_t lastActivity, TransferError otherwise) {
   if (NetCancelled(Settings(t))) return teCancelled;
-  if (TimedOutSince(Settings(t), last_activity)) return teTimedOut;
+  if (TimedOutSince(Settings(t), lastActivity)) return teTimedOut;
   return otherwise;
 }
 
 void DropConnection(HttpTransfer& t) {
   CloseConnection(t.connection);
-  if (t.pooled && t.net->pool != nullptr) t.net->pool->Release(t.pool_key, kNoSocket, false);
+  if (t.pooled && t.net->pool != nullptr) t.net->pool->Release(t.poolKey, kNoSocket, false);
   t.pooled = false;
 }
 
@@ -258,27 +257,27 @@ void KeepConnection(HttpTransfer& t) {
     return;
   }
   const int socket = ReleaseSocket(t.connection);
-  t.net->pool->Release(t.pool_key, socket, true);
+  t.net->pool->Release(t.poolKey, socket, true);
   t.pooled = false;
 }
 
-void StartExchange(HttpTransfer& t, const char* connect_host, int connect_port, const char* request,
-                   int request_length, const char* body, int body_length, char* header_buffer,
-                   int header_buffer_size, ProgressEvent* progress) {
+void StartExchange(HttpTransfer& t, const char* connectHost, int connectPort, const char* request,
+                   int requestLength, const char* body, int bodyLength, char* headerBuffer,
+                   int headerBufferSize, ProgressEvent* progress) {
   HttpExchange& x = t.exchange;
-  x.connect_host = connect_host;
-  x.connect_port = connect_port;
+  x.connectHost = connectHost;
+  x.connectPort = connectPort;
   x.request = request;
-  x.request_length = request_length;
+  x.requestLength = requestLength;
   x.body = body;
-  x.body_length = body != nullptr && body_length > 0 ? body_length : 0;
-  x.header_buffer = header_buffer;
-  x.header_buffer_size = header_buffer_size;
+  x.bodyLength = body != nullptr && bodyLength > 0 ? bodyLength : 0;
+  x.headerBuffer = headerBuffer;
+  x.headerBufferSize = headerBufferSize;
   x.progress = progress;
-  x.sending_text = t.request_line.c_str();
+  x.sendingText = t.requestLine.c_str();
   x.done = 0;
   x.state = esAcquiring;
-  t.reported_wait = false;
+  t.reportedWait = false;
   (void)AcquiringStep(t);
 }
 
@@ -290,38 +289,38 @@ StepResult ExchangeStep(HttpTransfer& t) {
     case esConnecting:
       return ConnectingStep(t);
     case esSendingRequest:
-      return SendingStep(t, x.request, x.request_length);
+      return SendingStep(t, x.request, x.requestLength);
     case esSendingBody:
-      return SendingStep(t, x.body, x.body_length);
+      return SendingStep(t, x.body, x.bodyLength);
     case esReadingHeader:
       return ReadingHeaderStep(t);
   }
   return StepResult::Failed;
 }
 
-void StartRequest(HttpTransfer& t, TransferRequest& request, const DateStamp* date, char* header_buffer,
-                  int header_buffer_size, ProgressEvent* progress) {
+void StartRequest(HttpTransfer& t, TransferRequest& request, const DateStamp* date, char* headerBuffer,
+                  int headerBufferSize, ProgressEvent* progress) {
   RequestContext& r = t.request;
   WipeText(r.text);  // left unwiped when the last request was given up
   r = RequestContext{};
   r.transfer = &request;
   r.date = date;
   r.progress = progress;
-  r.start_method = request.method;
-  ComposeRequest(request, date, r.text, r.connect_host, r.connect_port);
-  t.exchange.header_buffer = header_buffer;
-  t.exchange.header_buffer_size = header_buffer_size;
-  t.request_state = rsRunning;
+  r.startMethod = request.method;
+  ComposeRequest(request, date, r.text, r.connectHost, r.connectPort);
+  t.exchange.headerBuffer = headerBuffer;
+  t.exchange.headerBufferSize = headerBufferSize;
+  t.requestState = rsRunning;
   StartCurrentExchange(t);
 }
 
 StepResult RequestStep(HttpTransfer& t) {
-  if (t.request_state == rsAccepted) return StepResult::Complete;
-  if (t.request_state == rsFailed) return StepResult::Failed;
+  if (t.requestState == rsAccepted) return StepResult::Complete;
+  if (t.requestState == rsFailed) return StepResult::Failed;
   const StepResult exchanged = ExchangeStep(t);
   if (exchanged == StepResult::Again) return StepResult::Again;
   if (exchanged == StepResult::Failed) return EndRequest(t, rsFailed);
-  const ResponseAction action = HandleResponse(t.request, t.exchange.header_buffer);
+  const ResponseAction action = HandleResponse(t.request, t.exchange.headerBuffer);
   t.status = t.request.status;
   if (action == ResponseAction::RetryLater && RetryWhenServerAllows(t)) return StepResult::Again;
   if (action == ResponseAction::Reissue) {
@@ -341,19 +340,19 @@ void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& requ
   t.file.Close();
   t.net = &net;
   t.transfer = &request;
-  t.own_progress = ProgressEvent{};
-  t.progress = progress != nullptr ? progress : &t.own_progress;
+  t.ownProgress = ProgressEvent{};
+  t.progress = progress != nullptr ? progress : &t.ownProgress;
   t.error = teNone;
   t.status = 0;
   t.filled = 0;
   t.reused = false;
-  t.retried_fresh = false;
-  t.retried_busy = false;
+  t.retriedFresh = false;
+  t.retriedBusy = false;
   t.holding = false;
-  t.buffer_size = kTransferBufferSize;
-  t.buffer = CheckedAlloc(static_cast<std::size_t>(t.buffer_size));
+  t.bufferSize = kTransferBufferSize;
+  t.buffer = CheckedAlloc(static_cast<std::size_t>(t.bufferSize));
   t.state = tsRequesting;
-  StartRequest(t, request, request.if_modified_since, t.buffer.get(), t.buffer_size, t.progress);
+  StartRequest(t, request, request.ifModifiedSince, t.buffer.get(), t.bufferSize, t.progress);
 }
 
 TransferResult StepTransfer(HttpTransfer& t) {
@@ -374,7 +373,7 @@ TransferResult StepTransfer(HttpTransfer& t) {
       if (t.buffer) {
         t.buffer.reset();
         // Only an existing copy is re-dated; a missing one is not created.
-        const char* path = t.transfer->output_path;
+        const char* path = t.transfer->outputPath;
         // A copy left with its old date is only fetched again sooner.
         if (path != nullptr && FileExists(path)) static_cast<void>(SetFileDate(path, DateNow()));
       }
@@ -392,14 +391,14 @@ void AbortTransfer(HttpTransfer& t) {
 void DescribeTransferError(const HttpTransfer& t, char* output, std::size_t size) {
   const TransferRequest* request = t.transfer;
   // Through a proxy, a name or connection failure is the proxy's, not the site's.
-  const bool proxyFailed = request != nullptr && request->use_proxy && request->proxy_host != nullptr &&
+  const bool proxyFailed = request != nullptr && request->useProxy && request->proxyHost != nullptr &&
                            (t.error == teNameNotResolved || t.error == teConnectFailed);
   if (t.error == teHttpStatus) {
     std::snprintf(output, size, "HTTP %d", t.status);
-  } else if (t.error == t.connection.failure && !t.connection.failure_reason.empty()) {
-    CopyBounded(output, t.connection.failure_reason.c_str(), size);
+  } else if (t.error == t.connection.failure && !t.connection.failureReason.empty()) {
+    CopyBounded(output, t.connection.failureReason.c_str(), size);
   } else if (proxyFailed) {
-    std::snprintf(output, size, "proxy %s:%d: %s", request->proxy_host, request->proxy_port,
+    std::snprintf(output, size, "proxy %s:%d: %s", request->proxyHost, request->proxyPort,
                   TransferErrorText(t.error));
   } else {
     CopyBounded(output, TransferErrorText(t.error), size);

@@ -36,19 +36,19 @@ enum TransferState { tsRequesting, tsReceivingBody, tsDone, tsFailed, tsNotModif
 struct HttpExchange {
   ExchangeState state = esConnecting;
   int done = 0;
-  const char* connect_host = nullptr;
-  int connect_port = 0;
+  const char* connectHost = nullptr;
+  int connectPort = 0;
   const char* request = nullptr;
-  int request_length = 0;
+  int requestLength = 0;
   const char* body = nullptr;
-  int body_length = 0;
-  char* header_buffer = nullptr;
-  int header_buffer_size = 0;
+  int bodyLength = 0;
+  char* headerBuffer = nullptr;
+  int headerBufferSize = 0;
   ProgressEvent* progress = nullptr;
-  std::uint32_t last_activity = 0;
+  std::uint32_t lastActivity = 0;
   // What the progress text shows while sending: the request line only,
   // since the whole request may carry an Authorization line.
-  const char* sending_text = nullptr;
+  const char* sendingText = nullptr;
 };
 
 struct HttpTransfer {
@@ -63,37 +63,37 @@ struct HttpTransfer {
   HttpExchange exchange;
 
   RequestContext request;
-  RequestState request_state = rsFailed;
-  std::string request_line;
+  RequestState requestState = rsFailed;
+  std::string requestLine;
 
   TransferRequest* transfer = nullptr;
   ProgressEvent* progress = nullptr;
   std::unique_ptr<char[]> buffer;
-  int buffer_size = 0;
+  int bufferSize = 0;
   int filled = 0;
   FileHandle file;
   TransferState state = tsFailed;
-  std::uint32_t last_activity = 0;
-  std::uint32_t body_start = 0;
+  std::uint32_t lastActivity = 0;
+  std::uint32_t bodyStart = 0;
 
   // The connection's place in the pool (when the context has one): its
   // key, whether a grant is held, whether the connection was an idle one,
   // and the two retries a transfer may make.
-  std::string pool_key;
+  std::string poolKey;
   // For https: the host and port the certificate must name; empty for http.
-  std::string tls_host;
-  int tls_port = 0;
+  std::string tlsHost;
+  int tlsPort = 0;
   bool pooled = false;
   bool reused = false;
-  bool retried_fresh = false;
-  bool retried_busy = false;
-  std::uint32_t hold_until = 0;  // no new connection before (busy server)
+  bool retriedFresh = false;
+  bool retriedBusy = false;
+  std::uint32_t holdUntil = 0;  // no new connection before (busy server)
   bool holding = false;
-  bool reported_wait = false;
+  bool reportedWait = false;
 
   // How the body ends and what undoes its codings.
   BodyFraming framing = BodyFraming::UntilClose;
-  bool keep_alive = false;
+  bool keepAlive = false;
   ChunkedDecoder chunked;
   std::unique_ptr<ContentDecoder> decoder;
   FileSink sink{file};
@@ -105,10 +105,10 @@ struct HttpTransfer {
 
   // Used when the caller gives no progress record, so the body length is
   // still known.
-  ProgressEvent own_progress;
+  ProgressEvent ownProgress;
 };
 
-// Starts fetching request.url into request.output_path. net, request and
+// Starts fetching request.url into request.outputPath. net, request and
 // progress (which may be null) must outlive the transfer.
 void StartTransfer(HttpTransfer& transfer, const NetContext& net, TransferRequest& request,
                    ProgressEvent* progress);
@@ -120,11 +120,11 @@ TransferResult StepTransfer(HttpTransfer& transfer);
 void AbortTransfer(HttpTransfer& transfer);
 
 // The levels below the transfer, for its own use and for tests.
-void StartRequest(HttpTransfer& transfer, TransferRequest& request, const DateStamp* date,
-                  char* header_buffer, int header_buffer_size, ProgressEvent* progress);
-void StartExchange(HttpTransfer& transfer, const char* connect_host, int connect_port, const char* request,
-                   int request_length, const char* body, int body_length, char* header_buffer,
-                   int header_buffer_size, ProgressEvent* progress);
+void StartRequest(HttpTransfer& transfer, TransferRequest& request, const DateStamp* date, char* headerBuffer,
+                  int headerBufferSize, ProgressEvent* progress);
+void StartExchange(HttpTransfer& transfer, const char* connectHost, int connectPort, const char* request,
+                   int requestLength, const char* body, int bodyLength, char* headerBuffer,
+                   int headerBufferSize, ProgressEvent* progress);
 StepResult ExchangeStep(HttpTransfer& transfer);
 StepResult RequestStep(HttpTransfer& transfer);
 

@@ -12,7 +12,7 @@ namespace qvl {
 void SetError(HttpTransfer& t, TransferError error);
 // Why a data step gave up: the reasons checked at its start, else the
 // socket's own failure.
-TransferError StepFailure(const HttpTransfer& t, std::uint32_t last_activity, TransferError otherwise);
+TransferError StepFailure(const HttpTransfer& t, std::uint32_t lastActivity, TransferError otherwise);
 // Closes the connection and gives its pool grant back.
 void DropConnection(HttpTransfer& t);
 // Hands a connection that ended its exchange cleanly to the pool for the

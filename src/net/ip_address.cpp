@@ -7,10 +7,10 @@
 
 namespace qvl {
 
-IpAddress Ipv4Address(std::uint32_t network_order) {
+IpAddress Ipv4Address(std::uint32_t networkOrder) {
   IpAddress address;
   address.family = AF_INET;
-  std::memcpy(address.bytes, &network_order, 4);
+  std::memcpy(address.bytes, &networkOrder, 4);
   return address;
 }
 
@@ -47,17 +47,17 @@ bool ParseIpv6Literal(const char* text, IpAddress& out) {
 
 socklen_t ToSocketAddress(const IpAddress& address, int port, sockaddr_storage& out) {
   out = sockaddr_storage{};
-  const auto network_port = htons(static_cast<std::uint16_t>(port));
+  const auto networkPort = htons(static_cast<std::uint16_t>(port));
   if (address.family == AF_INET6) {
     auto& v6 = reinterpret_cast<sockaddr_in6&>(out);
     v6.sin6_family = AF_INET6;
-    v6.sin6_port = network_port;
+    v6.sin6_port = networkPort;
     std::memcpy(&v6.sin6_addr, address.bytes, 16);
     return sizeof v6;
   }
   auto& v4 = reinterpret_cast<sockaddr_in&>(out);
   v4.sin_family = AF_INET;
-  v4.sin_port = network_port;
+  v4.sin_port = networkPort;
   std::memcpy(&v4.sin_addr, address.bytes, 4);
   return sizeof v4;
 }

@@ -13,7 +13,7 @@ struct IpAddress {
   unsigned char bytes[16] = {};  // network order; IPv4 uses the first four
 };
 
-IpAddress Ipv4Address(std::uint32_t network_order);
+IpAddress Ipv4Address(std::uint32_t networkOrder);
 
 // The addresses of one name in the resolver's order; more are dropped.
 struct AddressList {

@@ -12,15 +12,15 @@ void SetNetCancel(NetSettings& settings, bool cancelled) {
 
 bool NetCancelled(const NetSettings& settings) { return settings.cancel.IsSet(); }
 
-void SetNetTimeout(NetSettings& settings, std::uint32_t milliseconds, bool in_force) {
-  settings.timeout_ms = milliseconds;
-  settings.timeout_in_force = in_force;
+void SetNetTimeout(NetSettings& settings, std::uint32_t milliseconds, bool inForce) {
+  settings.timeoutMs = milliseconds;
+  settings.timeoutInForce = inForce;
 }
 
 std::uint32_t NetNow(const NetSettings& settings) { return settings.clock->NowMs(); }
 
 bool TimedOutSince(const NetSettings& settings, std::uint32_t tick) {
-  return settings.timeout_in_force && TicksSince(NetNow(settings), tick) > settings.timeout_ms;
+  return settings.timeoutInForce && TicksSince(NetNow(settings), tick) > settings.timeoutMs;
 }
 
 }  // namespace qvl

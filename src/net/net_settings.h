@@ -12,15 +12,15 @@ namespace qvl {
 struct NetSettings {
   // Also read by the crawl loop and the page scanner.
   CancelFlag cancel;
-  std::uint32_t timeout_ms = 0;
+  std::uint32_t timeoutMs = 0;
   // When false nothing ever times out.
-  bool timeout_in_force = false;
+  bool timeoutInForce = false;
   const TickClock* clock = &SystemTickClock();
 };
 
 void SetNetCancel(NetSettings& settings, bool cancelled);
 bool NetCancelled(const NetSettings& settings);
-void SetNetTimeout(NetSettings& settings, std::uint32_t milliseconds, bool in_force);
+void SetNetTimeout(NetSettings& settings, std::uint32_t milliseconds, bool inForce);
 std::uint32_t NetNow(const NetSettings& settings);
 // True when the time-out is in force and more than it has passed since tick
 // (exactly the time-out is not yet timed out).

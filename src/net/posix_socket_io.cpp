@@ -111,8 +111,8 @@ bool ConfigureSocket(int socket) {
   ok &= SetIntOption(socket, SOL_SOCKET, SO_SNDBUF, 8192);
   ok &= SetIntOption(socket, SOL_SOCKET, SO_RCVBUF, 8192);
   // There is no SO_DONTLINGER here; SO_LINGER below says the same and more.
-  linger hard_close{1, 0};  // closing resets the connection at once
-  ok &= ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &hard_close, sizeof hard_close) == 0;
+  linger hardClose{1, 0};  // closing resets the connection at once
+  ok &= ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &hardClose, sizeof hardClose) == 0;
   ok &= SetIntOption(socket, SOL_SOCKET, SO_KEEPALIVE, 0);
   ok &= SetIntOption(socket, SOL_SOCKET, SO_OOBINLINE, 0);
   ok &= SetIntOption(socket, IPPROTO_TCP, TCP_NODELAY, 0);  // Nagle stays on

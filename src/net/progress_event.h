@@ -13,7 +13,7 @@ enum ProgressStatus {
   psSending = 7,
   psWaiting = 9,
   // Before connecting: the host has all its connections in use, or asked
-  // us to wait (wait_ms then says how long).
+  // us to wait (waitMs then says how long).
   psHostWait = 10,
 };
 
@@ -27,8 +27,8 @@ struct ProgressEvent {
   // -1 while the body length is unknown.
   int expected = -1;
   int elapsed = 0;
-  int connection_index = 0;
-  int wait_ms = 0;
+  int connectionIndex = 0;
+  int waitMs = 0;
 };
 
 // Sets the status (when progress is given) and calls the callback if any.

@@ -98,9 +98,9 @@ BodyFraming BodyFramingOf(const char* header, int length, int method, int status
   return BodyFraming::UntilClose;
 }
 
-void ContentEncodingOf(const char* header, int length, char* output, std::size_t output_size) {
-  if (output_size == 0) return;
-  if (!FindHeaderValue(output, output_size, "Content-Encoding", header, length)) output[0] = '\0';
+void ContentEncodingOf(const char* header, int length, char* output, std::size_t outputSize) {
+  if (outputSize == 0) return;
+  if (!FindHeaderValue(output, outputSize, "Content-Encoding", header, length)) output[0] = '\0';
 }
 
 bool RetryAfterMs(const char* header, int length, std::uint32_t& ms) {

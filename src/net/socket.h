@@ -53,37 +53,37 @@ struct NetConnection {
   std::uint32_t address = 0xFFFFFFFFu;  // of an IPv4 peer, network order
   // The resolved addresses are tried in their order until one connects.
   AddressList addresses;
-  int address_index = 0;
+  int addressIndex = 0;
   sockaddr_storage peer{};
   ProgressEvent* progress = nullptr;
-  std::uint32_t start_tick = 0;
+  std::uint32_t startTick = 0;
   HostLookup lookup;
   const NetContext* net = nullptr;
   // The peer's numeric address that the progress text points at once
   // connected.
-  char peer_text[INET6_ADDRSTRLEN] = "";
+  char peerText[INET6_ADDRSTRLEN] = "";
 
   // For https: the name the certificate must carry (brackets stripped);
   // empty for plain HTTP.
-  std::string tls_host;
+  std::string tlsHost;
   // Through a proxy: the "host:port" its tunnel leads to, asked for first.
-  std::string tunnel_target;
-  std::string tunnel_request;
-  int tunnel_done = 0;
-  char tunnel_reply[1024] = "";
-  std::uint32_t last_activity = 0;
+  std::string tunnelTarget;
+  std::string tunnelRequest;
+  int tunnelDone = 0;
+  char tunnelReply[1024] = "";
+  std::uint32_t lastActivity = 0;
   // Why a TLS or tunnel step failed, with the details a user needs.
   TransferError failure = teNone;
-  std::string failure_reason;
+  std::string failureReason;
 };
 
 // Begins connecting to host:port; net must outlive the connection.
 void StartConnect(NetConnection& connection, const NetContext& net, const char* host, int port,
                   ProgressEvent* progress);
-// Makes a just started connection secure: TLS to tls_host (the address's
-// host) after the connect, through a CONNECT tunnel to tls_host:tls_port
+// Makes a just started connection secure: TLS to tlsHost (the address's
+// host) after the connect, through a CONNECT tunnel to tlsHost:tlsPort
 // first when the connection goes to a proxy.
-void RequireTls(NetConnection& connection, const char* tls_host, int tls_port, bool through_proxy);
+void RequireTls(NetConnection& connection, const char* tlsHost, int tlsPort, bool throughProxy);
 // Complete once connected; Failed closes the socket.
 StepResult ConnectStep(NetConnection& connection);
 // Closes the socket if one is open.
@@ -101,16 +101,16 @@ using HeaderEndFinder = int (*)(const char* bytes, int count);
 
 // Sends data[sent..length) in pieces as far as the socket accepts.
 StepResult SendStep(const NetContext& net, int socket, const char* data, int length, int& sent, int piece,
-                    std::uint32_t& last_activity);
+                    std::uint32_t& lastActivity);
 // Reads a header by peeking, then takes exactly the header off the socket so
 // the body stays there. Complete with the header terminated in buffer;
 // PeerClosed when the peer closed first (buffer holds what came); Failed
 // also when no header end fits in the buffer. seen is 0 at the start.
 StepResult ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, int size, int& seen, int piece,
-                             HeaderEndFinder finder, std::uint32_t& last_activity);
+                             HeaderEndFinder finder, std::uint32_t& lastActivity);
 // Reads into buffer + filled up to limit; Complete when filled reached it.
 StepResult ReceiveStep(const NetContext& net, int socket, char* buffer, int limit, int& filled, int piece,
-                       std::uint32_t& last_activity);
+                       std::uint32_t& lastActivity);
 
 // Around a crawl: clears the cancel flag and frees the look-up slots. POSIX
 // sockets need no library start-up, so this cannot fail; returns true.

@@ -7,8 +7,8 @@
 namespace qvl {
 namespace {
 
-bool Stopped(const NetContext& net, std::uint32_t last_activity) {
-  return TimedOutSince(*net.settings, last_activity) || NetCancelled(*net.settings);
+bool Stopped(const NetContext& net, std::uint32_t lastActivity) {
+  return TimedOutSince(*net.settings, lastActivity) || NetCancelled(*net.settings);
 }
 
 // Takes the header (or what came of it) off the socket after peeking it.
@@ -20,8 +20,8 @@ long TakeBytes(SocketIo& io, int socket, char* buffer, long count) {
 }  // namespace
 
 StepResult SendStep(const NetContext& net, int socket, const char* data, int length, int& sent, int piece,
-                    std::uint32_t& last_activity) {
-  if (Stopped(net, last_activity)) return StepResult::Failed;
+                    std::uint32_t& lastActivity) {
+  if (Stopped(net, lastActivity)) return StepResult::Failed;
   if (sent >= length) return StepResult::Complete;
   SocketIo& io = *net.io;
   for (;;) {
@@ -29,7 +29,7 @@ StepResult SendStep(const NetContext& net, int socket, const char* data, int len
     if (writable < 0) return StepResult::Failed;
     if (writable == 0) return StepResult::Again;
     long n = io.Send(socket, data + sent, std::min(piece, length - sent));
-    last_activity = NetNow(*net.settings);
+    lastActivity = NetNow(*net.settings);
     if (n == kIoWouldBlock) return StepResult::Again;
     if (n < 0) return StepResult::Failed;
     sent += static_cast<int>(n);
@@ -38,8 +38,8 @@ StepResult SendStep(const NetContext& net, int socket, const char* data, int len
 }
 
 StepResult ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, int size, int& seen, int piece,
-                             HeaderEndFinder finder, std::uint32_t& last_activity) {
-  if (Stopped(net, last_activity)) return StepResult::Failed;
+                             HeaderEndFinder finder, std::uint32_t& lastActivity) {
+  if (Stopped(net, lastActivity)) return StepResult::Failed;
   int window = std::min(size - 1, piece);
   if (window <= 0) return StepResult::Failed;
   SocketIo& io = *net.io;
@@ -56,7 +56,7 @@ StepResult ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, in
   int count = static_cast<int>(peeked);
   const bool grown = count > seen;
   if (grown) {
-    last_activity = NetNow(*net.settings);
+    lastActivity = NetNow(*net.settings);
     seen = count;
   }
   // The bytes a call has already searched in vain are not searched again
@@ -80,8 +80,8 @@ StepResult ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, in
 }
 
 StepResult ReceiveStep(const NetContext& net, int socket, char* buffer, int limit, int& filled, int piece,
-                       std::uint32_t& last_activity) {
-  if (Stopped(net, last_activity)) return StepResult::Failed;
+                       std::uint32_t& lastActivity) {
+  if (Stopped(net, lastActivity)) return StepResult::Failed;
   int room = std::min(limit - filled, piece);
   if (room <= 0) return StepResult::Complete;
   SocketIo& io = *net.io;
@@ -89,7 +89,7 @@ StepResult ReceiveStep(const NetContext& net, int socket, char* buffer, int limi
   if (readable < 0) return StepResult::Failed;
   if (readable == 0) return StepResult::Again;
   long n = io.Receive(socket, buffer + filled, room, false);
-  last_activity = NetNow(*net.settings);
+  lastActivity = NetNow(*net.settings);
   if (n == kIoWouldBlock) return StepResult::Again;
   if (n < 0) return StepResult::Failed;
   if (n == 0) return StepResult::PeerClosed;

@@ -143,12 +143,12 @@ class SystemResolver final : public Resolver {
 
  private:
   std::uint32_t NextId() {
-    if (++last_id_ == 0) ++last_id_;  // 0 means refused
-    return last_id_;
+    if (++lastId_ == 0) ++lastId_;  // 0 means refused
+    return lastId_;
   }
 
   std::shared_ptr<SharedReplies> shared_ = std::make_shared<SharedReplies>();
-  std::uint32_t last_id_ = 0;
+  std::uint32_t lastId_ = 0;
 };
 
 }  // namespace

@@ -110,7 +110,7 @@ TlsFailure DescribeVerifyFailure(long verify, const std::string& host, std::stri
 bool IsUsableCaFile(const char* path) {
   TlsSocketIo probe(SystemSocketIo());
   TlsSettings settings;
-  settings.ca_file = path;
+  settings.caFile = path;
   return path[0] != '\0' && probe.Setup(settings) == TlsSetup::Ready;
 }
 
@@ -126,13 +126,13 @@ TlsSetup TlsSocketIo::Setup(const TlsSettings& settings) {
   // Partial writes let the send step hand over pieces; the step may offer
   // the same bytes again from a moved position after a would-block.
   SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-  accept_unverified_ = settings.accept_unverified;
+  acceptUnverified_ = settings.acceptUnverified;
   // Verification always runs; accepting unverified certificates only keeps
   // a failed check from ending the handshake.
-  SSL_CTX_set_verify(context, accept_unverified_ ? SSL_VERIFY_NONE : SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_verify(context, acceptUnverified_ ? SSL_VERIFY_NONE : SSL_VERIFY_PEER, nullptr);
   if (SSL_CTX_set_default_verify_paths(context) != 1) ERR_clear_error();
-  if (!settings.ca_file.empty() &&
-      SSL_CTX_load_verify_locations(context, settings.ca_file.c_str(), nullptr) != 1) {
+  if (!settings.caFile.empty() &&
+      SSL_CTX_load_verify_locations(context, settings.caFile.c_str(), nullptr) != 1) {
     ERR_clear_error();
     return TlsSetup::CaFileUnreadable;
   }
@@ -192,14 +192,14 @@ HandshakeResult TlsSocketIo::Handshake(int socket, TlsFailure& failure, std::str
     return HandshakeResult::Failed;
   }
   if (verify != X509_V_OK) {
-    if (!accept_unverified_) {
+    if (!acceptUnverified_) {
       failure = DescribeVerifyFailure(verify, session->host, reason);
       return HandshakeResult::Failed;
     }
-    if (unverified_hosts_.insert(session->host).second && on_unverified) {
+    if (unverifiedHosts_.insert(session->host).second && onUnverified) {
       std::string reason;
       DescribeVerifyFailure(verify, session->host, reason);
-      on_unverified(session->host, reason);
+      onUnverified(session->host, reason);
     }
   }
   session->established = true;

@@ -19,10 +19,10 @@ namespace qvl {
 
 struct TlsSettings {
   // A file of extra trusted certificates (PEM), besides the system store.
-  std::string ca_file;
+  std::string caFile;
   // Certificates that fail verification are used anyway; every host this
   // happened on is remembered so the crawl can log it.
-  bool accept_unverified = false;
+  bool acceptUnverified = false;
 };
 
 enum class TlsSetup { Ready, CaFileUnreadable, LibraryFailed };
@@ -50,10 +50,10 @@ class TlsSocketIo final : public SocketIo {
   // ("certificate not trusted: certificate has expired").
   [[nodiscard]] HandshakeResult Handshake(int socket, TlsFailure& failure, std::string& reason);
   // The hosts whose certificate was accepted without passing verification.
-  const std::set<std::string>& UnverifiedHosts() const { return unverified_hosts_; }
+  const std::set<std::string>& UnverifiedHosts() const { return unverifiedHosts_; }
   // Called once for each host added to UnverifiedHosts, with the reason
   // its certificate failed.
-  std::function<void(const std::string& host, const std::string& reason)> on_unverified;
+  std::function<void(const std::string& host, const std::string& reason)> onUnverified;
 
   int Open(int family) override;
   bool Configure(int socket) override;
@@ -78,9 +78,9 @@ class TlsSocketIo final : public SocketIo {
 
   SocketIo& inner_;
   std::unique_ptr<ssl_ctx_st, ContextFree> context_;
-  bool accept_unverified_ = false;
+  bool acceptUnverified_ = false;
   std::map<int, std::unique_ptr<Session>> sessions_;
-  std::set<std::string> unverified_hosts_;
+  std::set<std::string> unverifiedHosts_;
 };
 
 }  // namespace qvl

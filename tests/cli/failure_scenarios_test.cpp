@@ -56,9 +56,9 @@ class Harness {
     site_[path] = {body, type};
     server_.Route(path, Reply::Status(200, {{"Content-Type", type}}, body));
   }
-  // Every address of the site answers 503 until Recover().
-  void Outage() {
-    for (const auto& [path, file] : site_) server_.Route(path, Reply::Status(503));
+  // Every address of the site answers with reply until Recover().
+  void Outage(const Reply& reply = Reply::Status(503)) {
+    for (const auto& [path, file] : site_) server_.Route(path, reply);
   }
   void Recover() {
     for (const auto& [path, file] : site_)
@@ -195,20 +195,28 @@ const Row kRows[] = {
     {"RepeatedFailuresAndRebuildsKeepTheGoodCopy",
      [](Harness& t) {
        t.SmallSite();
-       ASSERT_EQ(t.Mirror().status, 0);
-       t.Set({"--days", "0"});
-       const std::string page = t.Stored("/a.htm"), logo = t.Stored("/logo.gif"), start = t.Stored("/");
-       ASSERT_NE(page.find(Marker("/a.htm")), std::string::npos);
-       t.Outage();
-       for (const char* command : {"update", "update", "rebuild", "update"}) {
-         SCOPED_TRACE(command);
-         EXPECT_EQ(t.Run({command, t.Project()}).status, 1);
-         EXPECT_EQ(t.Stored("/a.htm"), page);
-         EXPECT_EQ(t.Stored("/logo.gif"), logo);
-         EXPECT_EQ(t.Stored("/"), start);
+       // A server in trouble answers with an error; one that is gone answers nothing.
+       const std::pair<const char*, Reply> outages[] = {{"status503", Reply::Status(503)},
+                                                        {"hangup", Reply::Hangup()}};
+       for (const auto& [dir, outage] : outages) {
+         SCOPED_TRACE(dir);
+         t.Recover();
+         ASSERT_EQ(t.Mirror(dir).status, 0);
+         t.Set({"--days", "0"}, dir);
+         const std::string page = t.Stored("/a.htm", dir), logo = t.Stored("/logo.gif", dir),
+                           start = t.Stored("/", dir);
+         ASSERT_NE(page.find(Marker("/a.htm")), std::string::npos);
+         t.Outage(outage);
+         for (const char* command : {"update", "update", "rebuild", "update"}) {
+           SCOPED_TRACE(command);
+           EXPECT_EQ(t.Run({command, t.Project(dir)}).status, 1);
+           EXPECT_EQ(t.Stored("/a.htm", dir), page);
+           EXPECT_EQ(t.Stored("/logo.gif", dir), logo);
+           EXPECT_EQ(t.Stored("/", dir), start);
+         }
+         t.Recover();
+         EXPECT_EQ(t.Update({}, dir).status, 0);
        }
-       t.Recover();
-       EXPECT_EQ(t.Update().status, 0);
      }},
     {"AFailedHubKeepsWhatItLinksToWithRemovalOn",
      [](Harness& t) {
@@ -227,21 +235,33 @@ const Row kRows[] = {
     {"TerminatedCrawlEndsAndTheNextFetchesOnlyTheRest",
      [](Harness& t) {
        t.ManyPages(40, 40);
-       QvlProcess crawl({"mirror", t.server_.Url("/"), "site", "--connections", "2"}, t.home_.Path(),
-                        t.work_.Path());
-       ASSERT_TRUE(crawl.WaitForOutput("p5.htm", 20000));
-       crawl.Signal(SIGTERM);
-       const QvlResult ended = crawl.Finish();
-       EXPECT_EQ(ended.status, 130) << ended.err;
-       EXPECT_TRUE(fs::exists(t.Dir() + "/127.0.0.1.htm")) << "the ending ran: the index page is there";
-       const std::set<std::string> stored = t.StoredPaths();
-       EXPECT_GE(stored.size(), 5u);
-       const std::size_t before = t.server_.RequestCount();
-       EXPECT_EQ(t.Update().status, 0);
-       for (const std::string& path : t.RequestedSince(before)) {
-         EXPECT_TRUE(path == "/" || stored.count(path) == 0) << path << " was stored, yet fetched again";
+       // timeout and systemd send SIGTERM, a closed terminal SIGHUP; a
+       // second Ctrl-C must not cut the ending short either.
+       const std::pair<const char*, std::vector<int>> endings[] = {
+           {"sigterm", {SIGTERM}}, {"sighup", {SIGHUP}}, {"sigint-twice", {SIGINT, SIGINT}}};
+       for (const auto& [dir, signals] : endings) {
+         SCOPED_TRACE(dir);
+         QvlProcess crawl({"mirror", t.server_.Url("/"), dir, "--connections", "2"}, t.home_.Path(),
+                          t.work_.Path());
+         ASSERT_TRUE(crawl.WaitForOutput("p5.htm", 20000));
+         for (int signal : signals) {
+           crawl.Signal(signal);
+           // Apart, so that the second is not merged into the first.
+           std::this_thread::sleep_for(std::chrono::milliseconds(2));
+         }
+         const QvlResult ended = crawl.Finish();
+         EXPECT_EQ(ended.status, 130) << ended.err;
+         EXPECT_TRUE(fs::exists(t.Dir(dir) + "/127.0.0.1.htm")) << "the ending ran: the index page is there";
+         const std::set<std::string> stored = t.StoredPaths(dir);
+         EXPECT_GE(stored.size(), 5u);
+         EXPECT_LT(stored.size(), 41u) << "the crawl ended early";
+         const std::size_t before = t.server_.RequestCount();
+         EXPECT_EQ(t.Update({}, dir).status, 0);
+         for (const std::string& path : t.RequestedSince(before)) {
+           EXPECT_TRUE(path == "/" || stored.count(path) == 0) << path << " was stored, yet fetched again";
+         }
+         EXPECT_EQ(t.StoredPaths(dir).size(), 41u);
        }
-       EXPECT_EQ(t.StoredPaths().size(), 41u);
      }},
     {"KilledCrawlLosesNoMoreThanTheLastCheckpoint",
      [](Harness& t) {
@@ -270,6 +290,49 @@ const Row kRows[] = {
        }
        EXPECT_EQ(leftovers, 0) << "the killed crawl's temporary directory is removed";
      }},
+    {"AKilledUpdateLeavesNoFileToTheWrongAddress",
+     [](Harness& t) {
+       // Pages of one name: each new address is named after those recorded.
+       const auto links = [](const char* prefix, int n) {
+         std::vector<std::string> list;
+         for (int i = 0; i < n; ++i) list.push_back(prefix + std::to_string(i) + "/index.htm");
+         return list;
+       };
+       const std::vector<std::string> old = links("d", 4), added = links("e", 8);
+       for (const auto& link : old) t.Page("/" + link);
+       t.Page("/", old);
+       ASSERT_EQ(t.Mirror().status, 0);
+       std::vector<std::string> both = old;
+       both.insert(both.end(), added.begin(), added.end());
+       t.Page("/", both);
+       for (const auto& link : added) {
+         t.Page("/" + link);
+         const std::string body = t.site_["/" + link].body;
+         t.server_.Route("/" + link,
+                         Reply::Status(200, {{"Content-Type", "text/html"}}, body).InPieces(16, 60));
+       }
+       // The start page is due; the rest is fresh.
+       const std::string start = t.Dir() + "/127.0.0.1/127_0_0_1.htm";
+       const auto due = fs::file_time_type::clock::now() - std::chrono::hours(24 * 20);
+       fs::last_write_time(start, due);
+       QvlProcess crawl({"update", t.Project(), "--connections", "2"}, t.home_.Path(), t.work_.Path());
+       ASSERT_TRUE(crawl.WaitForOutput("e3/index.htm", 20000));
+       crawl.Signal(SIGKILL);
+       EXPECT_EQ(crawl.Finish().status, 128 + SIGKILL);
+       // Killed before its first checkpoint: the database knows none of the
+       // new addresses, whose files the killed crawl left fresh on disk. Now
+       // the start page names them in another order, so each is named what
+       // another one's file is called.
+       t.Recover();
+       std::vector<std::string> reversed = old;
+       reversed.insert(reversed.end(), added.rbegin(), added.rend());
+       t.Page("/", reversed);
+       fs::last_write_time(start, due);
+       const std::size_t before = t.server_.RequestCount();
+       EXPECT_EQ(t.Update().status, 0);
+       for (const auto& link : added) EXPECT_EQ(t.RequestedSince(before).count("/" + link), 1u) << link;
+       EXPECT_EQ(t.StoredPaths().size(), 1 + old.size() + added.size());
+     }},
     {"ASecondCrawlOfTheProjectIsRefusedAndTouchesNothing",
      [](Harness& t) {
        t.Page("/", {"slow.htm"});
@@ -279,13 +342,16 @@ const Row kRows[] = {
            Reply::Status(200, {{"Content-Type", "text/html"}}, t.site_["/slow.htm"].body).InPieces(8, 150));
        QvlProcess first({"mirror", t.server_.Url("/"), "site"}, t.home_.Path(), t.work_.Path());
        ASSERT_TRUE(first.WaitForOutput(t.server_.Url("/") + "\n", 20000));
-       const std::string log = Contents(t.Dir() + "/127.0.0.1.log");
-       const QvlResult second = t.Update();
-       EXPECT_EQ(second.status, 2);
-       EXPECT_NE(second.err.find(t.Database() + " is being updated by another process (pid "),
-                 std::string::npos)
-           << second.err;
+       const std::string log = Contents(t.Dir() + "/127.0.0.1.log"), project = Contents(t.Project());
+       // A mirror would also write its project file, here with another depth.
+       for (const QvlResult& second : {t.Update(), t.Mirror("site", {"--levels", "2"})}) {
+         EXPECT_EQ(second.status, 2);
+         EXPECT_NE(second.err.find(t.Database() + " is being updated by another process (pid "),
+                   std::string::npos)
+             << second.err;
+       }
        EXPECT_EQ(Contents(t.Dir() + "/127.0.0.1.log"), log);
+       EXPECT_EQ(Contents(t.Project()), project);
        EXPECT_EQ(first.Finish().status, 0);
      }},
     {"ADamagedDatabaseIsSetAsideAndTheCopyRebuilt",
@@ -438,6 +504,8 @@ const Row kRows[] = {
        const std::string index = Contents(full + "/127.0.0.1.htm"), log = Contents(full + "/127.0.0.1.log");
        if (!index.empty() && !index.ends_with("</html>\n")) problems.push_back("the index page is cut");
        if (!log.empty() && !log.ends_with("collected\n")) problems.push_back("the log is cut");
+       if (!fs::exists(full + "/127.0.0.1.log") && mirror.out.find("127.0.0.1.log") != std::string::npos)
+         problems.push_back("the summary points at a log that is not there");
        std::system(("umount " + full).c_str());
        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
      }},
@@ -470,6 +538,12 @@ const Row kRows[] = {
        EXPECT_EQ(t.Stored("/a.htm", "a"), old);
        EXPECT_FALSE(fs::exists(t.Dir("a") + "/127.0.0.1/new.htm"));
        EXPECT_TRUE(t.CopyProblems("a").empty());
+       // An update of a project file goes where that file keeps its copy.
+       fs::copy(t.Dir("a"), t.Dir("c"), fs::copy_options::recursive);
+       t.Set({"--days", "0"}, "c");
+       EXPECT_EQ(t.Update({}, "c").status, 0);
+       EXPECT_TRUE(fs::exists(t.Dir("a") + "/127.0.0.1/new.htm"));
+       EXPECT_FALSE(fs::exists(t.Dir("c") + "/127.0.0.1/new.htm"));
      }},
 };
 
@@ -480,7 +554,8 @@ class FailureScenario : public ::testing::TestWithParam<Row> {};
 TEST_P(FailureScenario, LeavesEveryFileHoldingItsOwnAddress) {
   Harness harness;
   GetParam().steps(harness);
-  for (const auto& dir : {"site", "site1", "site7", "b"}) {
+  for (const auto& mirror : fs::directory_iterator(harness.work_.Path())) {
+    const std::string dir = mirror.path().filename().string();
     if (!fs::exists(harness.Database(dir))) continue;
     const std::vector<std::string> problems = harness.CopyProblems(dir);
     EXPECT_TRUE(problems.empty()) << dir << ": " << ::testing::PrintToString(problems);

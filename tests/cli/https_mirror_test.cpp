@@ -22,7 +22,7 @@ class QvlHttpsMirror : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(testing_support::MakeTestCertificates(certs_dir_.Path(), &certs_, &error)) << error;
+    ASSERT_TRUE(testing_support::MakeTestCertificates(certsDir_.Path(), &certs_, &error)) << error;
     ASSERT_TRUE(nginx_.Start(&error, NginxListen{certs_.good, certs_.key})) << error;
     const testing_support::ScratchDir& www = nginx_.Directory();
     // A relative and an absolute https link: both are the entry's own pages.
@@ -36,7 +36,7 @@ class QvlHttpsMirror : public ::testing::Test {
   }
   std::string Stored(const std::string& name) { return ReadWholeFile(work_ / ("site/127.0.0.1/" + name)); }
 
-  testing_support::ScratchDir certs_dir_;
+  testing_support::ScratchDir certsDir_;
   testing_support::TestCertificates certs_;
   NginxServer nginx_;
   testing_support::ScratchDir home_;
@@ -69,7 +69,7 @@ TEST_F(QvlHttpsMirror, RefusesAnUnknownAuthorityThenCopiesWithTheCaFile) {
 }
 
 TEST_F(QvlHttpsMirror, PreferencesForCertificatesAreCheckedAndShown) {
-  const QvlResult missing = Run({"prefs", "--ca-file", certs_dir_ / "missing.pem"});
+  const QvlResult missing = Run({"prefs", "--ca-file", certsDir_ / "missing.pem"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("is not a readable file of PEM certificates"), std::string::npos) << missing.err;
 

@@ -1,12 +1,14 @@
-// The copy as a user sees it: headless Chromium renders the fixture's visible
-// cases from the loopback server and from the stored copy (file://, without
-// a network), and the two pictures must match.
+// The copy as a user sees it: headless Chromium renders every page of the
+// fixture's cases from the loopback server and from the stored copy (file://,
+// without a network); the two pictures must match and the copy must ask the
+// site for nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,14 +28,18 @@ namespace {
 using testing_support::CrawlFixture;
 using testing_support::LoadOfflineCases;
 using testing_support::NginxSiteServer;
+using testing_support::OfflineCase;
 using testing_support::OfflineSiteRoot;
 using testing_support::ReadPng;
 using testing_support::ReadWholeFile;
 using testing_support::RgbImage;
 namespace fs = std::filesystem;
 
+// The gallery frames three pages a row.
 constexpr int kWidth = 720;
-constexpr int kHeight = 640;  // four rows of cases
+constexpr int kFrameHeight = 150;
+// Fewer pixels than the smallest case draws, more than anti-aliasing moves.
+constexpr long kPixelsAllowedToDiffer = 100;
 
 std::string Chromium() {
   for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
@@ -71,7 +77,7 @@ struct Shot {
   pid_t pid = -1;
 };
 
-std::vector<std::string> ShotCommand(const Shot& shot, const std::string& profile, bool isolate) {
+std::vector<std::string> ShotCommand(const Shot& shot, int height, const std::string& profile, bool isolate) {
   std::vector<std::string> command;
   if (shot.offline && isolate) command = {"unshare", "-n"};
   command.insert(
@@ -79,8 +85,8 @@ std::vector<std::string> ShotCommand(const Shot& shot, const std::string& profil
       {"timeout", "90", Chromium(), "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
        "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
        "--disable-extensions", "--disable-default-apps", "--mute-audio", "--user-data-dir=" + profile,
-       "--window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight),
-       "--virtual-time-budget=5000", "--log-net-log=" + shot.netLog, "--screenshot=" + shot.png});
+       "--window-size=" + std::to_string(kWidth) + "," + std::to_string(height), "--virtual-time-budget=5000",
+       "--log-net-log=" + shot.netLog, "--screenshot=" + shot.png});
   // Without a network namespace of its own, every request of the copy goes
   // to a proxy that is not there.
   if (shot.offline && !isolate) command.insert(command.end() - 1, "--proxy-server=http://127.0.0.1:9");
@@ -90,7 +96,7 @@ std::vector<std::string> ShotCommand(const Shot& shot, const std::string& profil
 
 class BrowserRenderTest : public CrawlFixture {
  protected:
-  // The fixture site with a page that frames every case meant for the eye.
+  // The fixture site with a page that frames every page of its cases.
   std::string PrepareSite() {
     const fs::path root = scratch_ / "www";
     fs::copy(OfflineSiteRoot(), root, fs::copy_options::recursive);
@@ -98,12 +104,23 @@ class BrowserRenderTest : public CrawlFixture {
     gallery << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Gallery</title>"
             << "<style>body{margin:0} "
                "iframe{width:230px;height:150px;border:0;float:left}</style></head><body>\n";
-    for (const auto& c : LoadOfflineCases()) {
-      if (c.browser) gallery << "<iframe src=\"" << c.page << "\"></iframe>\n";
+    const std::vector<OfflineCase> cases = LoadOfflineCases();
+    std::vector<std::string> pages;
+    for (const OfflineCase& c : cases) {
+      if (c.page.ends_with(".htm") && std::find(pages.begin(), pages.end(), c.page) == pages.end())
+        pages.push_back(c.page);
     }
+    std::erase_if(pages, [&](const std::string& page) {
+      return std::any_of(cases.begin(), cases.end(),
+                         [&](const OfflineCase& c) { return c.page == page && !c.rendered; });
+    });
+    for (const std::string& page : pages) gallery << "<iframe src=\"" << page << "\"></iframe>\n";
     gallery << "</body></html>\n";
+    height_ = static_cast<int>((pages.size() + 2) / 3) * kFrameHeight;
     return root.string();
   }
+
+  int height_ = kFrameHeight;
 };
 
 TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
@@ -113,7 +130,8 @@ TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
   fs::create_directories(shots);
   {
     Shot probe{"data:text/html,<p>probe", shots + "/probe.png", shots + "/probe.json"};
-    if (!Succeeded(Spawn(ShotCommand(probe, scratch_ / "profile-probe", false))) || !fs::exists(probe.png)) {
+    if (!Succeeded(Spawn(ShotCommand(probe, height_, scratch_ / "profile-probe", false))) ||
+        !fs::exists(probe.png)) {
       GTEST_SKIP() << "chromium cannot start here";
     }
   }
@@ -121,8 +139,7 @@ TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
 
   NginxSiteServer nginx(PrepareSite(), scratch_ / "nginx");
   ASSERT_TRUE(nginx.Running());
-  TEntry& entry = AddEntry(nginx.Url("/gallery.htm"), 3);
-  entry.Audio = entry.Video = entry.Java = 1;
+  testing_support::AdmitOfflineSiteFiles(AddEntry(nginx.Url("/gallery.htm"), 3));
 
   std::vector<Shot> all;
   all.push_back({nginx.Url("/gallery.htm"), shots + "/site.png", shots + "/site.json"});
@@ -141,7 +158,7 @@ TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
     all.push_back({"file://" + page, shots + "/" + name + ".png", shots + "/" + name + ".json", true});
   }
   for (std::size_t i = 0; i < all.size(); ++i) {
-    all[i].pid = Spawn(ShotCommand(all[i], scratch_ / ("profile" + std::to_string(i)), isolate));
+    all[i].pid = Spawn(ShotCommand(all[i], height_, scratch_ / ("profile" + std::to_string(i)), isolate));
   }
   for (Shot& shot : all) EXPECT_TRUE(Succeeded(shot.pid)) << shot.url;
 
@@ -165,7 +182,7 @@ TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
     RgbImage copy;
     ASSERT_TRUE(ReadPng(all[i].png, copy, why)) << all[i].png << ": " << why;
     const long different = testing_support::DifferentPixels(site, copy, 24);
-    if (different > kWidth * kHeight / 1000) {
+    if (different > kPixelsAllowedToDiffer) {
       const fs::path kept = fs::temp_directory_path() / "qvl-browser-render";
       fs::create_directories(kept);
       fs::copy_file(all[0].png, kept / "site.png", fs::copy_options::overwrite_existing);

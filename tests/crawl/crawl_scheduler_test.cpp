@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
+#include "crawl/crawl_database.h"
 #include "crawl_fixture.h"
 #include "support/test_http_server.h"
 #include "support/transfer_harness.h"
@@ -87,6 +89,8 @@ TEST_F(CrawlTest, RebuildStoresThePagesRewritesLinksAndWritesTheReports) {
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].find("4 of 5"), std::string::npos) << host.messages[0];
   EXPECT_NE(host.messages[0].find("2 e-mail"), std::string::npos);
+  EXPECT_NE(host.last_count_text.find("4 of 5 stored, 1 of 5 failed"), std::string::npos)
+      << host.last_count_text;
 
   UrlDatabase database;
   ASSERT_TRUE(LoadDatabase(database));
@@ -251,6 +255,35 @@ TEST_F(CrawlTest, ACompanionFileThatCannotBeWrittenIsNamedInTheSummary) {
   ASSERT_EQ(host.problems.size(), 1u) << "reported as a problem too, with its reason";
   EXPECT_NE(host.problems[0].find("cannot be saved: Is a directory"), std::string::npos) << host.problems[0];
   EXPECT_EQ(summary.saveFailures, 1);
+}
+
+// The other files of the crawl are checked as the database is: each that
+// cannot be saved is named with its reason and counted.
+TEST_F(CrawlTest, AReportThatCannotBeSavedIsNamedWithItsReason) {
+  project_->ExtractEmail = 1;
+  const struct {
+    CompanionKind kind;
+    const char* what;
+  } reports[] = {{CompanionKind::IndexPage, "the index page"},
+                 {CompanionKind::EmailList, "the e-mail list"},
+                 {CompanionKind::Log, "the log"}};
+  for (const auto& report : reports) {
+    SCOPED_TRACE(report.what);
+    fs::remove_all(base_);
+    fs::create_directories(Companion(report.kind));
+    FakeCrawlHost host;
+    const CrawlSummary summary = Crawl(true, &host);
+    EXPECT_EQ(summary.succeeded, 4);
+    EXPECT_EQ(summary.saveFailures, 1);
+    ASSERT_EQ(host.problems.size(), 1u);
+    EXPECT_EQ(host.problems[0],
+              std::string(report.what) + " " + Companion(report.kind) + " cannot be saved: Is a directory");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find(" could not be written: " + Companion(report.kind)), std::string::npos)
+        << host.messages[0];
+    UrlDatabase database;
+    EXPECT_TRUE(LoadDatabase(database)) << "the other files are saved all the same";
+  }
 }
 
 // What a killed save left beside the project's files goes with the next
@@ -464,6 +497,77 @@ TEST_F(SlowSiteTest, CancelEndsTheCrawlWithReportsAndNoPartialFile) {
                 text.find("could not be fetched") != std::string::npos)
         << path << ": " << text;
   }
+}
+
+// A clock the test moves on: the system's, plus what the test added.
+class JumpingClock : public TickClock {
+ public:
+  std::uint32_t NowMs() const override { return SystemTickClock().NowMs() + added_.load(); }
+  void Add(std::uint32_t ms) { added_ += ms; }
+
+ private:
+  std::atomic<std::uint32_t> added_{0};
+};
+
+// Half a minute after the last save the database is saved again, however
+// few addresses finished: a crash costs at most that much of a slow crawl.
+TEST_F(CrawlFixture, TheDatabaseIsSavedHalfAMinuteAfterTheLastSave) {
+  TestHttpServer server;
+  server.Route("/index.htm", Reply::Html("<a href=\"a.htm\">a</a> <a href=\"b.htm\">b</a>"));
+  JumpingClock clock;
+  // a.htm takes half a minute to answer.
+  server.Route("/a.htm", [&clock](const testing_support::ReceivedRequest&) {
+    clock.Add(kCheckpointIntervalMs);
+    return Reply::Html("<p>a</p>");
+  });
+  // What the database file says while b.htm is being fetched.
+  std::vector<std::string> storedMeanwhile;
+  server.Route("/b.htm", [this, &storedMeanwhile](const testing_support::ReceivedRequest&) {
+    UrlDatabase database;
+    if (LoadDatabase(database)) {
+      for (int i = 0; i < database.Count(); ++i) {
+        if (database.Get(i).state == UrlState::Stored) storedMeanwhile.push_back(database.Get(i).Url());
+      }
+    }
+    return Reply::Html("<p>b</p>");
+  });
+  AddEntry(server.Url("/index.htm"), 2);
+  prefs_.MaxConnections = 1;
+  // The jump must not time the transfer out.
+  prefs_.TimeOut = 3 * kCheckpointIntervalMs / 1000;
+  services_.clock = &clock;
+  const CrawlSummary summary = Crawl(true);
+  EXPECT_EQ(summary.succeeded, 3);
+  // Saved while a.htm was still under way: what had finished, and only that.
+  EXPECT_EQ(storedMeanwhile, std::vector<std::string>{server.Url("/index.htm")});
+}
+
+// The disk fills while a large body arrives: the body is given up there,
+// not once it is whole, and the crawl stops.
+TEST_F(CrawlFixture, TheFreeSpaceFloorHoldsWhileABodyArrives) {
+  TestHttpServer server;
+  const std::string big(3 * 1024 * 1024, 'x');
+  server.Route("/index.htm", Reply::Html("<a href=\"big.bin\">big</a> <a href=\"a.htm\">a</a>"));
+  server.Route(
+      "/big.bin",
+      Reply::Status(200, {{"Content-Type", "application/octet-stream"}}, big).InPieces(256 * 1024, 5));
+  server.Route("/a.htm", Reply::Html("<p>a</p>"));
+  AddEntry(server.Url("/index.htm"), 2);
+  project_->Entries.Get(0)->Other = 1;
+  prefs_.MaxConnections = 1;
+  prefs_.MinDisk = 10;
+  // Room for the two addresses to start; then the disk fills.
+  int calls = 0;
+  services_.freeMegabytes = [&calls](const char*) { return ++calls <= 2 ? 50L : 9L; };
+  FakeCrawlHost host;
+  const CrawlSummary summary = Crawl(true, &host);
+  EXPECT_TRUE(summary.lowDiskSpace);
+  EXPECT_EQ(summary.finished, 2);
+  EXPECT_EQ(summary.succeeded, 1);
+  EXPECT_FALSE(fs::exists(base_ + "/127.0.0.1/big.bin"));
+  EXPECT_NE(ReadWholeFile(Companion(CompanionKind::Log)).find("less than 10 MB left on the disk"),
+            std::string::npos);
+  for (const auto& request : server.Requests()) EXPECT_NE(request.path, "/a.htm");
 }
 
 TEST_F(SlowSiteTest, LowDiskStopsTheCrawlWithoutTheRemovalQuestion) {

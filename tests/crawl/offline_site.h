@@ -7,17 +7,29 @@
 #include <string>
 #include <vector>
 
+#include "common/bounded.h"
+#include "project/entry.h"
+
 namespace qvl::testing_support {
 
 inline std::string OfflineSiteRoot() { return std::string(QVL_TESTS_DIR) + "/crawl/offline_site"; }
 
+// The entry of a user who wants pages with their images, sounds, videos and
+// scripts, but no "other" files: stylesheets come all the same. Captions and
+// manifests have no class of their own.
+inline void AdmitOfflineSiteFiles(TEntry& entry) {
+  entry.Audio = entry.Video = entry.Java = 1;
+  entry.Other = 0;
+  CopyBounded(entry.Include, "*.vtt *.webmanifest");
+}
+
 struct OfflineCase {
-  std::string page;     // the page or stylesheet holding the case
-  std::string markup;   // what it shows
-  std::string address;  // the linked address, below the server's root
-  std::string stored;   // the linked file, below the server's directory (directories kept)
-  std::string link;     // the reference the stored page holds in that mode
-  bool browser = false;
+  std::string page;      // the page or stylesheet holding the case
+  std::string markup;    // what it shows
+  std::string address;   // the linked address, below the server's root
+  std::string stored;    // the linked file, below the server's directory (directories kept)
+  std::string link;      // the reference the stored page holds in that mode
+  bool rendered = true;  // Chromium compares its page
 };
 
 inline std::string TrimmedField(const std::string& text) {
@@ -40,7 +52,7 @@ inline std::vector<OfflineCase> LoadOfflineCases() {
     const std::string address = fields[2].substr(0, as);
     const std::string stored = as == std::string::npos ? fields[2] : fields[2].substr(as + 4);
     cases.push_back(
-        {fields[0], fields[1], address, stored, fields[3], fields.size() > 4 && fields[4] == "browser"});
+        {fields[0], fields[1], address, stored, fields[3], fields.size() < 5 || fields[4] != "not rendered"});
   }
   return cases;
 }

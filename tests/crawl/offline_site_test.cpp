@@ -29,14 +29,8 @@ namespace fs = std::filesystem;
 
 class OfflineSiteTest : public CrawlFixture {
  protected:
-  // The entry of a user who wants pages with their images, sounds, videos
-  // and scripts, but no "other" files: stylesheets come all the same.
   void SetUpEntry(const NginxSiteServer& nginx) {
-    TEntry& entry = AddEntry(nginx.Url("/index.htm"), 3);
-    entry.Audio = entry.Video = entry.Java = 1;
-    entry.Other = 0;
-    // Captions have no class of their own.
-    CopyBounded(entry.Include, "*.vtt");
+    testing_support::AdmitOfflineSiteFiles(AddEntry(nginx.Url("/index.htm"), 3));
   }
 
   std::string StoredPath(const NginxSiteServer& nginx, const std::string& sitePath) {

@@ -86,10 +86,10 @@ TEST(ProgressTexts, StatusTextPerProgressStatus) {
 
   // A busy server's wait, rounded up to whole seconds; a host at its limit.
   event.status = psHostWait;
-  event.wait_ms = 29001;
+  event.waitMs = 29001;
   ASSERT_TRUE(ProgressStatusText(out, event));
   EXPECT_NE(std::string(out).find("30 s"), std::string::npos) << out;
-  event.wait_ms = 0;
+  event.waitMs = 0;
   ASSERT_TRUE(ProgressStatusText(out, event));
   EXPECT_NE(std::string(out).find("free connection"), std::string::npos) << out;
 

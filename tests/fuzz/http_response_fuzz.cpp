@@ -50,12 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   qvl::TransferRequest request;
   request.url = url.c_str();
-  request.use_proxy = (flags & 1) != 0;
-  request.proxy_host = "127.0.0.1";
-  request.proxy_port = 3128;
+  request.useProxy = (flags & 1) != 0;
+  request.proxyHost = "127.0.0.1";
+  request.proxyPort = 3128;
   request.method = (flags >> 1) & 3;
   request.body = body.c_str();
-  request.body_length = static_cast<int>(body.size());
+  request.bodyLength = static_cast<int>(body.size());
   if (flags & 8) request.user = "user";
   if (flags & 16) request.password = "secret";
   request.range = (flags & 32) != 0;
@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qvl::RequestContext context;
   context.transfer = &request;
   context.progress = &progress;
-  context.start_method = request.method;
-  qvl::ComposeRequest(request, nullptr, context.text, context.connect_host, context.connect_port);
+  context.startMethod = request.method;
+  qvl::ComposeRequest(request, nullptr, context.text, context.connectHost, context.connectPort);
 
   const std::string rest(p, end);
   std::size_t start = 0;
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string header = rest.substr(start, stop - start);
     ReadOne(header);
     const qvl::ResponseAction result = qvl::HandleResponse(context, header.c_str());
-    if (std::strlen(request.final_url) >= sizeof request.final_url) __builtin_trap();
+    if (std::strlen(request.finalUrl) >= sizeof request.finalUrl) __builtin_trap();
     if (result != qvl::ResponseAction::Reissue) break;
     start = stop + 2;
   }

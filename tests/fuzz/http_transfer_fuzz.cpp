@@ -123,18 +123,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const qvl::DateStamp date{1, 1, 2001, 0, 0, 0};
   qvl::TransferRequest request;
   request.url = "http://127.0.0.1:8080/dir/page.htm";
-  request.output_path = OutputPath();
+  request.outputPath = OutputPath();
   request.method = (flags & 1) ? qvl::hmPost : qvl::hmGet;
   request.body = "a=1&b=2";
-  request.body_length = 7;
+  request.bodyLength = 7;
   if (flags & 2) {
     request.user = "user";
     request.password = "secret";
   }
-  if (flags & 4) request.if_modified_since = &date;
-  request.use_proxy = (flags & 8) != 0;
-  request.proxy_host = "127.0.0.1";
-  request.proxy_port = 3128;
+  if (flags & 4) request.ifModifiedSince = &date;
+  request.useProxy = (flags & 8) != 0;
+  request.proxyHost = "127.0.0.1";
+  request.proxyPort = 3128;
 
   qvl::ProgressEvent progress;
   qvl::HttpTransfer transfer;

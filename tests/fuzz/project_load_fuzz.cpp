@@ -1,6 +1,7 @@
-// Loads arbitrary bytes as a project file; whatever loads must save and load
-// back to the same project, field by field.
+// Loads arbitrary bytes as a project file. Whatever loads is whole and in
+// range, and saves and loads back to the same project, field by field.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -44,6 +45,26 @@ void Require(bool condition) {
   if (!condition) __builtin_trap();
 }
 
+template <std::size_t N>
+bool Terminated(const char (&text)[N]) {
+  return std::memchr(text, '\0', N) != nullptr;
+}
+
+// Whole: a saved project file holds nothing but its fields, so any shorter
+// piece of it ends inside one and must be refused.
+void RequireCutsRefused(const std::string& path, std::size_t cut) {
+  struct stat info {};
+  Require(::stat(path.c_str(), &info) == 0 && info.st_size > 0);
+  const std::size_t size = static_cast<std::size_t>(info.st_size);
+  // Longest first: each cut shortens the file, never pads it with zeros.
+  for (const std::size_t at : {size - 1, cut % size}) {
+    Require(::truncate(path.c_str(), static_cast<off_t>(at)) == 0);
+    auto cutShort = qvl::NewProject();
+    Require(qvl::LoadProject(path.c_str(), *cutShort) != qvl::ProjectLoad::Loaded &&
+            cutShort->Entries.Count() == 0);
+  }
+}
+
 void RequireSameEntry(const qvl::TEntry& a, const qvl::TEntry& b) {
   for (auto field : {&qvl::TEntry::URL, &qvl::TEntry::Description, &qvl::TEntry::Include,
                      &qvl::TEntry::Exclude, &qvl::TEntry::User, &qvl::TEntry::Pass, &qvl::TEntry::Spare8}) {
@@ -79,13 +100,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Loaded means in range: what the crawl counts with holds a value a writer gives.
   Require(loaded->DaysUpdate >= 0 && loaded->DaysUpdate <= 100 && loaded->ExtractEmail <= 1 &&
           loaded->StorageMode <= qvl::TStorageMode::smLong && loaded->RemoveUnused <= 1);
+  Require(Terminated(loaded->Description) && Terminated(loaded->BaseDir));
+  Require(loaded->Entries.Count() <= qvl::kMaxListItems);
   for (const auto& entry : loaded->Entries) {
     Require(entry->MaxLevels >= 1 && entry->MaxLevels <= 99 &&
             entry->QuickFilter <= qvl::TQuickFilter::qfSiteAll);
+    for (const char* text : {entry->URL, entry->Description, entry->Include, entry->Exclude, entry->User,
+                             entry->Pass, entry->Spare8}) {
+      Require(std::memchr(text, '\0', qvl::kEntryTextSize) != nullptr);
+    }
   }
   Require(qvl::SaveProject(again.c_str(), *loaded) == 1);
   auto reloaded = qvl::NewProject();
   Require(qvl::LoadProject(again.c_str(), *reloaded) == qvl::ProjectLoad::Loaded);
   RequireSameProject(*loaded, *reloaded);
+  RequireCutsRefused(again, size > 0 ? data[size - 1] * 131u + size : 0);
   return 0;
 }

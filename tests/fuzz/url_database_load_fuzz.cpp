@@ -1,6 +1,7 @@
 // The URL database loader on arbitrary bytes: no crash; a file that loads
-// was whole (every record it claims was there) and in range, and saves back
-// to a file that loads to the same records.
+// was whole (every record it claims was there, and no piece of a file is
+// taken for all of it) and in range, and saves back to a file that loads to
+// the same records.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +25,24 @@ void RequireInRange(const qvl::UrlRecord& r) {
   Require(r.LocalName().find('/') == std::string::npos && r.LocalName() != "." && r.LocalName() != "..");
   Require(r.title.size() <= qvl::UrlDatabase::kMaxTitleLength);
   Require(r.state <= qvl::UrlState::Failed && r.notHtml <= 1 && r.entryIndex >= 0);
-  Require(r.firstSeen.month >= 1 && r.firstSeen.month <= 12 && r.firstSeen.day >= 1 && r.firstSeen.day <= 31);
+  const qvl::DateStamp& d = r.firstSeen;
+  Require(d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.hour < 24 && d.minute < 60 &&
+          d.second <= 60);
+}
+
+// Whole: the file a loaded database saves is exactly what its records take,
+// so any shorter piece of it ends inside a record and must be refused.
+void RequireCutsRefused(const std::string& path, std::size_t cut) {
+  struct stat info {};
+  Require(::stat(path.c_str(), &info) == 0);
+  const std::size_t size = static_cast<std::size_t>(info.st_size);
+  if (size == 0) return;
+  // Longest first: each cut shortens the file, never pads it with zeros.
+  for (const std::size_t at : {size - 1, cut % size}) {
+    Require(::truncate(path.c_str(), static_cast<off_t>(at)) == 0);
+    qvl::UrlDatabase cutShort;
+    Require(cutShort.Load(path.c_str()) != qvl::DatabaseLoad::Loaded && cutShort.Count() == 0);
+  }
 }
 
 }  // namespace
@@ -43,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Whole: writing the records back takes no more bytes than they came in.
     struct stat info {};
     Require(::stat(again.c_str(), &info) == 0 && static_cast<std::size_t>(info.st_size) <= size);
-    Require(reloaded.Count() == db.Count());
+    Require(reloaded.Count() == db.Count() && db.Count() <= qvl::UrlDatabase::kMaxRecords);
     for (int i = 0; i < db.Count(); ++i) {
       const auto& a = db.Get(i);
       const auto& b = reloaded.Get(i);
@@ -52,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               a.title == b.title && a.state == b.state && a.level == b.level &&
               a.entryIndex == b.entryIndex && a.firstSeen == b.firstSeen);
     }
+    RequireCutsRefused(again, size > 0 ? data[size - 1] * 131u + size : 0);
     std::remove(again.c_str());
   }
   std::remove(pattern);

@@ -18,7 +18,7 @@ struct StringSink final : ByteSink {
 struct Decoded {
   ChunkedResult result = ChunkedResult::More;
   std::string data;
-  std::size_t left_over = 0;  // bytes after the end, not taken
+  std::size_t leftOver = 0;  // bytes after the end, not taken
 };
 
 // Feeds the body in pieces of the given size, as the network hands it over.
@@ -32,7 +32,7 @@ Decoded Decode(const std::string& body, std::size_t piece) {
     out.result = decoder.Feed(body.data() + at, size, used, sink);
     EXPECT_LE(used, size);
     at += used;
-    if (out.result == ChunkedResult::Done) out.left_over = body.size() - at;
+    if (out.result == ChunkedResult::Done) out.leftOver = body.size() - at;
   }
   out.data = sink.text;
   return out;
@@ -68,7 +68,7 @@ TEST(ChunkedDecoder, StopsAtTheEndOfTheBody) {
   const Decoded d = Decode("1\r\nx\r\n0\r\n\r\nHTTP/1.1 200 OK", 4096);
   EXPECT_EQ(d.result, ChunkedResult::Done);
   EXPECT_EQ(d.data, "x");
-  EXPECT_EQ(d.left_over, 15u);
+  EXPECT_EQ(d.leftOver, 15u);
 }
 
 TEST(ChunkedDecoder, RefusesWhatIsNoChunkedCoding) {

@@ -19,7 +19,7 @@ struct StringSink final : ByteSink {
 };
 
 struct Outcome {
-  bool put_ok = true;
+  bool putOk = true;
   DecodeResult finish = DecodeResult::Ok;
   std::string text;
 };
@@ -29,8 +29,8 @@ Outcome Decode(ContentCoding coding, const std::string& encoded, std::size_t pie
   StringSink sink;
   ContentDecoder decoder(coding, limit, sink);
   Outcome out;
-  for (std::size_t at = 0; at < encoded.size() && out.put_ok; at += piece) {
-    out.put_ok = decoder.Put(encoded.data() + at, std::min(piece, encoded.size() - at));
+  for (std::size_t at = 0; at < encoded.size() && out.putOk; at += piece) {
+    out.putOk = decoder.Put(encoded.data() + at, std::min(piece, encoded.size() - at));
   }
   out.finish = decoder.Finish();
   out.text = sink.text;
@@ -67,7 +67,7 @@ TEST(ContentDecoder, DecodesGzipAndBothFormsOfDeflateInAnyPieces) {
   for (const Case& c : cases) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{1000}, std::size_t{1} << 20}) {
       const Outcome out = Decode(c.coding, c.encoded, piece);
-      EXPECT_TRUE(out.put_ok) << c.name << " " << piece;
+      EXPECT_TRUE(out.putOk) << c.name << " " << piece;
       EXPECT_EQ(out.finish, DecodeResult::Ok) << c.name << " " << piece;
       EXPECT_TRUE(out.text == c.decoded) << c.name << " " << piece;
     }
@@ -79,7 +79,7 @@ TEST(ContentDecoder, ABombStopsAtTheLimitAndBrokenStreamsAreCorrupt) {
   const std::string bomb = testing_support::Compress(zeros, testing_support::Wrapper::Gzip);
   ASSERT_LT(bomb.size(), 100000u);
   Outcome out = Decode(ContentCoding::Gzip, bomb, 4096, 1u << 20);
-  EXPECT_FALSE(out.put_ok);
+  EXPECT_FALSE(out.putOk);
   EXPECT_EQ(out.finish, DecodeResult::TooLarge);
   EXPECT_LE(out.text.size(), 1u << 20) << "nothing past the limit reaches the file";
 

@@ -132,13 +132,13 @@ TEST_F(HostCacheFileTest, ACountAboveTheCapacityLoadsFiveHundred) {
 }
 
 TEST_F(HostCacheFileTest, LongStoredNamesAreCutWithoutLosingTheFollowingEntries) {
-  const std::string long_name(120, 'n');
-  WriteFile(std::string(HostCache::kMagic) + Le16(2) + StoredEntry(long_name, "\x01\x01\x01\x01") +
+  const std::string longName(120, 'n');
+  WriteFile(std::string(HostCache::kMagic) + Le16(2) + StoredEntry(longName, "\x01\x01\x01\x01") +
             StoredEntry("next", "\x02\x02\x02\x02"));
   HostCache cache;
   ASSERT_TRUE(cache.Load(path_.c_str()));
   ASSERT_EQ(cache.Count(), 2);
-  EXPECT_EQ(cache.At(0).name, long_name.substr(0, HostCache::kLoadedNameMax));
+  EXPECT_EQ(cache.At(0).name, longName.substr(0, HostCache::kLoadedNameMax));
   EXPECT_EQ(cache.At(1).name, "next");
   EXPECT_EQ(cache.At(1).address, NetworkOrder(2, 2, 2, 2));
 }

@@ -30,7 +30,7 @@ class FakeResolver final : public Resolver {
   std::uint32_t Begin(const char* name) override {
     if (refuse) return 0;
     names.emplace_back(name);
-    return ++last_request;
+    return ++lastRequest;
   }
   bool TakeReply(ResolverReply& reply) override {
     if (replies.empty()) return false;
@@ -47,7 +47,7 @@ class FakeResolver final : public Resolver {
   }
 
   bool refuse = false;
-  std::uint32_t last_request = 0;
+  std::uint32_t lastRequest = 0;
   std::vector<std::string> names;
   std::deque<ResolverReply> replies;
   std::vector<std::uint32_t> cancelled;
@@ -124,13 +124,13 @@ TEST_F(HostLookupTest, KeepsEveryAddressInTheResolversOrderAndCachesIpv4Only) {
   AddressList both;
   both.Add(Ipv6("2001:db8::7"));
   both.Add(Ipv4Address(::inet_addr("10.0.0.7")));
-  AddressList only_v6;
-  only_v6.Add(Ipv6("2001:db8::8"));
+  AddressList onlyV6;
+  onlyV6.Add(Ipv6("2001:db8::8"));
 
   const auto resolve = [&](HostLookup& lookup, const char* name, const AddressList& answer) {
     StartLookup(lookup, net_, name, nullptr);
     EXPECT_EQ(LookupStep(lookup, net_), StepResult::Again);
-    resolver_.AnswerList(resolver_.last_request, answer);
+    resolver_.AnswerList(resolver_.lastRequest, answer);
     ASSERT_EQ(LookupStep(lookup, net_), StepResult::Complete);
   };
   HostLookup dual;
@@ -142,7 +142,7 @@ TEST_F(HostLookupTest, KeepsEveryAddressInTheResolversOrderAndCachesIpv4Only) {
   EXPECT_EQ(cache_.Find("dual.test"), ::inet_addr("10.0.0.7"));
 
   HostLookup v6;
-  resolve(v6, "v6.test", only_v6);
+  resolve(v6, "v6.test", onlyV6);
   EXPECT_EQ(v6.addresses.count, 1);
   EXPECT_EQ(cache_.Find("v6.test"), kAddressNone) << "the cache file holds IPv4 addresses only";
 }
@@ -175,10 +175,10 @@ TEST(ConnectAddressesTest, TriesTheAddressesInOrderUntilOneConnects) {
     NetConnection connection;
     StartConnect(connection, net, "dual.test", listener.Port(), nullptr);
     EXPECT_EQ(ConnectStep(connection), StepResult::Again);
-    resolver.AnswerList(resolver.last_request, list);
+    resolver.AnswerList(resolver.lastRequest, list);
     EXPECT_EQ(testing_support::StepUntilSettled([&] { return ConnectStep(connection); }), c.result)
         << c.addresses[0];
-    EXPECT_STREQ(connection.peer_text, c.peer) << c.addresses[0];
+    EXPECT_STREQ(connection.peerText, c.peer) << c.addresses[0];
   }
 }
 
@@ -188,7 +188,7 @@ TEST_F(HostLookupTest, NumericLookingNamesThatAreNoAddressGoToCacheThenResolver)
     StartLookup(lookup, net_, name, nullptr);
     EXPECT_EQ(lookup.state, lsNeedsLookup) << name;
     EXPECT_EQ(LookupStep(lookup, net_), StepResult::Again);
-    resolver_.Answer(resolver_.last_request, 0x01020304);
+    resolver_.Answer(resolver_.lastRequest, 0x01020304);
     EXPECT_EQ(LookupStep(lookup, net_), StepResult::Complete);
     EXPECT_EQ(cache_.Find(name), 0x01020304u) << name;
   }
@@ -210,21 +210,21 @@ TEST_F(HostLookupTest, SixLookupsAtOnceRunFiveAndTheSixthWaitsForASlot) {
   EXPECT_EQ(resolver_.names.size(), 5u);
 
   // The third finishes; its slot goes to the sixth at its next step.
-  const int freed_slot = lookups[2].slot;
+  const int freedSlot = lookups[2].slot;
   resolver_.Answer(3, 0x0A000003);
   EXPECT_EQ(LookupStep(lookups[2], net_), StepResult::Complete);
   EXPECT_EQ(lookups[2].address, 0x0A000003u);
   EXPECT_EQ(LookupStep(lookups[5], net_), StepResult::Again);
   EXPECT_EQ(lookups[5].state, lsWaiting);
-  EXPECT_EQ(lookups[5].slot, freed_slot);
+  EXPECT_EQ(lookups[5].slot, freedSlot);
   EXPECT_EQ(resolver_.names.back(), "host5.test");
 }
 
 TEST_F(HostLookupTest, ALateReplyForAResetSlotIsIgnored) {
-  HostLookup old_lookup;
-  StartLookup(old_lookup, net_, "old.test", nullptr);
-  ASSERT_EQ(LookupStep(old_lookup, net_), StepResult::Again);  // request 1 in slot 0
-  ResetLookupSlots(net_);                                      // a new crawl starts
+  HostLookup oldLookup;
+  StartLookup(oldLookup, net_, "old.test", nullptr);
+  ASSERT_EQ(LookupStep(oldLookup, net_), StepResult::Again);  // request 1 in slot 0
+  ResetLookupSlots(net_);                                     // a new crawl starts
 
   HostLookup lookup;
   StartLookup(lookup, net_, "new.test", nullptr);
@@ -264,12 +264,12 @@ TEST_F(HostLookupTest, TwoLookupsOfOneNewNameBothCacheIt) {
 }
 
 TEST_F(HostLookupTest, CancelFailsOnlyLookupsThatHaveNotAskedYet) {
-  HostLookup waiting, not_started;
+  HostLookup waiting, notStarted;
   StartLookup(waiting, net_, "waiting.test", nullptr);
-  StartLookup(not_started, net_, "later.test", nullptr);
+  StartLookup(notStarted, net_, "later.test", nullptr);
   ASSERT_EQ(LookupStep(waiting, net_), StepResult::Again);
   SetNetCancel(settings_, true);
-  EXPECT_EQ(LookupStep(not_started, net_), StepResult::Failed);
+  EXPECT_EQ(LookupStep(notStarted, net_), StepResult::Failed);
   EXPECT_EQ(LookupStep(waiting, net_), StepResult::Again);
   resolver_.Answer(1, 9);
   EXPECT_EQ(LookupStep(waiting, net_), StepResult::Complete);
@@ -326,7 +326,7 @@ TEST_F(HostLookupTest, AFailedConnectToACachedAddressLooksTheNameUpAgain) {
   testing_support::FakeSocketIo io;
   net_.io = &io;
   cache_.Add("moved.example", inet_addr("10.0.0.1"));
-  io.connect_outcome = coFailed;
+  io.connectOutcome = coFailed;
   NetConnection connection;
   StartConnect(connection, net_, "moved.example", 80, nullptr);
   EXPECT_EQ(ConnectStep(connection), StepResult::Again);  // from the cache
@@ -334,20 +334,20 @@ TEST_F(HostLookupTest, AFailedConnectToACachedAddressLooksTheNameUpAgain) {
   EXPECT_EQ(cache_.Find("moved.example"), kAddressNone);
   EXPECT_EQ(ConnectStep(connection), StepResult::Again);
   ASSERT_THAT(resolver_.names, ::testing::ElementsAre("moved.example"));
-  resolver_.Answer(resolver_.last_request, inet_addr("10.0.0.2"));
-  io.connect_outcome = coConnected;
+  resolver_.Answer(resolver_.lastRequest, inet_addr("10.0.0.2"));
+  io.connectOutcome = coConnected;
   StepResult result = StepResult::Again;
   for (int i = 0; i < 5 && result == StepResult::Again; ++i) result = ConnectStep(connection);
   EXPECT_EQ(result, StepResult::Complete);
-  EXPECT_EQ(io.connected_to.sin_addr.s_addr, inet_addr("10.0.0.2"));
+  EXPECT_EQ(io.connectedTo.sin_addr.s_addr, inet_addr("10.0.0.2"));
   EXPECT_EQ(cache_.Find("moved.example"), inet_addr("10.0.0.2"));
 
   // An address just looked up that fails too fails the connection.
-  io.connect_outcome = coFailed;
+  io.connectOutcome = coFailed;
   NetConnection again;
   StartConnect(again, net_, "fresh.example", 80, nullptr);
   EXPECT_EQ(ConnectStep(again), StepResult::Again);
-  resolver_.Answer(resolver_.last_request, inet_addr("10.0.0.3"));
+  resolver_.Answer(resolver_.lastRequest, inet_addr("10.0.0.3"));
   result = StepResult::Again;
   for (int i = 0; i < 5 && result == StepResult::Again; ++i) result = ConnectStep(again);
   EXPECT_EQ(result, StepResult::Failed);
@@ -380,7 +380,7 @@ TEST(SystemResolverTest, ConnectsToLocalhostThroughTheAsynchronousLookup) {
   NetConnection connection;
   StartConnect(connection, net, "localhost", listener.Port(), nullptr);
   ASSERT_EQ(testing_support::StepUntilSettled([&] { return ConnectStep(connection); }), StepResult::Complete);
-  EXPECT_STREQ(connection.peer_text, "127.0.0.1");
+  EXPECT_STREQ(connection.peerText, "127.0.0.1");
   EXPECT_EQ(cache.Find("localhost"), ::inet_addr("127.0.0.1"));
 }
 

@@ -30,8 +30,8 @@ std::string Chunked(const std::vector<std::string>& chunks, const std::string& t
   return body + "0\r\n" + trailers + "\r\n";
 }
 
-Reply ChunkedReply(const std::string& body, const std::string& extra_headers = "") {
-  return Reply::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + extra_headers + "\r\n" + body);
+Reply ChunkedReply(const std::string& body, const std::string& extraHeaders = "") {
+  return Reply::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + extraHeaders + "\r\n" + body);
 }
 
 // One fetch: its own request record, file and progress.
@@ -42,15 +42,15 @@ struct Fetch {
   ProgressEvent progress;
   HttpTransfer transfer;
   std::vector<int> statuses;
-  int wait_ms = 0;
+  int waitMs = 0;
 
   void Start(const testing_support::NetHarness& harness, const NetContext& net) {
     (void)harness;
     request.url = url.c_str();
-    request.output_path = output.c_str();
+    request.outputPath = output.c_str();
     progress.callback = [this](ProgressEvent& p) {
       statuses.push_back(p.status);
-      if (p.status == psHostWait) wait_ms = p.wait_ms;
+      if (p.status == psHostWait) waitMs = p.waitMs;
     };
     StartTransfer(transfer, net, request, &progress);
   }
@@ -70,7 +70,7 @@ struct Rig {
     f.output = dir / "out";
     f.Start(harness, net);
     const TransferResult result = testing_support::RunTransfer(f.transfer);
-    last_error = f.transfer.error;
+    lastError = f.transfer.error;
     if (body != nullptr) *body = testing_support::ReadWholeFile(f.output);
     return result;
   }
@@ -80,7 +80,7 @@ struct Rig {
   NetContext net;
   TestHttpServer server;
   testing_support::ScratchDir dir;
-  TransferError last_error = teNone;
+  TransferError lastError = teNone;
 };
 
 class KeepAliveTest : public ::testing::Test, public Rig {};
@@ -168,9 +168,9 @@ TEST_F(KeepAliveTest, ChunkedBodiesAndTheirFaults) {
   EXPECT_TRUE(body == big);
   EXPECT_EQ(server.ConnectionsAccepted(), 1) << "trailers read, the connection goes on";
   EXPECT_EQ(Get("/bad"), TransferResult::Failed);
-  EXPECT_EQ(last_error, teBadChunking);
+  EXPECT_EQ(lastError, teBadChunking);
   EXPECT_EQ(Get("/cut"), TransferResult::Failed);
-  EXPECT_EQ(last_error, teIncompleteBody);
+  EXPECT_EQ(lastError, teIncompleteBody);
 }
 
 TEST_F(KeepAliveTest, ADecompressionBombFailsTheAddress) {
@@ -181,13 +181,13 @@ TEST_F(KeepAliveTest, ADecompressionBombFailsTheAddress) {
   Fetch f;
   f.url = server.Url("/bomb");
   f.output = dir / "bomb";
-  f.request.decoded_limit = 1u << 20;
+  f.request.decodedLimit = 1u << 20;
   f.Start(harness, net);
   EXPECT_EQ(testing_support::RunTransfer(f.transfer), TransferResult::Failed);
   EXPECT_EQ(f.transfer.error, teDecodedTooLarge);
   EXPECT_LE(testing_support::ReadWholeFile(f.output).size(), 1u << 20);
   EXPECT_EQ(Get("/broken"), TransferResult::Failed);
-  EXPECT_EQ(last_error, teBadEncoding);
+  EXPECT_EQ(lastError, teBadEncoding);
 }
 
 TEST_F(KeepAliveTest, ABusyServerIsAskedAgainOnceAfterItsRetryAfter) {
@@ -206,7 +206,7 @@ TEST_F(KeepAliveTest, ABusyServerIsAskedAgainOnceAfterItsRetryAfter) {
     ASSERT_EQ(testing_support::RunTransfer(f.transfer), TransferResult::Done) << code;
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(950)) << code;
     EXPECT_EQ(asked, 2) << code;
-    EXPECT_GT(f.wait_ms, 500) << code << ": the row shows the wait";
+    EXPECT_GT(f.waitMs, 500) << code << ": the row shows the wait";
     EXPECT_EQ(testing_support::ReadWholeFile(f.output), "ok");
 
     const std::size_t before = server.RequestCount();

@@ -23,14 +23,14 @@ class RealServerTest : public ::testing::Test {
   TransferResult Fetch(const std::string& url) {
     url_ = url;
     request.url = url_.c_str();
-    request.output_path = output.c_str();
+    request.outputPath = output.c_str();
     StartTransfer(transfer, harness.net, request, &progress);
     return testing_support::RunTransfer(transfer);
   }
   void UseProxy(const TinyproxyServer& proxy) {
-    request.use_proxy = true;
-    request.proxy_host = "127.0.0.1";
-    request.proxy_port = proxy.Port();
+    request.useProxy = true;
+    request.proxyHost = "127.0.0.1";
+    request.proxyPort = proxy.Port();
   }
   std::string Output() const { return testing_support::ReadWholeFile(output); }
 
@@ -50,13 +50,13 @@ TEST_F(RealServerTest, NginxServesPagesRedirectsAndChallenges) {
 
   ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done);
   EXPECT_EQ(Output(), NginxServer::kIndexBody);
-  EXPECT_EQ(request.not_html, 0);
+  EXPECT_EQ(request.notHtml, 0);
   ASSERT_EQ(Fetch(nginx.Url("/page.txt")), TransferResult::Done);
-  EXPECT_EQ(request.not_html, 1);
+  EXPECT_EQ(request.notHtml, 1);
 
   ASSERT_EQ(Fetch(nginx.Url("/moved")), TransferResult::Done);
   EXPECT_EQ(Output(), NginxServer::kIndexBody);
-  EXPECT_EQ(std::string(request.final_url), nginx.Url("/index.html"));
+  EXPECT_EQ(std::string(request.finalUrl), nginx.Url("/index.html"));
 
   EXPECT_EQ(Fetch(nginx.Url("/private/secret.html")), TransferResult::Failed) << "no credentials configured";
   EXPECT_EQ(transfer.status, 401);
@@ -73,7 +73,7 @@ TEST_F(RealServerTest, NginxServesPagesRedirectsAndChallenges) {
   // A redirect into the protected area, then the challenge there.
   ASSERT_EQ(Fetch(nginx.Url("/found")), TransferResult::Done);
   EXPECT_EQ(Output(), NginxServer::kSecretBody);
-  EXPECT_EQ(std::string(request.final_url), nginx.Url("/private/secret.html"));
+  EXPECT_EQ(std::string(request.finalUrl), nginx.Url("/private/secret.html"));
 
   EXPECT_EQ(Fetch(nginx.Url("/missing.html")), TransferResult::Failed);
   EXPECT_EQ(transfer.status, 404);
@@ -85,12 +85,12 @@ TEST_F(RealServerTest, NginxAnswersNotModified) {
   ASSERT_TRUE(nginx.Start(&error)) << error;
   dir.Write("out.bin", "kept copy");
   const DateStamp now = DateNow();
-  request.if_modified_since = &now;
+  request.ifModifiedSince = &now;
   EXPECT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::NotModified);
   EXPECT_EQ(Output(), "kept copy");
 
-  const DateStamp long_ago{1, 1, 2001, 0, 0, 0};
-  request.if_modified_since = &long_ago;
+  const DateStamp longAgo{1, 1, 2001, 0, 0, 0};
+  request.ifModifiedSince = &longAgo;
   EXPECT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done);
   EXPECT_EQ(Output(), NginxServer::kIndexBody);
 }
@@ -109,7 +109,7 @@ TEST_F(RealServerTest, TinyproxyCarriesTheRequestToTheOrigin) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].path, "/via");
   EXPECT_EQ(requests[0].Header("Host"), origin.HostPort());
-  EXPECT_EQ(std::string(request.final_url), origin.Url("/via"));
+  EXPECT_EQ(std::string(request.finalUrl), origin.Url("/via"));
 }
 
 TEST_F(RealServerTest, TinyproxyInFrontOfNginx) {

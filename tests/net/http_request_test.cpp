@@ -63,7 +63,7 @@ TEST(BuildHttpRequest, ValidatorsGoWithTheDateOnly) {
   const DateStamp date{1, 2, 2000, 3, 4, 5};
   Validators validators;
   validators.etag = "\"v1\"";
-  validators.last_modified = "Tue, 01 Feb 2000 03:04:05 GMT";
+  validators.lastModified = "Tue, 01 Feb 2000 03:04:05 GMT";
   std::string text;
   BuildHttpRequest(text, hmGet, "/", "http://h", 0, &date, nullptr, nullptr, nullptr, false, 0, validators);
   EXPECT_NE(text.find("\r\nIf-Modified-Since: Tue, 01 Feb 2000 03:04:05 GMT\r\nIf-None-Match: \"v1\"\r\n"),
@@ -107,11 +107,11 @@ TEST(ComposeRequest, DirectAndProxied) {
   struct Case {
     const char* url;
     bool proxy;
-    const char* request_line;
-    const char* host_line;
-    const char* connect_host;
-    int connect_port;
-    const char* final_url;
+    const char* requestLine;
+    const char* hostLine;
+    const char* connectHost;
+    int connectPort;
+    const char* finalUrl;
   } cases[] = {
       {"http://site.example", false, "GET / HTTP/1.1", "Host: site.example:80", "site.example", 80,
        "http://site.example"},
@@ -125,9 +125,9 @@ TEST(ComposeRequest, DirectAndProxied) {
   for (const Case& c : cases) {
     TransferRequest request;
     request.url = c.url;
-    request.use_proxy = c.proxy;
-    request.proxy_host = "proxy.example";
-    request.proxy_port = 3128;
+    request.useProxy = c.proxy;
+    request.proxyHost = "proxy.example";
+    request.proxyPort = 3128;
     request.user = "user";
     request.password = "secret";
     std::string text;
@@ -135,12 +135,12 @@ TEST(ComposeRequest, DirectAndProxied) {
     int port = 0;
     const int length = ComposeRequest(request, nullptr, text, host, port);
     EXPECT_EQ(length, static_cast<int>(text.size()));
-    EXPECT_EQ(text.substr(0, text.find("\r\n")), c.request_line) << c.url;
-    EXPECT_NE(text.find(std::string("\r\n") + c.host_line + "\r\n"), std::string::npos) << c.url;
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), c.requestLine) << c.url;
+    EXPECT_NE(text.find(std::string("\r\n") + c.hostLine + "\r\n"), std::string::npos) << c.url;
     EXPECT_EQ(text.find("Authorization"), std::string::npos) << "never in the first request";
-    EXPECT_STREQ(host, c.connect_host);
-    EXPECT_EQ(port, c.connect_port);
-    EXPECT_STREQ(request.final_url, c.final_url);
+    EXPECT_STREQ(host, c.connectHost);
+    EXPECT_EQ(port, c.connectPort);
+    EXPECT_STREQ(request.finalUrl, c.finalUrl);
   }
 }
 

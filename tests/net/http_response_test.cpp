@@ -78,11 +78,11 @@ TEST(FindHeaderValue, CutsToTheOutputAndItsLimits) {
   std::string value;
   ASSERT_TRUE(Value("HTTP/1.0 200 OK\r\nContent-Length: 1234567890123\r\n\r\n", "Content-Length", value, 10));
   EXPECT_EQ(value, "123456789");
-  const std::string long_value(5000, 'v');
-  ASSERT_TRUE(Value("HTTP/1.0 200 OK\r\nA: " + long_value + "\r\n\r\n", "A", value, 5000));
+  const std::string longValue(5000, 'v');
+  ASSERT_TRUE(Value("HTTP/1.0 200 OK\r\nA: " + longValue + "\r\n\r\n", "A", value, 5000));
   EXPECT_EQ(value.size(), 4095u);
-  const std::string long_name(300, 'n');
-  EXPECT_FALSE(Value("HTTP/1.0 200 OK\r\n" + long_name + ": x\r\n\r\n", long_name.c_str(), value));
+  const std::string longName(300, 'n');
+  EXPECT_FALSE(Value("HTTP/1.0 200 OK\r\n" + longName + ": x\r\n\r\n", longName.c_str(), value));
 }
 
 // One transfer's current request, as the request level keeps it.
@@ -97,8 +97,8 @@ struct Fixture {
     context = RequestContext{};
     context.transfer = &request;
     context.progress = &progress;
-    context.start_method = request.method;
-    ComposeRequest(request, nullptr, context.text, context.connect_host, context.connect_port);
+    context.startMethod = request.method;
+    ComposeRequest(request, nullptr, context.text, context.connectHost, context.connectPort);
   }
   ResponseAction Handle(const std::string& header) { return HandleResponse(context, header.c_str()); }
   std::string RequestLine() const { return context.text.substr(0, context.text.find("\r\n")); }
@@ -151,7 +151,7 @@ TEST(HandleResponse, AcceptedResponseSetsLengthAndKind) {
   struct Case {
     const char* header;
     int expected;
-    int not_html;
+    int notHtml;
   } cases[] = {
       {"HTTP/1.0 200 OK\r\nContent-Length: 1234\r\n\r\n", 1234, 1},
       {"HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n", -1, 0},
@@ -168,11 +168,11 @@ TEST(HandleResponse, AcceptedResponseSetsLengthAndKind) {
     Fixture f("http://h/");
     f.progress.received = 99;
     f.progress.expected = 42;
-    f.request.not_html = 0;
+    f.request.notHtml = 0;
     EXPECT_EQ(f.Handle(c.header), ResponseAction::Accept) << c.header;
     EXPECT_EQ(f.progress.expected, c.expected) << c.header;
     EXPECT_EQ(f.progress.received, 0);
-    EXPECT_EQ(f.request.not_html, c.not_html) << c.header;
+    EXPECT_EQ(f.request.notHtml, c.notHtml) << c.header;
   }
 }
 
@@ -180,73 +180,72 @@ TEST(HandleResponse, RedirectsResolveAgainstTheLastAddress) {
   Fixture f("http://h/dir/page.htm");
   ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://other:81/x/y.htm\r\n\r\n"),
             ResponseAction::Reissue);
-  EXPECT_STREQ(f.request.final_url, "http://other:81/x/y.htm");
-  EXPECT_STREQ(f.context.connect_host, "other");
-  EXPECT_EQ(f.context.connect_port, 81);
+  EXPECT_STREQ(f.request.finalUrl, "http://other:81/x/y.htm");
+  EXPECT_STREQ(f.context.connectHost, "other");
+  EXPECT_EQ(f.context.connectPort, 81);
   ASSERT_EQ(f.Handle("HTTP/1.0 301 Moved\r\nLocation: z.htm\r\n\r\n"), ResponseAction::Reissue);
-  EXPECT_STREQ(f.request.final_url, "http://other:81/x/z.htm");
+  EXPECT_STREQ(f.request.finalUrl, "http://other:81/x/z.htm");
   EXPECT_EQ(f.RequestLine(), "GET /x/z.htm HTTP/1.1");
   ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: www.third.example/q\r\n\r\n"), ResponseAction::Reissue);
-  EXPECT_STREQ(f.request.final_url, "http://www.third.example/q");
-  EXPECT_STREQ(f.context.connect_host, "www.third.example");
-  EXPECT_EQ(f.context.connect_port, 80);
+  EXPECT_STREQ(f.request.finalUrl, "http://www.third.example/q");
+  EXPECT_STREQ(f.context.connectHost, "www.third.example");
+  EXPECT_EQ(f.context.connectPort, 80);
 }
 
 TEST(HandleResponse, ThroughAProxyOnlyTheTargetChanges) {
   Fixture f("http://h/a");
-  f.request.use_proxy = true;
-  f.request.proxy_host = "127.0.0.1";
-  f.request.proxy_port = 3128;
+  f.request.useProxy = true;
+  f.request.proxyHost = "127.0.0.1";
+  f.request.proxyPort = 3128;
   f.Start();
   ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://other/b\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_EQ(f.RequestLine(), "GET http://other/b HTTP/1.1");
-  EXPECT_STREQ(f.context.connect_host, "127.0.0.1");
-  EXPECT_EQ(f.context.connect_port, 3128);
+  EXPECT_STREQ(f.context.connectHost, "127.0.0.1");
+  EXPECT_EQ(f.context.connectPort, 3128);
 }
 
 TEST(HandleResponse, PostRedirectBecomesGetWithTheFormData) {
   Fixture f("http://h/form");
   f.request.method = hmPost;
   f.request.body = "a=1&b=2";
-  f.request.body_length = 7;
+  f.request.bodyLength = 7;
   f.Start();
   EXPECT_EQ(f.RequestLine(), "POST /form HTTP/1.1");
   ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: /done\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_EQ(f.request.method, hmGet);
-  EXPECT_STREQ(f.request.final_url, "http://h/done?a=1&b=2");
+  EXPECT_STREQ(f.request.finalUrl, "http://h/done?a=1&b=2");
   EXPECT_EQ(f.RequestLine(), "GET /done?a=1&b=2 HTTP/1.1");
   EXPECT_STREQ(f.request.body, "a=1&b=2") << "the caller's body is read, not written";
 }
 
 TEST(HandleResponse, RedirectsThatDoNotFitAreRefused) {
   const std::string www = "www." + std::string(1990, 'w') + ".example/";  // over 1999 once expanded
-  Fixture long_location("http://h/");
-  EXPECT_EQ(long_location.Handle("HTTP/1.0 302 Found\r\nLocation: " + www + "\r\n\r\n"),
-            ResponseAction::Fail);
-  EXPECT_EQ(long_location.context.error, teRedirectTooLong);
-  EXPECT_STREQ(long_location.request.final_url, "http://h/");
+  Fixture longLocation("http://h/");
+  EXPECT_EQ(longLocation.Handle("HTTP/1.0 302 Found\r\nLocation: " + www + "\r\n\r\n"), ResponseAction::Fail);
+  EXPECT_EQ(longLocation.context.error, teRedirectTooLong);
+  EXPECT_STREQ(longLocation.request.finalUrl, "http://h/");
 
   // Resolved, the path would not fit: it must not be left out, which would
   // send the request to the site's root instead.
   const std::string deep = "deep/" + std::string(1985, 'R');
-  Fixture long_path("http://h/rel");
-  EXPECT_EQ(long_path.Handle("HTTP/1.0 302 Found\r\nLocation: " + deep + "\r\n\r\n"), ResponseAction::Fail);
-  EXPECT_EQ(long_path.context.error, teRedirectTooLong);
-  EXPECT_STREQ(long_path.request.final_url, "http://h/rel");
-  Fixture long_query("http://h/rel");
-  EXPECT_EQ(long_query.Handle("HTTP/1.0 302 Found\r\nLocation: /x?" + std::string(1600, 'q') + "\r\n\r\n"),
+  Fixture longPath("http://h/rel");
+  EXPECT_EQ(longPath.Handle("HTTP/1.0 302 Found\r\nLocation: " + deep + "\r\n\r\n"), ResponseAction::Fail);
+  EXPECT_EQ(longPath.context.error, teRedirectTooLong);
+  EXPECT_STREQ(longPath.request.finalUrl, "http://h/rel");
+  Fixture longQuery("http://h/rel");
+  EXPECT_EQ(longQuery.Handle("HTTP/1.0 302 Found\r\nLocation: /x?" + std::string(1600, 'q') + "\r\n\r\n"),
             ResponseAction::Fail);
-  EXPECT_EQ(long_query.context.error, teRedirectTooLong);
+  EXPECT_EQ(longQuery.context.error, teRedirectTooLong);
 
   const std::string body(1990, 'b');
   Fixture post("http://h/form");
   post.request.method = hmPost;
   post.request.body = body.c_str();
-  post.request.body_length = static_cast<int>(body.size());
+  post.request.bodyLength = static_cast<int>(body.size());
   post.Start();
   EXPECT_EQ(post.Handle("HTTP/1.0 302 Found\r\nLocation: /somewhere/else\r\n\r\n"), ResponseAction::Fail);
   EXPECT_EQ(post.context.error, teRedirectTooLong);
-  EXPECT_STREQ(post.request.final_url, "http://h/form");
+  EXPECT_STREQ(post.request.finalUrl, "http://h/form");
 }
 
 TEST(HandleResponse, RedirectLoopEndsAfterTwentyRedirects) {
@@ -280,7 +279,7 @@ TEST(HandleResponse, CredentialsGoOnlyWhereTheyWereAskedFor) {
     Fixture f(c.start, "user", "secret");
     ASSERT_EQ(f.Handle("HTTP/1.0 401 No\r\n\r\n"), ResponseAction::Reissue) << c.name;
     EXPECT_TRUE(f.SendsCredentials()) << c.name;
-    EXPECT_STREQ(f.context.connect_host, "h");
+    EXPECT_STREQ(f.context.connectHost, "h");
     ASSERT_EQ(f.Handle(std::string("HTTP/1.0 302 Found\r\nLocation: ") + c.location + "\r\n\r\n"),
               ResponseAction::Reissue)
         << c.name;

@@ -23,10 +23,10 @@ using testing_support::TestHttpServer;
 class TransferTest : public ::testing::Test {
  protected:
   TransferTest() {
-    request.output_path = output.c_str();
+    request.outputPath = output.c_str();
     progress.callback = [this](ProgressEvent& p) {
       statuses.push_back(p.status);
-      if (p.status == psSending) sending_texts.push_back(p.text != nullptr ? p.text : "");
+      if (p.status == psSending) sendingTexts.push_back(p.text != nullptr ? p.text : "");
     };
   }
 
@@ -46,7 +46,7 @@ class TransferTest : public ::testing::Test {
   ProgressEvent progress;
   HttpTransfer transfer;
   std::vector<int> statuses;
-  std::vector<std::string> sending_texts;
+  std::vector<std::string> sendingTexts;
   std::string url_;
 };
 
@@ -91,9 +91,9 @@ TEST_F(TransferTest, ReportsProgressInOrderWithoutTheRequestText) {
   const std::vector<int> expected = {psResolving, psConnecting, psConnected, psSending,
                                      psWaiting,   psReceiving,  psReceiving};
   EXPECT_EQ(statuses, expected);
-  ASSERT_EQ(sending_texts.size(), 1u);
-  EXPECT_EQ(sending_texts[0], "GET /page HTTP/1.1");
-  EXPECT_EQ(request.not_html, 0);
+  ASSERT_EQ(sendingTexts.size(), 1u);
+  EXPECT_EQ(sendingTexts[0], "GET /page HTTP/1.1");
+  EXPECT_EQ(request.notHtml, 0);
   EXPECT_EQ(progress.received, 13);
   EXPECT_EQ(progress.expected, 13);
 }
@@ -139,11 +139,11 @@ TEST_F(TransferTest, SilentPeerTimesOut) {
 TEST_F(TransferTest, ConnectionFailures) {
   // A refusal is seen at once, not after the (long) time-out.
   SetNetTimeout(harness.settings, 60000, true);
-  const int closed_port = [] {
+  const int closedPort = [] {
     TestHttpServer gone;
     return gone.Port();
   }();
-  EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(closed_port) + "/"), TransferResult::Failed);
+  EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(closedPort) + "/"), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teConnectFailed);
 
   EXPECT_EQ(Fetch("http://no-such-host.invalid/"), TransferResult::Failed);
@@ -184,11 +184,11 @@ TEST_F(TransferTest, CancelDuringTheBody) {
 TEST_F(TransferTest, LocalFileProblems) {
   server.Route("/f", Reply::Status(200, {}, "data"));
   const std::string nowhere = dir / "missing-dir/out.bin";
-  request.output_path = nowhere.c_str();
+  request.outputPath = nowhere.c_str();
   EXPECT_EQ(Fetch(server.Url("/f")), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teLocalFile);
 
-  request.output_path = "/dev/full";
+  request.outputPath = "/dev/full";
   EXPECT_EQ(Fetch(server.Url("/f")), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teDiskFull);
 }
@@ -199,7 +199,7 @@ TEST_F(TransferTest, RedirectToAnotherServer) {
   server.Route("/start", Reply::Redirect(302, other.Url("/final#top")));
   ASSERT_EQ(Fetch(server.Url("/start")), TransferResult::Done);
   EXPECT_EQ(Output(), "second");
-  EXPECT_EQ(std::string(request.final_url), other.Url("/final"));
+  EXPECT_EQ(std::string(request.finalUrl), other.Url("/final"));
   EXPECT_EQ(server.ConnectionsAccepted(), 1);
   EXPECT_EQ(other.ConnectionsAccepted(), 1);
   EXPECT_EQ(other.Requests()[0].Header("Host"), other.HostPort());
@@ -216,7 +216,7 @@ TEST_F(TransferTest, ChallengeThenCredentials) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_FALSE(requests[0].HasHeader("Authorization"));
   EXPECT_EQ(requests[1].Header("Authorization"), "Basic dXNlcjpzZWNyZXQ=");
-  for (const std::string& text : sending_texts) EXPECT_EQ(text.find("Authorization"), std::string::npos);
+  for (const std::string& text : sendingTexts) EXPECT_EQ(text.find("Authorization"), std::string::npos);
 
   request.password = "wrong";
   EXPECT_EQ(Fetch(server.Url("/private")), TransferResult::Failed);
@@ -236,7 +236,7 @@ TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
     const char* name;
     std::string location;
     TestHttpServer* target;
-    bool credentials_expected;
+    bool credentialsExpected;
   } cases[] = {
       {"same host and port", server.Url("/target"), &server, true},
       {"another host name", "http://localhost:" + port + "/target", &server, false},
@@ -249,14 +249,14 @@ TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
   for (const Case& c : cases) {
     server.Route("/private",
                  testing_support::RequireBasicAuth("user", "secret", Reply::Redirect(302, c.location)));
-    c.target->Route("/target", c.credentials_expected
+    c.target->Route("/target", c.credentialsExpected
                                    ? testing_support::RequireBasicAuth("user", "secret", Reply::Html("ok"))
                                    : testing_support::Handler([](const testing_support::ReceivedRequest&) {
                                        return Reply::Html("ok");
                                      }));
-    if (!c.credentials_expected) c.target->ForbidAuthorization("/target");
+    if (!c.credentialsExpected) c.target->ForbidAuthorization("/target");
     EXPECT_EQ(Fetch(server.Url("/private")), TransferResult::Done) << c.name;
-    EXPECT_EQ(std::string(request.final_url), c.location) << c.name;
+    EXPECT_EQ(std::string(request.finalUrl), c.location) << c.name;
   }
   EXPECT_TRUE(server.Violations().empty()) << server.Violations()[0];
   EXPECT_TRUE(other.Violations().empty()) << other.Violations()[0];
@@ -265,7 +265,7 @@ TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
 TEST_F(TransferTest, NotModified) {
   server.Route("/page", testing_support::NotModifiedWhenAsked(Reply::Html("fresh")));
   const DateStamp since{1, 1, 2001, 0, 0, 0};
-  request.if_modified_since = &since;
+  request.ifModifiedSince = &since;
 
   EXPECT_EQ(Fetch(server.Url("/page")), TransferResult::NotModified);
   EXPECT_FALSE(FileExists(output.c_str())) << "a missing copy is not created";
@@ -289,7 +289,7 @@ TEST_F(TransferTest, PostAnsweredByRedirect) {
   const char body[] = "a=1&b=2";
   request.method = hmPost;
   request.body = body;
-  request.body_length = 7;
+  request.bodyLength = 7;
   ASSERT_EQ(Fetch(server.Url("/form")), TransferResult::Done);
   EXPECT_EQ(Output(), "thanks");
   EXPECT_EQ(request.method, hmPost) << "restored when the request is over";
@@ -306,9 +306,9 @@ TEST_F(TransferTest, PostAnsweredByRedirect) {
 TEST_F(TransferTest, ThroughAProxy) {
   TestHttpServer proxy;
   proxy.Route("/via-proxy", Reply::Html("proxied"));
-  request.use_proxy = true;
-  request.proxy_host = "127.0.0.1";
-  request.proxy_port = proxy.Port();
+  request.useProxy = true;
+  request.proxyHost = "127.0.0.1";
+  request.proxyPort = proxy.Port();
   ASSERT_EQ(Fetch(server.Url("/via-proxy")), TransferResult::Done);
   EXPECT_EQ(Output(), "proxied");
   EXPECT_EQ(server.RequestCount(), 0u);

@@ -25,7 +25,7 @@ class HttpsTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(testing_support::MakeTestCertificates(certs_dir.Path(), &certs, &error)) << error;
+    ASSERT_TRUE(testing_support::MakeTestCertificates(certsDir.Path(), &certs, &error)) << error;
     // "localhost" is known without asking any resolver.
     cache.Add("localhost", ::inet_addr("127.0.0.1"));
     harness.net.cache = &cache;
@@ -41,14 +41,14 @@ class HttpsTransferTest : public ::testing::Test {
   }
   TlsSettings TrustingTestCa() const {
     TlsSettings settings;
-    settings.ca_file = certs.ca;
+    settings.caFile = certs.ca;
     return settings;
   }
 
   TransferResult Fetch(const std::string& url) {
     url_ = url;
     request.url = url_.c_str();
-    request.output_path = output.c_str();
+    request.outputPath = output.c_str();
     StartTransfer(transfer, harness.net, request, &progress);
     return testing_support::RunTransfer(transfer);
   }
@@ -59,7 +59,7 @@ class HttpsTransferTest : public ::testing::Test {
   }
   std::string AccessLog() const { return testing_support::ReadWholeFile(nginx.Directory() / "access.log"); }
 
-  testing_support::ScratchDir certs_dir;
+  testing_support::ScratchDir certsDir;
   TestCertificates certs;
   testing_support::NetHarness harness;
   HostCache cache;
@@ -77,12 +77,12 @@ TEST_F(HttpsTransferTest, FetchesPagesRedirectsAndChallengesOverTls) {
   Serve(certs.good, TrustingTestCa());
   ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
   EXPECT_EQ(testing_support::ReadWholeFile(output), NginxServer::kIndexBody);
-  EXPECT_EQ(request.not_html, 0);
+  EXPECT_EQ(request.notHtml, 0);
 
   // The name is checked and sent as SNI, not only literal addresses.
-  const std::string by_name = "https://localhost:" + std::to_string(nginx.Port());
-  ASSERT_EQ(Fetch(by_name + "/moved"), TransferResult::Done) << Reason();
-  EXPECT_EQ(std::string(request.final_url), by_name + "/index.html") << "a relative redirect stays on https";
+  const std::string byName = "https://localhost:" + std::to_string(nginx.Port());
+  ASSERT_EQ(Fetch(byName + "/moved"), TransferResult::Done) << Reason();
+  EXPECT_EQ(std::string(request.finalUrl), byName + "/index.html") << "a relative redirect stays on https";
 
   request.user = NginxServer::kUser;
   request.password = NginxServer::kPassword;
@@ -97,7 +97,7 @@ TEST_F(HttpsTransferTest, RefusesCertificatesThatFailVerification) {
   struct Case {
     const char* name;
     std::string certificate;
-    bool trust_test_ca;
+    bool trustTestCa;
     TransferError error;
     std::string reason;
   };
@@ -106,7 +106,7 @@ TEST_F(HttpsTransferTest, RefusesCertificatesThatFailVerification) {
        "certificate not trusted: unable to get local issuer certificate"},
       {"expired", certs.expired, true, teCertificateUntrusted,
        "certificate not trusted: certificate has expired"},
-      {"another host", certs.other_host, true, teCertificateOtherHost,
+      {"another host", certs.otherHost, true, teCertificateOtherHost,
        "certificate is for another host: 127.0.0.1"},
   };
   for (const Case& c : cases) {
@@ -115,7 +115,7 @@ TEST_F(HttpsTransferTest, RefusesCertificatesThatFailVerification) {
     std::string error;
     ASSERT_TRUE(server.Start(&error, NginxListen{c.certificate, certs.key})) << error;
     TlsSocketIo io(SystemSocketIo());
-    ASSERT_EQ(io.Setup(c.trust_test_ca ? TrustingTestCa() : TlsSettings{}), TlsSetup::Ready);
+    ASSERT_EQ(io.Setup(c.trustTestCa ? TrustingTestCa() : TlsSettings{}), TlsSetup::Ready);
     harness.net.io = harness.net.tls = &io;
     EXPECT_EQ(Fetch(server.Url("/index.html")), TransferResult::Failed);
     EXPECT_EQ(transfer.error, c.error);
@@ -127,9 +127,9 @@ TEST_F(HttpsTransferTest, RefusesCertificatesThatFailVerification) {
 
 TEST_F(HttpsTransferTest, AcceptingUnverifiedCertificatesRemembersTheHost) {
   TlsSettings settings;
-  settings.accept_unverified = true;
+  settings.acceptUnverified = true;
   std::string noted;
-  tls.on_unverified = [&](const std::string& host, const std::string& reason) {
+  tls.onUnverified = [&](const std::string& host, const std::string& reason) {
     noted += host + ": " + reason;
   };
   Serve(certs.expired, settings);
@@ -142,9 +142,9 @@ TEST_F(HttpsTransferTest, AcceptingUnverifiedCertificatesRemembersTheHost) {
 
 TEST_F(HttpsTransferTest, CaFileThatIsNoCertificateIsReported) {
   TlsSettings settings;
-  settings.ca_file = dir.Write("not-a-cert.pem", "hello\n");
+  settings.caFile = dir.Write("not-a-cert.pem", "hello\n");
   EXPECT_EQ(tls.Setup(settings), TlsSetup::CaFileUnreadable);
-  settings.ca_file = dir / "missing.pem";
+  settings.caFile = dir / "missing.pem";
   EXPECT_EQ(tls.Setup(settings), TlsSetup::CaFileUnreadable);
 }
 
@@ -177,9 +177,9 @@ TEST_F(HttpsTransferTest, TunnelsThroughTheProxyWithConnect) {
   TinyproxyServer proxy;
   std::string error;
   ASSERT_TRUE(proxy.Start(&error)) << error;
-  request.use_proxy = true;
-  request.proxy_host = "127.0.0.1";
-  request.proxy_port = proxy.Port();
+  request.useProxy = true;
+  request.proxyHost = "127.0.0.1";
+  request.proxyPort = proxy.Port();
 
   ASSERT_EQ(Fetch(nginx.Url("/index.html")), TransferResult::Done) << Reason();
   EXPECT_EQ(testing_support::ReadWholeFile(output), NginxServer::kIndexBody);

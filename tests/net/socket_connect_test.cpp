@@ -21,9 +21,9 @@ using testing_support::StepUntilSettled;
 
 struct TimeoutCase {
   std::uint32_t timeout;
-  bool in_force;
+  bool inForce;
   std::uint32_t elapsed;
-  bool timed_out;
+  bool timedOut;
 };
 
 TEST(NetSettingsTest, TimedOutSinceComparesStrictlyAndOnlyWhenInForce) {
@@ -35,11 +35,11 @@ TEST(NetSettingsTest, TimedOutSinceComparesStrictlyAndOnlyWhenInForce) {
     NetSettings settings;
     FakeClock clock;
     settings.clock = &clock;
-    SetNetTimeout(settings, c.timeout, c.in_force);
+    SetNetTimeout(settings, c.timeout, c.inForce);
     std::uint32_t start = clock.now;
     clock.now += c.elapsed;
-    EXPECT_EQ(TimedOutSince(settings, start), c.timed_out)
-        << "timeout " << c.timeout << " in force " << c.in_force << " elapsed " << c.elapsed;
+    EXPECT_EQ(TimedOutSince(settings, start), c.timedOut)
+        << "timeout " << c.timeout << " in force " << c.inForce << " elapsed " << c.elapsed;
   }
 }
 
@@ -104,11 +104,11 @@ TEST_F(RealConnectTest, ConfigureSocketAppliesTheOptionTable) {
   int s = SystemSocketIo().Open(AF_INET);
   ASSERT_GE(s, 0);
   EXPECT_TRUE(ConfigureSocket(s));
-  linger hard_close{};
-  socklen_t length = sizeof hard_close;
-  ASSERT_EQ(::getsockopt(s, SOL_SOCKET, SO_LINGER, &hard_close, &length), 0);
-  EXPECT_EQ(hard_close.l_onoff, 1);
-  EXPECT_EQ(hard_close.l_linger, 0);
+  linger hardClose{};
+  socklen_t length = sizeof hardClose;
+  ASSERT_EQ(::getsockopt(s, SOL_SOCKET, SO_LINGER, &hardClose, &length), 0);
+  EXPECT_EQ(hardClose.l_onoff, 1);
+  EXPECT_EQ(hardClose.l_linger, 0);
   int value = -1;
   length = sizeof value;
   ::getsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, &length);
@@ -155,9 +155,9 @@ class FakeConnectTest : public ::testing::Test {
 TEST_F(FakeConnectTest, FillsThePeerAddressInNetworkOrder) {
   NetConnection connection;
   StartPending(connection);
-  EXPECT_EQ(io_.connected_to.sin_family, AF_INET);
-  EXPECT_EQ(ntohs(io_.connected_to.sin_port), 8080);
-  EXPECT_EQ(ntohl(io_.connected_to.sin_addr.s_addr), 0x0A010203u);
+  EXPECT_EQ(io_.connectedTo.sin_family, AF_INET);
+  EXPECT_EQ(ntohs(io_.connectedTo.sin_port), 8080);
+  EXPECT_EQ(ntohl(io_.connectedTo.sin_addr.s_addr), 0x0A010203u);
 }
 
 TEST_F(FakeConnectTest, PortsOutsideSixteenBitsFailWithoutConnecting) {
@@ -167,7 +167,7 @@ TEST_F(FakeConnectTest, PortsOutsideSixteenBitsFailWithoutConnecting) {
     StepResult result = StepResult::Again;
     for (int i = 0; i < 3 && result == StepResult::Again; ++i) result = ConnectStep(connection);
     EXPECT_EQ(result, StepResult::Failed) << port;
-    EXPECT_EQ(io_.connected_to.sin_port, 0) << port << ": nothing was connected to";
+    EXPECT_EQ(io_.connectedTo.sin_port, 0) << port << ": nothing was connected to";
   }
 }
 
@@ -194,27 +194,27 @@ TEST_F(FakeConnectTest, WritableWithAPendingErrorIsAFailure) {
   NetConnection connection;
   StartPending(connection);
   io_.writable = 1;
-  io_.connect_failed = true;
+  io_.connectFailed = true;
   EXPECT_EQ(ConnectStep(connection), StepResult::Failed);
   EXPECT_THAT(io_.closed, ::testing::ElementsAre(42));
 }
 
 TEST_F(FakeConnectTest, SocketCreationFailureIsRetriedUntilCancelled) {
-  io_.open_failures = 2;
+  io_.openFailures = 2;
   NetConnection connection;
   StartConnect(connection, net_, "10.1.2.3", 80, nullptr);
   EXPECT_EQ(ConnectStep(connection), StepResult::Again);  // resolved
   EXPECT_EQ(ConnectStep(connection), StepResult::Again);
   EXPECT_EQ(ConnectStep(connection), StepResult::Again);
   EXPECT_EQ(connection.state, csCreating);
-  io_.open_failures = 1;
+  io_.openFailures = 1;
   SetNetCancel(settings_, true);
   EXPECT_EQ(ConnectStep(connection), StepResult::Failed);
   EXPECT_TRUE(io_.closed.empty());
 }
 
 TEST_F(FakeConnectTest, OptionFailureFailsTheConnectionAndClosesTheSocket) {
-  io_.configure_ok = false;
+  io_.configureOk = false;
   NetConnection connection;
   StartConnect(connection, net_, "10.1.2.3", 80, nullptr);
   EXPECT_EQ(ConnectStep(connection), StepResult::Again);
@@ -223,14 +223,14 @@ TEST_F(FakeConnectTest, OptionFailureFailsTheConnectionAndClosesTheSocket) {
 }
 
 TEST_F(FakeConnectTest, ImmediateConnectAndImmediateRefusal) {
-  io_.connect_outcome = coConnected;
+  io_.connectOutcome = coConnected;
   NetConnection connected;
   StartConnect(connected, net_, "10.1.2.3", 80, nullptr);
   ASSERT_EQ(ConnectStep(connected), StepResult::Again);  // resolved
   EXPECT_EQ(ConnectStep(connected), StepResult::Complete);
-  EXPECT_STREQ(connected.peer_text, "10.1.2.3");
+  EXPECT_STREQ(connected.peerText, "10.1.2.3");
 
-  io_.connect_outcome = coFailed;
+  io_.connectOutcome = coFailed;
   NetConnection refused;
   StartConnect(refused, net_, "10.1.2.3", 80, nullptr);
   ASSERT_EQ(ConnectStep(refused), StepResult::Again);  // resolved

@@ -29,7 +29,7 @@ class LoopbackStepTest : public ::testing::Test {
     ASSERT_EQ(StepUntilSettled([&] { return ConnectStep(connection_); }), StepResult::Complete);
     peer_ = listener_.Accept();
     ASSERT_GE(peer_, 0);
-    last_activity_ = clock_.now;
+    lastActivity_ = clock_.now;
   }
   void TearDown() override { ClosePeer(); }
 
@@ -40,7 +40,7 @@ class LoopbackStepTest : public ::testing::Test {
 
   StepResult HeaderStep() {
     return ReceiveHeaderStep(net_, connection_.socket, header_, sizeof header_, seen_, kReceivePiece,
-                             testing_support::FindCrlfCrlf, last_activity_);
+                             testing_support::FindCrlfCrlf, lastActivity_);
   }
 
   // Reads what is left on our socket until the peer has closed.
@@ -53,7 +53,7 @@ class LoopbackStepTest : public ::testing::Test {
       filled = 0;
       const StepResult r = StepUntilSettled([&] {
         const StepResult step = ReceiveStep(net_, connection_.socket, buffer, sizeof buffer, filled,
-                                            kReceivePiece, last_activity_);
+                                            kReceivePiece, lastActivity_);
         return filled > 0 && step == StepResult::Again ? StepResult::Complete : step;
       });
       body.append(buffer, static_cast<std::size_t>(filled));
@@ -69,7 +69,7 @@ class LoopbackStepTest : public ::testing::Test {
   int peer_ = -1;
   char header_[4096];
   int seen_ = 0;
-  std::uint32_t last_activity_ = 0;
+  std::uint32_t lastActivity_ = 0;
 };
 
 TEST_F(LoopbackStepTest, HeaderInPiecesIsFoundAtTheLastPieceAndLeavesTheBody) {
@@ -120,18 +120,18 @@ TEST_F(LoopbackStepTest, ReceiveStepFillsToTheLimitThenReportsTheClose) {
   char buffer[16];
   int filled = 0;
   EXPECT_EQ(StepUntilSettled([&] {
-              return ReceiveStep(net_, connection_.socket, buffer, 4, filled, kReceivePiece, last_activity_);
+              return ReceiveStep(net_, connection_.socket, buffer, 4, filled, kReceivePiece, lastActivity_);
             }),
             StepResult::Complete);
   EXPECT_EQ(std::string(buffer, 4), "0123");
   // A full buffer is complete at once, without touching the socket.
-  EXPECT_EQ(ReceiveStep(net_, connection_.socket, buffer, 4, filled, kReceivePiece, last_activity_),
+  EXPECT_EQ(ReceiveStep(net_, connection_.socket, buffer, 4, filled, kReceivePiece, lastActivity_),
             StepResult::Complete);
   filled = 0;
   ClosePeer();
   const StepResult r = StepUntilSettled([&] {
     const StepResult step =
-        ReceiveStep(net_, connection_.socket, buffer, 16, filled, kReceivePiece, last_activity_);
+        ReceiveStep(net_, connection_.socket, buffer, 16, filled, kReceivePiece, lastActivity_);
     return step == StepResult::Complete ? StepResult::Again : step;
   });
   EXPECT_EQ(r, StepResult::PeerClosed);
@@ -142,7 +142,7 @@ TEST_F(LoopbackStepTest, SendWaitsForAPeerThatDoesNotReadAndThenCompletes) {
   const std::string request(2000000, 'r');
   int sent = 0;
   const StepResult first = SendStep(net_, connection_.socket, request.data(),
-                                    static_cast<int>(request.size()), sent, kSendPiece, last_activity_);
+                                    static_cast<int>(request.size()), sent, kSendPiece, lastActivity_);
   // Far more than the socket buffers hold: the step stops when they are full.
   EXPECT_EQ(first, StepResult::Again);
   EXPECT_GT(sent, 0);
@@ -154,7 +154,7 @@ TEST_F(LoopbackStepTest, SendWaitsForAPeerThatDoesNotReadAndThenCompletes) {
     ssize_t n = ::recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
     r = SendStep(net_, connection_.socket, request.data(), static_cast<int>(request.size()), sent, kSendPiece,
-                 last_activity_);
+                 lastActivity_);
     if (n <= 0) ::poll(nullptr, 0, 1);
   }
   EXPECT_EQ(r, StepResult::Complete);
@@ -173,7 +173,7 @@ TEST_F(LoopbackStepTest, SendToAPeerThatHasGoneFailsWithoutASignal) {
   int sent = 0;
   const StepResult r = StepUntilSettled([&] {
     return SendStep(net_, connection_.socket, request.data(), static_cast<int>(request.size()), sent,
-                    kSendPiece, last_activity_);
+                    kSendPiece, lastActivity_);
   });
   EXPECT_EQ(r, StepResult::Failed);  // and the process is still here: no SIGPIPE
 }
@@ -185,9 +185,9 @@ TEST_F(LoopbackStepTest, EveryStepFailsOnceCancelled) {
   int filled = 0;
   int sent = 0;
   EXPECT_EQ(HeaderStep(), StepResult::Failed);
-  EXPECT_EQ(ReceiveStep(net_, connection_.socket, buffer, 16, filled, kReceivePiece, last_activity_),
+  EXPECT_EQ(ReceiveStep(net_, connection_.socket, buffer, 16, filled, kReceivePiece, lastActivity_),
             StepResult::Failed);
-  EXPECT_EQ(SendStep(net_, connection_.socket, "x", 1, sent, kSendPiece, last_activity_), StepResult::Failed);
+  EXPECT_EQ(SendStep(net_, connection_.socket, "x", 1, sent, kSendPiece, lastActivity_), StepResult::Failed);
   EXPECT_EQ(sent, 0);
 }
 
@@ -195,8 +195,8 @@ TEST(FakeHeaderTest, SocketErrorsAndShortTakesFailTheHeaderStep) {
   struct Case {
     const char* name;
     int readable;
-    bool receive_error;
-    long take_limit;
+    bool receiveError;
+    long takeLimit;
     StepResult expected;
   } cases[] = {
       {"poll error", -1, false, -1, StepResult::Failed},
@@ -211,8 +211,8 @@ TEST(FakeHeaderTest, SocketErrorsAndShortTakesFailTheHeaderStep) {
     settings.clock = &clock;
     testing_support::FakeSocketIo io;
     io.readable = c.readable;
-    io.receive_error = c.receive_error;
-    io.take_limit = c.take_limit;
+    io.receiveError = c.receiveError;
+    io.takeLimit = c.takeLimit;
     io.incoming = "HTTP/1.0 200 OK\r\n\r\nbody";
     NetContext net{&settings, &io, nullptr, nullptr};
     char buffer[64];
@@ -229,9 +229,9 @@ TEST(FakeHeaderTest, SocketErrorsAndShortTakesFailTheHeaderStep) {
   }
 }
 
-int finder_calls = 0;
+int finderCalls = 0;
 int CountingFinder(const char* bytes, int count) {
-  ++finder_calls;
+  ++finderCalls;
   return testing_support::FindCrlfCrlf(bytes, count);
 }
 
@@ -248,13 +248,13 @@ TEST(FakeHeaderTest, WaitingBytesAreSearchedOnlyWhenMoreHaveArrived) {
   char buffer[64];
   int seen = 0;
   std::uint32_t last = clock.now;
-  finder_calls = 0;
+  finderCalls = 0;
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last),
               StepResult::Again);
   }
-  EXPECT_EQ(finder_calls, 1);
-  io.peer_shut_down = true;
+  EXPECT_EQ(finderCalls, 1);
+  io.peerShutDown = true;
   EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last),
             StepResult::PeerClosed)
       << "the close is still seen without a new search";
@@ -262,9 +262,9 @@ TEST(FakeHeaderTest, WaitingBytesAreSearchedOnlyWhenMoreHaveArrived) {
 
   // The rest of the header and the close land between the peek and the
   // question whether the peer closed: the header is still read whole.
-  io.peer_shut_down = false;
+  io.peerShutDown = false;
   io.incoming = "HTTP/1.0 200 OK\r\n";
-  io.arrives_with_close = "A: 1\r\n\r\nbody";
+  io.arrivesWithClose = "A: 1\r\n\r\nbody";
   seen = 0;
   EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last),
             StepResult::Again);
@@ -273,7 +273,7 @@ TEST(FakeHeaderTest, WaitingBytesAreSearchedOnlyWhenMoreHaveArrived) {
   EXPECT_STREQ(buffer, "HTTP/1.0 200 OK\r\nA: 1\r\n\r\n");
   EXPECT_EQ(io.incoming, "body");
 
-  io.peer_shut_down = false;
+  io.peerShutDown = false;
   io.incoming = "HTTP/1.0 200 OK\r\n";
   seen = 0;
   EXPECT_EQ(ReceiveHeaderStep(net, 7, buffer, sizeof buffer, seen, kReceivePiece, CountingFinder, last),
@@ -296,17 +296,17 @@ TEST(FakeSendTest, SendsInPiecesAsFarAsTheSocketAccepts) {
 
   int sent = 0;
   EXPECT_EQ(SendStep(net, 7, request.data(), 1300, sent, kSendPiece, last), StepResult::Complete);
-  EXPECT_THAT(io.send_sizes, ::testing::ElementsAre(512, 512, 276));
+  EXPECT_THAT(io.sendSizes, ::testing::ElementsAre(512, 512, 276));
 
   // A socket that takes 700 bytes and then is full: two calls.
-  io.send_sizes.clear();
-  io.send_budget = 700;
+  io.sendSizes.clear();
+  io.sendBudget = 700;
   sent = 0;
   EXPECT_EQ(SendStep(net, 7, request.data(), 1300, sent, kSendPiece, last), StepResult::Again);
   EXPECT_EQ(sent, 700);
-  io.send_budget = -1;
+  io.sendBudget = -1;
   EXPECT_EQ(SendStep(net, 7, request.data(), 1300, sent, kSendPiece, last), StepResult::Complete);
-  EXPECT_THAT(io.send_sizes, ::testing::ElementsAre(512, 188, 512, 88));
+  EXPECT_THAT(io.sendSizes, ::testing::ElementsAre(512, 188, 512, 88));
   EXPECT_EQ(io.sent.size(), 2600u);
 }
 

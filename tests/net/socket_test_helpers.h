@@ -101,63 +101,63 @@ inline int FindCrlfCrlf(const char* bytes, int count) {
 class FakeSocketIo final : public SocketIo {
  public:
   int Open(int family) override {
-    opened_family = family;
-    return open_failures > 0 ? (--open_failures, kNoSocket) : next_socket;
+    openedFamily = family;
+    return openFailures > 0 ? (--openFailures, kNoSocket) : nextSocket;
   }
-  bool Configure(int) override { return configure_ok; }
+  bool Configure(int) override { return configureOk; }
   bool SetNonBlocking(int) override { return true; }
   ConnectOutcome Connect(int, const sockaddr* peer, socklen_t length) override {
-    if (peer->sa_family == AF_INET && length == sizeof connected_to) std::memcpy(&connected_to, peer, length);
-    return connect_outcome;
+    if (peer->sa_family == AF_INET && length == sizeof connectedTo) std::memcpy(&connectedTo, peer, length);
+    return connectOutcome;
   }
-  bool ConnectFailed(int) override { return connect_failed; }
+  bool ConnectFailed(int) override { return connectFailed; }
   int PollReadable(int) override { return readable; }
   int PollWritable(int) override { return writable; }
   bool PeerShutDown(int) override {
-    if (!arrives_with_close.empty()) {
-      incoming += arrives_with_close;
-      arrives_with_close.clear();
-      peer_shut_down = true;
+    if (!arrivesWithClose.empty()) {
+      incoming += arrivesWithClose;
+      arrivesWithClose.clear();
+      peerShutDown = true;
     }
-    return peer_shut_down;
+    return peerShutDown;
   }
   long Send(int, const char* data, long length) override {
     long n = length;
-    if (send_budget >= 0 && n > send_budget) n = send_budget;
+    if (sendBudget >= 0 && n > sendBudget) n = sendBudget;
     if (n <= 0) return kIoWouldBlock;
-    if (send_budget >= 0) send_budget -= n;
-    send_sizes.push_back(n);
+    if (sendBudget >= 0) sendBudget -= n;
+    sendSizes.push_back(n);
     sent.append(data, static_cast<std::size_t>(n));
     return n;
   }
   long Receive(int, char* buffer, long length, bool peek) override {
-    if (receive_error) return kIoError;
+    if (receiveError) return kIoError;
     long n = std::min(length, static_cast<long>(incoming.size()));
-    if (!peek && take_limit >= 0) n = std::min(n, take_limit);
-    if (n == 0) return peer_shut_down ? 0 : kIoWouldBlock;
+    if (!peek && takeLimit >= 0) n = std::min(n, takeLimit);
+    if (n == 0) return peerShutDown ? 0 : kIoWouldBlock;
     std::memcpy(buffer, incoming.data(), static_cast<std::size_t>(n));
     if (!peek) incoming.erase(0, static_cast<std::size_t>(n));
     return n;
   }
   void Close(int socket) override { closed.push_back(socket); }
 
-  int next_socket = 42;
-  int opened_family = AF_UNSPEC;
-  int open_failures = 0;
-  bool configure_ok = true;
-  ConnectOutcome connect_outcome = coInProgress;
-  bool connect_failed = false;
+  int nextSocket = 42;
+  int openedFamily = AF_UNSPEC;
+  int openFailures = 0;
+  bool configureOk = true;
+  ConnectOutcome connectOutcome = coInProgress;
+  bool connectFailed = false;
   int readable = 0;
   int writable = 0;
-  bool peer_shut_down = false;
+  bool peerShutDown = false;
   std::string incoming;  // bytes waiting to be received
   // Bytes the peer sends and then closes, just as the step asks about the close.
-  std::string arrives_with_close;
-  bool receive_error = false;
-  long take_limit = -1;   // most bytes one plain receive hands over; -1 no limit
-  long send_budget = -1;  // bytes accepted before the socket is full; -1 unlimited
-  sockaddr_in connected_to{};
-  std::vector<long> send_sizes;
+  std::string arrivesWithClose;
+  bool receiveError = false;
+  long takeLimit = -1;   // most bytes one plain receive hands over; -1 no limit
+  long sendBudget = -1;  // bytes accepted before the socket is full; -1 unlimited
+  sockaddr_in connectedTo{};
+  std::vector<long> sendSizes;
   std::string sent;
   std::vector<int> closed;
 };

@@ -91,7 +91,8 @@ class NginxSiteServer {
         << " scgi_temp_path " << work << "/scgi;\n"
         << " types { text/html htm html; image/gif gif; text/css css; application/javascript js mjs;"
         << " image/png png; image/svg+xml svg; image/webp webp; image/x-icon ico; font/woff2 woff2;"
-        << " video/webm webm; audio/ogg ogg; text/vtt vtt; }\n"
+        << " video/webm webm; video/mp4 mp4; audio/ogg ogg opus; text/vtt vtt;"
+        << " application/manifest+json webmanifest; }\n"
         << " default_type application/octet-stream;\n"
         << " server { listen 127.0.0.1:" << port << "; root " << root << "; }\n}\n";
     std::string prefixArg = work + "/";

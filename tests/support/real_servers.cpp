@@ -147,10 +147,10 @@ bool NginxServer::Start(std::string* error, const NginxListen& listen) {
   scheme_ = tls ? "https" : "http";
   ipv6_ = listen.ipv6;
   const std::string address = listen.ipv6 ? "[::1]:" : "127.0.0.1:";
-  const std::string tls_lines = tls ? "    ssl_certificate " + listen.certificate +
-                                          ";\n    ssl_certificate_key " + listen.key +
-                                          ";\n    ssl_protocols TLSv1.2 TLSv1.3;\n"
-                                    : "";
+  const std::string tlsLines = tls ? "    ssl_certificate " + listen.certificate +
+                                         ";\n    ssl_certificate_key " + listen.key +
+                                         ";\n    ssl_protocols TLSv1.2 TLSv1.3;\n"
+                                   : "";
   dir_.Write("www/index.html", kIndexBody);
   dir_.Write("www/page.txt", "plain text\n");
   dir_.Write("www/private/secret.html", kSecretBody);
@@ -195,7 +195,7 @@ bool NginxServer::Start(std::string* error, const NginxListen& listen) {
                        "  if_modified_since before;\n"
                        "  server {\n"
                        "    listen " +
-                       address + p + (tls ? " ssl" : "") + ";\n" + tls_lines + "    root " + d +
+                       address + p + (tls ? " ssl" : "") + ";\n" + tlsLines + "    root " + d +
                        "/www;\n"
                        "    location /private/ {\n"
                        "      auth_basic \"test\";\n"

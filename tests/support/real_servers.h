@@ -30,15 +30,15 @@ class RealServer {
   void Stop();
 
  protected:
-  // Writes the configuration for port (config_for), starts the program and
+  // Writes the configuration for port (configFor), starts the program and
   // waits until it accepts connections. A few ports are tried, since a free
   // port can be taken between choosing it and the server binding it.
   template <typename ConfigFor>
-  bool Launch(const std::string& program, ConfigFor config_for, std::string* error) {
+  bool Launch(const std::string& program, ConfigFor configFor, std::string* error) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       port_ = FreeLoopbackPort();
       if (port_ <= 0) break;
-      if (StartProcess(program, config_for(port_), error)) return true;
+      if (StartProcess(program, configFor(port_), error)) return true;
     }
     return false;
   }

@@ -33,10 +33,10 @@ bool AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
   return added;
 }
 
-// A certificate for subject_cn, valid from start to end (seconds from now),
-// signed by issuer_key; a self-signed one when issuer is null.
-Cert MakeCertificate(EVP_PKEY* key, const char* subject_cn, long serial, long start, long end, X509* issuer,
-                     EVP_PKEY* issuer_key, const char* names) {
+// A certificate for subjectCn, valid from start to end (seconds from now),
+// signed by issuerKey; a self-signed one when issuer is null.
+Cert MakeCertificate(EVP_PKEY* key, const char* subjectCn, long serial, long start, long end, X509* issuer,
+                     EVP_PKEY* issuerKey, const char* names) {
   Cert cert(X509_new());
   if (!cert) return nullptr;
   X509* x = cert.get();
@@ -46,7 +46,7 @@ Cert MakeCertificate(EVP_PKEY* key, const char* subject_cn, long serial, long st
   X509_gmtime_adj(X509_getm_notAfter(x), end);
   X509_set_pubkey(x, key);
   X509_NAME* name = X509_get_subject_name(x);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(subject_cn), -1,
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(subjectCn), -1,
                              -1, 0);
   X509* signer = issuer != nullptr ? issuer : x;
   X509_set_issuer_name(x, X509_get_subject_name(signer));
@@ -60,7 +60,7 @@ Cert MakeCertificate(EVP_PKEY* key, const char* subject_cn, long serial, long st
     ok &= AddExtension(x, signer, NID_subject_alt_name, names);
     ok &= AddExtension(x, signer, NID_ext_key_usage, "serverAuth");
   }
-  if (!ok || X509_sign(x, issuer_key, EVP_sha256()) == 0) return nullptr;
+  if (!ok || X509_sign(x, issuerKey, EVP_sha256()) == 0) return nullptr;
   return cert;
 }
 
@@ -76,25 +76,24 @@ bool WritePem(const std::string& path, X509* cert, EVP_PKEY* key) {
 }  // namespace
 
 bool MakeTestCertificates(const std::string& directory, TestCertificates* out, std::string* error) {
-  Key ca_key(EVP_EC_gen("P-256"));
-  Key server_key(EVP_EC_gen("P-256"));
-  if (!ca_key || !server_key) {
+  Key caKey(EVP_EC_gen("P-256"));
+  Key serverKey(EVP_EC_gen("P-256"));
+  if (!caKey || !serverKey) {
     *error = "no EC key";
     return false;
   }
   const char* loopback = "DNS:localhost,IP:127.0.0.1,IP:::1";
-  Cert ca =
-      MakeCertificate(ca_key.get(), "Quorvalen Test CA", 1, -kDay, 30 * kDay, nullptr, ca_key.get(), "");
+  Cert ca = MakeCertificate(caKey.get(), "Quorvalen Test CA", 1, -kDay, 30 * kDay, nullptr, caKey.get(), "");
   if (!ca) {
     *error = "the CA certificate was refused";
     return false;
   }
   X509* issuer = ca.get();
-  EVP_PKEY* signer = ca_key.get();
-  Cert good = MakeCertificate(server_key.get(), "localhost", 2, -kDay, 30 * kDay, issuer, signer, loopback);
+  EVP_PKEY* signer = caKey.get();
+  Cert good = MakeCertificate(serverKey.get(), "localhost", 2, -kDay, 30 * kDay, issuer, signer, loopback);
   Cert expired =
-      MakeCertificate(server_key.get(), "localhost", 3, -10 * kDay, -kDay, issuer, signer, loopback);
-  Cert other = MakeCertificate(server_key.get(), "other.invalid", 4, -kDay, 30 * kDay, issuer, signer,
+      MakeCertificate(serverKey.get(), "localhost", 3, -10 * kDay, -kDay, issuer, signer, loopback);
+  Cert other = MakeCertificate(serverKey.get(), "other.invalid", 4, -kDay, 30 * kDay, issuer, signer,
                                "DNS:other.invalid");
   if (!good || !expired || !other) {
     *error = "a server certificate was refused";
@@ -104,10 +103,10 @@ bool MakeTestCertificates(const std::string& directory, TestCertificates* out, s
   out->key = directory + "/key.pem";
   out->good = directory + "/good.pem";
   out->expired = directory + "/expired.pem";
-  out->other_host = directory + "/other.pem";
-  if (!WritePem(out->ca, ca.get(), nullptr) || !WritePem(out->key, nullptr, server_key.get()) ||
+  out->otherHost = directory + "/other.pem";
+  if (!WritePem(out->ca, ca.get(), nullptr) || !WritePem(out->key, nullptr, serverKey.get()) ||
       !WritePem(out->good, good.get(), nullptr) || !WritePem(out->expired, expired.get(), nullptr) ||
-      !WritePem(out->other_host, other.get(), nullptr)) {
+      !WritePem(out->otherHost, other.get(), nullptr)) {
     *error = "cannot write the certificates into " + directory;
     return false;
   }

@@ -7,11 +7,11 @@
 namespace qvl::testing_support {
 
 struct TestCertificates {
-  std::string ca;          // the authority's certificate (PEM), for a CA file
-  std::string key;         // the one private key of every server certificate
-  std::string good;        // localhost, 127.0.0.1 and ::1; valid now
-  std::string expired;     // the same names; its time ended yesterday
-  std::string other_host;  // only other.invalid
+  std::string ca;         // the authority's certificate (PEM), for a CA file
+  std::string key;        // the one private key of every server certificate
+  std::string good;       // localhost, 127.0.0.1 and ::1; valid now
+  std::string expired;    // the same names; its time ended yesterday
+  std::string otherHost;  // only other.invalid
 };
 
 // Writes ca.pem, key.pem, good.pem, expired.pem and other.pem into

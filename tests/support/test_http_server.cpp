@@ -80,9 +80,8 @@ std::string ReceivedRequest::Header(const std::string& name) const {
   const std::size_t end = HeaderEnd(text);
   while (pos != std::string::npos && pos + 1 < end) {
     const std::size_t start = pos + 1;
-    const std::size_t line_end = text.find('\n', start);
-    std::string line =
-        text.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+    const std::size_t lineEnd = text.find('\n', start);
+    std::string line = text.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t colon = line.find(':');
     if (colon != std::string::npos && SameNoCase(line.substr(0, colon), name)) {
@@ -90,7 +89,7 @@ std::string ReceivedRequest::Header(const std::string& name) const {
       while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
       return line.substr(v);
     }
-    pos = line_end;
+    pos = lineEnd;
   }
   return "";
 }
@@ -100,12 +99,12 @@ bool ReceivedRequest::HasHeader(const std::string& name) const {
   std::size_t pos = text.find('\n');
   while (pos != std::string::npos && pos + 1 < end) {
     const std::size_t colon = text.find(':', pos + 1);
-    const std::size_t line_end = text.find('\n', pos + 1);
-    if (colon != std::string::npos && colon < line_end &&
+    const std::size_t lineEnd = text.find('\n', pos + 1);
+    if (colon != std::string::npos && colon < lineEnd &&
         SameNoCase(text.substr(pos + 1, colon - pos - 1), name)) {
       return true;
     }
-    pos = line_end;
+    pos = lineEnd;
   }
   return false;
 }
@@ -113,12 +112,12 @@ bool ReceivedRequest::HasHeader(const std::string& name) const {
 Reply Reply::Status(int code, const std::vector<std::pair<std::string, std::string>>& headers,
                     const std::string& body) {
   std::string text = "HTTP/1.0 " + std::to_string(code) + " " + ReasonPhrase(code) + "\r\n";
-  bool has_length = false;
+  bool hasLength = false;
   for (const auto& [name, value] : headers) {
     text += name + ": " + value + "\r\n";
-    has_length = has_length || SameNoCase(name, "Content-Length");
+    hasLength = hasLength || SameNoCase(name, "Content-Length");
   }
-  if (!has_length) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  if (!hasLength) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   text += "\r\n" + body;
   return Raw(std::move(text));
 }
@@ -181,11 +180,11 @@ Handler NotModifiedWhenAsked(Reply fresh) {
   };
 }
 
-TestHttpServer::TestHttpServer(const char* bind_address) : address_(bind_address) {
+TestHttpServer::TestHttpServer(const char* bindAddress) : address_(bindAddress) {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  ::inet_pton(AF_INET, bind_address, &address.sin_addr);
+  ::inet_pton(AF_INET, bindAddress, &address.sin_addr);
   address.sin_port = 0;
   socklen_t length = sizeof address;
   if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -220,7 +219,7 @@ void TestHttpServer::Route(const std::string& path, Reply reply) {
 
 void TestHttpServer::ForbidAuthorization(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  forbid_authorization_.push_back(path);
+  forbidAuthorization_.push_back(path);
 }
 
 std::vector<ReceivedRequest> TestHttpServer::Requests() const {
@@ -246,7 +245,7 @@ void TestHttpServer::AcceptLoop() {
     if (socket < 0) continue;
     const int connection = ++accepted_;
     const int open = ++open_;
-    for (int most = most_open_.load(); open > most && !most_open_.compare_exchange_weak(most, open);) {
+    for (int most = mostOpen_.load(); open > most && !mostOpen_.compare_exchange_weak(most, open);) {
     }
     ReapFinished();
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -274,12 +273,12 @@ void TestHttpServer::ReapFinished() {
 
 bool TestHttpServer::ReadRequest(int socket, ReceivedRequest& request) {
   std::string data;
-  std::size_t header_end = std::string::npos;
+  std::size_t headerEnd = std::string::npos;
   std::size_t wanted = 0;
   char buffer[8192];
   int waited = 0;
   while (!stopping_ && waited < kRequestWaitMs) {
-    if (header_end != std::string::npos && data.size() >= wanted) break;
+    if (headerEnd != std::string::npos && data.size() >= wanted) break;
     pollfd p{socket, POLLIN, 0};
     const int ready = ::poll(&p, 1, kPollMs);
     if (ready == 0) {
@@ -289,17 +288,17 @@ bool TestHttpServer::ReadRequest(int socket, ReceivedRequest& request) {
     const ssize_t n = ready < 0 ? -1 : ::recv(socket, buffer, sizeof buffer, 0);
     if (n <= 0) return false;
     data.append(buffer, static_cast<std::size_t>(n));
-    if (header_end == std::string::npos && (header_end = HeaderEnd(data)) != std::string::npos) {
-      request.text = data.substr(0, header_end);
-      wanted = header_end + static_cast<std::size_t>(std::atol(request.Header("Content-Length").c_str()));
+    if (headerEnd == std::string::npos && (headerEnd = HeaderEnd(data)) != std::string::npos) {
+      request.text = data.substr(0, headerEnd);
+      wanted = headerEnd + static_cast<std::size_t>(std::atol(request.Header("Content-Length").c_str()));
     }
   }
-  if (header_end == std::string::npos || data.size() < wanted) return false;
+  if (headerEnd == std::string::npos || data.size() < wanted) return false;
   request.text = data.substr(0, wanted);
-  request.body = data.substr(header_end, wanted - header_end);
+  request.body = data.substr(headerEnd, wanted - headerEnd);
   const std::size_t space1 = data.find(' ');
   const std::size_t space2 = data.find(' ', space1 + 1);
-  if (space1 == std::string::npos || space2 == std::string::npos || space2 > header_end) return true;
+  if (space1 == std::string::npos || space2 == std::string::npos || space2 > headerEnd) return true;
   request.method = data.substr(0, space1);
   request.target = data.substr(space1 + 1, space2 - space1 - 1);
   request.path = request.target;
@@ -315,7 +314,7 @@ Reply TestHttpServer::Answer(const ReceivedRequest& request) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(request);
-    for (const std::string& path : forbid_authorization_) {
+    for (const std::string& path : forbidAuthorization_) {
       if ((path == request.target || path == request.path) && request.HasHeader("Authorization")) {
         violations_.push_back("Authorization sent to " + request.target);
         return Reply::Status(400, {}, "credentials not wanted here");
@@ -344,8 +343,8 @@ void TestHttpServer::Serve(int socket, int connection) {
   while (ReadRequest(socket, request)) {
     Reply reply = Answer(request);
     const bool keep =
-        keep_alive_ && !reply.close_after && !reply.pieces.empty() && reply.ending == Reply::Ending::kClose;
-    if (keep_alive_ && !reply.pieces.empty() && reply.pieces[0].bytes.rfind("HTTP/1.0 ", 0) == 0) {
+        keepAlive_ && !reply.close_after && !reply.pieces.empty() && reply.ending == Reply::Ending::kClose;
+    if (keepAlive_ && !reply.pieces.empty() && reply.pieces[0].bytes.rfind("HTTP/1.0 ", 0) == 0) {
       reply.pieces[0].bytes[7] = '1';
     }
     Send(socket, reply);

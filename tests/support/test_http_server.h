@@ -96,11 +96,11 @@ class TestHttpServer {
   std::vector<std::string> Violations() const;
   int ConnectionsAccepted() const { return accepted_.load(); }
   // The most connections that were open at once.
-  int MostOpenAtOnce() const { return most_open_.load(); }
+  int MostOpenAtOnce() const { return mostOpen_.load(); }
   // Serves request after request on a connection, as an HTTP/1.1 server
   // does: replies say HTTP/1.1, and a connection closes only after a
   // Hangup, a reply marked CloseAfter, or when the client closes it.
-  void SetKeepAlive(bool on) { keep_alive_ = on; }
+  void SetKeepAlive(bool on) { keepAlive_ = on; }
 
  private:
   struct Connection {
@@ -120,12 +120,12 @@ class TestHttpServer {
   std::atomic<bool> stopping_{false};
   std::atomic<int> accepted_{0};
   std::atomic<int> open_{0};
-  std::atomic<int> most_open_{0};
-  std::atomic<bool> keep_alive_{false};
+  std::atomic<int> mostOpen_{0};
+  std::atomic<bool> keepAlive_{false};
   std::thread acceptor_;
   mutable std::mutex mutex_;
   std::map<std::string, Handler> routes_;
-  std::vector<std::string> forbid_authorization_;
+  std::vector<std::string> forbidAuthorization_;
   std::vector<ReceivedRequest> requests_;
   std::vector<std::string> violations_;
   std::vector<Connection> connections_;
