@@ -266,13 +266,17 @@ void CliCrawlHost::PrintEndReport(const std::string& logPath, const CrawlLinkReg
   std::fprintf(out_, "%d addresses: %d fetched, %d fresh, %d failed, %d not modified\n", tally_.Total(),
                tally_.fetched, tally_.fresh, tally_.failed, tally_.notModified);
   if (tally_.failed == 0) return std::fflush(out_), void();
+  // A log the disk refused was removed, and that was said: point at it only
+  // when it is there.
+  const bool logKept = ::access(logPath.c_str(), F_OK) == 0;
   if (mode_ == DisplayMode::Live) {
     std::fprintf(out_, "Failed:\n");
     for (const auto& line : failureLines_) std::fprintf(out_, "  %s\n", line.c_str());
     const int more = tally_.failed - static_cast<int>(failureLines_.size());
-    if (more > 0) std::fprintf(out_, "  and %d more in %s\n", more, logPath.c_str());
+    if (more > 0 && logKept) std::fprintf(out_, "  and %d more in %s\n", more, logPath.c_str());
+    if (more > 0 && !logKept) std::fprintf(out_, "  and %d more\n", more);
   }
-  PrintSentence("The failures and their reasons are in " + logPath);
+  if (logKept) PrintSentence("The failures and their reasons are in " + logPath);
   if (broken.links > 0) {
     PrintSentence(Counted(broken.links, "link", "links") + " in " + Counted(broken.pages, "page", "pages") +
                   (broken.links == 1 ? " leads" : " lead") + " to " +

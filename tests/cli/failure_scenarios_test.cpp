@@ -504,6 +504,8 @@ const Row kRows[] = {
        const std::string index = Contents(full + "/127.0.0.1.htm"), log = Contents(full + "/127.0.0.1.log");
        if (!index.empty() && !index.ends_with("</html>\n")) problems.push_back("the index page is cut");
        if (!log.empty() && !log.ends_with("collected\n")) problems.push_back("the log is cut");
+       if (!fs::exists(full + "/127.0.0.1.log") && mirror.out.find("127.0.0.1.log") != std::string::npos)
+         problems.push_back("the summary points at a log that is not there");
        std::system(("umount " + full).c_str());
        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
      }},
@@ -536,6 +538,12 @@ const Row kRows[] = {
        EXPECT_EQ(t.Stored("/a.htm", "a"), old);
        EXPECT_FALSE(fs::exists(t.Dir("a") + "/127.0.0.1/new.htm"));
        EXPECT_TRUE(t.CopyProblems("a").empty());
+       // An update of a project file goes where that file keeps its copy.
+       fs::copy(t.Dir("a"), t.Dir("c"), fs::copy_options::recursive);
+       t.Set({"--days", "0"}, "c");
+       EXPECT_EQ(t.Update({}, "c").status, 0);
+       EXPECT_TRUE(fs::exists(t.Dir("a") + "/127.0.0.1/new.htm"));
+       EXPECT_FALSE(fs::exists(t.Dir("c") + "/127.0.0.1/new.htm"));
      }},
 };
 

@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -83,6 +85,25 @@ class TFMainTest : public QObject {
     QVERIFY(!window->BLocal->isEnabled());
     QVERIFY(window->DeleteEntry1->isEnabled());
     QVERIFY(window->New1->isEnabled());
+  }
+
+  // The program's own dialogs leave no command of a menu, pop-up or
+  // button disabled.
+  void theProgramsDialogsEnableEveryCommand() {
+    MainFixture fixture;
+    fixture.WritePreferences();
+    auto window = fixture.Start(StandardDialogs());
+    QVERIFY(window);
+    QList<QMenu*> menus = {window->PopupMenu1, window->PopupOptions};
+    for (QAction* bar : window->menuBar()->actions()) menus << bar->menu();
+    for (QMenu* menu : menus) {
+      for (QAction* action : menu->actions()) {
+        QVERIFY2(action->isSeparator() || action->isEnabled(), qPrintable(action->text()));
+      }
+    }
+    for (QToolButton* button : window->BB->findChildren<QToolButton*>()) {
+      QVERIFY2(button->isEnabled(), qPrintable(button->toolTip()));
+    }
   }
 
   void addPlacesAfterTheSelectionAndEditOpensTheSelectedEntry() {
