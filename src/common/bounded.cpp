@@ -6,11 +6,8 @@ namespace qvl {
 
 void CopyBounded(char* destination, const char* source, std::size_t size) {
   if (size == 0) return;
-  std::size_t n = 0;
-  while (n + 1 < size && source[n] != '\0') {
-    destination[n] = source[n];
-    ++n;
-  }
+  const std::size_t n = strnlen(source, size - 1);
+  std::memmove(destination, source, n);
   destination[n] = '\0';
 }
 

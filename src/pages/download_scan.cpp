@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/checked_alloc.h"
+#include "pages/local_reference.h"
 #include "platform/file_dates.h"
 
 namespace qvl {
@@ -45,6 +46,22 @@ bool FileHolds(const char* path, const char* data, std::size_t size) {
   return at == size && std::ferror(file.get()) == 0;
 }
 
+// The working storage a walk writes through and starts its links from.
+struct WalkStorage {
+  WalkStorage(const PageContext& context, PageOutput& sink) : base(CheckedAlloc(kPageBaseSize)) {
+    walkContext = context;
+    walkContext.base = base.get();
+    walkContext.output = &sink;
+    if (context.project != nullptr) {
+      RelativeLocalDirectory(pageDirectory, context.project->StorageMode, context.location.url);
+      walkContext.pageDirectory = pageDirectory;
+    }
+  }
+  std::unique_ptr<char[]> base;
+  char pageDirectory[kRelativeDirectorySize];
+  PageContext walkContext;
+};
+
 struct MemoryFree {
   void operator()(char* p) const { std::free(p); }
 };
@@ -58,11 +75,8 @@ bool WalkUnlessUnchanged(std::FILE* input, const PageContext& context, DownloadW
   if (stream == nullptr) return false;
   {
     FileOutput sink(stream);
-    std::unique_ptr<char[]> base = CheckedAlloc(kPageBaseSize);
-    PageContext walkContext = context;
-    walkContext.base = base.get();
-    walkContext.output = &sink;
-    complete = walk(input, walkContext);
+    WalkStorage storage(context, sink);
+    complete = walk(input, storage.walkContext);
     if (sink.Failed()) complete = false;
   }
   std::fclose(stream);
@@ -95,11 +109,8 @@ bool ScanDownload(const PageContext& context, DownloadWalk walk) {
     FilePtr output(std::fopen(context.outputPath, "wb"));
     if (!output) return true;
     FileOutput sink(output.get());
-    std::unique_ptr<char[]> base = CheckedAlloc(kPageBaseSize);
-    PageContext walkContext = context;
-    walkContext.base = base.get();
-    walkContext.output = &sink;
-    complete = walk(input.get(), walkContext);
+    WalkStorage storage(context, sink);
+    complete = walk(input.get(), storage.walkContext);
     // A copy cut short by a full disk is no copy at all.
     if (sink.Failed()) complete = false;
   }

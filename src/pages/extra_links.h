@@ -12,13 +12,16 @@
 
 namespace qvl {
 
+// Made for every tag: only the first byte of each buffer is cleared.
 struct ExtraLinks {
   struct Original {
+    Original() { value[0] = '\0'; }
     const char* attribute = nullptr;  // null: nothing to keep
-    char value[kAttributeValueSize] = "";
+    char value[kAttributeValueSize];
   };
+  ExtraLinks() { text[0] = '\0'; }
   Original originals[2];
-  char text[kRewrittenTagSize] = "";
+  char text[kRewrittenTagSize];
 };
 
 // Rewrites the extra link attributes of the tag text; returns the text to go

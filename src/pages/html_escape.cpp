@@ -1,8 +1,11 @@
 #include "pages/html_escape.h"
 
+#include <cstring>
+
 namespace qvl {
 
 void AppendHtmlEscaped(std::string& out, const char* text) {
+  out.reserve(out.size() + std::strlen(text));
   for (const char* p = text; *p != '\0'; ++p) {
     switch (*p) {
       case '&':

@@ -6,12 +6,14 @@
 
 namespace qvl {
 
-// Where the file of a registered link lies.
+// Where the file of a registered link lies. Made for every link: only the
+// first byte of each buffer is cleared.
 struct LinkPlace {
-  char localName[kLocalReferenceSize] = "";
+  LinkPlace() { localName[0] = address[0] = '\0'; }
+  char localName[kLocalReferenceSize];
   // The address whose directory holds the file: the known address the link
   // was found as, which may differ from the link (a redirect's target).
-  char address[kUrlSize] = "";
+  char address[kUrlSize];
 };
 
 class LinkRegistry {

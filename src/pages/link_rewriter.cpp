@@ -100,17 +100,19 @@ bool EndsAfterEquals(const char* text) {
   return state.AwaitsValue();
 }
 
-// What one tag says about its link after the table and the META rules.
+// What one tag says about its link after the table and the META rules. Made
+// for every tag: only the first byte of each buffer is cleared.
 struct TagLink {
+  TagLink() { link[0] = content[0] = '\0'; }
   char name[kTagNameSize] = "";
   const char* rest = "";
   LinkKind kind = LinkKind::lkNone;
   // The value as the page has it (character references and all): what
   // OLDREF keeps, so that an update reads back exactly what it read first.
-  char link[kAttributeValueSize] = "";
+  char link[kAttributeValueSize];
   const char* attribute = "";
   bool isMeta = false;
-  char content[kAttributeValueSize] = "";  // a META refresh tag's CONTENT value
+  char content[kAttributeValueSize];  // a META refresh tag's CONTENT value
   RefreshContent refresh;
   bool restored = false;  // the tag carries OLDREF: the link was read back from it
 };
@@ -191,8 +193,10 @@ LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const c
     }
     return LinkKind::lkNone;
   }
+  const char first = ToUpperAscii(tagName[0]);
   for (const LinkTagRule& rule : kLinkTags) {
-    if (EqualNoCase(tagName, rule.tag)) {
+    // The table's names are upper case; most tags fail on the first letter.
+    if (rule.tag[0] == first && EqualNoCase(tagName, rule.tag)) {
       attribute = FindLinkAttribute(link, rule, rest);
       return rule.kind;
     }

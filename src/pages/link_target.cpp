@@ -49,7 +49,12 @@ LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, 
   CopyBounded(target, place.address[0] != '\0' ? place.address : absolute);
   if (const char* fragment = std::strchr(absolute, '#')) AppendBounded(target, fragment);
   char reference[kLocalLinkSize];
-  LocalReference(reference, context.project->StorageMode, context.location.url, target, place.localName);
+  if (context.pageDirectory != nullptr) {
+    LocalReferenceFrom(reference, context.project->StorageMode, context.pageDirectory, target,
+                       place.localName);
+  } else {
+    LocalReference(reference, context.project->StorageMode, context.location.url, target, place.localName);
+  }
   CopyBounded(value, reference, kUrlSize);
   return LinkTarget::kLocal;
 }

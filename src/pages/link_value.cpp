@@ -39,6 +39,9 @@ bool NeedsEscape(unsigned char c) { return c <= 0x20 || c >= 0x7F || c == '"' ||
 
 void EscapeBytes(char* link, std::size_t size) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  const char* p = link;
+  while (*p != '\0' && !NeedsEscape(static_cast<unsigned char>(*p))) ++p;
+  if (*p == '\0') return;  // the common case: nothing to escape
   std::string out;
   for (const char* p = link; *p != '\0'; ++p) {
     const auto c = static_cast<unsigned char>(*p);
@@ -80,6 +83,11 @@ bool IsWebOrRelativeLink(const char* link) {
 }
 
 void DecodeAttributeLink(char* out, std::size_t size, const char* value) {
+  // Most links hold no reference at all.
+  if (std::strchr(value, '&') == nullptr) {
+    CopyBounded(out, value, size);
+    return;
+  }
   CopyBounded(out, DecodeCharacterReferences(value, ReferenceContext::Attribute).c_str(), size);
 }
 

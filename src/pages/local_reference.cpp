@@ -76,13 +76,19 @@ void RelativePath(char* out, const char* from, const char* to) {
 
 void LocalReference(char* out, TStorageMode storageMode, const char* pageAddress, const char* targetAddress,
                     const char* localName) {
-  char path[kRelativeDirectorySize] = "";
+  char fromDirectory[kRelativeDirectorySize];
+  RelativeLocalDirectory(fromDirectory, storageMode, pageAddress);
+  LocalReferenceFrom(out, storageMode, fromDirectory, targetAddress, localName);
+}
+
+void LocalReferenceFrom(char* out, TStorageMode storageMode, const char* pageDirectory,
+                        const char* targetAddress, const char* localName) {
+  char path[kRelativeDirectorySize];
+  path[0] = '\0';
   if (storageMode != TStorageMode::smSingle) {
-    char fromDirectory[kRelativeDirectorySize];
     char toDirectory[kRelativeDirectorySize];
-    RelativeLocalDirectory(fromDirectory, storageMode, pageAddress);
     RelativeLocalDirectory(toDirectory, storageMode, targetAddress);
-    RelativePath(path, fromDirectory, toDirectory);
+    RelativePath(path, pageDirectory, toDirectory);
   }
   // The name as the file is stored under it, even for a name read from an
   // older database.

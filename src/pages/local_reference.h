@@ -43,4 +43,8 @@ void AppendLocalLink(std::string& out, const char* relativePath, const char* tar
 void LocalReference(char* out, TStorageMode storageMode, const char* pageAddress, const char* targetAddress,
                     const char* localName);
 
+// The same, from the page's RelativeLocalDirectory (worked out once per page).
+void LocalReferenceFrom(char* out, TStorageMode storageMode, const char* pageDirectory,
+                        const char* targetAddress, const char* localName);
+
 }  // namespace qvl

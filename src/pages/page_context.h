@@ -48,6 +48,9 @@ struct PageContext {
   // Working storage of one walk, set by ScanPage.
   char* base = nullptr;  // kPageBaseSize bytes, starts empty
   PageOutput* output = nullptr;
+  // The location's RelativeLocalDirectory, which every local link starts
+  // from; null: worked out for each link.
+  const char* pageDirectory = nullptr;
 };
 
 }  // namespace qvl

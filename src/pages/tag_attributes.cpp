@@ -30,6 +30,30 @@ bool InSet(char c, const char* set) {
   return false;
 }
 
+constexpr bool SameCharacters(const char* a, const char* b) {
+  for (; *a != '\0' && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+// The attribute walk reads every byte of every tag several times; its sets
+// are fixed, so they are tested as comparisons rather than searched.
+struct AttributeSets {
+  static constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+  }
+  static constexpr bool IsSingle(char c) { return c == '='; }
+};
+static_assert(SameCharacters(kAttributeBlanks, "\n\r\t\f ") && SameCharacters(kTagSingles, "="));
+
+// Sets a caller names.
+struct GivenSets {
+  const char* singles;
+  const char* blanks;
+  bool IsBlank(char c) const { return InSet(c, blanks); }
+  bool IsSingle(char c) const { return InSet(c, singles); }
+};
+
 // Where in an attribute list a token is read. Browsers give quotes a
 // meaning only where a value starts; elsewhere they belong to the word.
 enum class TokenPlace {
@@ -38,18 +62,18 @@ enum class TokenPlace {
   kValue,  // a quote starts a quoted value, else a word runs to the next blank
 };
 
-Token ScanToken(const char* text, std::size_t position, const char* singles, const char* blanks,
-                TokenPlace place = TokenPlace::kAny) {
+template <class Sets>
+Token ScanToken(const char* text, std::size_t position, const Sets& sets, TokenPlace place) {
   Token token;
   token.rawBegin = token.contentBegin = position;
   std::size_t p = position;
   const char c = text[p];
   if (c == '\0') return token;
   const bool valueWord = place == TokenPlace::kValue;
-  if (InSet(c, blanks)) {
+  if (sets.IsBlank(c)) {
     token.kind = TokenKind::tkBlank;
-    while (InSet(text[p], blanks)) ++p;
-  } else if (InSet(c, singles) && !valueWord) {
+    while (sets.IsBlank(text[p])) ++p;
+  } else if (sets.IsSingle(c) && !valueWord) {
     token.kind = TokenKind::tkChar;
     ++p;
   } else if ((c == '"' || c == '\'') && place != TokenPlace::kName) {
@@ -64,7 +88,7 @@ Token ScanToken(const char* text, std::size_t position, const char* singles, con
     return token;
   } else {
     token.kind = TokenKind::tkWord;
-    while (text[p] != '\0' && !InSet(text[p], blanks) && (valueWord || !InSet(text[p], singles))) ++p;
+    while (text[p] != '\0' && !sets.IsBlank(text[p]) && (valueWord || !sets.IsSingle(text[p]))) ++p;
   }
   token.contentEnd = token.rawEnd = p;
   return token;
@@ -134,7 +158,7 @@ class AttributeWalk {
 
   // The next token, or one of kind TokenKind::tkEnd.
   Token Next() {
-    const Token token = ScanToken(text_, position_, kTagSingles, kAttributeBlanks,
+    const Token token = ScanToken(text_, position_, AttributeSets{},
                                   state_ == kValued ? TokenPlace::kValue : TokenPlace::kName);
     position_ = token.rawEnd;
     Step(token);
@@ -178,7 +202,7 @@ class AttributeWalk {
 
 TokenKind NextToken(char* out, std::size_t size, const char* text, std::size_t& position, char& quote,
                     const char* singles, const char* blanks) {
-  const Token token = ScanToken(text, position, singles, blanks);
+  const Token token = ScanToken(text, position, GivenSets{singles, blanks}, TokenPlace::kAny);
   quote = token.quote;
   if (token.kind == TokenKind::tkEnd) {
     if (size > 0) out[0] = '\0';
@@ -196,7 +220,25 @@ bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& pos
   return NextToken(out, size, text, position, quote, singles, blanks) != TokenKind::tkEnd;
 }
 
+namespace {
+
+// A tag whose text does not hold the name anywhere cannot have the
+// attribute; most tags are asked for several they do not have, and this
+// test is much cheaper than the walk.
+bool MentionsNoCase(const char* text, const char* name) {
+  const std::size_t length = std::strlen(name);
+  if (length == 0) return true;
+  const char first = ToLowerAscii(name[0]);
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (ToLowerAscii(*p) == first && CompareNoCaseN(p, name, length) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool GetAttribute(char* out, std::size_t size, const char* name, const char* text) {
+  if (!MentionsNoCase(text, name)) return false;
   AttributeWalk walk(text, name);
   for (Token token = walk.Next(); token.kind != TokenKind::tkEnd; token = walk.Next()) {
     if (walk.IsValue()) {
@@ -255,12 +297,12 @@ void TagTextState::Take(char c) {
       if (c == '"' || c == '\'') {
         quote_ = c;
         place_ = Place::kQuoted;
-      } else if (!InSet(c, kAttributeBlanks)) {
+      } else if (!AttributeSets::IsBlank(c)) {
         place_ = Place::kUnquoted;
       }
       break;
     case Place::kUnquoted:
-      if (InSet(c, kAttributeBlanks)) place_ = Place::kName;
+      if (AttributeSets::IsBlank(c)) place_ = Place::kName;
       break;
     case Place::kQuoted:
       if (c == quote_) place_ = Place::kName;

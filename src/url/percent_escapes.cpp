@@ -32,7 +32,7 @@ std::string ReplaceEncodedBlanks(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 3, "%20") == 0) {
+    if (text[i] == '%' && text.compare(i, 3, "%20") == 0) {
       out.push_back(' ');
       i += 2;
     } else {
@@ -60,6 +60,7 @@ void DecodePercentEscapes(char* text) {
 
 void AppendEncodedLink(std::string& out, const char* text, LinkPart part) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  out.reserve(out.size() + std::strlen(text));
   for (const char* p = text; *p != '\0'; ++p) {
     const auto c = static_cast<unsigned char>(*p);
     const bool keep = IsPlainInLink(c) || (part == LinkPart::kPath && c == '/') ||
