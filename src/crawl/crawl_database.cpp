@@ -126,6 +126,7 @@ void OpenDatabase(CrawlSession& session) {
       case DatabaseLoad::Loaded:
         session.database.SetAllQueued(false);
         session.validators.Load(CompanionFile(session.layout, CompanionKind::Validators).c_str());
+        session.pageLinks.Load(CompanionFile(session.layout, CompanionKind::PageLinks).c_str());
         break;
       case DatabaseLoad::Missing:
         session.rebuild = true;
@@ -169,6 +170,8 @@ void CheckpointIfDue(CrawlSession& session) {
 void SaveDatabaseAtEnd(CrawlSession& session) {
   if (!SaveConsistent(session)) ReportSaveFailure(session, "the URL database", DatabasePath(session), errno);
   session.validators.Save(CompanionFile(session.layout, CompanionKind::Validators).c_str());
+  // Without it the next update scans every page: slower, never wrong.
+  static_cast<void>(session.pageLinks.Save(CompanionFile(session.layout, CompanionKind::PageLinks).c_str()));
 }
 
 void ReportSaveFailure(CrawlSession& session, const char* what, const std::string& path, int error) {

@@ -25,21 +25,28 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
     }
     database_.Get(index).queued = false;
   }
-  UrlRecord& record = database_.Get(index);
+  if (!RegisterRecord(index, level, notHtml, entryIndex)) return false;
   // The record's own address decides where its file is stored, whatever
   // spelling the link used (another letter case, or the address the record
   // was redirected to).
-  const std::string stored = record.Url();
+  const UrlRecord& record = database_.Get(index);
+  CopyBounded(place.localName, record.LocalName().c_str());
+  CopyBounded(place.address, record.Url().c_str());
+  return true;
+}
+
+bool CrawlLinkRegistry::RegisterRecord(int index, int level, bool notHtml, int entryIndex) {
+  if (index < 0 || index >= database_.Count()) return false;
+  UrlRecord& record = database_.Get(index);
   if (!record.queued) {
-    QueueItem item{stored, static_cast<std::uint8_t>(level), record.LocalName(),
+    QueueItem item{record.Url(), static_cast<std::uint8_t>(level), record.LocalName(),
                    static_cast<std::uint8_t>(notHtml ? 1 : 0), entryIndex};
     // Nothing would ever fetch it: better a web link than a broken local one.
     if (!queue_.Push(std::move(item))) return false;
     record.queued = true;
   }
-  CopyBounded(place.localName, record.LocalName().c_str());
-  CopyBounded(place.address, stored.c_str());
   if (page_ >= 0) localLinks_.emplace_back(page_, index);
+  lastRecord_ = index;
   return true;
 }
 

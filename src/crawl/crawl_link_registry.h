@@ -19,10 +19,22 @@ class CrawlLinkRegistry : public LinkRegistry {
   [[nodiscard]] bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
                                   LinkPlace& place) override;
 
+  // As RegisterLink, for the link found as the record at index before.
+  [[nodiscard]] bool RegisterRecord(int index, int level, bool notHtml, int entryIndex);
+
+  // The record the last link registered was found as.
+  int LastRecord() const { return lastRecord_; }
+
   // Addresses that could not be recorded because the database was full.
   int LeftOut() const { return leftOut_; }
   // The links registered from now on are those of the page of this record.
-  void BeginPage(int record) { page_ = record; }
+  void BeginPage(int record) {
+    page_ = record;
+    pageStart_ = localLinks_.size();
+  }
+  // The links registered since BeginPage are registered again (the page is
+  // scanned after all): each counts once.
+  void ForgetPageLinks() { localLinks_.resize(pageStart_); }
   // The address of record failed and left no copy for its links to find.
   void NoteFailedWithoutCopy(int record) { failedWithoutCopy_.insert(record); }
 
@@ -41,6 +53,8 @@ class CrawlLinkRegistry : public LinkRegistry {
   TStorageMode storageMode_;
   int leftOut_ = 0;
   int page_ = -1;
+  std::size_t pageStart_ = 0;
+  int lastRecord_ = -1;
   std::vector<std::pair<int, int>> localLinks_;  // (page, target) records, one per link
   std::set<int> failedWithoutCopy_;
 };

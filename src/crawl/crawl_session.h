@@ -14,6 +14,7 @@
 #include "crawl/crawl_queue.h"
 #include "crawl/crawl_summary.h"
 #include "crawl/local_storage.h"
+#include "crawl/page_link_store.h"
 #include "crawl/progress_texts.h"
 #include "crawl/reports.h"
 #include "crawl/url_database.h"
@@ -77,6 +78,9 @@ struct ConnectionSlot {
   // The stored copy is current (fresh, or not modified): it is scanned
   // where it lies and written again only when the scan changes it.
   bool keepStoredCopy = false;
+  // The stored copy is the very file its last scan left, so the links that
+  // scan noted may be handed on instead of scanning it again.
+  bool copyUntouched = false;
   StoredValidators validators;
 };
 
@@ -135,6 +139,7 @@ struct CrawlSession {
   // tells which file at a path is the stored copy of the same address.
   std::unique_ptr<UrlDatabase> previous;
   ValidatorStore validators;
+  PageLinkStore pageLinks;
   CrawlQueue queue;
   CrawlLinkRegistry registry;
   std::unique_ptr<ConnectionSlot[]> slots = std::make_unique<ConnectionSlot[]>(kSlotCount);

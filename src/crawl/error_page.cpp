@@ -26,9 +26,13 @@ std::string ErrorPageText(const char* address) {
   return page;
 }
 
-// True when the file at path holds exactly text; read only when the sizes
+// True when the file at path holds exactly text; opened only when the sizes
 // agree, so a stored page of any other size costs one stat.
 bool FileHoldsText(const char* path, const std::string& text) {
+  struct stat found {};
+  if (::stat(path, &found) != 0 || !S_ISREG(found.st_mode) ||
+      static_cast<std::size_t>(found.st_size) != text.size())
+    return false;
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};

@@ -159,6 +159,9 @@ std::string CompanionFile(const StorageLayout& layout, CompanionKind kind) {
     case CompanionKind::Validators:
       suffix = ".etg";
       break;
+    case CompanionKind::PageLinks:
+      suffix = ".lnk";
+      break;
   }
   return layout.baseDir + "/" + layout.projectName + suffix;
 }

@@ -32,7 +32,7 @@ std::string LocalPath(const StorageLayout& layout, const char* address, const ch
 // A name not yet used in the address's local directory (kLocalNameSize bytes).
 void MakeLocalName(char* out, const char* address, const UrlDatabase& database, TStorageMode mode);
 
-enum class CompanionKind { Database, IndexPage, EmailList, Log, Validators };
+enum class CompanionKind { Database, IndexPage, EmailList, Log, Validators, PageLinks };
 std::string CompanionFile(const StorageLayout& layout, CompanionKind kind);
 std::string TemporaryFile(const StorageLayout& layout, int slot);
 

@@ -14,6 +14,7 @@
 #include "common/bounded.h"
 #include "crawl/error_page.h"
 #include "crawl/file_copy.h"
+#include "crawl/link_replay.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
 #include "net/connection_pool.h"
@@ -73,7 +74,7 @@ void KeepValidators(CrawlSession& session, const ConnectionSlot& slot, TransferR
 bool HoldsStoredCopy(const CrawlSession& session, const ConnectionSlot& slot, const UrlRecord& record) {
   const char* path = slot.finalPath.c_str();
   if (!FileExists(path) || IsErrorPage(path, slot.item.url.c_str()) ||
-      IsErrorPage(path, record.Url().c_str())) {
+      (record.Url() != slot.item.url && IsErrorPage(path, record.Url().c_str()))) {
     return false;
   }
   // A record loaded from the database owns its file once a fetch of it
@@ -93,6 +94,12 @@ bool HoldsStoredCopy(const CrawlSession& session, const ConnectionSlot& slot, co
 // arrives.
 bool IsStylesheetCopy(const QueueItem& item) {
   return IsStylesheetAddress(item.url.c_str()) || item.localName.ends_with(".css");
+}
+
+// Whether the stored copy is the file the scan that noted its links left.
+bool CopyUntouched(const CrawlSession& session, const ConnectionSlot& slot) {
+  const StoredPageLinks* known = session.pageLinks.Find(slot.itemCopy.url);
+  return known != nullptr && known->file == FingerprintOf(slot.finalPath.c_str());
 }
 
 SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
@@ -123,11 +130,13 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   slot.stylesheet = IsStylesheetCopy(slot.item);
   slot.toTemporary = slot.item.notHtml == 0 || slot.stylesheet;
   slot.keepStoredCopy = false;
+  slot.copyUntouched = false;
 
   if (!slot.mustFetch) {
     // A fresh page is scanned again from its stored copy, so its links are
     // still followed; the copy is rewritten only where the scan changes it.
     slot.keepStoredCopy = true;
+    slot.copyUntouched = CopyUntouched(session, slot);
     record.state = UrlState::Stored;
     slot.outcome = AddressOutcome::Fresh;
     SetStatus(session, slot, nullptr, kStatusFresh);
@@ -208,9 +217,13 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   }
   if (result == TransferResult::NotModified) {
     slot.outcome = AddressOutcome::NotModified;
+    // Looked at before the new date touches the file.
+    slot.copyUntouched = CopyUntouched(session, slot);
     // The copy is as good as new: its age counts from now.
     slot.fileDate = DateNow();
     static_cast<void>(SetFileDate(slot.finalPath.c_str(), slot.fileDate));
+    if (slot.copyUntouched)
+      session.pageLinks.SetFingerprint(slot.itemCopy.url, FingerprintOf(slot.finalPath.c_str()));
     // Nothing was received: the stored copy is the page to scan.
     slot.keepStoredCopy = true;
   } else if (!slot.toTemporary && slot.request.notHtml == 0) {
@@ -299,6 +312,41 @@ bool IsStartingAddress(const char* url, const char* entryUrl) {
   return EqualNoCase(key, entryKey);
 }
 
+// What decides the links a scan of the slot's page finds.
+void DescribePage(const CrawlSession& session, const ConnectionSlot& slot, PageContext& context) {
+  context.page = PageItemOf(slot.item);
+  context.location = PageItemOf(slot.itemCopy);
+  context.project = &session.project;
+  // Past the queued limit a page is still stored, its links pointing at the web.
+  context.followLinks = slot.item.level < slot.entry->MaxLevels &&
+                        static_cast<std::size_t>(session.counters.totalQueued) < kQueuedLinkLimit;
+}
+
+// Pages whose scan does more than find links (a starting page names its
+// entry, addresses may be collected) and stylesheets are always scanned.
+bool NotesLinks(const CrawlSession& session, const ConnectionSlot& slot) {
+  return !slot.stylesheet && !session.emails.enabled &&
+         !IsStartingAddress(slot.itemCopy.url.c_str(), slot.entry->URL);
+}
+
+// An untouched copy of a page scanned before in the same circumstances: its
+// noted links go to the crawl instead of a second scan of the same bytes.
+bool ReplayNotedLinks(CrawlSession& session, ConnectionSlot& slot) {
+  if (!slot.copyUntouched || !NotesLinks(session, slot)) return false;
+  const StoredPageLinks* known = session.pageLinks.Find(slot.itemCopy.url);
+  PageContext context;
+  DescribePage(session, slot, context);
+  if (known == nullptr || known->context != ScanContextOf(context, session.project)) return false;
+  session.registry.BeginPage(slot.record);
+  if (!ReplayLinks(*known, session.pageLinks, session.database, session.registry)) {
+    session.registry.ForgetPageLinks();
+    return false;
+  }
+  ::unlink(slot.tempPath.c_str());
+  SetStatus(session, slot, nullptr, kStatusFinished);
+  return true;
+}
+
 // False, with errno set where known, when the scanned page could not be put
 // in place (a cancelled scan is not a failure: the stored copy stays).
 bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
@@ -312,16 +360,21 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   context.inputPath = keep ? slot.finalPath.c_str() : slot.tempPath.c_str();
   context.outputPath = scanned.c_str();
   if (keep) context.unchangedPath = slot.finalPath.c_str();
-  context.page = PageItemOf(slot.item);
-  context.location = PageItemOf(slot.itemCopy);
-  context.project = &session.project;
+  DescribePage(session, slot, context);
   context.emails = session.emails.enabled ? &session.emails : nullptr;
   context.title = title;
   context.titleCapacity = kPageTitleCapacity;
-  // Past the queued limit a page is still stored, its links pointing at the web.
-  context.followLinks = slot.item.level < slot.entry->MaxLevels &&
-                        static_cast<std::size_t>(session.counters.totalQueued) < kQueuedLinkLimit;
-  context.registry = &session.registry;
+  const std::string& noted = slot.itemCopy.url;
+  const bool notes = NotesLinks(session, slot);
+  StoredPageLinks* links =
+      notes ? session.pageLinks.Begin(noted, ScanContextOf(context, session.project)) : nullptr;
+  RecordingLinkRegistry recorder(session.registry, session.pageLinks, links);
+  if (notes) {
+    context.registry = &recorder;
+  } else {
+    session.pageLinks.Forget(noted);
+    context.registry = &session.registry;
+  }
   context.cancel = &session.settings.cancel;
   errno = 0;
   session.registry.BeginPage(slot.record);
@@ -345,6 +398,11 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
     if (!placed) ::unlink(scanned.c_str());
   } else if (keep && read) {
     placed = true;  // the stored copy was already what the scan makes of it
+  }
+  if (notes) {
+    const bool whole = read && placed && !recorder.Refused() && !session.settings.cancel.IsSet();
+    session.pageLinks.SetFingerprint(noted,
+                                     whole ? FingerprintOf(slot.finalPath.c_str()) : FileFingerprint{});
   }
   if (title[0] != '\0') {
     // The description is shown as text, so it reads the title as a browser does.
@@ -388,7 +446,8 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
     // Links are resolved against where the page really came from.
     slot.item.url = finalUrl;
   }
-  if (stored && slot.toTemporary && !ScanStoredPage(session, slot, startingPage)) {
+  if (stored && slot.toTemporary && !ReplayNotedLinks(session, slot) &&
+      !ScanStoredPage(session, slot, startingPage)) {
     StoringFailed(session, slot, address.c_str(), errno);
     stored = false;
   } else if (slot.rescanKept) {

@@ -182,5 +182,45 @@ TEST_F(MirrorTest, AnUpdateOfAnUnchangedSiteOnlyAsksWhetherEachFileChanged) {
   EXPECT_NE(ReadWholeFile((site / "a/page4.htm").string()).find("four, changed"), std::string::npos);
 }
 
+// An update hands on the links an unchanged page had, and scans the page
+// again whenever anything its links depend on changed.
+TEST_F(MirrorTest, AnUpdateFollowsTheLinksOfUnchangedPagesAndRescansWhatChanged) {
+  ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
+  scratch_.Write("www/index.htm", "<html><title>Chain</title><a href=\"p1.htm\">1</a></html>");
+  scratch_.Write("www/p1.htm", "<a href=\"p2.htm\">2</a>");
+  scratch_.Write("www/p2.htm", "<a href=\"p3.htm\">3</a>");
+  scratch_.Write("www/p3.htm", "<p>end</p>");
+  scratch_.Write("www/p4.htm", "<p>only a hand-made link leads here</p>");
+  NginxSiteServer nginx(scratch_ / "www", scratch_ / "nginx");
+  ASSERT_TRUE(nginx.Running());
+  AddEntry(nginx.Url("/index.htm"), 5);
+  project_->StorageMode = TStorageMode::smLong;
+  project_->DaysUpdate = 0;
+  ASSERT_EQ(Crawl(true).succeeded, 4);
+
+  // Each page is reached only through the one before it.
+  OutcomeHost unchanged;
+  EXPECT_EQ(Crawl(false, &unchanged).succeeded, 4);
+  for (const char* path : {"/index.htm", "/p1.htm", "/p2.htm", "/p3.htm"}) {
+    EXPECT_EQ(unchanged.outcomes[nginx.Url(path)], AddressOutcome::NotModified) << path;
+  }
+
+  // The server says not modified, but the stored copy is not what the crawl left.
+  const fs::path stored = fs::path(base_) / "127.0.0.1/p2.htm";
+  const std::string edited = ReadWholeFile(stored.string()) + "<a href=\"p4.htm\">4</a>";
+  scratch_.Write(fs::relative(stored, scratch_.Path()).string(), edited);
+  OutcomeHost handEdited;
+  EXPECT_EQ(Crawl(false, &handEdited).succeeded, 5);
+  EXPECT_EQ(handEdited.outcomes[nginx.Url("/p4.htm")], AddressOutcome::Fetched);
+
+  // Fewer levels: p2 is the last level now, its links stay on the web.
+  project_->Entries.Get(0)->MaxLevels = 3;
+  OutcomeHost fewerLevels;
+  Crawl(false, &fewerLevels);
+  EXPECT_EQ(fewerLevels.outcomes.count(nginx.Url("/p3.htm")), 0u);
+  EXPECT_EQ(fewerLevels.outcomes.count(nginx.Url("/p4.htm")), 0u);
+  EXPECT_EQ(fewerLevels.outcomes[nginx.Url("/p2.htm")], AddressOutcome::NotModified);
+}
+
 }  // namespace
 }  // namespace qvl

@@ -1,0 +1,264 @@
+#include "crawl/page_link_store.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "platform/atomic_file.h"
+
+namespace qvl {
+namespace {
+
+constexpr const char kHeaderLine[] = "Vix Quorvalen page links 1";
+// Far more than any project needs; a file past it is not ours.
+constexpr long kMaxFileBytes = 256L * 1024 * 1024;
+constexpr std::size_t kMaxUrlLength = 4096;
+constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+constexpr std::size_t kSaveChunkBytes = 64 * 1024;
+
+// Printable ASCII without tabs: what a field of a line can carry.
+bool IsPlainText(std::string_view text) {
+  if (text.empty() || text.size() >= kMaxUrlLength) return false;
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The next field up to separator (or the end), moving text past it.
+std::string_view TakeField(std::string_view& text, char separator) {
+  const std::size_t end = text.find(separator);
+  const std::string_view field = text.substr(0, end);
+  text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  return field;
+}
+
+template <typename Number>
+bool ReadNumber(std::string_view field, Number& out) {
+  if (field.empty()) return false;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), out);
+  return error == std::errc() && end == field.data() + field.size();
+}
+
+bool ReadFingerprint(std::string_view text, StoredPageLinks& page) {
+  FileFingerprint& f = page.file;
+  return ReadNumber(TakeField(text, ' '), f.size) && ReadNumber(TakeField(text, ' '), f.inode) &&
+         ReadNumber(TakeField(text, ' '), f.modifiedNs) && ReadNumber(TakeField(text, ' '), f.changedNs) &&
+         ReadNumber(TakeField(text, ' '), page.context) && text.empty() && f.size >= 0;
+}
+
+bool ReadLink(std::string_view text, const std::vector<std::string>& addresses, StoredLink& link) {
+  unsigned level = 0;
+  unsigned notHtml = 0;
+  if (!ReadNumber(TakeField(text, ','), link.address) || !ReadNumber(TakeField(text, ','), level) ||
+      !ReadNumber(TakeField(text, ','), notHtml) || !ReadNumber(TakeField(text, ','), link.entryIndex)) {
+    return false;
+  }
+  link.level = static_cast<std::uint8_t>(level);
+  link.notHtml = static_cast<std::uint8_t>(notHtml);
+  return text.empty() && link.address < addresses.size() && !addresses[link.address].empty() &&
+         level <= 0xFF && notHtml <= 1 && link.entryIndex >= 0;
+}
+
+bool ReadLinks(std::string_view text, const std::vector<std::string>& addresses,
+               std::vector<StoredLink>& links) {
+  while (!text.empty()) {
+    StoredLink link;
+    if (!ReadLink(TakeField(text, ' '), addresses, link)) return false;
+    links.push_back(link);
+  }
+  return true;
+}
+
+bool ReadWholeFile(const char* path, std::string& text) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  char buffer[65536];
+  std::size_t n = 0;
+  bool fits = true;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    if (text.size() + n > static_cast<std::size_t>(kMaxFileBytes)) {
+      fits = false;
+      break;
+    }
+    text.append(buffer, n);
+  }
+  const bool whole = fits && std::ferror(file) == 0;
+  std::fclose(file);
+  return whole;
+}
+
+template <typename Number>
+void AppendNumber(std::string& out, Number value, char separator) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  if (error == std::errc()) out.append(digits, end);
+  if (separator != '\0') out += separator;
+}
+
+}  // namespace
+
+FileFingerprint FingerprintOf(const char* path) {
+  struct stat info {};
+  if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return FileFingerprint{};
+  return FileFingerprint{static_cast<std::int64_t>(info.st_size), static_cast<std::uint64_t>(info.st_ino),
+                         Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+}
+
+std::uint64_t HashBytes(std::uint64_t hash, const void* bytes, std::size_t size) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * kFnvPrime;
+  return hash;
+}
+
+std::uint64_t HashText(std::uint64_t hash, const char* text) {
+  const std::string_view view(text != nullptr ? text : "");
+  // The terminator too, so that "ab","c" and "a","bc" differ.
+  return HashBytes(hash, view.data(), view.size() + 1);
+}
+
+void PageLinkStore::Load(const char* path) {
+  addresses_.clear();
+  records_.clear();
+  addressOfRecord_.clear();
+  addressIndex_.clear();
+  pages_.clear();
+  std::string file;
+  const std::string header = std::string(kHeaderLine) + "\n";
+  if (!ReadWholeFile(path, file) || file.compare(0, header.size(), header) != 0) return;
+  std::string_view text(file);
+  text.remove_prefix(header.size());
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) break;  // a last line cut short
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    const std::string_view kind = TakeField(line, '\t');
+    if (kind == "A") {
+      // Every address line counts, so the numbers of the links stay right;
+      // one that does not read is empty, and no page may use it.
+      addresses_.emplace_back(IsPlainText(line) ? line : std::string_view());
+      addressIndex_.try_emplace(addresses_.back(), static_cast<std::uint32_t>(addresses_.size() - 1));
+    } else if (kind == "P") {
+      const std::string_view page = TakeField(line, '\t');
+      const std::string_view fingerprint = TakeField(line, '\t');
+      StoredPageLinks links;
+      if (IsPlainText(page) && ReadFingerprint(fingerprint, links) &&
+          ReadLinks(line, addresses_, links.links)) {
+        pages_[std::string(page)] = std::move(links);
+      }
+    }
+  }
+}
+
+bool PageLinkStore::Save(const char* path) const {
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path);
+  if (!file) return false;
+  // Written in pieces: the whole text of a large site would double the
+  // crawl's memory at its end.
+  std::string buffer = std::string(kHeaderLine) + "\n";
+  bool written = true;
+  const auto flushIfFull = [&](bool last) {
+    if (!last && buffer.size() < kSaveChunkBytes) return;
+    written = written && file->Write(buffer);
+    buffer.clear();
+  };
+  // Only the addresses some page still links to, numbered afresh, before
+  // the pages that use them.
+  std::vector<std::uint32_t> renumbered(addresses_.size(), UINT32_MAX);
+  std::uint32_t next = 0;
+  for (const auto& [page, entry] : pages_) {
+    for (const StoredLink& link : entry.links) {
+      if (renumbered[link.address] != UINT32_MAX) continue;
+      renumbered[link.address] = next++;
+      buffer += "A\t";
+      buffer += addresses_[link.address];
+      buffer += '\n';
+      flushIfFull(false);
+    }
+  }
+  for (const auto& [page, entry] : pages_) {
+    buffer += "P\t";
+    buffer += page;
+    buffer += '\t';
+    AppendNumber(buffer, entry.file.size, ' ');
+    AppendNumber(buffer, entry.file.inode, ' ');
+    AppendNumber(buffer, entry.file.modifiedNs, ' ');
+    AppendNumber(buffer, entry.file.changedNs, ' ');
+    AppendNumber(buffer, entry.context, '\t');
+    for (std::size_t i = 0; i < entry.links.size(); ++i) {
+      const StoredLink& link = entry.links[i];
+      if (i != 0) buffer += ' ';
+      AppendNumber(buffer, renumbered[link.address], ',');
+      AppendNumber(buffer, link.level, ',');
+      AppendNumber(buffer, link.notHtml, ',');
+      AppendNumber(buffer, link.entryIndex, '\0');
+    }
+    buffer += '\n';
+    flushIfFull(false);
+  }
+  flushIfFull(true);
+  if (!written) file->MarkFailed();
+  return file->Commit() && written;
+}
+
+const StoredPageLinks* PageLinkStore::Find(const std::string& page) const {
+  const auto it = pages_.find(page);
+  return it == pages_.end() ? nullptr : &it->second;
+}
+
+StoredPageLinks* PageLinkStore::Begin(const std::string& page, std::uint64_t context) {
+  if (!IsPlainText(page)) {
+    pages_.erase(page);
+    return nullptr;
+  }
+  StoredPageLinks& entry = pages_[page];
+  entry.file = FileFingerprint{};
+  entry.context = context;
+  entry.links.clear();
+  return &entry;
+}
+
+bool PageLinkStore::Add(StoredPageLinks& page, int record, const char* address, int level, bool notHtml,
+                        int entryIndex) {
+  if (level < 0 || level > 0xFF || entryIndex < 0 || entryIndex > INT16_MAX || record < 0) return false;
+  const auto known = static_cast<std::size_t>(record);
+  if (known >= addressOfRecord_.size()) addressOfRecord_.resize(known + 1, UINT32_MAX);
+  std::uint32_t& index = addressOfRecord_[known];
+  if (index == UINT32_MAX) {
+    if (!IsPlainText(address)) return false;
+    index = Intern(address);
+  }
+  page.links.push_back(StoredLink{index, static_cast<std::uint8_t>(level),
+                                  static_cast<std::uint8_t>(notHtml ? 1 : 0),
+                                  static_cast<std::int16_t>(entryIndex)});
+  return true;
+}
+
+void PageLinkStore::SetFingerprint(const std::string& page, const FileFingerprint& file) {
+  const auto it = pages_.find(page);
+  if (it == pages_.end()) return;
+  if (file.size < 0) {
+    pages_.erase(it);
+    return;
+  }
+  it->second.file = file;
+  // Kept for the whole crawl: no room to grow is needed any more.
+  it->second.links.shrink_to_fit();
+}
+
+std::uint32_t PageLinkStore::Intern(const std::string& address) {
+  const auto [it, added] = addressIndex_.try_emplace(address, static_cast<std::uint32_t>(addresses_.size()));
+  if (added) addresses_.push_back(address);
+  return it->second;
+}
+
+}  // namespace qvl
