@@ -68,7 +68,8 @@ void RewritePosterOf(Working& work, PageContext& context, const char* rest) {
   char value[kUrlSize];
   const LinkTarget target = TargetOfLink(context, link, true, value);
   if (target == LinkTarget::kUnchanged) return;
-  work.Replace("POSTER", AttributeText(value).c_str());
+  std::string storage;
+  work.Replace("POSTER", AttributeTextIn(value, storage));
   if (target == LinkTarget::kLocal && !restored) work.Keep("OLDPOSTER", poster);
 }
 
@@ -133,11 +134,10 @@ bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::siz
   return true;
 }
 
-const char* RewriteExtraLinks(const char* tag, PageContext& context, ExtraLinks& extra) {
-  char name[kTagNameSize];
-  std::size_t position = 0;
-  if (!ReadTagName(name, sizeof name, tag, position, kTagSingles, kTagNameBlanks)) return tag;
-  const char* rest = tag + position;
+const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nameEnd, PageContext& context,
+                              ExtraLinks& extra) {
+  if (name[0] == '\0') return tag;
+  const char* rest = tag + nameEnd;
   Working work{extra, tag};
   if (EqualNoCase(name, "IMG") || EqualNoCase(name, "SOURCE")) RewriteSrcsetOf(work, context, rest);
   if (EqualNoCase(name, "VIDEO")) RewritePosterOf(work, context, rest);

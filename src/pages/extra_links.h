@@ -24,10 +24,13 @@ struct ExtraLinks {
   char text[kRewrittenTagSize];
 };
 
-// Rewrites the extra link attributes of the tag text; returns the text to go
-// on with: tag itself when nothing changed, otherwise extra.text. The
-// originals to append after the tag's attributes are left in extra.
-const char* RewriteExtraLinks(const char* tag, PageContext& context, ExtraLinks& extra);
+// Rewrites the extra link attributes of the tag text, whose name (read with
+// ReadTagName) ends at nameEnd; returns the text to go on with: tag itself
+// when nothing changed, otherwise extra.text, whose name ends at the same
+// place. The originals to append after the tag's attributes are left in
+// extra.
+const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nameEnd, PageContext& context,
+                              ExtraLinks& extra);
 
 // Every candidate address of a srcset value rewritten into out (size bytes),
 // the descriptors and separators kept. False when it does not fit. local

@@ -76,6 +76,15 @@ void Write(PageContext& context, const char* text) {
 // dangling "=" an empty value comes first, or the attribute would be read as
 // that value.
 void WriteOldRef(PageContext& context, const char* attribute, const char* link, bool afterEquals) {
+  if (std::strchr(link, '"') == nullptr) {
+    // The common case, written in pieces.
+    Write(context, afterEquals ? "\"\" " : " ");
+    Write(context, attribute);
+    Write(context, "=\"");
+    Write(context, link);
+    Write(context, "\"");
+    return;
+  }
   const bool useSingle = std::strchr(link, '"') != nullptr && std::strchr(link, '\'') == nullptr;
   const char quote = useSingle ? '\'' : '"';
   std::string oldRef;
@@ -142,10 +151,9 @@ void ReadRefreshLink(TagLink& tag) {
   }
 }
 
-void ReadTagLink(TagLink& tag, const char* text, char* base) {
-  std::size_t position = 0;
-  ReadTagName(tag.name, sizeof tag.name, text, position, kTagSingles, kTagNameBlanks);
-  tag.rest = text + position;
+void ReadTagLink(TagLink& tag, const char* text, const char* name, std::size_t nameEnd, char* base) {
+  CopyBounded(tag.name, name);
+  tag.rest = text + nameEnd;
   tag.kind = ClassifyLinkTag(tag.link, tag.attribute, base, tag.name, tag.rest);
   tag.isMeta = EqualNoCase(tag.name, "META");
   if (tag.isMeta) ReadRefreshLink(tag);
@@ -232,11 +240,15 @@ void RewriteMetaRefresh(char* out, std::size_t size, const char* tag, const char
 void HandleTag(const char* original, PageContext& context) {
   // Attributes beyond the table's one link (srcset, poster, style) first;
   // their originals follow the tag's OLDREF.
+  // The name is read once: rewriting attributes leaves it where it was.
+  char name[kTagNameSize];
+  std::size_t nameEnd = 0;
+  if (!ReadTagName(name, sizeof name, original, nameEnd, kTagSingles, kTagNameBlanks)) name[0] = '\0';
   ExtraLinks extra;
-  const char* text = RewriteExtraLinks(original, context, extra);
+  const char* text = RewriteExtraLinks(original, name, nameEnd, context, extra);
 
   TagLink tag;
-  ReadTagLink(tag, text, context.base);
+  ReadTagLink(tag, text, name, nameEnd, context.base);
   if (EqualNoCase(tag.name, "BASE")) {
     ResolveBase(context);
     char href[kAttributeValueSize];
@@ -260,7 +272,8 @@ void HandleTag(const char* original, PageContext& context) {
     afterEquals = EndsAfterEquals(text);
   } else {
     char written[kRewrittenTagSize];
-    WriteRewritten(context, text, tag, AttributeText(value).c_str(), written);
+    std::string storage;
+    WriteRewritten(context, text, tag, AttributeTextIn(value, storage), written);
     afterEquals = EndsAfterEquals(written);
   }
   if (target == LinkTarget::kLocal && !tag.restored) {

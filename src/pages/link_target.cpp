@@ -33,9 +33,9 @@ bool FetchLink(PageContext& context, const char* absolute, LinkPlace& place) {
 LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, char* value) {
   char link[kAttributeValueSize];
   CopyBounded(link, found);
-  CleanLinkValue(link, sizeof link);
+  const bool web = CleanWebLinkValue(link, sizeof link);
   // Another scheme, or a place in this page, stays as it is.
-  if (link[0] == '\0' || link[0] == '#' || !IsWebOrRelativeLink(link)) return LinkTarget::kUnchanged;
+  if (link[0] == '\0' || link[0] == '#' || !web) return LinkTarget::kUnchanged;
   char absolute[kUrlSize];
   ResolvePageLink(absolute, link, context.base, context.page.url);
   LinkPlace place;

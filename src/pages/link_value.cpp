@@ -66,13 +66,16 @@ void EscapeBytes(char* link, std::size_t size) {
 
 }  // namespace
 
-void CleanLinkValue(char* link, std::size_t size) {
-  if (size == 0) return;
+bool CleanWebLinkValue(char* link, std::size_t size) {
+  if (size == 0) return false;
   StripBlanks(link);
-  if (!IsWebOrRelativeLink(link)) return;
+  if (!IsWebOrRelativeLink(link)) return false;
   TurnBackslashes(link);
   EscapeBytes(link, size);
+  return true;
 }
+
+void CleanLinkValue(char* link, std::size_t size) { static_cast<void>(CleanWebLinkValue(link, size)); }
 
 bool IsWebScheme(const char* scheme) { return EqualNoCase(scheme, "http") || EqualNoCase(scheme, "https"); }
 
@@ -89,6 +92,13 @@ void DecodeAttributeLink(char* out, std::size_t size, const char* value) {
     return;
   }
   CopyBounded(out, DecodeCharacterReferences(value, ReferenceContext::Attribute).c_str(), size);
+}
+
+const char* AttributeTextIn(const char* text, std::string& storage) {
+  if (std::strpbrk(text, "&<>\"'") == nullptr) return text;
+  storage.clear();
+  AppendHtmlEscaped(storage, text);
+  return storage.c_str();
 }
 
 std::string AttributeText(const char* text) {

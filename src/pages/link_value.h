@@ -13,6 +13,10 @@ namespace qvl {
 // fit is left out with all that follows it.
 void CleanLinkValue(char* link, std::size_t size);
 
+// The same, telling whether the link is a web or a relative one (cleaning
+// never changes that: a scheme is made of letters, digits, "+", "-", ".").
+[[nodiscard]] bool CleanWebLinkValue(char* link, std::size_t size);
+
 // True for http and https, ignoring case.
 bool IsWebScheme(const char* scheme);
 
@@ -27,5 +31,9 @@ void DecodeAttributeLink(char* out, std::size_t size, const char* value);
 // text as an HTML attribute value holds it: "&", quotes, "<" and ">" as
 // references.
 std::string AttributeText(const char* text);
+
+// The same without a copy when text holds nothing to escape (the common
+// case): text itself, or the escaped text kept in storage.
+const char* AttributeTextIn(const char* text, std::string& storage);
 
 }  // namespace qvl

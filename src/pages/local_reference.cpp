@@ -108,7 +108,12 @@ void LocalReferenceFrom(char* out, TStorageMode storageMode, const char* pageDir
 }
 
 void AppendLocalLink(std::string& out, const char* relativePath, const char* targetAddress) {
-  AppendEncodedLink(out, ReplaceEncodedBlanks(relativePath).c_str(), LinkPart::kPath);
+  if (std::strstr(relativePath, "%20") == nullptr) {
+    AppendEncodedLink(out, relativePath, LinkPart::kPath);
+  } else {
+    AppendEncodedLink(out, ReplaceEncodedBlanks(relativePath).c_str(), LinkPart::kPath);
+  }
+  if (std::strchr(targetAddress, '#') == nullptr) return;
   char fragment[kFragmentSize];
   SplitUrl(targetAddress, nullptr, nullptr, nullptr, nullptr, nullptr, fragment);
   if (fragment[0] != '\0') {

@@ -228,9 +228,12 @@ namespace {
 bool MentionsNoCase(const char* text, const char* name) {
   const std::size_t length = std::strlen(name);
   if (length == 0) return true;
-  const char firsts[] = {ToLowerAscii(name[0]), ToUpperAscii(name[0]), '\0'};
-  for (const char* p = std::strpbrk(text, firsts); p != nullptr; p = std::strpbrk(p + 1, firsts)) {
-    if (CompareNoCaseN(p, name, length) == 0) return true;
+  // Setting bit 5 folds a letter's two cases into one; other bytes that
+  // fold onto it are sorted out by the comparison.
+  const auto folded = [](char c) { return static_cast<char>(c | 0x20); };
+  const char first = folded(name[0]);
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (folded(*p) == first && CompareNoCaseN(p, name, length) == 0) return true;
   }
   return false;
 }
