@@ -266,7 +266,12 @@ void ReplaceAttribute(char* out, std::size_t size, const char* text, const char*
   AttributeWalk walk(text, name);
   for (Token token = walk.Next(); token.kind != TokenKind::tkEnd; token = walk.Next()) {
     if (walk.IsValue() && token.kind == TokenKind::tkQuoted) {
-      builder.AppendQuoted(token.quote, newValue, std::strlen(newValue));
+      // A value holding the old quote would end early and read back cut:
+      // the other quote is taken when the value does not hold it too.
+      const char other = token.quote == '"' ? '\'' : '"';
+      const bool swap =
+          std::strchr(newValue, token.quote) != nullptr && std::strchr(newValue, other) == nullptr;
+      builder.AppendQuoted(swap ? other : token.quote, newValue, std::strlen(newValue));
     } else if (walk.IsValue() && NeedsQuotes(newValue)) {
       // Written bare, the value would end at its first blank.
       builder.AppendQuoted(std::strchr(newValue, '"') == nullptr ? '"' : '\'', newValue,

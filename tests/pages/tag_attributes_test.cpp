@@ -149,6 +149,26 @@ TEST(RenameAttribute, RenamesTheAttributeAndKeepsItsValue) {
   }
 }
 
+TEST(ReplaceAttribute, AQuotedValueHoldingItsQuoteTakesTheOtherOne) {
+  struct Case {
+    const char* text;
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {"IMG SRCSET=\"x\" id=x", "a.png\"", "IMG SRCSET='a.png\"' id=x"},
+      {"IMG SRCSET='x' id=x", "it's.png", "IMG SRCSET=\"it's.png\" id=x"},
+      {"IMG SRCSET=\"x\" id=x", "it's.png", "IMG SRCSET=\"it's.png\" id=x"},
+  };
+  for (const auto& c : cases) {
+    char out[kRewrittenTagSize];
+    ReplaceAttribute(out, sizeof out, c.text, "SRCSET", c.value);
+    EXPECT_STREQ(out, c.expected) << c.value;
+    char back[kAttributeValueSize] = "";
+    ASSERT_TRUE(GetAttribute(back, sizeof back, "SRCSET", out));
+    EXPECT_STREQ(back, c.value);
+  }
+}
+
 TEST(ReplaceAttribute, ABareValueThatWouldNotReadBackGetsQuotes) {
   struct Case {
     const char* value;
