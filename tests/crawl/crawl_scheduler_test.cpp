@@ -289,18 +289,26 @@ TEST_F(CrawlTest, AReportThatCannotBeSavedIsNamedWithItsReason) {
 // What a killed save left beside the project's files goes with the next
 // crawl; a save that may be running now, and other people's files, stay.
 TEST_F(CrawlTest, TheNextCrawlRemovesTheLeftoversOfAKilledSave) {
-  fs::create_directories(base_);
+  fs::create_directories(base_ + "/127.0.0.1");
   const std::string leftover = Companion(CompanionKind::Database) + ".~0badf00d";
   const std::string running = Companion(CompanionKind::IndexPage) + ".~Ab12Cd";
   const std::string foreign = base_ + "/notes.txt.~1";
-  for (const std::string& path : {leftover, running, foreign}) std::ofstream(path) << "part";
+  // Beside the stored copies: a half-written page, one being written now,
+  // and a file of the site that only looks alike.
+  const std::string halfPage = base_ + "/127.0.0.1/a.htm.~12ab34cd";
+  const std::string writingPage = base_ + "/127.0.0.1/b.htm.~56ef78a9";
+  const std::string sitesOwn = base_ + "/127.0.0.1/notes.~draft";
+  for (const std::string& path : {leftover, running, foreign, halfPage, writingPage, sitesOwn})
+    std::ofstream(path) << "part";
   const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
-  fs::last_write_time(leftover, old);
-  fs::last_write_time(foreign, old);
+  for (const std::string& path : {leftover, foreign, halfPage, sitesOwn}) fs::last_write_time(path, old);
   Crawl(true);
   EXPECT_FALSE(fs::exists(leftover));
   EXPECT_TRUE(fs::exists(running));
   EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_FALSE(fs::exists(halfPage));
+  EXPECT_TRUE(fs::exists(writingPage));
+  EXPECT_TRUE(fs::exists(sitesOwn));
 }
 
 TEST_F(CrawlTest, AllEntriesDisabledFetchNothingButWriteTheIndexPage) {
