@@ -39,8 +39,9 @@ const Row kRows[] = {
     {"asp", "<a id=asp href=\"search.asp?q=1\">s</a>", "/search.asp?q=1", "text/html", "search.htm"},
     {"php", "<a id=php href=\"viewtopic.php?t=5\">v</a>", "/viewtopic.php?t=5", "text/html", "viewtopic.htm"},
     {"lower", "<a id=lower href=\"docs/a.htm\">a</a>", "/docs/a.htm", "text/html", "a.htm"},
-    {"upper", "<a id=upper href=\"DOCS/a.htm\">A</a>", "/docs/a.htm", "text/html", "a.htm"},
-    {"host", "<a id=host href=\"HTTP://127.0.0.1:PORT/Docs/a.htm\">A</a>", "/docs/a.htm", "text/html",
+    // Paths have case, scheme and host none.
+    {"upper", "<a id=upper href=\"DOCS/a.htm\">A</a>", "/DOCS/a.htm", "text/html", "a0.htm"},
+    {"host", "<a id=host href=\"HTTP://127.0.0.1:PORT/docs/a.htm\">A</a>", "/docs/a.htm", "text/html",
      "a.htm"},
     {"utf8", "<a id=utf8 href=\"caf%C3%A9.htm\">c</a>", "/caf%C3%A9.htm", "text/html", "caf\xC3\xA9.htm"},
     {"query", "<a id=query href=\"a%3Fb.htm\">q</a>", "/a%3Fb.htm", "text/html", "a?b.htm"},
