@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/ascii.h"
 #include "net/net_settings.h"
+#include "platform/atomic_file.h"
 #include "platform/temp_dir.h"
 
 namespace qvl {
@@ -50,6 +53,47 @@ bool SaveConsistent(CrawlSession& session) {
 bool IsLeftover(const std::string& name, const std::string& projectName) {
   return name.size() > projectName.size() + 1 && name.compare(0, projectName.size(), projectName) == 0 &&
          name[projectName.size()] == '.' && name.find(".~", projectName.size()) != std::string::npos;
+}
+
+// Removes the files of directory that select names and that have sat for a
+// while: a save by another command may be under way this very moment, and
+// a file being written keeps a fresh date.
+void RemoveAbandoned(const std::string& directory, const std::function<bool(const char*)>& select) {
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return;
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (select(entry->d_name)) found.push_back(directory + "/" + entry->d_name);
+  }
+  ::closedir(listing);
+  const std::time_t now = std::time(nullptr);
+  for (const std::string& path : found) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        now - info.st_mtime > kLeftoverAgeSeconds) {
+      ::unlink(path.c_str());
+    }
+  }
+}
+
+// A killed crawl may leave a file half copied beside a stored one (the
+// error page, a copy from a temporary directory on another disk): in the
+// directories of the project's addresses.
+void RemoveLeftoversBesideTheCopies(const CrawlSession& session) {
+  std::set<std::string> directories;
+  for (const auto& entry : session.project.Entries) {
+    directories.insert(LocalDirectory(session.layout, entry->URL));
+  }
+  const UrlDatabase* const databases[] = {&session.database, session.previous.get()};
+  for (const UrlDatabase* database : databases) {
+    if (database == nullptr) continue;
+    for (int i = 0; i < database->Count(); ++i) {
+      directories.insert(LocalDirectory(session.layout, database->Get(i).Url().c_str()));
+    }
+  }
+  for (const std::string& directory : directories) {
+    RemoveAbandoned(directory, [](const char* name) { return IsAtomicTemporaryName(name); });
+  }
 }
 
 void DescribeHolder(const std::string& database, long holder, char (&message)[kMessageSize]) {
@@ -96,24 +140,8 @@ bool CrawlUnderWay(const StorageLayout& layout, std::string* message) {
 
 void RemoveLeftovers(const StorageLayout& layout) {
   PrivateTempDir::RemoveAbandoned();
-  DIR* directory = ::opendir(layout.baseDir.c_str());
-  if (directory == nullptr) return;
-  std::vector<std::string> leftovers;
-  while (const dirent* entry = ::readdir(directory)) {
-    if (IsLeftover(entry->d_name, layout.projectName))
-      leftovers.push_back(layout.baseDir + "/" + entry->d_name);
-  }
-  ::closedir(directory);
-  // A save by another command may be under way this very moment: only a
-  // temporary file that has sat for a while is a leftover.
-  const std::time_t now = std::time(nullptr);
-  for (const std::string& path : leftovers) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        now - info.st_mtime > kLeftoverAgeSeconds) {
-      ::unlink(path.c_str());
-    }
-  }
+  RemoveAbandoned(layout.baseDir,
+                  [&layout](const char* name) { return IsLeftover(name, layout.projectName); });
 }
 
 void OpenDatabase(CrawlSession& session) {
@@ -149,6 +177,7 @@ void OpenDatabase(CrawlSession& session) {
   }
   session.database.SetAllUnvisited(true);
   session.checkpointTick = NetNow(session.settings);
+  RemoveLeftoversBesideTheCopies(session);
 }
 
 void CheckpointIfDue(CrawlSession& session) {

@@ -29,7 +29,8 @@ void RemoveLeftovers(const StorageLayout& layout);
 
 // Update: loads the database; a damaged one is set aside and reported, and
 // the crawl becomes a rebuild. Rebuild: starts empty, keeping the old
-// database only to tell which stored files are whose.
+// database only to tell which stored files are whose. Then removes what a
+// killed crawl left half written in the directories of the stored copies.
 void OpenDatabase(CrawlSession& session);
 
 // Saves a checkpoint when enough time or enough addresses have passed.

@@ -78,7 +78,9 @@ void Write(PageContext& context, const char* text) {
 void WriteOldRef(PageContext& context, const char* attribute, const char* link, bool afterEquals) {
   const bool useSingle = std::strchr(link, '"') != nullptr && std::strchr(link, '\'') == nullptr;
   const char quote = useSingle ? '\'' : '"';
-  std::string oldRef = afterEquals ? "\"\" " : " ";
+  std::string oldRef;
+  oldRef.reserve(std::strlen(link) + std::strlen(attribute) + 8);
+  oldRef = afterEquals ? "\"\" " : " ";
   oldRef += attribute;
   oldRef += '=';
   oldRef += quote;
@@ -95,6 +97,10 @@ void WriteOldRef(PageContext& context, const char* attribute, const char* link, 
 
 // The tag as written so far ends in "=" waiting for its value.
 bool EndsAfterEquals(const char* text) {
+  // Only a tag whose last non-blank character is "=" can; most are not.
+  const char* last = text + std::strlen(text);
+  while (last > text && std::strchr(kAttributeBlanks, last[-1]) != nullptr) --last;
+  if (last == text || last[-1] != '=') return false;
   TagTextState state;
   for (const char* p = text; *p != '\0'; ++p) state.Take(*p);
   return state.AwaitsValue();

@@ -228,9 +228,9 @@ namespace {
 bool MentionsNoCase(const char* text, const char* name) {
   const std::size_t length = std::strlen(name);
   if (length == 0) return true;
-  const char first = ToLowerAscii(name[0]);
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (ToLowerAscii(*p) == first && CompareNoCaseN(p, name, length) == 0) return true;
+  const char firsts[] = {ToLowerAscii(name[0]), ToUpperAscii(name[0]), '\0'};
+  for (const char* p = std::strpbrk(text, firsts); p != nullptr; p = std::strpbrk(p + 1, firsts)) {
+    if (CompareNoCaseN(p, name, length) == 0) return true;
   }
   return false;
 }

@@ -122,6 +122,16 @@ bool AtomicFile::Commit() {
   return false;
 }
 
+bool IsAtomicTemporaryName(std::string_view name) {
+  // The target's name, ".~" and the eight hexadecimal digits CreateTemporary gives.
+  constexpr std::size_t kSuffix = 2 + 8;
+  if (name.size() <= kSuffix || name.substr(name.size() - kSuffix, 2) != ".~") return false;
+  for (const char c : name.substr(name.size() - 8)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 bool WriteFileAtomically(const char* path, std::string_view text, AtomicFileOptions options) {
   std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, options);
   return file && file->Write(text) && file->Commit();

@@ -60,6 +60,10 @@ class AtomicFile {
   bool failed_ = false;
 };
 
+// Whether name is that of a temporary file written beside its target: what
+// a killed writer leaves behind.
+[[nodiscard]] bool IsAtomicTemporaryName(std::string_view name);
+
 // The whole text as the new content of path.
 [[nodiscard]] bool WriteFileAtomically(const char* path, std::string_view text,
                                        AtomicFileOptions options = {});

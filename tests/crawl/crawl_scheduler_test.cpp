@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "crawl/crawl_database.h"
 #include "crawl_fixture.h"
@@ -289,18 +290,26 @@ TEST_F(CrawlTest, AReportThatCannotBeSavedIsNamedWithItsReason) {
 // What a killed save left beside the project's files goes with the next
 // crawl; a save that may be running now, and other people's files, stay.
 TEST_F(CrawlTest, TheNextCrawlRemovesTheLeftoversOfAKilledSave) {
-  fs::create_directories(base_);
+  fs::create_directories(base_ + "/127.0.0.1");
   const std::string leftover = Companion(CompanionKind::Database) + ".~0badf00d";
   const std::string running = Companion(CompanionKind::IndexPage) + ".~Ab12Cd";
   const std::string foreign = base_ + "/notes.txt.~1";
-  for (const std::string& path : {leftover, running, foreign}) std::ofstream(path) << "part";
+  // Beside the stored copies: a half-written page, one being written now,
+  // and a file of the site that only looks alike.
+  const std::string halfPage = base_ + "/127.0.0.1/a.htm.~12ab34cd";
+  const std::string writingPage = base_ + "/127.0.0.1/b.htm.~56ef78a9";
+  const std::string sitesOwn = base_ + "/127.0.0.1/notes.~draft";
+  for (const std::string& path : {leftover, running, foreign, halfPage, writingPage, sitesOwn})
+    std::ofstream(path) << "part";
   const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
-  fs::last_write_time(leftover, old);
-  fs::last_write_time(foreign, old);
+  for (const std::string& path : {leftover, foreign, halfPage, sitesOwn}) fs::last_write_time(path, old);
   Crawl(true);
   EXPECT_FALSE(fs::exists(leftover));
   EXPECT_TRUE(fs::exists(running));
   EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_FALSE(fs::exists(halfPage));
+  EXPECT_TRUE(fs::exists(writingPage));
+  EXPECT_TRUE(fs::exists(sitesOwn));
 }
 
 TEST_F(CrawlTest, AllEntriesDisabledFetchNothingButWriteTheIndexPage) {
@@ -520,10 +529,13 @@ TEST_F(CrawlFixture, TheDatabaseIsSavedHalfAMinuteAfterTheLastSave) {
     clock.Add(kCheckpointIntervalMs);
     return Reply::Html("<p>a</p>");
   });
-  // What the database file says while b.htm is being fetched.
+  // What the database file says while b.htm is being fetched (on the
+  // server's thread).
+  std::mutex seen;
   std::vector<std::string> storedMeanwhile;
-  server.Route("/b.htm", [this, &storedMeanwhile](const testing_support::ReceivedRequest&) {
+  server.Route("/b.htm", [this, &seen, &storedMeanwhile](const testing_support::ReceivedRequest&) {
     UrlDatabase database;
+    const std::lock_guard<std::mutex> hold(seen);
     if (LoadDatabase(database)) {
       for (int i = 0; i < database.Count(); ++i) {
         if (database.Get(i).state == UrlState::Stored) storedMeanwhile.push_back(database.Get(i).Url());
@@ -539,6 +551,7 @@ TEST_F(CrawlFixture, TheDatabaseIsSavedHalfAMinuteAfterTheLastSave) {
   const CrawlSummary summary = Crawl(true);
   EXPECT_EQ(summary.succeeded, 3);
   // Saved while a.htm was still under way: what had finished, and only that.
+  const std::lock_guard<std::mutex> hold(seen);
   EXPECT_EQ(storedMeanwhile, std::vector<std::string>{server.Url("/index.htm")});
 }
 
