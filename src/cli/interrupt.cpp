@@ -15,6 +15,7 @@ constexpr int kInsistingInterrupts = 3;
 volatile sig_atomic_t g_signals = 0;
 volatile sig_atomic_t g_interrupts = 0;
 struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]]{};
+struct sigaction g_previousFileSize {};
 
 void OnSignal(int number) {
   g_signals = g_signals + 1;
@@ -33,12 +34,19 @@ InterruptGuard::InterruptGuard() {
   for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
     ::sigaction(kSignals[i], &action, &g_previous[i]);
   }
+  // A file beyond the process's size limit then fails to be written (EFBIG)
+  // like any other, instead of ending the crawl before its ending.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, &g_previousFileSize);
 }
 
 InterruptGuard::~InterruptGuard() {
   for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
     ::sigaction(kSignals[i], &g_previous[i], nullptr);
   }
+  ::sigaction(SIGXFSZ, &g_previousFileSize, nullptr);
 }
 
 bool InterruptGuard::Interrupted() { return g_signals > 0; }

@@ -3,7 +3,8 @@
 // terminal) during a crawl ask the engine to cancel, and its ending (the
 // database, the index page, the log) then runs in full. Further signals do
 // not cut that short, except a third Ctrl-C, for a user who insists: the
-// checkpoints of the database bound what that costs.
+// checkpoints of the database bound what that costs. A file size limit of
+// the process (ulimit -f) fails the files it stops instead of ending the crawl.
 namespace qvl::cli {
 
 class InterruptGuard {

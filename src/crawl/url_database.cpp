@@ -23,6 +23,15 @@ std::string Lower(const std::string& text) {
   return out;
 }
 
+// Scheme and host name no case, but a server's paths do: "FAQ.html" and
+// "faq.html" may be two pages, and folding them would lose one.
+std::string AddressKey(const std::string& address) {
+  const std::size_t scheme = address.find("://");
+  const std::size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t hostEnd = std::min(address.find_first_of("/?#", hostStart), address.size());
+  return Lower(address.substr(0, hostEnd)) + address.substr(hostEnd);
+}
+
 // Names and directories are compared as they lie on disk, where "%20" is a
 // blank: "a%20b.htm" and "a b.htm" would otherwise share one file.
 std::string DiskKey(const std::string& text) { return Lower(ReplaceEncodedBlanks(text)); }
@@ -160,10 +169,10 @@ bool UrlDatabase::Save(const char* path) const {
 int UrlDatabase::Find(const char* address, bool* byFinalUrl) const {
   char key[kUrlSize];
   UrlKey(key, address);
-  const std::string lowered = Lower(key);
-  const int byUrl = First(byUrl_, lowered);
+  const std::string wanted = AddressKey(key);
+  const int byUrl = First(byUrl_, wanted);
   if (byFinalUrl != nullptr) *byFinalUrl = byUrl < 0;
-  return byUrl >= 0 ? byUrl : First(byFinalUrl_, lowered);
+  return byUrl >= 0 ? byUrl : First(byFinalUrl_, wanted);
 }
 
 int UrlDatabase::Add(const char* address, const char* localName) {
@@ -236,7 +245,7 @@ void UrlDatabase::RemoveWhere(const std::function<bool(const UrlRecord&)>& predi
 
 void UrlDatabase::IndexRecord(int index) {
   const UrlRecord& record = records_[static_cast<std::size_t>(index)];
-  Insert(byUrl_, Lower(record.url_), index);
+  Insert(byUrl_, AddressKey(record.url_), index);
   Insert(byName_, DiskKey(record.localName_), index);
   Insert(byNameHost_, NameHostKey(record.localName_, record.url_), index);
   Insert(byNameDirectory_, NameDirectoryKey(record.localName_, record.url_), index);
@@ -247,14 +256,14 @@ void UrlDatabase::IndexRecord(int index) {
 // the in-order scan does, which compares the empty text too.
 void UrlDatabase::IndexFinal(int index) {
   const UrlRecord& record = records_[static_cast<std::size_t>(index)];
-  Insert(byFinalUrl_, Lower(record.finalUrl_), index);
+  Insert(byFinalUrl_, AddressKey(record.finalUrl_), index);
   Insert(byNameHost_, NameHostKey(record.localName_, record.finalUrl_), index);
   Insert(byNameDirectory_, NameDirectoryKey(record.localName_, record.finalUrl_), index);
 }
 
 void UrlDatabase::UnindexFinal(int index) {
   const UrlRecord& record = records_[static_cast<std::size_t>(index)];
-  Erase(byFinalUrl_, Lower(record.finalUrl_), index);
+  Erase(byFinalUrl_, AddressKey(record.finalUrl_), index);
   // Keep the entries that the record's own address provides.
   const std::string hostKey = NameHostKey(record.localName_, record.finalUrl_);
   if (hostKey != NameHostKey(record.localName_, record.url_)) Erase(byNameHost_, hostKey, index);

@@ -72,7 +72,8 @@ class UrlDatabase {
   UrlRecord& Get(int index) { return records_[static_cast<std::size_t>(index)]; }
 
   // First record whose address, else whose final address, equals the
-  // comparison form of address, ignoring case; -1 when none. byFinalUrl,
+  // comparison form of address, ignoring the case of scheme and host only;
+  // -1 when none. byFinalUrl,
   // when given, tells which of the two matched.
   [[nodiscard]] int Find(const char* address, bool* byFinalUrl = nullptr) const;
   // Appends a pending record (queued mark set); -1 when the database is full.

@@ -10,10 +10,12 @@ namespace qvl {
 
 bool FileHandle::OpenForWriting(const char* path) {
   Close();
+  error_ = 0;
   if (path == nullptr || path[0] == '\0') return false;
   do {
     fd_ = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) error_ = errno;
   return fd_ >= 0;
 }
 

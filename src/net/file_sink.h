@@ -20,7 +20,7 @@ class FileHandle {
   long Write(const char* data, long length);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
-  // The errno of the last failed write.
+  // The errno of the failed open or of the last failed write.
   int LastError() const { return error_; }
 
  private:

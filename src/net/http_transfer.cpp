@@ -397,6 +397,8 @@ void DescribeTransferError(const HttpTransfer& t, char* output, std::size_t size
     std::snprintf(output, size, "HTTP %d", t.status);
   } else if (t.error == t.connection.failure && !t.connection.failureReason.empty()) {
     CopyBounded(output, t.connection.failureReason.c_str(), size);
+  } else if (t.error == teLocalFile && t.file.LastError() != 0) {
+    std::snprintf(output, size, "%s: %s", TransferErrorText(t.error), std::strerror(t.file.LastError()));
   } else if (proxyFailed) {
     std::snprintf(output, size, "proxy %s:%d: %s", request->proxyHost, request->proxyPort,
                   TransferErrorText(t.error));

@@ -7,6 +7,15 @@ namespace qvl {
 namespace {
 // A renamed segment keeps a visible trace of what it was: "." -> "_.", ".." -> "_..".
 constexpr char kUnsafePrefix = '_';
+
+// Every stored file name has an extension, so a directory named "spec.html"
+// or "v2.0" could meet a file of that name in its parent: the server sends
+// "spec.html" as a redirect to "spec.html/", whose pages then need the
+// directory. A trailing "." leaves no extension, so no file name matches it,
+// and since every dotted segment gets one, no two segments meet either.
+bool MayNameAFile(const char* segment, std::size_t length) {
+  return length > 1 && std::memchr(segment + 1, '.', length - 1) != nullptr;
+}
 }  // namespace
 
 bool IsUnsafeSegment(const char* segment, std::size_t length) {
@@ -40,13 +49,15 @@ void SafeDirectoryPart(char* out, std::size_t size, const char* urlDirectory) {
     const std::size_t length = static_cast<std::size_t>(end - p);
     if (length > 0) {
       const bool unsafe = IsUnsafeSegment(p, length);
-      const std::size_t need = 1 + (unsafe ? 1 : 0) + length;
+      const bool marked = !unsafe && MayNameAFile(p, length);
+      const std::size_t need = 1 + (unsafe ? 1 : 0) + length + (marked ? 1 : 0);
       // A segment that does not fit is left out whole, so no cut can leave "..".
       if (used + need >= size) return;
       out[used++] = '/';
       if (unsafe) out[used++] = kUnsafePrefix;
       std::memcpy(out + used, p, length);
       used += length;
+      if (marked) out[used++] = '.';
       out[used] = '\0';
     }
     p = end;

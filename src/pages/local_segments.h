@@ -17,7 +17,9 @@ void CopySafeName(char* out, std::size_t size, const char* name);
 
 // Turns the directory part of an address path ("/a/b/") into the relative
 // local form ("/a/b" with this platform's separator): empty segments are
-// dropped and "." / ".." segments renamed. The result is empty or starts
+// dropped, "." / ".." segments renamed, and a segment with a "." after its
+// first character ends in one more "." so that it never shares its name
+// with a stored file beside it. The result is empty or starts
 // with "/", has no trailing "/", and is cut as CopyBounded cuts.
 void SafeDirectoryPart(char* out, std::size_t size, const char* urlDirectory);
 

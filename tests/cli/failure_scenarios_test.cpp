@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -508,6 +509,40 @@ const Row kRows[] = {
          problems.push_back("the summary points at a log that is not there");
        std::system(("umount " + full).c_str());
        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+     }},
+    {"AFileSizeLimitOfTheProcessLeavesNothingCut",
+     [](Harness& t) {
+       // Every other page is too large for the limit.
+       std::vector<std::string> links;
+       for (int i = 0; i < 20; ++i) links.push_back("p" + std::to_string(i) + ".htm");
+       t.Page("/", links);
+       for (int i = 0; i < 20; ++i) {
+         const std::string path = "/" + links[static_cast<std::size_t>(i)];
+         t.Page(path);
+         if (i % 2 == 0) t.Serve(path, t.site_[path].body + std::string(6000, ' '), "text/html");
+       }
+       rlimit limit{};
+       ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+       const rlim_t before = limit.rlim_cur;
+       limit.rlim_cur = 5000;
+       // Inherited by qvl; nothing else writes while it runs.
+       ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+       const QvlResult mirror = t.Mirror();
+       limit.rlim_cur = before;
+       ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+       EXPECT_EQ(mirror.status, 1) << mirror.err;
+       EXPECT_NE(mirror.out.find("p0.htm: local file error: File too large"), std::string::npos)
+           << mirror.out;
+       std::vector<std::string> problems;
+       for (const auto& entry : fs::recursive_directory_iterator(t.Dir())) {
+         if (entry.is_regular_file() && entry.file_size() == 0)
+           problems.push_back(entry.path().string() + " is empty");
+       }
+       EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+       const std::set<std::string> stored = t.StoredPaths();
+       for (int i = 0; i < 20; ++i) {
+         EXPECT_EQ(stored.count("/" + links[static_cast<std::size_t>(i)]), i % 2 == 0 ? 0u : 1u) << i;
+       }
      }},
     {"ACachedAddressThatMovedIsLookedUpAgain",
      [](Harness& t) {

@@ -49,9 +49,10 @@ TEST(CrawlLinkRegistry, EverySpellingOfARecordedAddressGetsTheRecordsPlace) {
   ASSERT_TRUE(registry.RegisterLink("http://localhost:8770/docs/a.htm", 2, false, 0, place));
   db.SetFinalUrl(0, "http://localhost:8770/moved/a.htm");
   const char* spellings[] = {
-      "http://localhost:8770/docs/a.htm",  "http://localhost:8770/DOCS/a.htm",
-      "http://LOCALHOST:8770/docs/A.htm",  "http://localhost:8770/docs/a.htm#part",
-      "http://localhost:8770/moved/a.htm", "http://localhost:8770/MOVED/a.htm",
+      "http://localhost:8770/docs/a.htm",
+      "HTTP://LOCALHOST:8770/docs/a.htm",
+      "http://localhost:8770/docs/a.htm#part",
+      "http://localhost:8770/moved/a.htm",
   };
   for (const char* spelling : spellings) {
     ASSERT_TRUE(registry.RegisterLink(spelling, 2, false, 0, place)) << spelling;
@@ -60,6 +61,12 @@ TEST(CrawlLinkRegistry, EverySpellingOfARecordedAddressGetsTheRecordsPlace) {
   }
   EXPECT_EQ(db.Count(), 1);
   EXPECT_EQ(queue.Total(), 1u);
+
+  // The server's paths have case: another letter case is another file.
+  ASSERT_TRUE(registry.RegisterLink("http://localhost:8770/docs/A.htm", 2, false, 0, place));
+  EXPECT_STREQ(place.address, "http://localhost:8770/docs/A.htm");
+  EXPECT_STREQ(place.localName, "A0.htm");
+  EXPECT_EQ(db.Count(), 2);
 }
 
 TEST(CrawlLinkRegistry, CountsLocalLinksLeftBrokenByFailedAddresses) {

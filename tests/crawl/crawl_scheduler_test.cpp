@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "crawl/crawl_database.h"
 #include "crawl_fixture.h"
@@ -528,10 +529,13 @@ TEST_F(CrawlFixture, TheDatabaseIsSavedHalfAMinuteAfterTheLastSave) {
     clock.Add(kCheckpointIntervalMs);
     return Reply::Html("<p>a</p>");
   });
-  // What the database file says while b.htm is being fetched.
+  // What the database file says while b.htm is being fetched (on the
+  // server's thread).
+  std::mutex seen;
   std::vector<std::string> storedMeanwhile;
-  server.Route("/b.htm", [this, &storedMeanwhile](const testing_support::ReceivedRequest&) {
+  server.Route("/b.htm", [this, &seen, &storedMeanwhile](const testing_support::ReceivedRequest&) {
     UrlDatabase database;
+    const std::lock_guard<std::mutex> hold(seen);
     if (LoadDatabase(database)) {
       for (int i = 0; i < database.Count(); ++i) {
         if (database.Get(i).state == UrlState::Stored) storedMeanwhile.push_back(database.Get(i).Url());
@@ -547,6 +551,7 @@ TEST_F(CrawlFixture, TheDatabaseIsSavedHalfAMinuteAfterTheLastSave) {
   const CrawlSummary summary = Crawl(true);
   EXPECT_EQ(summary.succeeded, 3);
   // Saved while a.htm was still under way: what had finished, and only that.
+  const std::lock_guard<std::mutex> hold(seen);
   EXPECT_EQ(storedMeanwhile, std::vector<std::string>{server.Url("/index.htm")});
 }
 

@@ -50,7 +50,7 @@ TEST(IndexPage, OneLinePerEnabledEntryRelativeToTheBase) {
 // where its record's spelling puts it.
 TEST(IndexPage, LinksAreEncodedAndFollowTheRecord) {
   auto project = NewProject();
-  ASSERT_GE(project->Entries.Append(NewEntryFromURL("http://h/DOCS/caf%C3%A9.htm#t%C3%A9 x")), 0);
+  ASSERT_GE(project->Entries.Append(NewEntryFromURL("http://H/docs/caf%C3%A9.htm#t%C3%A9 x")), 0);
   ASSERT_GE(project->Entries.Append(NewEntryFromURL("http://h/a%20b/x%3Fy.htm")), 0);
   UrlDatabase database;
   ASSERT_GE(database.Add("http://h/docs/caf%C3%A9.htm", "caf\xC3\xA9.htm"), 0);

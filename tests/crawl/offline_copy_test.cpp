@@ -39,8 +39,9 @@ const Row kRows[] = {
     {"asp", "<a id=asp href=\"search.asp?q=1\">s</a>", "/search.asp?q=1", "text/html", "search.htm"},
     {"php", "<a id=php href=\"viewtopic.php?t=5\">v</a>", "/viewtopic.php?t=5", "text/html", "viewtopic.htm"},
     {"lower", "<a id=lower href=\"docs/a.htm\">a</a>", "/docs/a.htm", "text/html", "a.htm"},
-    {"upper", "<a id=upper href=\"DOCS/a.htm\">A</a>", "/docs/a.htm", "text/html", "a.htm"},
-    {"host", "<a id=host href=\"HTTP://127.0.0.1:PORT/Docs/a.htm\">A</a>", "/docs/a.htm", "text/html",
+    // Paths have case, scheme and host none.
+    {"upper", "<a id=upper href=\"DOCS/a.htm\">A</a>", "/DOCS/a.htm", "text/html", "a0.htm"},
+    {"host", "<a id=host href=\"HTTP://127.0.0.1:PORT/docs/a.htm\">A</a>", "/docs/a.htm", "text/html",
      "a.htm"},
     {"utf8", "<a id=utf8 href=\"caf%C3%A9.htm\">c</a>", "/caf%C3%A9.htm", "text/html", "caf\xC3\xA9.htm"},
     {"query", "<a id=query href=\"a%3Fb.htm\">q</a>", "/a%3Fb.htm", "text/html", "a?b.htm"},
@@ -186,6 +187,43 @@ TEST_F(OfflineCopyTest, EveryStoredLinkLeadsABrowserToItsFileInEveryModeAndAfter
     Crawl(false);
     EXPECT_EQ(ReadWholeFile(StoredFile("/index.htm")), first);
     CheckRows();
+  }
+}
+
+// A server answers a dotted directory name without its "/" with a redirect,
+// and the page there links into the directory: the page's file and that
+// directory must both find a place beside each other.
+class DirectoryRedirectTest : public CrawlFixture {
+ protected:
+  void SetUp() override {
+    server_.Route("/doc/index.htm", Reply::Html("<a id=spec href=\"spec.html\">spec</a>"));
+    server_.Route("/doc/spec.html", Reply::Redirect(301, server_.Url("/doc/spec.html/")));
+    server_.Route("/doc/spec.html/", Reply::Html("<a id=part href=\"part.htm\">part</a>"));
+    server_.Route("/doc/spec.html/part.htm", Reply::Html("row part"));
+    AddEntry(server_.Url("/doc/index.htm"), 5);
+  }
+
+  TestHttpServer server_;
+};
+
+TEST_F(DirectoryRedirectTest, ThePageAndTheDirectoryItRedirectsToAreBothStoredInEveryMode) {
+  for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    project_->StorageMode = mode;
+    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
+    CopyBounded(project_->BaseDir, base_.c_str());
+    const CrawlSummary summary = Crawl(true);
+    EXPECT_EQ(summary.succeeded, summary.finished);
+
+    UrlDatabase database;
+    ASSERT_TRUE(LoadDatabase(database));
+    const int start = database.Find(server_.Url("/doc/index.htm").c_str());
+    ASSERT_GE(start, 0);
+    const fs::path startFile =
+        LocalPath(Layout(), database.Get(start).Url().c_str(), database.Get(start).LocalName().c_str());
+    const fs::path specFile = Follow(startFile, StoredLink(ReadWholeFile(startFile), "spec"));
+    const fs::path partFile = Follow(specFile, StoredLink(ReadWholeFile(specFile), "part"));
+    EXPECT_EQ(ReadWholeFile(partFile), "row part") << specFile << " -> " << partFile;
   }
 }
 

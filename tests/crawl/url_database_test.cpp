@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -172,11 +173,26 @@ TEST(UrlDatabaseFind, ComparisonFormCaseAndFinalAddress) {
       {"http://h/page.htm?a=1#x", 1},
       {"http://h/page.htm?a=2", -1},
       {"http://b/new.htm", 2},
-      {"http://B/NEW.htm", 2},
+      {"http://B/new.htm", 2},
+      // Paths keep their case: another letter case is another page.
+      {"http://b/NEW.htm", -1},
+      {"HTTP://A/Moved.htm", -1},
       {"http://a/moved.htm", 2},
       {"http://x/", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(db.Find(c.address), c.index) << c.address;
+}
+
+// Scheme and host in any case, the rest letter for letter.
+bool SameAddress(const std::string& a, const char* b) {
+  const std::string other = b;
+  auto hostEnd = [](const std::string& text) {
+    const std::size_t scheme = text.find("://");
+    return std::min(text.find_first_of("/?#", scheme == std::string::npos ? 0 : scheme + 3), text.size());
+  };
+  const std::size_t end = hostEnd(a);
+  return end == hostEnd(other) && EqualNoCase(a.substr(0, end).c_str(), other.substr(0, end).c_str()) &&
+         a.compare(end, std::string::npos, other, end, std::string::npos) == 0;
 }
 
 // The in-order scans the indexes replace.
@@ -184,10 +200,10 @@ int LinearFind(const UrlDatabase& db, const char* address) {
   char key[kUrlSize];
   UrlKey(key, address);
   for (int i = 0; i < db.Count(); ++i) {
-    if (EqualNoCase(db.Get(i).Url().c_str(), key)) return i;
+    if (SameAddress(db.Get(i).Url(), key)) return i;
   }
   for (int i = 0; i < db.Count(); ++i) {
-    if (EqualNoCase(db.Get(i).FinalUrl().c_str(), key)) return i;
+    if (SameAddress(db.Get(i).FinalUrl(), key)) return i;
   }
   return -1;
 }
