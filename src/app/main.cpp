@@ -1,6 +1,7 @@
 // The desktop program: one main window and the event loop.
 #include <QApplication>
 
+#include "platform/date_stamp.h"
 #include "ui/app_icon.h"
 #include "ui/app_title.h"
 #include "ui/main_dialogs.h"
@@ -8,6 +9,7 @@
 #include "ui/tfmain.h"
 
 int main(int argc, char** argv) {
+  qvl::PinLocalTimeZone();
   QApplication app(argc, argv);
   QApplication::setApplicationName(qvl::ui::kAppTitle);
   QApplication::setApplicationVersion(QVL_VERSION);

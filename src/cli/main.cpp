@@ -2,8 +2,10 @@
 
 #include "cli/cli.h"
 #include "common/checked_alloc.h"
+#include "platform/date_stamp.h"
 
 int main(int argc, char** argv) {
   qvl::InstallOutOfMemoryHandler();
+  qvl::PinLocalTimeZone();
   return qvl::cli::RunCli(argc, argv, stdout, stderr);
 }

@@ -1,5 +1,6 @@
 #include "platform/date_stamp.h"
 
+#include <stdlib.h>
 #include <time.h>
 
 #include "common/little_endian.h"
@@ -75,5 +76,10 @@ DateStamp DateNow() {
 }
 
 long DaysBetween(const DateStamp& a, const DateStamp& b) { return SerialDay(a) - SerialDay(b); }
+
+void PinLocalTimeZone() {
+  if (::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+  ::tzset();
+}
 
 }  // namespace qvl

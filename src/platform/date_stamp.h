@@ -33,6 +33,11 @@ DateStamp UnpackDateStamp(const unsigned char (&bytes)[kDateStampFileSize]);
 // The current local date and time.
 DateStamp DateNow();
 
+// Call once at start-up, before any thread: names the local time zone in TZ
+// when it is unset (the same zone), because mktime looks at /etc/localtime
+// again on every call while TZ is unset, a file look-up per conversion.
+void PinLocalTimeZone();
+
 // Serial day number of a's date minus that of b's; the time of day plays no
 // part.
 long DaysBetween(const DateStamp& a, const DateStamp& b);
