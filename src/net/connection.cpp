@@ -209,17 +209,25 @@ void CloseConnection(NetConnection& connection) {
   connection.socket = kNoSocket;
 }
 
-void AdoptConnection(NetConnection& connection, const NetContext& net, int socket, const char* host, int port,
-                     ProgressEvent* progress) {
+namespace {
+// Whatever the connection was doing is let go before it serves host:port.
+void RetargetConnection(NetConnection& connection, const NetContext& net, const char* host, int port,
+                        ProgressEvent* progress) {
   if (connection.net != nullptr) AbandonLookup(connection.lookup, *connection.net);
   CloseConnection(connection);
   connection.net = &net;
-  connection.socket = socket;
-  connection.state = csConnected;
   connection.host = host;
   connection.port = port;
   connection.progress = progress;
   connection.peerText[0] = '\0';
+}
+}  // namespace
+
+void AdoptConnection(NetConnection& connection, const NetContext& net, int socket, const char* host, int port,
+                     ProgressEvent* progress) {
+  RetargetConnection(connection, net, host, port, progress);
+  connection.socket = socket;
+  connection.state = csConnected;
 }
 
 int ReleaseSocket(NetConnection& connection) {
@@ -231,17 +239,11 @@ int ReleaseSocket(NetConnection& connection) {
 
 void StartConnect(NetConnection& connection, const NetContext& net, const char* host, int port,
                   ProgressEvent* progress) {
-  if (connection.net != nullptr) AbandonLookup(connection.lookup, *connection.net);
-  CloseConnection(connection);
-  connection.net = &net;
+  RetargetConnection(connection, net, host, port, progress);
   connection.state = csResolving;
-  connection.host = host;
-  connection.port = port;
   connection.address = 0xFFFFFFFFu;
   connection.addresses = AddressList{};
   connection.addressIndex = 0;
-  connection.progress = progress;
-  connection.peerText[0] = '\0';
   connection.tlsHost.clear();
   connection.tunnelTarget.clear();
   connection.failure = teNone;

@@ -123,6 +123,9 @@ class TFMain : public QMainWindow {
   void EnableDialogCommands();
   void FillItem(QTreeWidgetItem* item, const TEntry& entry);
   int SelectedIndex() const;
+  // The selected entry's index, made the project's placement index; -1
+  // after telling the user to select one.
+  int TakeSelectedEntry();
   void Crawl(bool rebuild);
   void LaunchOrComplain(const char* target, bool openAsDocument);
 

@@ -10,6 +10,16 @@ namespace {
 constexpr char kNoSelection[] = "Select an entry in the list first.";
 }
 
+int TFMain::TakeSelectedEntry() {
+  const int index = SelectedIndex();
+  if (index < 0) {
+    ShowMessage(kNoSelection, MessageIcon::Information);
+    return -1;
+  }
+  document_->Project().SelIndex = static_cast<std::int16_t>(index);
+  return index;
+}
+
 void TFMain::AddEntry1Click() {
   if (!services_.dialogs.entry) return;
   TProject& project = document_->Project();
@@ -30,13 +40,9 @@ void TFMain::AddEntry1Click() {
 
 void TFMain::EditEntry1Click() {
   if (!services_.dialogs.entry) return;
-  const int index = SelectedIndex();
-  if (index < 0) {
-    ShowMessage(kNoSelection, MessageIcon::Information);
-    return;
-  }
+  const int index = TakeSelectedEntry();
+  if (index < 0) return;
   TProject& project = document_->Project();
-  project.SelIndex = static_cast<std::int16_t>(index);
   const TEntry* entry = project.Entries.Get(index);
   if (entry == nullptr) return;
   std::unique_ptr<TEntry> work = NewEntry();
@@ -48,13 +54,9 @@ void TFMain::EditEntry1Click() {
 }
 
 void TFMain::DeleteEntry1Click() {
-  const int index = SelectedIndex();
-  if (index < 0) {
-    ShowMessage(kNoSelection, MessageIcon::Information);
-    return;
-  }
+  const int index = TakeSelectedEntry();
+  if (index < 0) return;
   TProject& project = document_->Project();
-  project.SelIndex = static_cast<std::int16_t>(index);
   if (index >= project.Entries.Count()) return;
   const int next = DeleteEntry(project, index);
   const std::unique_ptr<QTreeWidgetItem> removed(ListView1->takeTopLevelItem(index));
