@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -28,6 +30,14 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog, QPushButton* ok, QPushButton*
   buttons->addButton(cancel, QDialogButtonBox::RejectRole);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   return buttons;
+}
+
+QGroupBox* CredentialsGroup(QLineEdit* user, QLineEdit* password) {
+  auto* group = new QGroupBox("HTTP Authentification");
+  auto* form = new QFormLayout(group);
+  form->addRow("Username:", user);
+  form->addRow("Password:", password);
+  return group;
 }
 
 }  // namespace qvl::ui

@@ -5,6 +5,7 @@
 
 class QDialog;
 class QDialogButtonBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -20,6 +21,9 @@ T* Named(T* widget, const char* name) {
 
 QLineEdit* TextEdit(const char* name, int maxLength);
 QSpinBox* NumberBox(const char* name, int low, int high, int step = 1);
+
+// The "HTTP Authentification" group of the entry and preferences dialogs.
+QGroupBox* CredentialsGroup(QLineEdit* user, QLineEdit* password);
 
 // ok is the default button; cancel rejects dialog. What ok does is the
 // dialog's own (accept, or a check first).

@@ -85,10 +85,7 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
   filterForm->addRow("Include Links:", EdInclude);
   filterForm->addRow("Exclude Links:", EdExclude);
 
-  auto* credentials = new QGroupBox("HTTP Authentification");
-  auto* credentialForm = new QFormLayout(credentials);
-  credentialForm->addRow("Username:", EdUser);
-  credentialForm->addRow("Password:", EdPass);
+  QGroupBox* credentials = CredentialsGroup(EdUser, EdPass);
 
   QDialogButtonBox* buttons = OkCancelButtons(this, BOK, BCancel);
   // OK is checked before the dialog may close.

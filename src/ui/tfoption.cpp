@@ -87,10 +87,7 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   proxyForm->addRow(CBProxy);
   proxyForm->addRow("Proxy Address:", EdProxyAdd);
   proxyForm->addRow("Proxy Port:", EdProxyPort);
-  auto* credentials = new QGroupBox("HTTP Authentification");
-  auto* credentialForm = new QFormLayout(credentials);
-  credentialForm->addRow("Username:", EdUser);
-  credentialForm->addRow("Password:", EdPass);
+  QGroupBox* credentials = CredentialsGroup(EdUser, EdPass);
   auto* secure = new QGroupBox("Secure Connections (https)");
   auto* caRow = new QHBoxLayout;
   caRow->addWidget(EdCaFile, 1);
