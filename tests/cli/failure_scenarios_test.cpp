@@ -157,17 +157,17 @@ class Harness {
     }
     return paths;
   }
-  // A site of n pages below one hub, each answered after pause_ms.
-  void ManyPages(int n, int pause_ms) {
+  // A site of n pages below one hub, each answered after pauseMs.
+  void ManyPages(int n, int pauseMs) {
     std::vector<std::string> links;
     for (int i = 0; i < n; ++i) links.push_back("p" + std::to_string(i) + ".htm");
     Page("/", links);
     for (int i = 0; i < n; ++i) {
       const std::string path = "/p" + std::to_string(i) + ".htm";
       Page(path);
-      if (pause_ms > 0) {
+      if (pauseMs > 0) {
         server_.Route(path, Reply::Status(200, {{"Content-Type", "text/html"}}, site_[path].body)
-                                .InPieces(site_[path].body.size(), pause_ms));
+                                .InPieces(site_[path].body.size(), pauseMs));
       }
     }
   }

@@ -53,10 +53,10 @@ class CrawlFixture : public ::testing::Test {
     EXPECT_TRUE(StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, h, h.control, rebuild, services_,
                            &summary));
     ApplyProjectChanges(*project_, summary.changes);
-    EXPECT_EQ(h.row_order_errors, 0);
-    EXPECT_EQ(h.bar_errors, 0);
+    EXPECT_EQ(h.rowOrderErrors, 0);
+    EXPECT_EQ(h.barErrors, 0);
     EXPECT_TRUE(h.ended);
-    EXPECT_EQ(h.rows_at_end, 0);
+    EXPECT_EQ(h.rowsAtEnd, 0);
     return summary;
   }
 

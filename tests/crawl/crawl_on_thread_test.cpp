@@ -153,8 +153,8 @@ class CrawlOnThreadTest : public CrawlFixture {
     crawl.join();
     EXPECT_TRUE(started);
     EXPECT_TRUE(host.ended);
-    EXPECT_EQ(host.rows_at_end, 0);
-    EXPECT_EQ(host.row_order_errors, 0);
+    EXPECT_EQ(host.rowsAtEnd, 0);
+    EXPECT_EQ(host.rowOrderErrors, 0);
     ApplyProjectChanges(*project_, summary.changes);
     return summary;
   }
@@ -229,7 +229,7 @@ TEST_F(CrawlOnThreadTest, TheRemovalQuestionAndItsJobRunOnTheFrontEndsThread) {
   project_->RemoveUnused = 1;
   project_->DaysUpdate = 0;
   ThreadedHost host(frontEnd_);
-  host.answer_yes = true;
+  host.answerYes = true;
   const CrawlSummary summary = CrawlOnThread(false, host, [] {});
   ASSERT_EQ(host.questions.size(), 1u);
   EXPECT_EQ(host.questions[0].rfind("1 ", 0), 0u) << host.questions[0];

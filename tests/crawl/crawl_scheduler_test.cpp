@@ -90,8 +90,7 @@ TEST_F(CrawlTest, RebuildStoresThePagesRewritesLinksAndWritesTheReports) {
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].find("4 of 5"), std::string::npos) << host.messages[0];
   EXPECT_NE(host.messages[0].find("2 e-mail"), std::string::npos);
-  EXPECT_NE(host.last_count_text.find("4 of 5 stored, 1 of 5 failed"), std::string::npos)
-      << host.last_count_text;
+  EXPECT_NE(host.lastCountText.find("4 of 5 stored, 1 of 5 failed"), std::string::npos) << host.lastCountText;
 
   UrlDatabase database;
   ASSERT_TRUE(LoadDatabase(database));
@@ -111,7 +110,7 @@ TEST_F(CrawlTest, UpdateKeepsFreshFilesButRescansThemAndRetriesFailures) {
   ASSERT_EQ(first, 5u);
   project_->RemoveUnused = 1;
   FakeCrawlHost host;
-  host.answer_yes = false;
+  host.answerYes = false;
   const CrawlSummary summary = Crawl(false, &host);
   // Only the failed address goes to the network again.
   const auto paths = Paths();
@@ -138,7 +137,7 @@ TEST_F(CrawlTest, FailedUpdateKeepsTheGoodCopies) {
   // The kept copies are still linked: the removal of unused files leaves them.
   project_->RemoveUnused = 1;
   FakeCrawlHost host;
-  host.answer_yes = true;
+  host.answerYes = true;
   Crawl(false, &host);
   EXPECT_EQ(ReadWholeFile(dir + "/a.htm"), pageBefore);
   EXPECT_EQ(ReadWholeFile(dir + "/logo.gif"), std::string(kGif, sizeof kGif - 1));
@@ -229,7 +228,7 @@ TEST_F(CrawlTest, OneConnectionFetchesInQueueOrder) {
   Crawl(true, &host);
   EXPECT_EQ(Paths(),
             (std::vector<std::string>{"/index.htm", "/a.htm", "/sub/b.htm", "/logo.gif", "/missing.htm"}));
-  EXPECT_EQ(host.highest_row, 0);
+  EXPECT_EQ(host.highestRow, 0);
 }
 
 TEST_F(CrawlTest, UpdateWithoutADatabaseBehavesAsARebuild) {
@@ -467,15 +466,15 @@ class SlowSiteTest : public CrawlFixture {
 TEST_F(SlowSiteTest, LoweringTheConnectionsLetsUpperRowsFinish) {
   FakeCrawlHost host;
   std::size_t addedBeforeChange = 0;
-  host.on_pass = [&](FakeCrawlHost& h) {
+  host.onPass = [&](FakeCrawlHost& h) {
     if (addedBeforeChange == 0 && h.rows.size() == 7) {
       h.SetMaxConnections(2);
-      addedBeforeChange = h.added_rows.size();
+      addedBeforeChange = h.addedRows.size();
     }
   };
   const CrawlSummary summary = Crawl(true, &host);
   ASSERT_GT(addedBeforeChange, 0u);
-  for (std::size_t i = addedBeforeChange; i < host.added_rows.size(); ++i) EXPECT_LT(host.added_rows[i], 2);
+  for (std::size_t i = addedBeforeChange; i < host.addedRows.size(); ++i) EXPECT_LT(host.addedRows[i], 2);
   EXPECT_EQ(summary.succeeded, 11);
   for (int i = 0; i < 10; ++i) {
     EXPECT_TRUE(fs::exists(base_ + "/127.0.0.1/p" + std::to_string(i) + ".htm")) << i;
@@ -485,7 +484,7 @@ TEST_F(SlowSiteTest, LoweringTheConnectionsLetsUpperRowsFinish) {
 TEST_F(SlowSiteTest, CancelEndsTheCrawlWithReportsAndNoPartialFile) {
   FakeCrawlHost host;
   project_->RemoveUnused = 1;
-  host.on_pass = [&](FakeCrawlHost& h) {
+  host.onPass = [&](FakeCrawlHost& h) {
     if (fs::exists(base_ + "/127.0.0.1/index.htm") && h.rows.size() >= 3) h.Cancel();
   };
   const CrawlSummary summary = Crawl(true, &host);

@@ -15,39 +15,39 @@ class FakeCrawlHost : public CrawlHost {
  public:
   void BeginCrawlDisplay(const char* caption, int maxConnections) override {
     caption_ = caption;
-    begun_with_connections = maxConnections;
+    begunWithConnections = maxConnections;
   }
   void EndCrawlDisplay() override {
     ended = true;
-    rows_at_end = static_cast<int>(rows.size());
+    rowsAtEnd = static_cast<int>(rows.size());
   }
   void AddRow(int index, const char* location, const char*) override {
-    if (index != static_cast<int>(rows.size())) row_order_errors++;
+    if (index != static_cast<int>(rows.size())) rowOrderErrors++;
     rows.push_back(location);
-    added_rows.push_back(index);
-    highest_row = std::max(highest_row, index);
+    addedRows.push_back(index);
+    highestRow = std::max(highestRow, index);
   }
   void UpdateRow(int index, const char* location, const char* status) override {
     if (index < 0 || index >= static_cast<int>(rows.size())) {
-      row_order_errors++;
+      rowOrderErrors++;
       return;
     }
     rows[static_cast<std::size_t>(index)] = location;
     statuses.push_back(status);
   }
   void DeleteRow(int index) override {
-    if (index != static_cast<int>(rows.size()) - 1) row_order_errors++;
+    if (index != static_cast<int>(rows.size()) - 1) rowOrderErrors++;
     if (!rows.empty()) rows.pop_back();
   }
   void ShowCounters(const CounterDisplay& counters) override {
-    last_count_text = counters.countText;
-    if (counters.barPosition > counters.barMaximum) bar_errors++;
+    lastCountText = counters.countText;
+    if (counters.barPosition > counters.barMaximum) barErrors++;
     ++passes;
-    if (on_pass) on_pass(*this);
+    if (onPass) onPass(*this);
   }
   bool AskYesNo(const char* question) override {
     questions.push_back(question);
-    return answer_yes;
+    return answerYes;
   }
   void ShowMessage(const char* text) override { messages.push_back(text); }
   void ReportProblem(const char* text) override { problems.push_back(text); }
@@ -62,23 +62,23 @@ class FakeCrawlHost : public CrawlHost {
 
   // The crawl runs with this control (the fixture hands it to StartCrawl).
   CrawlControl control;
-  std::function<void(FakeCrawlHost&)> on_pass;
-  bool answer_yes = true;
+  std::function<void(FakeCrawlHost&)> onPass;
+  bool answerYes = true;
   int passes = 0;
-  int begun_with_connections = 0;
+  int begunWithConnections = 0;
   bool ended = false;
-  int rows_at_end = -1;
-  int highest_row = -1;
-  int row_order_errors = 0;
-  int bar_errors = 0;
+  int rowsAtEnd = -1;
+  int highestRow = -1;
+  int rowOrderErrors = 0;
+  int barErrors = 0;
   std::vector<std::string> rows;
-  std::vector<int> added_rows;
+  std::vector<int> addedRows;
   std::vector<std::string> statuses;
   std::vector<std::string> questions;
   std::vector<std::string> messages;
   std::vector<std::string> problems;
   std::vector<std::string> processing;
-  std::string last_count_text;
+  std::string lastCountText;
 
  private:
   std::string caption_;

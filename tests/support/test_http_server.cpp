@@ -142,16 +142,16 @@ Reply Reply::Silent() {
   return reply;
 }
 
-Reply& Reply::InPieces(std::size_t size, int pause_ms) {
+Reply& Reply::InPieces(std::size_t size, int pauseMs) {
   std::string all;
   for (const Piece& p : pieces) all += p.bytes;
   pieces.clear();
-  for (std::size_t i = 0; i < all.size(); i += size) pieces.push_back({all.substr(i, size), pause_ms});
+  for (std::size_t i = 0; i < all.size(); i += size) pieces.push_back({all.substr(i, size), pauseMs});
   return *this;
 }
 
-Reply& Reply::Then(std::string bytes, int pause_ms) {
-  pieces.push_back({std::move(bytes), pause_ms});
+Reply& Reply::Then(std::string bytes, int pauseMs) {
+  pieces.push_back({std::move(bytes), pauseMs});
   return *this;
 }
 
@@ -161,7 +161,7 @@ Reply& Reply::Hold() {
 }
 
 Reply& Reply::CloseAfter() {
-  close_after = true;
+  closeAfter = true;
   return *this;
 }
 
@@ -331,7 +331,7 @@ Reply TestHttpServer::Answer(const ReceivedRequest& request) {
 void TestHttpServer::Send(int socket, const Reply& reply) {
   for (const Reply::Piece& piece : reply.pieces) {
     SendAll(socket, piece.bytes);
-    for (int waited = 0; waited < piece.pause_ms && !stopping_; waited += 5) {
+    for (int waited = 0; waited < piece.pauseMs && !stopping_; waited += 5) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
@@ -343,7 +343,7 @@ void TestHttpServer::Serve(int socket, int connection) {
   while (ReadRequest(socket, request)) {
     Reply reply = Answer(request);
     const bool keep =
-        keepAlive_ && !reply.close_after && !reply.pieces.empty() && reply.ending == Reply::Ending::kClose;
+        keepAlive_ && !reply.closeAfter && !reply.pieces.empty() && reply.ending == Reply::Ending::kClose;
     if (keepAlive_ && !reply.pieces.empty() && reply.pieces[0].bytes.rfind("HTTP/1.0 ", 0) == 0) {
       reply.pieces[0].bytes[7] = '1';
     }

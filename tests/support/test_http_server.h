@@ -31,7 +31,7 @@ struct ReceivedRequest {
 struct Reply {
   struct Piece {
     std::string bytes;
-    int pause_ms = 0;  // after sending this piece
+    int pauseMs = 0;  // after sending this piece
   };
   enum class Ending {
     kClose,  // close after the last piece
@@ -40,7 +40,7 @@ struct Reply {
   std::vector<Piece> pieces;
   Ending ending = Ending::kClose;
   // With keep-alive on: close after this reply all the same.
-  bool close_after = false;
+  bool closeAfter = false;
 
   // Status line, the headers, a Content-Length matching the body unless one
   // is among the headers, and the body.
@@ -55,8 +55,8 @@ struct Reply {
   static Reply Silent();
 
   // Splits the bytes so far into pieces of at most size, pausing after each.
-  Reply& InPieces(std::size_t size, int pause_ms);
-  Reply& Then(std::string bytes, int pause_ms = 0);
+  Reply& InPieces(std::size_t size, int pauseMs);
+  Reply& Then(std::string bytes, int pauseMs = 0);
   Reply& Hold();
   Reply& CloseAfter();
 };
