@@ -105,8 +105,8 @@ StorageLayout MakeStorageLayout(const char* baseDir, const char* projectFile, TS
 }
 
 // The directory below the base is the one that the link rewriter computes
-// for references between stored pages. Built as the text builds it, base
-// and pieces within one 256-byte buffer, a long base directory could drop
+// for references between stored pages. Built with base and pieces within
+// one 256-byte buffer, as it once was, a long base directory could drop
 // the directory part here but not there, and every link into it would break.
 std::string LocalDirectory(const StorageLayout& layout, const char* address) {
   if (layout.mode == TStorageMode::smSingle) return layout.baseDir + "/" + layout.projectName;
