@@ -8,9 +8,9 @@ namespace {
 // A renamed segment keeps a visible trace of what it was: "." -> "_.", ".." -> "_..".
 constexpr char kUnsafePrefix = '_';
 
-// Every stored file name has an extension, so a directory named "spec.html"
+// Every stored file name has an extension, so a directory named "guide.html"
 // or "v2.0" could meet a file of that name in its parent: the server sends
-// "spec.html" as a redirect to "spec.html/", whose pages then need the
+// "guide.html" as a redirect to "guide.html/", whose pages then need the
 // directory. A trailing "." leaves no extension, so no file name matches it,
 // and since every dotted segment gets one, no two segments meet either.
 bool MayNameAFile(const char* segment, std::size_t length) {

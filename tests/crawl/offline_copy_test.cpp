@@ -196,10 +196,10 @@ TEST_F(OfflineCopyTest, EveryStoredLinkLeadsABrowserToItsFileInEveryModeAndAfter
 class DirectoryRedirectTest : public CrawlFixture {
  protected:
   void SetUp() override {
-    server_.Route("/doc/index.htm", Reply::Html("<a id=spec href=\"spec.html\">spec</a>"));
-    server_.Route("/doc/spec.html", Reply::Redirect(301, server_.Url("/doc/spec.html/")));
-    server_.Route("/doc/spec.html/", Reply::Html("<a id=part href=\"part.htm\">part</a>"));
-    server_.Route("/doc/spec.html/part.htm", Reply::Html("row part"));
+    server_.Route("/doc/index.htm", Reply::Html("<a id=guide href=\"guide.html\">guide</a>"));
+    server_.Route("/doc/guide.html", Reply::Redirect(301, server_.Url("/doc/guide.html/")));
+    server_.Route("/doc/guide.html/", Reply::Html("<a id=part href=\"part.htm\">part</a>"));
+    server_.Route("/doc/guide.html/part.htm", Reply::Html("row part"));
     AddEntry(server_.Url("/doc/index.htm"), 5);
   }
 
@@ -221,9 +221,9 @@ TEST_F(DirectoryRedirectTest, ThePageAndTheDirectoryItRedirectsToAreBothStoredIn
     ASSERT_GE(start, 0);
     const fs::path startFile =
         LocalPath(Layout(), database.Get(start).Url().c_str(), database.Get(start).LocalName().c_str());
-    const fs::path specFile = Follow(startFile, StoredLink(ReadWholeFile(startFile), "spec"));
-    const fs::path partFile = Follow(specFile, StoredLink(ReadWholeFile(specFile), "part"));
-    EXPECT_EQ(ReadWholeFile(partFile), "row part") << specFile << " -> " << partFile;
+    const fs::path guideFile = Follow(startFile, StoredLink(ReadWholeFile(startFile), "guide"));
+    const fs::path partFile = Follow(guideFile, StoredLink(ReadWholeFile(guideFile), "part"));
+    EXPECT_EQ(ReadWholeFile(partFile), "row part") << guideFile << " -> " << partFile;
   }
 }
 

@@ -39,9 +39,9 @@ TEST(RelativeLocalDirectory, FollowsTheStorageMode) {
       {2, "http://h/x.htm?q=/y/", "h"},
       {2, "http://h/app/#/settings/", "h/app"},
       {2, "http://h/../a/", "h/_../a"},
-      // A dotted segment could be a file's name beside it ("spec.html",
+      // A dotted segment could be a file's name beside it ("guide.html",
       // "v2.0"): it ends in one more ".", as does one already ending in ".".
-      {2, "http://h/spec.html/x.htm", "h/spec.html."},
+      {2, "http://h/guide.html/x.htm", "h/guide.html."},
       {2, "http://h/v2.0/api./.x/x.htm", "h/v2.0./api../.x"},
       {2, "www.h/a/", "www.h/a"},
       {2, "ftp://h/a/", ""},
