@@ -98,9 +98,7 @@ TEST_F(MirrorTest, RebuildStoresEverythingTheRulesAdmitInEveryStorageMode) {
 
   for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
     SCOPED_TRACE(static_cast<int>(mode));
-    project_->StorageMode = mode;
-    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
-    CopyBounded(project_->BaseDir, base_.c_str());
+    UseStorageMode(mode);
     project_->Entries.Get(0)->Description[0] = '\0';
     FakeCrawlHost host;
     const CrawlSummary summary = Crawl(true, &host);
