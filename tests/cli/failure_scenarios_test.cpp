@@ -34,12 +34,8 @@ namespace {
 using qvl::testing_support::Reply;
 using testing_support::QvlProcess;
 using testing_support::QvlResult;
+using testing_support::ReadWholeFile;
 namespace fs = std::filesystem;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Every page names itself, so a page stored under another's address shows.
 std::string Marker(const std::string& path) { return "[[" + path + "]]"; }
@@ -94,7 +90,7 @@ class Harness {
     if (database.Load(Database(dir).c_str()) != DatabaseLoad::Loaded) return "";
     const int index = database.Find(server_.Url(path).c_str());
     if (index < 0) return "";
-    return Contents(LocalFileOf(database.Get(index), dir));
+    return ReadWholeFile(LocalFileOf(database.Get(index), dir));
   }
   std::string LocalFileOf(const UrlRecord& record, const std::string& dir) const {
     const StorageLayout layout =
@@ -124,7 +120,7 @@ class Harness {
         if (record.state == UrlState::Stored) problems.push_back(path + ": Stored, but no file");
         continue;
       }
-      const std::string held = Contents(file);
+      const std::string held = ReadWholeFile(file);
       const auto served = site_.find(path);
       if (served == site_.end()) continue;
       if (served->second.type != "text/html") {
@@ -343,7 +339,8 @@ const Row kRows[] = {
            Reply::Status(200, {{"Content-Type", "text/html"}}, t.site_["/slow.htm"].body).InPieces(8, 150));
        QvlProcess first({"mirror", t.server_.Url("/"), "site"}, t.home_.Path(), t.work_.Path());
        ASSERT_TRUE(first.WaitForOutput(t.server_.Url("/") + "\n", 20000));
-       const std::string log = Contents(t.Dir() + "/127.0.0.1.log"), project = Contents(t.Project());
+       const std::string log = ReadWholeFile(t.Dir() + "/127.0.0.1.log"),
+                         project = ReadWholeFile(t.Project());
        // A mirror would also write its project file, here with another depth.
        for (const QvlResult& second : {t.Update(), t.Mirror("site", {"--levels", "2"})}) {
          EXPECT_EQ(second.status, 2);
@@ -351,8 +348,8 @@ const Row kRows[] = {
                    std::string::npos)
              << second.err;
        }
-       EXPECT_EQ(Contents(t.Dir() + "/127.0.0.1.log"), log);
-       EXPECT_EQ(Contents(t.Project()), project);
+       EXPECT_EQ(ReadWholeFile(t.Dir() + "/127.0.0.1.log"), log);
+       EXPECT_EQ(ReadWholeFile(t.Project()), project);
        EXPECT_EQ(first.Finish().status, 0);
      }},
     {"ADamagedDatabaseIsSetAsideAndTheCopyRebuilt",
@@ -363,7 +360,7 @@ const Row kRows[] = {
        t.Page("/", links);
        for (const auto& link : links) t.Page("/" + link);
        ASSERT_EQ(t.Mirror().status, 0);
-       const std::string whole = Contents(t.Database());
+       const std::string whole = ReadWholeFile(t.Database());
        std::ofstream(t.Database(), std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
        // The start page is due again and now lists its links in another
        // order: lost addresses would be named otherwise, onto fresh files
@@ -377,7 +374,7 @@ const Row kRows[] = {
        EXPECT_NE(update.err.find("the URL database " + t.Database() + " is damaged; rebuilding"),
                  std::string::npos)
            << update.err;
-       EXPECT_EQ(Contents(t.Database() + ".damaged"), whole.substr(0, whole.size() / 2));
+       EXPECT_EQ(ReadWholeFile(t.Database() + ".damaged"), whole.substr(0, whole.size() / 2));
      }},
     {"ADatabaseThatCannotBeSavedFailsTheCrawl",
      [](Harness& t) {
@@ -452,14 +449,14 @@ const Row kRows[] = {
      [](Harness& t) {
        t.SmallSite();
        ASSERT_EQ(t.Mirror().status, 0);
-       const std::string whole = Contents(t.Project());
+       const std::string whole = ReadWholeFile(t.Project());
        for (std::size_t cut : {whole.size() / 3, whole.size() - 1}) {
          std::ofstream(t.Project(), std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
          for (const char* command : {"update", "mirror"}) {
            const QvlResult refused = command == std::string("update") ? t.Update() : t.Mirror();
            EXPECT_EQ(refused.status, 2) << command << " " << cut;
            EXPECT_NE(refused.err.find("127.0.0.1.QVL is damaged: "), std::string::npos) << refused.err;
-           EXPECT_EQ(Contents(t.Project()), whole.substr(0, cut)) << "nothing is written over it";
+           EXPECT_EQ(ReadWholeFile(t.Project()), whole.substr(0, cut)) << "nothing is written over it";
          }
        }
      }},
@@ -502,7 +499,8 @@ const Row kRows[] = {
          if (entry.is_regular_file() && entry.file_size() == 0)
            problems.push_back(entry.path().string() + " is empty");
        }
-       const std::string index = Contents(full + "/127.0.0.1.htm"), log = Contents(full + "/127.0.0.1.log");
+       const std::string index = ReadWholeFile(full + "/127.0.0.1.htm"),
+                         log = ReadWholeFile(full + "/127.0.0.1.log");
        if (!index.empty() && !index.ends_with("</html>\n")) problems.push_back("the index page is cut");
        if (!log.empty() && !log.ends_with("collected\n")) problems.push_back("the log is cut");
        if (!fs::exists(full + "/127.0.0.1.log") && mirror.out.find("127.0.0.1.log") != std::string::npos)

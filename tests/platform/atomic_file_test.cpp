@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "platform/file_dates.h"
@@ -13,12 +12,8 @@
 namespace qvl {
 namespace {
 
+using testing_support::ReadWholeFile;
 using testing_support::ScratchDir;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Everything in the directory, so a temporary left behind shows.
 int EntryCount(const std::string& dir) {
@@ -51,7 +46,7 @@ TEST(AtomicFile, OnlyACommittedWriteReplacesTheTarget) {
         EXPECT_EQ(file->Commit(), !c.markFailed) << c.name;
       }
     }
-    EXPECT_EQ(Contents(path), c.expected) << c.name;
+    EXPECT_EQ(ReadWholeFile(path), c.expected) << c.name;
     EXPECT_EQ(EntryCount(dir.Path()), 1) << c.name << ": no temporary is left";
   }
 }
@@ -71,7 +66,7 @@ TEST(AtomicFile, KeepsTheDateAndTheModeAndWritesThroughLinks) {
     ASSERT_TRUE(file->Commit());
   }
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(Contents(real), "new");
+  EXPECT_EQ(ReadWholeFile(real), "new");
   DateStamp stored;
   ASSERT_TRUE(GetFileDate(real.c_str(), &stored));
   EXPECT_EQ(stored, date);
@@ -88,7 +83,7 @@ TEST(AtomicFile, RefusesTargetsThatCannotBeReplaced) {
   EXPECT_FALSE(AtomicFile::Create(""));
   EXPECT_FALSE(WriteFileAtomically((dir / "folder").c_str(), "text"));
   ASSERT_TRUE(WriteFileAtomically((dir / "x.txt").c_str(), "text"));
-  EXPECT_EQ(Contents(dir / "x.txt"), "text");
+  EXPECT_EQ(ReadWholeFile(dir / "x.txt"), "text");
 }
 
 }  // namespace
