@@ -125,7 +125,6 @@ StepResult HandshakeStep(NetConnection& c) {
 StepResult ResolveStep(NetConnection& c) {
   const StepResult result = LookupStep(c.lookup, *c.net);
   if (result == StepResult::Complete) {
-    c.address = c.lookup.address;
     c.addresses = c.lookup.addresses;
     c.addressIndex = 0;
     c.state = csCreating;
@@ -235,7 +234,6 @@ void StartConnect(NetConnection& connection, const NetContext& net, const char* 
                   ProgressEvent* progress) {
   RetargetConnection(connection, net, host, port, progress);
   connection.state = csResolving;
-  connection.address = 0xFFFFFFFFu;
   connection.addresses = AddressList{};
   connection.addressIndex = 0;
   connection.tlsHost.clear();
