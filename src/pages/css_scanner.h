@@ -71,6 +71,8 @@ class CssScanner {
   void TakeText(char c);
   void TakeComment(char c);
   void TakeString(char c);
+  // Follows escapes and quotes inside url( ); true at the ')' closing it.
+  bool UrlValueCloses(char c);
   void TakeSkippedUrl(char c);
   void TakeLinkValue(char c);
   void TakeAfterLink(char c);
