@@ -81,7 +81,6 @@ class CssScanner {
   void StartLink(bool isUrl, char quote);
   void LinkEnded(char closer);
   void DecideLink(bool restored);
-  void WriteNewValue(const char* value);
   void Replay(const char* held, std::size_t length, char c);
 
   void Put(char c);
