@@ -144,9 +144,7 @@ TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
   std::vector<Shot> all;
   all.push_back({nginx.Url("/gallery.htm"), shots + "/site.png", shots + "/site.json"});
   for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
-    project_->StorageMode = mode;
-    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
-    CopyBounded(project_->BaseDir, base_.c_str());
+    UseStorageMode(mode);
     Crawl(true);
     UrlDatabase database;
     ASSERT_TRUE(LoadDatabase(database));

@@ -46,6 +46,13 @@ class CrawlFixture : public ::testing::Test {
     return *raw;
   }
 
+  // Each mode gets a base directory of its own, so the copies of one test sit side by side.
+  void UseStorageMode(TStorageMode mode) {
+    project_->StorageMode = mode;
+    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
+    CopyBounded(project_->BaseDir, base_.c_str());
+  }
+
   CrawlSummary Crawl(bool rebuild, FakeCrawlHost* host = nullptr) {
     FakeCrawlHost local;
     FakeCrawlHost& h = host != nullptr ? *host : local;

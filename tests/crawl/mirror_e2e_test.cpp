@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 
 #include "crawl_fixture.h"
@@ -75,23 +76,29 @@ int ExpectLocalLinksResolve(const fs::path& page) {
   return checked;
 }
 
-class MirrorTest : public CrawlFixture {};
+class MirrorTest : public CrawlFixture {
+ protected:
+  // Serves kSite and adds an entry for its index page that admits every file type the site uses.
+  void ServeSite() {
+    ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
+    for (const auto& file : kSite) scratch_.Write("www/" + std::string(file.path), file.body);
+    nginx_.emplace(scratch_ / "www", scratch_ / "nginx");
+    ASSERT_TRUE(nginx_->Running());
+    TEntry& entry = AddEntry(nginx_->Url("/index.htm"), 5);
+    entry.Java = 1;
+    entry.Other = 1;
+  }
+
+  std::optional<NginxSiteServer> nginx_;
+};
 
 TEST_F(MirrorTest, RebuildStoresEverythingTheRulesAdmitInEveryStorageMode) {
-  ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
-  const std::string root = scratch_ / "www";
-  for (const auto& file : kSite) scratch_.Write("www/" + std::string(file.path), file.body);
-  NginxSiteServer nginx(root, scratch_ / "nginx");
-  ASSERT_TRUE(nginx.Running());
-  TEntry& entry = AddEntry(nginx.Url("/index.htm"), 5);
-  entry.Java = 1;
-  entry.Other = 1;
+  ASSERT_NO_FATAL_FAILURE(ServeSite());
+  const NginxSiteServer& nginx = *nginx_;
 
   for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
     SCOPED_TRACE(static_cast<int>(mode));
-    project_->StorageMode = mode;
-    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
-    CopyBounded(project_->BaseDir, base_.c_str());
+    UseStorageMode(mode);
     project_->Entries.Get(0)->Description[0] = '\0';
     FakeCrawlHost host;
     const CrawlSummary summary = Crawl(true, &host);
@@ -146,14 +153,8 @@ std::map<std::string, std::string> FilesUnder(const fs::path& dir) {
 }
 
 TEST_F(MirrorTest, AnUpdateOfAnUnchangedSiteOnlyAsksWhetherEachFileChanged) {
-  ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
-  const std::string root = scratch_ / "www";
-  for (const auto& file : kSite) scratch_.Write("www/" + std::string(file.path), file.body);
-  NginxSiteServer nginx(root, scratch_ / "nginx");
-  ASSERT_TRUE(nginx.Running());
-  TEntry& entry = AddEntry(nginx.Url("/index.htm"), 5);
-  entry.Java = 1;
-  entry.Other = 1;
+  ASSERT_NO_FATAL_FAILURE(ServeSite());
+  const NginxSiteServer& nginx = *nginx_;
   project_->StorageMode = TStorageMode::smLong;
   project_->DaysUpdate = 0;
   ASSERT_EQ(Crawl(true).succeeded, static_cast<int>(std::size(kFetched)));

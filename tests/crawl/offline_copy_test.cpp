@@ -171,9 +171,7 @@ class OfflineCopyTest : public CrawlFixture {
 TEST_F(OfflineCopyTest, EveryStoredLinkLeadsABrowserToItsFileInEveryModeAndAfterAnUpdate) {
   for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
     SCOPED_TRACE(static_cast<int>(mode));
-    project_->StorageMode = mode;
-    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
-    CopyBounded(project_->BaseDir, base_.c_str());
+    UseStorageMode(mode);
     const CrawlSummary summary = Crawl(true);
     EXPECT_EQ(summary.succeeded, summary.finished);
     const std::string first = CheckRows();
@@ -209,9 +207,7 @@ class DirectoryRedirectTest : public CrawlFixture {
 TEST_F(DirectoryRedirectTest, ThePageAndTheDirectoryItRedirectsToAreBothStoredInEveryMode) {
   for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
     SCOPED_TRACE(static_cast<int>(mode));
-    project_->StorageMode = mode;
-    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
-    CopyBounded(project_->BaseDir, base_.c_str());
+    UseStorageMode(mode);
     const CrawlSummary summary = Crawl(true);
     EXPECT_EQ(summary.succeeded, summary.finished);
 

@@ -86,9 +86,7 @@ TEST_F(OfflineSiteTest, EveryCaseIsStoredAndLinkedInEveryModeAndAnUpdateChangesN
 
   for (TStorageMode mode : {TStorageMode::smSingle, TStorageMode::smShort, TStorageMode::smLong}) {
     SCOPED_TRACE("storage mode " + std::to_string(static_cast<int>(mode)));
-    project_->StorageMode = mode;
-    base_ = scratch_ / ("sites" + std::to_string(static_cast<int>(mode)));
-    CopyBounded(project_->BaseDir, base_.c_str());
+    UseStorageMode(mode);
     const CrawlSummary summary = Crawl(true);
     EXPECT_EQ(summary.succeeded, summary.finished);
 
