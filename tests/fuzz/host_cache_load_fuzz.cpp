@@ -1,39 +1,13 @@
 // The host cache loader on arbitrary file contents: it must never read out
 // of bounds, must keep its limits, and what it loads must save and load
 // back unchanged.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "net/host_cache.h"
+#include "scratch_file.h"
 
-namespace {
-
-// One scratch file per process, removed when the process ends.
-const char* ScratchPath() {
-  static char path[] = "/tmp/qvl-hostcache-fuzz-XXXXXX";
-  static const bool made = [] {
-    int fd = ::mkstemp(path);
-    if (fd < 0) return false;
-    ::close(fd);
-    std::atexit([] { std::remove(path); });
-    return true;
-  }();
-  (void)made;
-  return path;
-}
-
-void WriteScratch(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(ScratchPath(), "wb");
-  if (file == nullptr) return;
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
-}
-
-}  // namespace
+using qvl::fuzz::ScratchPath;
+using qvl::fuzz::WriteScratch;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteScratch(data, size);
