@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "crawl/bounded_file_read.h"
 #include "platform/atomic_file.h"
 
 namespace qvl {
@@ -15,7 +16,7 @@ namespace {
 
 constexpr const char kHeaderLine[] = "Vix Quorvalen page links 1";
 // Far more than any project needs; a file past it is not ours.
-constexpr long kMaxFileBytes = 256L * 1024 * 1024;
+constexpr std::size_t kMaxFileBytes = 256L * 1024 * 1024;
 constexpr std::size_t kMaxUrlLength = 4096;
 constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 constexpr std::size_t kSaveChunkBytes = 64 * 1024;
@@ -78,24 +79,6 @@ bool ReadLinks(std::string_view text, const std::vector<std::string>& addresses,
   return true;
 }
 
-bool ReadWholeFile(const char* path, std::string& text) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  char buffer[65536];
-  std::size_t n = 0;
-  bool fits = true;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    if (text.size() + n > static_cast<std::size_t>(kMaxFileBytes)) {
-      fits = false;
-      break;
-    }
-    text.append(buffer, n);
-  }
-  const bool whole = fits && std::ferror(file) == 0;
-  std::fclose(file);
-  return whole;
-}
-
 template <typename Number>
 void AppendNumber(std::string& out, Number value, char separator) {
   char digits[24];
@@ -133,7 +116,7 @@ void PageLinkStore::Load(const char* path) {
   pages_.clear();
   std::string file;
   const std::string header = std::string(kHeaderLine) + "\n";
-  if (!ReadWholeFile(path, file) || file.compare(0, header.size(), header) != 0) return;
+  if (!ReadBoundedFile(path, kMaxFileBytes, file) || file.compare(0, header.size(), header) != 0) return;
   std::string_view text(file);
   text.remove_prefix(header.size());
   while (!text.empty()) {

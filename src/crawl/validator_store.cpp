@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "crawl/bounded_file_read.h"
 #include "net/http_request.h"
 #include "platform/atomic_file.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr const char kHeaderLine[] = "Vix Quorvalen validators 1";
 // Far more than any project needs; a file past it is not ours.
-constexpr long kMaxFileBytes = 64L * 1024 * 1024;
+constexpr std::size_t kMaxFileBytes = 64L * 1024 * 1024;
 constexpr std::size_t kMaxUrlLength = 4096;
 
 // Printable ASCII without tabs: what the response handling keeps, and what
@@ -40,17 +41,8 @@ bool ReadLine(const std::string& line, std::string& url, StoredValidators& v) {
 
 void ValidatorStore::Load(const char* path) {
   entries_.clear();
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return;
   std::string text;
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 &&
-         text.size() + n <= static_cast<std::size_t>(kMaxFileBytes)) {
-    text.append(buffer, n);
-  }
-  const bool whole = n == 0 && std::ferror(file) == 0;
-  std::fclose(file);
+  const bool whole = ReadBoundedFile(path, kMaxFileBytes, text);
   if (!whole || text.compare(0, sizeof kHeaderLine, std::string(kHeaderLine) + "\n") != 0) return;
   std::size_t at = sizeof kHeaderLine;
   while (at < text.size()) {

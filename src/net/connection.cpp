@@ -1,14 +1,12 @@
 // The connection state machine: resolve, create and configure the socket,
 // start a non-blocking connect and wait until the socket is writable.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "net/host_cache.h"
 #include "net/http_response.h"
+#include "net/ip_address.h"
 #include "net/socket.h"
 #include "net/tls_socket_io.h"
 
@@ -64,11 +62,7 @@ StepResult AfterTcpConnected(NetConnection& c) {
 }
 
 StepResult EnterConnected(NetConnection& c) {
-  const bool v6 = c.peer.ss_family == AF_INET6;
-  const void* bytes = v6 ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6&>(c.peer).sin6_addr)
-                         : static_cast<const void*>(&reinterpret_cast<const sockaddr_in&>(c.peer).sin_addr);
-  if (::inet_ntop(v6 ? AF_INET6 : AF_INET, bytes, c.peerText, sizeof c.peerText) == nullptr)
-    c.peerText[0] = '\0';
+  FormatIpAddress(c.addresses.items[c.addressIndex], c.peerText, sizeof c.peerText);
   if (c.progress != nullptr) {
     c.progress->text = c.peerText;
     c.progress->port = c.port;
@@ -131,7 +125,6 @@ StepResult HandshakeStep(NetConnection& c) {
 StepResult ResolveStep(NetConnection& c) {
   const StepResult result = LookupStep(c.lookup, *c.net);
   if (result == StepResult::Complete) {
-    c.address = c.lookup.address;
     c.addresses = c.lookup.addresses;
     c.addressIndex = 0;
     c.state = csCreating;
@@ -241,7 +234,6 @@ void StartConnect(NetConnection& connection, const NetContext& net, const char* 
                   ProgressEvent* progress) {
   RetargetConnection(connection, net, host, port, progress);
   connection.state = csResolving;
-  connection.address = 0xFFFFFFFFu;
   connection.addresses = AddressList{};
   connection.addressIndex = 0;
   connection.tlsHost.clear();

@@ -50,7 +50,6 @@ struct NetConnection {
   ConnectionState state = csFailed;
   const char* host = nullptr;  // not owned
   int port = 0;
-  std::uint32_t address = 0xFFFFFFFFu;  // of an IPv4 peer, network order
   // The resolved addresses are tried in their order until one connects.
   AddressList addresses;
   int addressIndex = 0;

@@ -117,8 +117,7 @@ void CssScanner::TakeString(char c) {
   }
 }
 
-void CssScanner::TakeSkippedUrl(char c) {
-  Put(c);
+bool CssScanner::UrlValueCloses(char c) {
   if (linkEscape_) {
     linkEscape_ = false;
   } else if (c == '\\') {
@@ -128,9 +127,15 @@ void CssScanner::TakeSkippedUrl(char c) {
   } else if (IsQuote(c)) {
     linkInQuote_ = true;
     linkQuote_ = c;
-  } else if (c == ')') {
-    state_ = State::kText;
+  } else {
+    return c == ')';
   }
+  return false;
+}
+
+void CssScanner::TakeSkippedUrl(char c) {
+  Put(c);
+  if (UrlValueCloses(c)) state_ = State::kText;
 }
 
 bool CssScanner::WordIs(const char* word) const {
@@ -184,29 +189,23 @@ void CssScanner::StartLink(bool isUrl, char quote) {
 }
 
 void CssScanner::TakeLinkValue(char c) {
-  if (linkEscape_) {
-    linkEscape_ = false;
-  } else if (c == '\\') {
-    linkEscape_ = true;
-  } else if (!linkIsUrl_) {
-    if (c == linkQuote_) {
+  if (linkIsUrl_) {
+    if (UrlValueCloses(c)) {
       LinkEnded(c);
       return;
     }
-    if (c == '\n') {
-      // An unclosed string ends at the line's end, as a browser reads it.
-      Put(link_, linkLength_);
-      Put(c);
-      state_ = State::kText;
-      return;
-    }
-  } else if (linkInQuote_) {
-    linkInQuote_ = c != linkQuote_;
-  } else if (IsQuote(c)) {
-    linkInQuote_ = true;
-    linkQuote_ = c;
-  } else if (c == ')') {
+  } else if (linkEscape_) {
+    linkEscape_ = false;
+  } else if (c == '\\') {
+    linkEscape_ = true;
+  } else if (c == linkQuote_) {
     LinkEnded(c);
+    return;
+  } else if (c == '\n') {
+    // An unclosed string ends at the line's end, as a browser reads it.
+    Put(link_, linkLength_);
+    Put(c);
+    state_ = State::kText;
     return;
   }
   if (linkLength_ + 1 < sizeof link_) {

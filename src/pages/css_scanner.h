@@ -71,6 +71,8 @@ class CssScanner {
   void TakeText(char c);
   void TakeComment(char c);
   void TakeString(char c);
+  // Follows escapes and quotes inside url( ); true at the ')' closing it.
+  bool UrlValueCloses(char c);
   void TakeSkippedUrl(char c);
   void TakeLinkValue(char c);
   void TakeAfterLink(char c);
@@ -79,7 +81,6 @@ class CssScanner {
   void StartLink(bool isUrl, char quote);
   void LinkEnded(char closer);
   void DecideLink(bool restored);
-  void WriteNewValue(const char* value);
   void Replay(const char* held, std::size_t length, char c);
 
   void Put(char c);

@@ -4,16 +4,10 @@
 
 #include <string>
 
+#include "string_sink.h"
+
 namespace qvl {
 namespace {
-
-struct StringSink final : ByteSink {
-  bool Put(const char* data, std::size_t size) override {
-    text.append(data, size);
-    return true;
-  }
-  std::string text;
-};
 
 struct Decoded {
   ChunkedResult result = ChunkedResult::More;

@@ -5,18 +5,11 @@
 
 #include <string>
 
+#include "string_sink.h"
 #include "support/compressed.h"
 
 namespace qvl {
 namespace {
-
-struct StringSink final : ByteSink {
-  bool Put(const char* data, std::size_t size) override {
-    text.append(data, size);
-    return true;
-  }
-  std::string text;
-};
 
 struct Outcome {
   bool putOk = true;
