@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "common/ascii.h"
+#include "net/http_date.h"
 #include "net/http_request.h"
 #include "net/http_response.h"
 
@@ -48,26 +49,6 @@ bool LastTokenIs(const char* value, const char* token) {
     return false;
   });
   return last;
-}
-
-// An IMF date ("Sun, 06 Nov 1994 08:49:37 GMT") as seconds since 1970.
-bool ReadHttpDate(const char* text, std::time_t& when) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  char month[4] = "";
-  std::tm tm{};
-  if (std::sscanf(text, "%*3s, %2d %3s %4d %2d:%2d:%2d GMT", &tm.tm_mday, month, &tm.tm_year, &tm.tm_hour,
-                  &tm.tm_min, &tm.tm_sec) != 6) {
-    return false;
-  }
-  tm.tm_mon = -1;
-  for (int m = 0; m < 12; ++m) {
-    if (std::strcmp(month, kMonths[m]) == 0) tm.tm_mon = m;
-  }
-  if (tm.tm_mon < 0) return false;
-  tm.tm_year -= 1900;
-  when = timegm(&tm);
-  return when != static_cast<std::time_t>(-1);
 }
 
 }  // namespace
