@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "common/bounded.h"
@@ -116,7 +117,12 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
   std::string finalPath = LocalPath(session.layout, item.url.c_str(), item.localName.c_str());
   // A directory that cannot be made fails the transfer's local file, which
   // records the address as failed with the reason.
-  static_cast<void>(CreateDirectories(finalPath.substr(0, finalPath.rfind('/'))));
+  const std::size_t slash = finalPath.rfind('/');
+  const std::string_view directory(finalPath.data(), slash == std::string::npos ? 0 : slash);
+  if (directory != session.madeDirectory) {
+    session.madeDirectory.clear();
+    if (CreateDirectories(std::string(directory))) session.madeDirectory = directory;
+  }
   const int record = session.database.Find(item.url.c_str());
   // Not recorded (the database was full): nothing could name its file.
   if (record < 0) return;

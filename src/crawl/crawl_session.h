@@ -17,6 +17,7 @@
 #include "crawl/page_link_store.h"
 #include "crawl/progress_texts.h"
 #include "crawl/reports.h"
+#include "crawl/stored_file.h"
 #include "crawl/url_database.h"
 #include "crawl/validator_store.h"
 #include "net/connection_pool.h"
@@ -47,6 +48,13 @@ struct ConnectionSlot {
   bool rebuild = false;
   std::string tempPath;
   std::string finalPath;
+  // The file at finalPath as the slot found it when it took the item.
+  StoredFile stored;
+  // No good copy stands in the way: a file that is not scanned is received
+  // straight into its place.
+  bool bodyAtFinal = false;
+  // The temporary file may exist; it goes when the slot is done with it.
+  bool tempMade = false;
   int index = 0;
   SlotState state = SlotState::Done;
   bool mustFetch = false;
@@ -146,6 +154,9 @@ struct CrawlSession {
   bool busy[kSlotCount] = {};
   ConnectionRow rows[kSlotCount];
   int rowsInUse = 0;
+  // The directory the last address started in was made (or found): the
+  // next one in it needs no look.
+  std::string madeDirectory;
   int maxConnections = 1;
   CrawlCounters counters;
   EmailCollector emails;

@@ -26,13 +26,11 @@ std::string ErrorPageText(const char* address) {
   return page;
 }
 
-// True when the file at path holds exactly text; opened only when the sizes
-// agree, so a stored page of any other size costs one stat.
-bool FileHoldsText(const char* path, const std::string& text) {
-  struct stat found {};
-  if (::stat(path, &found) != 0 || !S_ISREG(found.st_mode) ||
-      static_cast<std::size_t>(found.st_size) != text.size())
-    return false;
+// True when the file at path, of size bytes (-1: not a plain file), holds
+// exactly text; opened only when the sizes agree, so a stored page of any
+// other size costs nothing.
+bool FileHoldsText(const char* path, std::int64_t size, const std::string& text) {
+  if (size < 0 || static_cast<std::size_t>(size) != text.size()) return false;
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
@@ -56,8 +54,8 @@ bool WriteErrorPage(const char* path, const char* address) {
   return WriteFileAtomically(path, ErrorPageText(address));
 }
 
-bool IsErrorPage(const char* path, const char* address) {
-  return FileHoldsText(path, ErrorPageText(address));
+bool IsErrorPage(const char* path, std::int64_t size, const char* address) {
+  return FileHoldsText(path, size, ErrorPageText(address));
 }
 
 }  // namespace qvl

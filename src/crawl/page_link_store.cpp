@@ -1,7 +1,5 @@
 #include "crawl/page_link_store.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -28,10 +26,6 @@ bool IsPlainText(std::string_view text) {
     if (c < 0x20 || c > 0x7E) return false;
   }
   return true;
-}
-
-std::int64_t Nanoseconds(const timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 // The next field up to separator (or the end), moving text past it.
@@ -88,13 +82,6 @@ void AppendNumber(std::string& out, Number value, char separator) {
 }
 
 }  // namespace
-
-FileFingerprint FingerprintOf(const char* path) {
-  struct stat info {};
-  if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return FileFingerprint{};
-  return FileFingerprint{static_cast<std::int64_t>(info.st_size), static_cast<std::uint64_t>(info.st_ino),
-                         Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
-}
 
 std::uint64_t HashBytes(std::uint64_t hash, const void* bytes, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(bytes);

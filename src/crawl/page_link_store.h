@@ -10,21 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "crawl/stored_file.h"
+
 namespace qvl {
-
-// What tells that a stored copy is the very file the last scan left: any
-// write, rename or date change gives the file a new change time.
-struct FileFingerprint {
-  std::int64_t size = -1;
-  std::uint64_t inode = 0;
-  std::int64_t modifiedNs = 0;
-  std::int64_t changedNs = 0;
-
-  bool operator==(const FileFingerprint&) const = default;
-};
-
-// Nothing (size -1) when the file cannot be read.
-[[nodiscard]] FileFingerprint FingerprintOf(const char* path);
 
 // One link handed to the crawl: the known address it was recorded as and the
 // queue fields it was registered with.

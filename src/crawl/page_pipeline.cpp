@@ -32,19 +32,31 @@ namespace {
 
 // Body bytes between two looks at the free disk space.
 constexpr long long kBodyCheckBytes = 1024 * 1024;
+// A page or stylesheet up to this size is received into memory and scanned
+// from there; a larger one goes to the temporary file.
+constexpr std::size_t kHeldBodyLimit = 1024 * 1024;
 
 void SetStatus(CrawlSession& session, const ConnectionSlot& slot, const char* location, const char* status) {
   SetRow(session.rows[slot.index], location, status);
 }
+
+// Nothing but a plain file (or nothing) is at the path: what is written
+// there replaces it. Anything else in the way is only found when the file
+// is moved there, so the page's links are still followed.
+bool FreeToWrite(const StoredFile& file) { return !file.exists || file.regular; }
 
 void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request = TransferRequest{};
   slot.request.url = slot.item.url.c_str();
   CopyBounded(slot.request.finalUrl, slot.item.url.c_str());
   slot.request.notHtml = 1;
-  // Every body goes to the temporary file first, so a failed fetch never
-  // costs the copy an earlier crawl stored.
-  slot.request.outputPath = slot.tempPath.c_str();
+  // Every body goes to the temporary file (or memory) first, so a failed
+  // fetch never costs the copy an earlier crawl stored; a file that is not
+  // scanned and has no such copy goes straight to its place.
+  slot.bodyAtFinal = !slot.toTemporary && !slot.hadGoodCopy && FreeToWrite(slot.stored);
+  slot.request.outputPath = slot.bodyAtFinal ? slot.finalPath.c_str() : slot.tempPath.c_str();
+  slot.request.memoryLimit = slot.toTemporary ? kHeldBodyLimit : 0;
+  slot.tempMade = !slot.bodyAtFinal;
   const TEntry& entry = *slot.entry;
   const bool entryCredentials = entry.User[0] != '\0' && entry.Pass[0] != '\0';
   slot.request.user = entryCredentials ? entry.User : session.prefs.HttpUser;
@@ -73,8 +85,9 @@ void KeepValidators(CrawlSession& session, const ConnectionSlot& slot, TransferR
 // which a failed fetch must leave in place.
 bool HoldsStoredCopy(const CrawlSession& session, const ConnectionSlot& slot, const UrlRecord& record) {
   const char* path = slot.finalPath.c_str();
-  if (!FileExists(path) || IsErrorPage(path, slot.item.url.c_str()) ||
-      (record.Url() != slot.item.url && IsErrorPage(path, record.Url().c_str()))) {
+  const std::int64_t size = slot.stored.fingerprint.size;
+  if (!slot.stored.exists || IsErrorPage(path, size, slot.item.url.c_str()) ||
+      (record.Url() != slot.item.url && IsErrorPage(path, size, record.Url().c_str()))) {
     return false;
   }
   // A record loaded from the database owns its file once a fetch of it
@@ -96,10 +109,17 @@ bool IsStylesheetCopy(const QueueItem& item) {
   return IsStylesheetAddress(item.url.c_str()) || item.localName.ends_with(".css");
 }
 
-// Whether the stored copy is the file the scan that noted its links left.
-bool CopyUntouched(const CrawlSession& session, const ConnectionSlot& slot) {
+// Whether the stored copy, as it is now, is the file the scan that noted its
+// links left.
+bool CopyUntouched(const CrawlSession& session, const ConnectionSlot& slot, const FileFingerprint& now) {
   const StoredPageLinks* known = session.pageLinks.Find(slot.itemCopy.url);
-  return known != nullptr && known->file == FingerprintOf(slot.finalPath.c_str());
+  return known != nullptr && known->file == now;
+}
+
+// The temporary file, when one may have been made, is no longer needed.
+void RemoveTemporary(ConnectionSlot& slot) {
+  if (slot.tempMade) ::unlink(slot.tempPath.c_str());
+  slot.tempMade = false;
 }
 
 SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
@@ -117,11 +137,14 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   SetStatus(session, slot, slot.item.url.c_str(), kStatusInitial);
 
   slot.startState = record.state;
+  slot.stored = LookAtStoredFile(slot.finalPath.c_str());
   slot.hadGoodCopy = HoldsStoredCopy(session, slot, record);
   slot.rescanKept = false;
+  slot.bodyAtFinal = false;
+  slot.tempMade = false;
   slot.fileDate = DateStamp{};
-  slot.mustFetch = ShouldFetch(slot.finalPath.c_str(), slot.rebuild, session.project.DaysUpdate, DateNow(),
-                               &slot.fileDate);
+  slot.mustFetch = ShouldFetch(slot.stored, slot.finalPath.c_str(), slot.rebuild, session.project.DaysUpdate,
+                               DateNow(), &slot.fileDate);
   // The date is read only from a stored, non-empty file.
   slot.conditional = !slot.rebuild && record.state == UrlState::Stored && slot.fileDate.year != 0;
   // Only a fetch that succeeded makes the file at the path this address's:
@@ -136,7 +159,7 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
     // A fresh page is scanned again from its stored copy, so its links are
     // still followed; the copy is rewritten only where the scan changes it.
     slot.keepStoredCopy = true;
-    slot.copyUntouched = CopyUntouched(session, slot);
+    slot.copyUntouched = CopyUntouched(session, slot, slot.stored.fingerprint);
     record.state = UrlState::Stored;
     slot.outcome = AddressOutcome::Fresh;
     SetStatus(session, slot, nullptr, kStatusFresh);
@@ -154,7 +177,10 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
 // The address ends without a new good copy: the log, the host and the row
 // say why.
 void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* address, const char* reason) {
-  ::unlink(slot.tempPath.c_str());
+  RemoveTemporary(slot);
+  slot.request.bodyHeld = false;
+  // A directory that went away is made again for the next address.
+  session.madeDirectory.clear();
   UrlRecord& record = session.database.Get(slot.record);
   record.state = UrlState::Failed;
   // Only an address without a good copy gets the error page (pages) or no
@@ -202,10 +228,15 @@ void StoringFailed(CrawlSession& session, ConnectionSlot& slot, const char* addr
 }
 
 void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResult result) {
-  if (result == TransferResult::NotModified && !FileExists(slot.finalPath.c_str())) {
+  // Looked at before the new date touches the file.
+  const FileFingerprint before =
+      result == TransferResult::NotModified ? FingerprintOf(slot.finalPath.c_str()) : FileFingerprint{};
+  if (result == TransferResult::NotModified && before.size < 0) {
     RecordFailure(session, slot, slot.item.url.c_str(), "not modified (304), but no copy is stored");
     return;
   }
+  // Nothing of the body waits in the temporary file.
+  if (result == TransferResult::NotModified || slot.request.bodyHeld) RemoveTemporary(slot);
   const int index = slot.record;
   session.database.Get(index).state = UrlState::Stored;
   KeepValidators(session, slot, result);
@@ -217,8 +248,7 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   }
   if (result == TransferResult::NotModified) {
     slot.outcome = AddressOutcome::NotModified;
-    // Looked at before the new date touches the file.
-    slot.copyUntouched = CopyUntouched(session, slot);
+    slot.copyUntouched = CopyUntouched(session, slot, before);
     // The copy is as good as new: its age counts from now.
     slot.fileDate = DateNow();
     static_cast<void>(SetFileDate(slot.finalPath.c_str(), slot.fileDate));
@@ -231,10 +261,14 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     session.database.Get(index).notHtml = 0;
     slot.item.notHtml = 0;
     slot.toTemporary = true;
-  } else if (!slot.toTemporary && !MoveFileOver(slot.tempPath.c_str(), slot.finalPath.c_str())) {
-    // The stored copy stays as it was, and the next update fetches the
-    // address again.
-    StoringFailed(session, slot, slot.item.url.c_str(), errno);
+  } else if (!slot.toTemporary && !slot.bodyAtFinal) {
+    if (MoveFileOver(slot.tempPath.c_str(), slot.finalPath.c_str())) {
+      slot.tempMade = false;
+    } else {
+      // The stored copy stays as it was, and the next update fetches the
+      // address again.
+      StoringFailed(session, slot, slot.item.url.c_str(), errno);
+    }
   }
   // The last fetch decides: a redirect that has gone away no longer steers
   // the page.
@@ -247,7 +281,7 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
 long long BodyBytes(const ConnectionSlot& slot) {
   if (slot.progress.received < INT_MAX) return slot.progress.received;
   struct stat info {};
-  return ::stat(slot.tempPath.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : INT_MAX;
+  return ::stat(slot.request.outputPath, &info) == 0 ? static_cast<long long>(info.st_size) : INT_MAX;
 }
 
 // A body larger than the per-file limit, or one that would take the disk
@@ -342,9 +376,21 @@ bool ReplayNotedLinks(CrawlSession& session, ConnectionSlot& slot) {
     session.registry.ForgetPageLinks();
     return false;
   }
-  ::unlink(slot.tempPath.c_str());
+  RemoveTemporary(slot);
   SetStatus(session, slot, nullptr, kStatusFinished);
   return true;
+}
+
+// Where a scan reads the page: the stored copy it keeps, the body held in
+// memory, or the file the body was received into.
+void SetScanInput(const ConnectionSlot& slot, PageContext& context) {
+  if (slot.keepStoredCopy) {
+    context.inputPath = slot.finalPath.c_str();
+  } else if (slot.request.bodyHeld) {
+    context.inputData = &slot.request.heldBody;
+  } else {
+    context.inputPath = slot.bodyAtFinal ? slot.finalPath.c_str() : slot.tempPath.c_str();
+  }
 }
 
 // False, with errno set where known, when the scanned page could not be put
@@ -355,10 +401,13 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   PageContext context;
   // The page is rewritten beside the download and moved into place only
   // when the scan ran to its end: a cancelled scan keeps the stored copy.
+  // Without a good copy to keep, nothing stands in the way of writing the
+  // page in its place (a cut one is removed).
   const std::string scanned = slot.tempPath + ".page";
   const bool keep = slot.keepStoredCopy;
-  context.inputPath = keep ? slot.finalPath.c_str() : slot.tempPath.c_str();
-  context.outputPath = scanned.c_str();
+  const bool inPlace = !keep && !slot.hadGoodCopy && !slot.bodyAtFinal && FreeToWrite(slot.stored);
+  SetScanInput(slot, context);
+  context.outputPath = inPlace ? slot.finalPath.c_str() : scanned.c_str();
   if (keep) context.unchangedPath = slot.finalPath.c_str();
   DescribePage(session, slot, context);
   context.emails = session.emails.enabled ? &session.emails : nullptr;
@@ -392,17 +441,23 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   int error = errno;  // why the page could not be read or its scanned copy written
   // Cancelled: the stored copy stays as it was.
   bool placed = session.settings.cancel.IsSet();
-  if (read && FileExists(scanned.c_str())) {
+  // The stored page as the scan left it; looked at only where it is needed.
+  FileFingerprint stored;
+  if (inPlace) {
+    if (read) stored = FingerprintOf(slot.finalPath.c_str());
+    placed = placed || stored.size >= 0;
+  } else if (read && FileExists(scanned.c_str())) {
     placed = MoveFileOver(scanned.c_str(), slot.finalPath.c_str());
     error = errno;
     if (!placed) ::unlink(scanned.c_str());
+    if (placed && notes) stored = FingerprintOf(slot.finalPath.c_str());
   } else if (keep && read) {
     placed = true;  // the stored copy was already what the scan makes of it
+    if (notes) stored = FingerprintOf(slot.finalPath.c_str());
   }
   if (notes) {
     const bool whole = read && placed && !recorder.Refused() && !session.settings.cancel.IsSet();
-    session.pageLinks.SetFingerprint(noted,
-                                     whole ? FingerprintOf(slot.finalPath.c_str()) : FileFingerprint{});
+    session.pageLinks.SetFingerprint(noted, whole ? stored : FileFingerprint{});
   }
   if (title[0] != '\0') {
     // The description is shown as text, so it reads the title as a browser does.
@@ -410,7 +465,7 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
     // Taken after the scan: the links it recorded may have moved the records.
     session.database.Get(slot.record).title = title;
   }
-  ::unlink(slot.tempPath.c_str());
+  RemoveTemporary(slot);
   if (placed) SetStatus(session, slot, nullptr, kStatusFinished);
   errno = error;
   return placed;
@@ -421,7 +476,12 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
 void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
   DateStamp date;
   if (!GetFileDate(slot.finalPath.c_str(), &date)) date = DateNow();
-  if (!CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), date)) return;
+  slot.tempMade = true;
+  slot.request.bodyHeld = false;
+  if (!CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), date)) {
+    RemoveTemporary(slot);
+    return;
+  }
   const std::string status = session.rows[slot.index].status;
   ScanStoredPage(session, slot, false);
   SetStatus(session, slot, nullptr, status.c_str());

@@ -38,7 +38,39 @@ void FileHandle::Close() {
   fd_ = -1;
 }
 
+bool FileSink::Begin(const char* path, std::size_t memoryLimit, std::string* memory) {
+  used_ = 0;
+  path_ = path;
+  memoryLimit_ = memory != nullptr ? memoryLimit : 0;
+  memory_ = memoryLimit_ > 0 ? memory : nullptr;
+  if (memory_ != nullptr) {
+    memory_->clear();
+    return true;
+  }
+  return file_.OpenForWriting(path);
+}
+
+// The body outgrew its memory: what was held goes to the file, which takes
+// the rest.
+bool FileSink::SpillToFile() {
+  std::string* held = memory_;
+  memory_ = nullptr;
+  if (!file_.OpenForWriting(path_)) return false;
+  const long length = static_cast<long>(held->size());
+  const bool written = file_.Write(held->data(), length) == length;
+  held->clear();
+  held->shrink_to_fit();
+  return written;
+}
+
 bool FileSink::Put(const char* data, std::size_t size) {
+  if (memory_ != nullptr) {
+    if (size <= memoryLimit_ - memory_->size()) {
+      memory_->append(data, size);
+      return true;
+    }
+    if (!SpillToFile()) return false;
+  }
   if (!buffer_) buffer_ = std::make_unique<char[]>(kSize);
   while (size > 0) {
     if (used_ == kSize && !Flush()) return false;

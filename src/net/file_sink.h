@@ -2,6 +2,7 @@
 // The local file that receives a body, and the buffer in front of it.
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "net/byte_sink.h"
 
@@ -28,20 +29,34 @@ class FileHandle {
   int error_ = 0;
 };
 
-// Body bytes on their way to the local file, written in large pieces.
+// Body bytes on their way to the local file, written in large pieces. A
+// sink given a memory limit keeps a body up to that size in memory instead
+// and makes the file only when the body grows past it: most pages are read
+// straight from there, which spares a file written and read back.
 class FileSink final : public ByteSink {
  public:
   explicit FileSink(FileHandle& file) : file_(file) {}
+  // Starts a body. With memoryLimit 0 the file at path is opened now (false
+  // when it cannot be); otherwise it is opened once the body passes the
+  // limit, and memory receives the body until then.
+  [[nodiscard]] bool Begin(const char* path, std::size_t memoryLimit, std::string* memory);
   bool Put(const char* data, std::size_t size) override;
   // Writes what is held; false when the file took less.
   bool Flush();
   void Clear() { used_ = 0; }
+  // The whole body so far is in memory; no file was made.
+  bool InMemory() const { return memory_ != nullptr; }
 
  private:
+  bool SpillToFile();
+
   static constexpr std::size_t kSize = 16384;
   FileHandle& file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  const char* path_ = nullptr;
+  std::size_t memoryLimit_ = 0;
+  std::string* memory_ = nullptr;
 };
 
 }  // namespace qvl

@@ -103,6 +103,7 @@ StepResult FinishBody(HttpTransfer& t) {
 
 void EndBody(HttpTransfer& t, StepResult result) {
   if (result == StepResult::Complete) result = FinishBody(t);
+  t.transfer->bodyHeld = result == StepResult::Complete && t.sink.InMemory();
   t.sink.Clear();
   t.decoder.reset();
   t.file.Close();
@@ -135,8 +136,8 @@ void BeginBody(HttpTransfer& t) {
   ReportProgress(t.progress, psReceiving);
   t.bodyStart = t.lastActivity = NetNow(Settings(t));
   t.filled = 0;
-  t.sink.Clear();
-  if (!t.file.OpenForWriting(t.transfer->outputPath)) {
+  t.transfer->bodyHeld = false;
+  if (!t.sink.Begin(t.transfer->outputPath, t.transfer->memoryLimit, &t.transfer->heldBody)) {
     SetError(t, teLocalFile);
     DropConnection(t);
     t.state = tsFailed;

@@ -55,6 +55,12 @@ struct TransferRequest {
   bool range = false;
   long rangeStart = 0;
   std::uint64_t decodedLimit = kDefaultDecodedLimit;
+  // A body of at most this many bytes is kept in heldBody and no file is
+  // made at outputPath (bodyHeld tells, once the transfer is done); 0: the
+  // body always goes to the file.
+  std::size_t memoryLimit = 0;
+  std::string heldBody;
+  bool bodyHeld = false;
   // Of the accepted response (200 or 304): what the next conditional
   // request names the copy by; empty when the server sent none.
   char etag[kValidatorSize] = "";

@@ -340,6 +340,7 @@ void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& requ
   t.file.Close();
   t.net = &net;
   t.transfer = &request;
+  request.bodyHeld = false;
   t.ownProgress = ProgressEvent{};
   t.progress = progress != nullptr ? progress : &t.ownProgress;
   t.error = teNone;

@@ -88,6 +88,14 @@ bool WalkUnlessUnchanged(std::FILE* input, const PageContext& context, DownloadW
   return true;
 }
 
+// The download as a stream: its file, or the bytes held in memory (only
+// read, though the call wants a writable buffer).
+FilePtr OpenInput(const PageContext& context) {
+  if (context.inputData == nullptr) return FilePtr(std::fopen(context.inputPath, "rb"));
+  const std::string& data = *context.inputData;
+  return FilePtr(fmemopen(const_cast<char*>(data.data()), data.size(), "rb"));
+}
+
 }  // namespace
 
 bool ScanCancelled(const PageContext& context) {
@@ -96,10 +104,10 @@ bool ScanCancelled(const PageContext& context) {
 
 bool ScanDownload(const PageContext& context, DownloadWalk walk) {
   if (context.title != nullptr && context.titleCapacity > 0) context.title[0] = '\0';
-  FilePtr input(std::fopen(context.inputPath, "rb"));
+  FilePtr input = OpenInput(context);
   if (!input) return false;
   DateStamp date;
-  const bool hasDate = GetFileDate(context.inputPath, &date);
+  const bool hasDate = context.inputData == nullptr && GetFileDate(context.inputPath, &date);
 
   bool complete = true;
   if (context.unchangedPath != nullptr) {

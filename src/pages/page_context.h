@@ -2,6 +2,7 @@
 // What the page pipeline hands the scanner for one fetched page. Everything
 // is owned by the caller; the scanner keeps nothing after it returns.
 #include <cstddef>
+#include <string>
 
 #include "common/cancel_flag.h"
 #include "pages/email_collector.h"
@@ -26,7 +27,10 @@ struct PageItem {
 };
 
 struct PageContext {
-  const char* inputPath = "";   // the downloaded page
+  const char* inputPath = "";  // the downloaded page
+  // The downloaded page when it was kept in memory; inputPath is then not
+  // read, and the stored page keeps the date it is written at.
+  const std::string* inputData = nullptr;
   const char* outputPath = "";  // the stored page: the location item's local path
   // Set when the page is scanned again from its stored copy: the output is
   // written only when it differs from this file, so an unchanged page costs

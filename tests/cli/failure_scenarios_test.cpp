@@ -529,7 +529,7 @@ const Row kRows[] = {
        limit.rlim_cur = before;
        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
        EXPECT_EQ(mirror.status, 1) << mirror.err;
-       EXPECT_NE(mirror.out.find("p0.htm: local file error: File too large"), std::string::npos)
+       EXPECT_NE(mirror.out.find("p0.htm: the file could not be stored: File too large"), std::string::npos)
            << mirror.out;
        std::vector<std::string> problems;
        for (const auto& entry : fs::recursive_directory_iterator(t.Dir())) {

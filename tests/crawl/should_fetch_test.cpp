@@ -41,23 +41,27 @@ TEST(ShouldFetch, CalendarDaysAgainstDaysUpdate) {
   for (const Case& c : cases) {
     ASSERT_TRUE(SetFileDate(file.c_str(), c.fileDate));
     DateStamp read;
-    EXPECT_EQ(ShouldFetch(file.c_str(), false, c.daysUpdate, now, &read), c.fetch)
+    EXPECT_EQ(ShouldFetch(LookAtStoredFile(file.c_str()), file.c_str(), false, c.daysUpdate, now, &read),
+              c.fetch)
         << int(c.fileDate.month) << "/" << int(c.fileDate.day) << " days " << c.daysUpdate;
     EXPECT_EQ(read.day, c.fileDate.day);
-    EXPECT_TRUE(ShouldFetch(file.c_str(), true, c.daysUpdate, now, nullptr)) << "a rebuild always fetches";
+    EXPECT_TRUE(ShouldFetch(LookAtStoredFile(file.c_str()), file.c_str(), true, c.daysUpdate, now, nullptr))
+        << "a rebuild always fetches";
   }
 }
 
 TEST(ShouldFetch, MissingOrEmptyFilesAreFetched) {
   TempTree tree;
   const DateStamp now = At(2024, 3, 1, 12, 0);
-  EXPECT_TRUE(ShouldFetch((tree / "missing.htm").c_str(), false, 100, now, nullptr));
+  EXPECT_TRUE(ShouldFetch(LookAtStoredFile((tree / "missing.htm").c_str()), (tree / "missing.htm").c_str(),
+                          false, 100, now, nullptr));
   const std::string empty = tree / "empty.htm";
   WriteFileText(empty, "");
   ASSERT_TRUE(SetFileDate(empty.c_str(), now));
-  EXPECT_TRUE(ShouldFetch(empty.c_str(), false, 100, now, nullptr));
+  EXPECT_TRUE(ShouldFetch(LookAtStoredFile(empty.c_str()), empty.c_str(), false, 100, now, nullptr));
   // A directory where the file should be is not a stored copy either.
-  EXPECT_TRUE(ShouldFetch(tree.Path().c_str(), false, 100, now, nullptr));
+  EXPECT_TRUE(
+      ShouldFetch(LookAtStoredFile(tree.Path().c_str()), tree.Path().c_str(), false, 100, now, nullptr));
 }
 
 }  // namespace
