@@ -235,8 +235,8 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     RecordFailure(session, slot, slot.item.url.c_str(), "not modified (304), but no copy is stored");
     return;
   }
-  // Nothing of the body waits in the temporary file.
-  if (result == TransferResult::NotModified || slot.request.bodyHeld) RemoveTemporary(slot);
+  // No body (a 304) or one held in memory: the temporary file was never made.
+  if (result == TransferResult::NotModified || slot.request.bodyHeld) slot.tempMade = false;
   const int index = slot.record;
   session.database.Get(index).state = UrlState::Stored;
   KeepValidators(session, slot, result);

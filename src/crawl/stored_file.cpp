@@ -17,7 +17,9 @@ StoredFile LookAtStoredFile(const char* path) {
   if (path == nullptr || path[0] == '\0' || ::stat(path, &info) != 0) return file;
   file.exists = true;
   file.regular = S_ISREG(info.st_mode);
-  file.ownerReadable = info.st_uid == ::geteuid() && (info.st_mode & S_IRUSR) != 0;
+  // Asked once: the process never changes who it runs as.
+  static const uid_t user = ::geteuid();
+  file.ownerReadable = info.st_uid == user && (info.st_mode & S_IRUSR) != 0;
   file.modified = info.st_mtim.tv_sec;
   if (file.regular) {
     file.fingerprint =

@@ -1,6 +1,7 @@
 #include "crawl/url_database.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "common/ascii.h"
@@ -25,11 +26,14 @@ std::string Lower(const std::string& text) {
 
 // Scheme and host name no case, but a server's paths do: "FAQ.html" and
 // "faq.html" may be two pages, and folding them would lose one.
-std::string AddressKey(const std::string& address) {
+std::string AddressKey(std::string_view address) {
   const std::size_t scheme = address.find("://");
-  const std::size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
   const std::size_t hostEnd = std::min(address.find_first_of("/?#", hostStart), address.size());
-  return Lower(address.substr(0, hostEnd)) + address.substr(hostEnd);
+  // Built in place: every link of every page is looked up through it.
+  std::string key(address);
+  for (std::size_t i = 0; i < hostEnd; ++i) key[i] = ToLowerAscii(key[i]);
+  return key;
 }
 
 // Names and directories are compared as they lie on disk, where "%20" is a
@@ -200,10 +204,10 @@ void UrlDatabase::SetFinalUrl(int index, const char* finalUrl) {
   // The old final address may have held the record's name on its host and
   // in its directory: naming there must look at every counter again.
   const std::string& oldFinal = records_[static_cast<std::size_t>(index)].finalUrl_;
-  if (oldFinal != finalUrl) {
-    counterHints_.erase(CounterScope(oldFinal.c_str(), TStorageMode::smShort));
-    counterHints_.erase(CounterScope(oldFinal.c_str(), TStorageMode::smLong));
-  }
+  // Most fetches end where they began: nothing to move in the indexes.
+  if (oldFinal == finalUrl) return;
+  counterHints_.erase(CounterScope(oldFinal.c_str(), TStorageMode::smShort));
+  counterHints_.erase(CounterScope(oldFinal.c_str(), TStorageMode::smLong));
   UnindexFinal(index);
   records_[static_cast<std::size_t>(index)].finalUrl_ = std::string(finalUrl).substr(0, kMaxUrlLength);
   IndexFinal(index);

@@ -84,6 +84,8 @@ class PosixSocketIo final : public SocketIo {
   void Close(int socket) override {
     if (socket >= 0) ::close(socket);
   }
+
+  bool ReportsWouldBlock() const override { return true; }
 };
 
 }  // namespace

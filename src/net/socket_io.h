@@ -39,6 +39,11 @@ class SocketIo {
   virtual long Send(int socket, const char* data, long length) = 0;
   virtual long Receive(int socket, char* buffer, long length, bool peek) = 0;
   virtual void Close(int socket) = 0;
+  // True when Send and Receive on a socket that is not ready say
+  // kIoWouldBlock, so a step may simply try them: one system call where
+  // asking first costs two. A fake that models readiness only through the
+  // polls keeps false.
+  virtual bool ReportsWouldBlock() const { return false; }
 };
 
 // The real, non-blocking POSIX sockets. Stateless, so one instance serves

@@ -25,13 +25,15 @@ StepResult SendStep(const NetContext& net, int socket, const char* data, int len
   if (sent >= length) return StepResult::Complete;
   SocketIo& io = *net.io;
   for (;;) {
-    int writable = io.PollWritable(socket);
+    const int writable = io.ReportsWouldBlock() ? 1 : io.PollWritable(socket);
     if (writable < 0) return StepResult::Failed;
     if (writable == 0) return StepResult::Again;
     long n = io.Send(socket, data + sent, std::min(piece, length - sent));
-    lastActivity = NetNow(*net.settings);
     if (n == kIoWouldBlock) return StepResult::Again;
     if (n < 0) return StepResult::Failed;
+    // Only bytes that moved count as activity: a peer that takes none
+    // times out.
+    lastActivity = NetNow(*net.settings);
     sent += static_cast<int>(n);
     if (sent >= length) return StepResult::Complete;
   }
@@ -43,7 +45,7 @@ StepResult ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, in
   int window = std::min(size - 1, piece);
   if (window <= 0) return StepResult::Failed;
   SocketIo& io = *net.io;
-  int readable = io.PollReadable(socket);
+  const int readable = io.ReportsWouldBlock() ? 1 : io.PollReadable(socket);
   if (readable < 0) return StepResult::Failed;
   if (readable == 0) return StepResult::Again;
   long peeked = io.Receive(socket, buffer, window, true);
@@ -85,14 +87,14 @@ StepResult ReceiveStep(const NetContext& net, int socket, char* buffer, int limi
   int room = std::min(limit - filled, piece);
   if (room <= 0) return StepResult::Complete;
   SocketIo& io = *net.io;
-  int readable = io.PollReadable(socket);
+  const int readable = io.ReportsWouldBlock() ? 1 : io.PollReadable(socket);
   if (readable < 0) return StepResult::Failed;
   if (readable == 0) return StepResult::Again;
   long n = io.Receive(socket, buffer + filled, room, false);
-  lastActivity = NetNow(*net.settings);
   if (n == kIoWouldBlock) return StepResult::Again;
   if (n < 0) return StepResult::Failed;
   if (n == 0) return StepResult::PeerClosed;
+  lastActivity = NetNow(*net.settings);
   filled += static_cast<int>(n);
   return filled == limit ? StepResult::Complete : StepResult::Again;
 }

@@ -66,6 +66,7 @@ class TlsSocketIo final : public SocketIo {
   long Send(int socket, const char* data, long length) override;
   long Receive(int socket, char* buffer, long length, bool peek) override;
   void Close(int socket) override;
+  bool ReportsWouldBlock() const override { return inner_.ReportsWouldBlock(); }
 
  private:
   struct Session;

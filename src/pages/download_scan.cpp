@@ -31,6 +31,18 @@ class FileOutput final : public PageOutput {
   bool failed_ = false;
 };
 
+// The stored page, written through a buffer of its own: most pages go out
+// in one write, and the stream never looks at the file to size a buffer.
+struct OutputFile {
+  static constexpr std::size_t kBufferSize = 65536;
+  explicit OutputFile(const char* path) : file(std::fopen(path, "wb")) {
+    if (file) std::setvbuf(file.get(), buffer.get(), _IOFBF, kBufferSize);
+  }
+  // Declared first, so the stream is closed before its buffer goes.
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  FilePtr file;
+};
+
 // The whole of a file, if it is exactly size bytes long.
 bool FileHolds(const char* path, const char* data, std::size_t size) {
   FilePtr file(std::fopen(path, "rb"));
@@ -82,9 +94,9 @@ bool WalkUnlessUnchanged(std::FILE* input, const PageContext& context, DownloadW
   std::fclose(stream);
   std::unique_ptr<char, MemoryFree> owned(memory);
   if (!complete || FileHolds(context.unchangedPath, memory, size)) return true;
-  FilePtr output(std::fopen(context.outputPath, "wb"));
-  if (!output) return true;
-  complete = std::fwrite(memory, 1, size, output.get()) == size && std::fflush(output.get()) == 0;
+  OutputFile output(context.outputPath);
+  if (!output.file) return true;
+  complete = std::fwrite(memory, 1, size, output.file.get()) == size && std::fflush(output.file.get()) == 0;
   return true;
 }
 
@@ -114,9 +126,9 @@ bool ScanDownload(const PageContext& context, DownloadWalk walk) {
     if (!WalkUnlessUnchanged(input.get(), context, walk, complete)) return true;
     if (!FileExists(context.outputPath)) return true;
   } else {
-    FilePtr output(std::fopen(context.outputPath, "wb"));
-    if (!output) return true;
-    FileOutput sink(output.get());
+    OutputFile output(context.outputPath);
+    if (!output.file) return true;
+    FileOutput sink(output.file.get());
     WalkStorage storage(context, sink);
     complete = walk(input.get(), storage.walkContext);
     // A copy cut short by a full disk is no copy at all.
