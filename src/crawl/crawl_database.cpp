@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -184,7 +185,10 @@ void CheckpointIfDue(CrawlSession& session) {
   const int finished = session.counters.finished;
   if (finished == session.checkpointFinished) return;
   const bool dueByTime = NetNow(session.settings) - session.checkpointTick >= kCheckpointIntervalMs;
-  if (!dueByTime && finished - session.checkpointFinished < kCheckpointAddresses) return;
+  // Each save writes every record: in a large database a checkpoint comes
+  // after a share of its records, so saving never outweighs the crawl.
+  const int dueAfter = std::max(kCheckpointAddresses, session.database.Count() / kCheckpointShare);
+  if (!dueByTime && finished - session.checkpointFinished < dueAfter) return;
   session.checkpointTick = NetNow(session.settings);
   session.checkpointFinished = finished;
   if (SaveConsistent(session) || session.checkpointReported) return;

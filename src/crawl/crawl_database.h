@@ -10,9 +10,11 @@
 
 namespace qvl {
 
-// Seconds and finished addresses between two checkpoints.
+// Seconds and finished addresses between two checkpoints; in a database of
+// more than 4 × 500 records, a quarter of its records.
 constexpr std::uint32_t kCheckpointIntervalMs = 30000;
 constexpr int kCheckpointAddresses = 500;
+constexpr int kCheckpointShare = 4;
 
 // Takes the project's lock before anything is read or written; the reason
 // is shown when another process holds it or it cannot be made.

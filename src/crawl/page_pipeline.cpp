@@ -56,6 +56,9 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.bodyAtFinal = !slot.toTemporary && !slot.hadGoodCopy && FreeToWrite(slot.stored);
   slot.request.outputPath = slot.bodyAtFinal ? slot.finalPath.c_str() : slot.tempPath.c_str();
   slot.request.memoryLimit = slot.toTemporary ? kHeldBodyLimit : 0;
+  // The body would have gone to the temporary file; the stored copy a 304
+  // keeps is dated below.
+  slot.request.redateOnNotModified = false;
   slot.tempMade = !slot.bodyAtFinal;
   const TEntry& entry = *slot.entry;
   const bool entryCredentials = entry.User[0] != '\0' && entry.Pass[0] != '\0';
@@ -227,11 +230,20 @@ void StoringFailed(CrawlSession& session, ConnectionSlot& slot, const char* addr
   RecordFailure(session, slot, address, reason);
 }
 
+// A copy its server says is unchanged is as good as new: its age counts
+// from now. False when the file is no longer there.
+bool RedateStoredCopy(ConnectionSlot& slot) {
+  slot.fileDate = DateNow();
+  errno = 0;
+  return SetFileDate(slot.finalPath.c_str(), slot.fileDate) || (errno != ENOENT && errno != ENOTDIR);
+}
+
 void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResult result) {
-  // Looked at before the new date touches the file.
-  const FileFingerprint before =
-      result == TransferResult::NotModified ? FingerprintOf(slot.finalPath.c_str()) : FileFingerprint{};
-  if (result == TransferResult::NotModified && before.size < 0) {
+  // The copy as found when the address started: the new date is yet to
+  // touch it. Gone since then, the date cannot be set either.
+  const bool copyGone =
+      result == TransferResult::NotModified && (slot.stored.fingerprint.size < 0 || !RedateStoredCopy(slot));
+  if (copyGone) {
     RecordFailure(session, slot, slot.item.url.c_str(), "not modified (304), but no copy is stored");
     return;
   }
@@ -248,10 +260,7 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   }
   if (result == TransferResult::NotModified) {
     slot.outcome = AddressOutcome::NotModified;
-    slot.copyUntouched = CopyUntouched(session, slot, before);
-    // The copy is as good as new: its age counts from now.
-    slot.fileDate = DateNow();
-    static_cast<void>(SetFileDate(slot.finalPath.c_str(), slot.fileDate));
+    slot.copyUntouched = CopyUntouched(session, slot, slot.stored.fingerprint);
     if (slot.copyUntouched)
       session.pageLinks.SetFingerprint(slot.itemCopy.url, FingerprintOf(slot.finalPath.c_str()));
     // Nothing was received: the stored copy is the page to scan.

@@ -59,6 +59,9 @@ struct TransferRequest {
   // made at outputPath (bodyHeld tells, once the transfer is done); 0: the
   // body always goes to the file.
   std::size_t memoryLimit = 0;
+  // On a 304 the stored copy at outputPath is given today's date, unless
+  // the caller keeps its copy elsewhere and dates it itself.
+  bool redateOnNotModified = true;
   std::string heldBody;
   bool bodyHeld = false;
   // Of the accepted response (200 or 304): what the next conditional

@@ -374,7 +374,7 @@ TransferResult StepTransfer(HttpTransfer& t) {
       if (t.buffer) {
         t.buffer.reset();
         // Only an existing copy is re-dated; a missing one is not created.
-        const char* path = t.transfer->outputPath;
+        const char* path = t.transfer->redateOnNotModified ? t.transfer->outputPath : nullptr;
         // A copy left with its old date is only fetched again sooner.
         if (path != nullptr && FileExists(path)) static_cast<void>(SetFileDate(path, DateNow()));
       }

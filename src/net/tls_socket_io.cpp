@@ -119,6 +119,18 @@ TlsSocketIo::TlsSocketIo(SocketIo& inner) : inner_(inner) {}
 TlsSocketIo::~TlsSocketIo() = default;
 
 TlsSetup TlsSocketIo::Setup(const TlsSettings& settings) {
+  settings_ = settings;
+  acceptUnverified_ = settings.acceptUnverified;
+  context_.reset();
+  // Reading the system's certificates takes a while; a crawl of plain http
+  // sites never needs them. A file of the user's own is read now, so that a
+  // problem with it is known at the start.
+  if (settings.caFile.empty()) return TlsSetup::Ready;
+  return MakeContext();
+}
+
+TlsSetup TlsSocketIo::MakeContext() {
+  const TlsSettings& settings = settings_;
   context_.reset(SSL_CTX_new(TLS_client_method()));
   if (!context_) return TlsSetup::LibraryFailed;
   SSL_CTX* context = context_.get();
@@ -126,7 +138,6 @@ TlsSetup TlsSocketIo::Setup(const TlsSettings& settings) {
   // Partial writes let the send step hand over pieces; the step may offer
   // the same bytes again from a moved position after a would-block.
   SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-  acceptUnverified_ = settings.acceptUnverified;
   // Verification always runs; accepting unverified certificates only keeps
   // a failed check from ending the handshake.
   SSL_CTX_set_verify(context, acceptUnverified_ ? SSL_VERIFY_NONE : SSL_VERIFY_PEER, nullptr);
@@ -140,6 +151,9 @@ TlsSetup TlsSocketIo::Setup(const TlsSettings& settings) {
 }
 
 bool TlsSocketIo::Secure(int socket, const char* host) {
+  // An unreadable file of the user's was reported by Setup; the system's
+  // certificates still serve.
+  if (!context_) static_cast<void>(MakeContext());
   if (!context_) return false;
   auto session = std::make_unique<Session>();
   session->ssl.reset(SSL_new(context_.get()));

@@ -41,7 +41,9 @@ class TlsSocketIo final : public SocketIo {
   TlsSocketIo(const TlsSocketIo&) = delete;
   TlsSocketIo& operator=(const TlsSocketIo&) = delete;
 
-  // Makes the client context; without Ready no socket can be secured.
+  // Takes the settings. The client context is made when the first socket
+  // is secured, or at once when a file of trusted certificates is to be
+  // checked (CaFileUnreadable: only the system's certificates are trusted).
   [[nodiscard]] TlsSetup Setup(const TlsSettings& settings);
   // Starts TLS on a connected socket for host (its name or a literal
   // address, without brackets): SNI and the name the certificate must hold.
@@ -78,7 +80,12 @@ class TlsSocketIo final : public SocketIo {
   void Fill(Session& session, long wanted);
 
   SocketIo& inner_;
+  // Made by the first connection that needs it (or by Setup when a file of
+  // trusted certificates is to be checked).
+  [[nodiscard]] TlsSetup MakeContext();
+
   std::unique_ptr<ssl_ctx_st, ContextFree> context_;
+  TlsSettings settings_;
   bool acceptUnverified_ = false;
   std::map<int, std::unique_ptr<Session>> sessions_;
   std::set<std::string> unverifiedHosts_;
