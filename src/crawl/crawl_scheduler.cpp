@@ -381,8 +381,17 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   auto session = std::make_unique<CrawlSession>(std::move(copy), prefs, host, control, std::move(layout));
   TProject& project = session->project;
   session->rebuild = rebuild;
-  session->freeMegabytes = services.freeMegabytes ? services.freeMegabytes : FreeMegabytes;
   if (services.clock != nullptr) session->settings.clock = services.clock;
+  if (services.freeMegabytes) {
+    session->freeMegabytes = services.freeMegabytes;
+  } else {
+    const NetSettings& settings = session->settings;
+    session->freeSpace =
+        std::make_unique<FreeSpaceCache>([](const char* directory) { return FreeMegabytes(directory); },
+                                         [&settings] { return NetNow(settings); });
+    FreeSpaceCache& cache = *session->freeSpace;
+    session->freeMegabytes = [&cache](const char* directory) { return cache.FreeMegabytes(directory); };
+  }
   // Nothing of the project is touched before the lock is held.
   const LockResult lock = LockProject(*session);
   if (lock != LockResult::Acquired) {

@@ -13,6 +13,7 @@
 #include "crawl/crawl_link_registry.h"
 #include "crawl/crawl_queue.h"
 #include "crawl/crawl_summary.h"
+#include "crawl/free_space_cache.h"
 #include "crawl/local_storage.h"
 #include "crawl/page_link_store.h"
 #include "crawl/progress_texts.h"
@@ -161,6 +162,8 @@ struct CrawlSession {
   CrawlCounters counters;
   EmailCollector emails;
   CrawlLog log;
+  // Behind freeMegabytes unless a test gave its own.
+  std::unique_ptr<FreeSpaceCache> freeSpace;
   std::function<long(const char*)> freeMegabytes;
   bool lowDiskSpace = false;
   bool diskFull = false;
