@@ -178,6 +178,19 @@ TEST_F(CrawlTest, LinkRemovedUpstreamIsOfferedAndRemoved) {
   EXPECT_GE(database.Find(server_.Url("/a.htm").c_str()), 0);
 }
 
+TEST_F(CrawlTest, APageTooLargeToHoldInMemoryIsScannedFromItsFile) {
+  // Its only link comes after two megabytes of text.
+  server_.Route("/index.htm", Reply::Html("<title>Big</title><p>" + std::string(2 * 1024 * 1024, 'x') +
+                                          "</p><a href=\"a.htm\">A</a>")
+                                  .InPieces(64 * 1024, 0));
+  const CrawlSummary summary = Crawl(true);
+  EXPECT_EQ(summary.succeeded, summary.finished - 1) << "all but a.htm's missing.htm";
+  const std::string stored = ReadWholeFile(base_ + "/127.0.0.1/index.htm");
+  EXPECT_GT(stored.size(), 2u * 1024 * 1024);
+  EXPECT_NE(stored.find("href=\"a.htm\""), std::string::npos);
+  EXPECT_TRUE(fs::exists(base_ + "/127.0.0.1/a.htm")) << "its link was followed";
+}
+
 TEST_F(CrawlTest, FilesThatCannotBeStoredAreFailuresNotSuccesses) {
   // A directory where a page and an image should go: neither can be moved
   // into place, whoever runs the test.

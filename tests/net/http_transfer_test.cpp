@@ -329,3 +329,43 @@ TEST_F(TransferTest, ReusedForTheNextAddress) {
 
 }  // namespace
 }  // namespace qvl
+
+namespace qvl {
+namespace {
+
+// A body up to the request's memory limit never becomes a file; a larger
+// one is written whole, the bytes held before it grew included.
+TEST_F(TransferTest, BodiesWithinTheMemoryLimitAreHeldOthersGoToTheFile) {
+  request.memoryLimit = 1000;
+  const std::string small(1000, 's');
+  const std::string large = std::string(999, 'a') + std::string(5000, 'b');
+  struct Case {
+    const char* name;
+    Reply reply;
+    const std::string& body;
+    bool held;
+  } cases[] = {
+      {"at the limit", Reply::Html(small), small, true},
+      {"at the limit, in pieces", Reply::Html(small).InPieces(7, 0), small, true},
+      {"past the limit in pieces", Reply::Html(large).InPieces(300, 0), large, false},
+      {"chunked past the limit",
+       Reply::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3e7\r\n" + large.substr(0, 999) +
+                  "\r\n1388\r\n" + large.substr(999) + "\r\n0\r\n\r\n"),
+       large, false},
+  };
+  for (const Case& c : cases) {
+    std::remove(output.c_str());
+    server.Route("/page", c.reply);
+    ASSERT_EQ(Fetch(server.Url("/page")), TransferResult::Done) << c.name;
+    EXPECT_EQ(request.bodyHeld, c.held) << c.name;
+    if (c.held) {
+      EXPECT_EQ(request.heldBody, c.body) << c.name;
+      EXPECT_FALSE(FileExists(output.c_str())) << c.name << ": no file for a held body";
+    } else {
+      EXPECT_EQ(Output(), c.body) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qvl
