@@ -1,11 +1,13 @@
 #include "pages/download_scan.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "common/checked_alloc.h"
 #include "pages/local_reference.h"
+#include "pages/stored_page_file.h"
 #include "platform/file_dates.h"
 
 namespace qvl {
@@ -29,18 +31,6 @@ class FileOutput final : public PageOutput {
  private:
   std::FILE* file_;
   bool failed_ = false;
-};
-
-// The stored page, written through a buffer of its own: most pages go out
-// in one write, and the stream never looks at the file to size a buffer.
-struct OutputFile {
-  static constexpr std::size_t kBufferSize = 65536;
-  explicit OutputFile(const char* path) : file(std::fopen(path, "wb")) {
-    if (file) std::setvbuf(file.get(), buffer.get(), _IOFBF, kBufferSize);
-  }
-  // Declared first, so the stream is closed before its buffer goes.
-  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-  FilePtr file;
 };
 
 // The whole of a file, if it is exactly size bytes long.
@@ -80,7 +70,8 @@ struct MemoryFree {
 
 // Walks into memory; writes the output file only when the scanned page
 // differs from the stored one.
-bool WalkUnlessUnchanged(std::FILE* input, const PageContext& context, DownloadWalk walk, bool& complete) {
+bool WalkUnlessUnchanged(std::FILE* input, const PageContext& context, DownloadWalk walk, bool& complete,
+                         int& writeError) {
   char* memory = nullptr;
   std::size_t size = 0;
   std::FILE* stream = open_memstream(&memory, &size);
@@ -94,9 +85,11 @@ bool WalkUnlessUnchanged(std::FILE* input, const PageContext& context, DownloadW
   std::fclose(stream);
   std::unique_ptr<char, MemoryFree> owned(memory);
   if (!complete || FileHolds(context.unchangedPath, memory, size)) return true;
-  OutputFile output(context.outputPath);
-  if (!output.file) return true;
-  complete = std::fwrite(memory, 1, size, output.file.get()) == size && std::fflush(output.file.get()) == 0;
+  StoredPageFile output(context.outputPath);
+  if (!output.IsOpen()) return true;
+  output.Write(memory, size);
+  complete = output.Finish();
+  writeError = output.Error();
   return true;
 }
 
@@ -122,23 +115,32 @@ bool ScanDownload(const PageContext& context, DownloadWalk walk) {
   const bool hasDate = context.inputData == nullptr && GetFileDate(context.inputPath, &date);
 
   bool complete = true;
+  // Why the copy could not be written, kept from the moment it failed:
+  // closing the file and removing what was cut may say other things.
+  int writeError = 0;
   if (context.unchangedPath != nullptr) {
-    if (!WalkUnlessUnchanged(input.get(), context, walk, complete)) return true;
+    if (!WalkUnlessUnchanged(input.get(), context, walk, complete, writeError)) return true;
     if (!FileExists(context.outputPath)) return true;
   } else {
-    OutputFile output(context.outputPath);
-    if (!output.file) return true;
-    FileOutput sink(output.file.get());
-    WalkStorage storage(context, sink);
+    StoredPageFile output(context.outputPath);
+    if (!output.IsOpen()) return true;
+    WalkStorage storage(context, output);
     complete = walk(input.get(), storage.walkContext);
     // A copy cut short by a full disk is no copy at all.
-    if (sink.Failed()) complete = false;
+    if (!output.Finish()) {
+      complete = false;
+      writeError = output.Error();
+    }
   }
   // Set after the file is closed, so that no late write moves the date.
   // Without the input's date the copy only looks newer than it is, so the
   // next update may keep it a little longer: not worth losing the copy.
   if (hasDate) static_cast<void>(SetFileDate(context.outputPath, date));
   if (!complete) std::remove(context.outputPath);
+  // Closing the input may set errno too (a stream held in memory has no
+  // descriptor, which some libraries' wrappers try to close).
+  input.reset();
+  if (writeError != 0) errno = writeError;
   return true;
 }
 
