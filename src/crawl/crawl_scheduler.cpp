@@ -305,7 +305,6 @@ int StepAll(CrawlSession& session, int rows, bool* moved) {
     if (!session.busy[i]) continue;
     const SlotMark before = MarkOf(session.slots[i]);
     const SlotState after = StepSlot(session, session.slots[i]);
-    RestoreLowWater(session.slots[i]);
     if (moved != nullptr && !(MarkOf(session.slots[i]) == before)) *moved = true;
     if (after == SlotState::Done) session.busy[i] = false;
   }

@@ -72,9 +72,6 @@ struct ConnectionSlot {
   // A failed page whose good copy was kept: it is scanned again so that
   // what it links to stays in use.
   bool rescanKept = false;
-  // The receive low-water mark set on the transfer's socket for the idle
-  // wait (1 is the socket's own).
-  int lowWater = 1;
   AddressOutcome outcome = AddressOutcome::Fetched;
   TEntry* entry = nullptr;
   TransferRequest request;

@@ -1,7 +1,6 @@
 #include "crawl/idle_wait.h"
 
 #include <poll.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -14,29 +13,7 @@ namespace {
 // For a slot whose wait no descriptor shows.
 constexpr int kBriefWaitMs = 5;
 constexpr std::uint32_t kSecondMs = 1000;
-
-bool SetLowWater(int socket, int bytes) {
-  return ::setsockopt(socket, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) == 0;
-}
-
-// poll() reports a socket readable only once minBytes wait on it. Set
-// anew every time it is above 1, as the socket may have been replaced.
-bool PrepareWait(ConnectionSlot& slot, const WaitSocket& wait) {
-  if (wait.wantWrite || (wait.minBytes <= 1 && slot.lowWater <= 1)) return true;
-  if (!SetLowWater(wait.socket, wait.minBytes)) return false;
-  slot.lowWater = wait.minBytes;
-  return true;
-}
 }  // namespace
-
-void RestoreLowWater(ConnectionSlot& slot) {
-  if (slot.lowWater <= 1) return;
-  WaitSocket wait;
-  if (HowSlotWaits(slot, &wait) == SlotWait::Socket && wait.minBytes > 1) return;
-  // A closed socket took its mark with it; a failed reset is tried again.
-  const int socket = slot.transfer.connection.socket;
-  if (socket == kNoSocket || SetLowWater(socket, 1)) slot.lowWater = 1;
-}
 
 void WaitForWork(CrawlSession& session, int rows) {
   // Called on every idle pass: no allocation.
@@ -49,10 +26,6 @@ void WaitForWork(CrawlSession& session, int rows) {
     WaitSocket wait;
     switch (HowSlotWaits(session.slots[i], &wait)) {
       case SlotWait::Socket:
-        if (!PrepareWait(session.slots[i], wait)) {
-          brief = true;
-          break;
-        }
         fds[used++] = pollfd{wait.socket, static_cast<short>(wait.wantWrite ? POLLOUT : POLLIN), 0};
         break;
       case SlotWait::Wake:

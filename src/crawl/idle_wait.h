@@ -12,9 +12,4 @@ namespace qvl {
 // whichever comes first.
 void WaitForWork(CrawlSession& session, int rows);
 
-// After a step: a socket that no longer waits for more of a peeked header
-// gets its usual low-water mark back, so the steps' own readiness checks
-// see every byte.
-void RestoreLowWater(ConnectionSlot& slot);
-
 }  // namespace qvl

@@ -629,13 +629,8 @@ SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
     return SlotWait::Socket;
   }
   if (connection.state != csConnected) return SlotWait::Briefly;
+  // The header is taken off the socket as it comes, so any new byte counts.
   wait->wantWrite = transfer.exchange.state != esReadingHeader;
-  // Part of a header already waits unread in the socket (it is peeked, not
-  // taken), so the socket stays readable: the wait is for one byte more. TLS
-  // keeps what it peeked in its own buffer, so there any new byte counts.
-  if (!wait->wantWrite && transfer.connection.tlsHost.empty()) {
-    wait->minBytes = std::max(transfer.exchange.done, 0) + 1;
-  }
   return SlotWait::Socket;
 }
 

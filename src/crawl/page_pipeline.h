@@ -33,7 +33,6 @@ SlotMark MarkOf(const ConnectionSlot& slot);
 struct WaitSocket {
   int socket = -1;
   bool wantWrite = false;  // connecting or sending; otherwise reading
-  int minBytes = 1;        // reading: readable once this many bytes wait
   // Milliseconds until the slot may go on by itself (a server's hold); 0:
   // no time of its own.
   std::uint32_t withinMs = 0;

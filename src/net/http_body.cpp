@@ -120,6 +120,25 @@ void ReportReceived(HttpTransfer& t) {
   ReportProgress(t.progress, psReceiving);
 }
 
+// The bytes that arrived with the header (behind its terminator) are the
+// first of the body.
+void TakeEarlyBytes(HttpTransfer& t, int headerLength) {
+  long extra = t.exchange.extra;
+  t.exchange.extra = 0;
+  if (extra <= 0) return;
+  const ProgressEvent& p = *t.progress;
+  if (t.framing == BodyFraming::Length && extra > p.expected - p.received) {
+    // More than the body: the connection is out of step.
+    extra = p.expected - p.received;
+    t.keepAlive = false;
+  }
+  std::memmove(t.buffer.get(), t.buffer.get() + headerLength + 1, static_cast<std::size_t>(extra));
+  t.filled = static_cast<int>(extra);
+  const StepResult result = TakeRaw(t);
+  ReportReceived(t);
+  if (result != StepResult::Again) EndBody(t, result);
+}
+
 }  // namespace
 
 void BeginBody(HttpTransfer& t) {
@@ -146,7 +165,13 @@ void BeginBody(HttpTransfer& t) {
   t.state = tsReceivingBody;
   const bool empty =
       t.framing == BodyFraming::None || (t.framing == BodyFraming::Length && t.progress->expected <= 0);
-  if (empty) EndBody(t, StepResult::Complete);
+  if (empty) {
+    // Bytes after a response without a body: the connection is out of step.
+    if (t.exchange.extra > 0) t.keepAlive = false;
+    EndBody(t, StepResult::Complete);
+    return;
+  }
+  TakeEarlyBytes(t, length);
 }
 
 void BodyStep(HttpTransfer& t) {

@@ -181,8 +181,8 @@ StepResult SendingStep(HttpTransfer& t, const char* data, int length) {
 
 StepResult ReadingHeaderStep(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
-  const StepResult result = ReceiveHeaderStep(*t.net, t.connection.socket, x.headerBuffer, x.headerBufferSize,
-                                              x.done, kReceivePiece, FindHeaderEnd, x.lastActivity);
+  const StepResult result = ReadHeaderStep(*t.net, t.connection.socket, x.headerBuffer, x.headerBufferSize,
+                                           x.done, x.extra, kReceivePiece, FindHeaderEnd, x.lastActivity);
   if (result == StepResult::PeerClosed && x.headerBuffer[0] == '\0' && RetryOnFreshConnection(t)) {
     return StepResult::Again;
   }
@@ -220,9 +220,10 @@ void RequestingStep(HttpTransfer& t) {
     return;
   }
   if (t.request.status == 304) {
-    // No body follows a 304, so the connection can serve the next address.
+    // No body follows a 304, so the connection can serve the next address;
+    // bytes after it would put the connection out of step.
     const char* header = t.buffer.get();
-    if (ResponseKeepsConnection(header, static_cast<int>(std::strlen(header)))) {
+    if (t.exchange.extra == 0 && ResponseKeepsConnection(header, static_cast<int>(std::strlen(header)))) {
       KeepConnection(t);
     } else {
       DropConnection(t);
@@ -276,6 +277,7 @@ void StartExchange(HttpTransfer& t, const char* connectHost, int connectPort, co
   x.progress = progress;
   x.sendingText = t.requestLine.c_str();
   x.done = 0;
+  x.extra = 0;
   x.state = esAcquiring;
   t.reportedWait = false;
   (void)AcquiringStep(t);

@@ -36,6 +36,8 @@ enum TransferState { tsRequesting, tsReceivingBody, tsDone, tsFailed, tsNotModif
 struct HttpExchange {
   ExchangeState state = esConnecting;
   int done = 0;
+  // Bytes read past the end of the header (behind its terminator).
+  int extra = 0;
   const char* connectHost = nullptr;
   int connectPort = 0;
   const char* request = nullptr;

@@ -107,6 +107,14 @@ StepResult SendStep(const NetContext& net, int socket, const char* data, int len
 // also when no header end fits in the buffer. seen is 0 at the start.
 StepResult ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, int size, int& seen, int piece,
                              HeaderEndFinder finder, std::uint32_t& lastActivity);
+// Reads a header off the socket in as few calls as it arrives in: seen
+// counts the bytes held (0 at the start). Complete with the header
+// terminated in buffer and the bytes that came after it (the start of what
+// follows) right behind the terminator, extra of them; PeerClosed when the
+// peer closed first (buffer holds what came, terminated); Failed also when
+// no header end fits in the buffer.
+StepResult ReadHeaderStep(const NetContext& net, int socket, char* buffer, int size, int& seen, int& extra,
+                          int piece, HeaderEndFinder finder, std::uint32_t& lastActivity);
 // Reads into buffer + filled up to limit; Complete when filled reached it.
 StepResult ReceiveStep(const NetContext& net, int socket, char* buffer, int limit, int& filled, int piece,
                        std::uint32_t& lastActivity);

@@ -1,5 +1,6 @@
 // The data steps: each moves what the socket allows right now and returns.
 #include <algorithm>
+#include <cstring>
 
 #include "net/host_lookup.h"
 #include "net/socket.h"
@@ -77,6 +78,39 @@ StepResult ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, in
     return StepResult::PeerClosed;
   }
   if (TakeBytes(io, socket, buffer, end) != end) return StepResult::Failed;
+  buffer[end] = '\0';
+  return StepResult::Complete;
+}
+
+StepResult ReadHeaderStep(const NetContext& net, int socket, char* buffer, int size, int& seen, int& extra,
+                          int piece, HeaderEndFinder finder, std::uint32_t& lastActivity) {
+  extra = 0;
+  if (Stopped(net, lastActivity)) return StepResult::Failed;
+  const int window = std::min(size - 1, piece);
+  if (window <= 0 || seen >= window) return StepResult::Failed;
+  SocketIo& io = *net.io;
+  const int readable = io.ReportsWouldBlock() ? 1 : io.PollReadable(socket);
+  if (readable < 0) return StepResult::Failed;
+  if (readable == 0) return StepResult::Again;
+  const long n = io.Receive(socket, buffer + seen, window - seen, false);
+  if (n == kIoWouldBlock) return StepResult::Again;
+  if (n < 0) return StepResult::Failed;
+  if (n == 0) {
+    buffer[seen] = '\0';
+    return StepResult::PeerClosed;
+  }
+  lastActivity = NetNow(*net.settings);
+  seen += static_cast<int>(n);
+  const int end = finder(buffer, seen);
+  if (end <= 0 || end > seen) {
+    // A header that cannot end inside the buffer would only wait for the
+    // time-out; fail it now.
+    return seen >= window ? StepResult::Failed : StepResult::Again;
+  }
+  // seen < size, so the bytes after the header still fit behind the
+  // terminator.
+  extra = seen - end;
+  std::memmove(buffer + end + 1, buffer + end, static_cast<std::size_t>(extra));
   buffer[end] = '\0';
   return StepResult::Complete;
 }

@@ -104,6 +104,39 @@ TEST_F(KeepAliveTest, OneConnectionServesManyAddresses) {
   for (const auto& r : server.Requests()) EXPECT_EQ(r.Header("Accept-Encoding"), "gzip, deflate");
 }
 
+// Bytes that arrive with a header are the start of its body; bytes past the
+// end of a response put the connection out of step, so it is not used again.
+TEST_F(KeepAliveTest, BytesBeyondAResponseRetireItsConnection) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    TransferResult result;
+    std::string body;
+  } cases[] = {
+      {"length, with trailing bytes", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA",
+       TransferResult::Done, "hello"},
+      {"empty length, with bytes", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nEXTRA", TransferResult::Done,
+       ""},
+      {"304, with bytes", "HTTP/1.1 304 Not Modified\r\n\r\nEXTRA", TransferResult::NotModified, ""},
+      {"chunked, with bytes",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\nEXTRA", TransferResult::Done,
+       "ok"},
+  };
+  server.Route("/next", Reply::Status(200, {}, "next"));
+  for (const Case& c : cases) {
+    server.Route("/page", Reply::Raw(c.reply));
+    std::string body;
+    ASSERT_EQ(Get("/page", &body), c.result) << c.name;
+    if (c.result == TransferResult::Done) {
+      EXPECT_EQ(body, c.body) << c.name;
+    }
+    const int afterPage = server.ConnectionsAccepted();
+    ASSERT_EQ(Get("/next", &body), TransferResult::Done) << c.name;
+    EXPECT_EQ(body, "next") << c.name;
+    EXPECT_EQ(server.ConnectionsAccepted(), afterPage + 1) << c.name << ": /next needs a new connection";
+  }
+}
+
 TEST(KeepAlive, AServerThatClosesAfterItsAnswerGetsANewConnection) {
   struct Case {
     const char* name;

@@ -1,5 +1,6 @@
-// The data steps against a real loopback peer: header by peeking, body left
-// on the socket, peer closing early, silent peers and sending in pieces.
+// The data steps against a real loopback peer: headers by peeking or by
+// reading, body left on the socket, peer closing early, silent peers and
+// sending in pieces.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,11 @@ class LoopbackStepTest : public ::testing::Test {
                              testing_support::FindCrlfCrlf, lastActivity_);
   }
 
+  StepResult ReadStep() {
+    return ReadHeaderStep(net_, connection_.socket, header_, sizeof header_, seen_, extra_, kReceivePiece,
+                          testing_support::FindCrlfCrlf, lastActivity_);
+  }
+
   // Reads what is left on our socket until the peer has closed.
   std::string DrainBody() {
     ClosePeer();
@@ -69,6 +75,7 @@ class LoopbackStepTest : public ::testing::Test {
   int peer_ = -1;
   char header_[4096];
   int seen_ = 0;
+  int extra_ = 0;
   std::uint32_t lastActivity_ = 0;
 };
 
@@ -82,6 +89,34 @@ TEST_F(LoopbackStepTest, HeaderInPiecesIsFoundAtTheLastPieceAndLeavesTheBody) {
   ASSERT_EQ(StepUntilSettled([&] { return HeaderStep(); }), StepResult::Complete);
   EXPECT_STREQ(header_, "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n");
   EXPECT_EQ(DrainBody(), "hello");
+}
+
+TEST_F(LoopbackStepTest, ReadHeaderTakesTheBytesAndKeepsWhatFollowsBehindTheTerminator) {
+  SendAll(peer_, "HTTP/1.1 200 OK\r\nContent-Le");
+  EXPECT_EQ(ReadStep(), StepResult::Again);
+  SendAll(peer_, "ngth: 5\r\n");
+  EXPECT_EQ(StepUntilSettled([&] { return seen_ > 27 ? StepResult::Complete : ReadStep(); }),
+            StepResult::Complete);
+  SendAll(peer_, "\r\nhel");
+  ASSERT_EQ(StepUntilSettled([&] { return ReadStep(); }), StepResult::Complete);
+  const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
+  EXPECT_EQ(std::string(header_), header);
+  ASSERT_EQ(extra_, 3);
+  EXPECT_EQ(std::string(header_ + header.size() + 1, 3), "hel");
+  SendAll(peer_, "lo");
+  EXPECT_EQ(DrainBody(), "lo") << "only what came after stays on the socket";
+}
+
+TEST_F(LoopbackStepTest, ReadHeaderEndsAtAClose) {
+  SendAll(peer_, "HTTP/1.1 200 OK\r\nServer: x");
+  ClosePeer();
+  EXPECT_EQ(StepUntilSettled([&] { return ReadStep(); }), StepResult::PeerClosed);
+  EXPECT_STREQ(header_, "HTTP/1.1 200 OK\r\nServer: x");
+}
+
+TEST_F(LoopbackStepTest, ReadHeaderFailsAHeaderWithoutEndInsideTheBuffer) {
+  SendAll(peer_, "HTTP/1.1 200 OK\r\nX-Filler: " + std::string(5000, 'a'));
+  EXPECT_EQ(StepUntilSettled([&] { return ReadStep(); }), StepResult::Failed);
 }
 
 TEST_F(LoopbackStepTest, PeerClosingBeforeSendingGivesAnEmptyHeader) {
