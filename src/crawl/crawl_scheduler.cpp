@@ -83,8 +83,14 @@ void RefreshDisplay(CrawlSession& session, int rows) {
   values.totalQueued = session.counters.totalQueued;
   values.emailOn = session.emails.enabled;
   values.emails = session.emails.count;
-  CounterTexts texts;
-  FormatCounters(texts, values);
+  // Every pass shows the counters; their texts are made again only when
+  // what they say changed.
+  CounterTexts& texts = session.shownTexts;
+  if (!session.countersShown || !values.ShowsAsSame(session.shownValues)) {
+    FormatCounters(texts, values);
+    session.shownValues = values;
+    session.countersShown = true;
+  }
   session.host.ShowCounters({texts.timeText, texts.countText, texts.barMaximum, texts.barPosition});
   for (int i = 0; i < rows; ++i) {
     ConnectionRow& row = session.rows[i];

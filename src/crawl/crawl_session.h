@@ -157,6 +157,10 @@ struct CrawlSession {
   std::string madeDirectory;
   int maxConnections = 1;
   CrawlCounters counters;
+  // What the display was last given, and the texts made of it.
+  CounterValues shownValues;
+  CounterTexts shownTexts;
+  bool countersShown = false;
   EmailCollector emails;
   CrawlLog log;
   // Behind freeMegabytes unless a test gave its own.

@@ -55,6 +55,13 @@ bool WriteErrorPage(const char* path, const char* address) {
 }
 
 bool IsErrorPage(const char* path, std::int64_t size, const char* address) {
+  // Every stored file is looked at: most are told apart by their size
+  // alone, without the page being made.
+  static const std::size_t fixedPart = ErrorPageText("").size();
+  // As often as the page names its address.
+  static const std::size_t perCharacter = ErrorPageText("a").size() - fixedPart;
+  const std::size_t errorPageSize = fixedPart + perCharacter * HtmlEscapedLength(address);
+  if (size < 0 || static_cast<std::size_t>(size) != errorPageSize) return false;
   return FileHoldsText(path, size, ErrorPageText(address));
 }
 

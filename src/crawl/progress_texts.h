@@ -60,6 +60,14 @@ struct CounterValues {
   int totalQueued = 0;
   bool emailOn = false;
   int emails = 0;
+
+  // Whether the texts made of the two differ: the times are shown in whole
+  // seconds.
+  [[nodiscard]] bool ShowsAsSame(const CounterValues& other) const {
+    return elapsedMs / 1000 == other.elapsedMs / 1000 && finished == other.finished &&
+           succeeded == other.succeeded && totalQueued == other.totalQueued && emailOn == other.emailOn &&
+           emails == other.emails;
+  }
 };
 
 constexpr std::size_t kCounterTextSize = 200;

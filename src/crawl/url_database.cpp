@@ -305,6 +305,12 @@ void UrlDatabase::Reindex() {
   byName_.clear();
   byNameHost_.clear();
   byNameDirectory_.clear();
+  // Sized once for what is coming, instead of growing record by record.
+  const std::size_t records = records_.size();
+  byUrl_.reserve(records);
+  byName_.reserve(records);
+  byNameHost_.reserve(2 * records);
+  byNameDirectory_.reserve(2 * records);
   for (int i = 0; i < Count(); ++i) IndexRecord(i);
 }
 

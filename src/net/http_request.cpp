@@ -60,10 +60,11 @@ int BuildHttpRequest(std::string& buffer, int method, const char* target, const 
   char host[kHostNameSize];
   int port = kHttpPort;
   WebHostAndPort(address, host, &port);
-  std::snprintf(number, sizeof number, ":%d\r\n", port);
   buffer += "Host: ";
   AppendWithoutLineBreaks(buffer, host);
-  buffer += number;
+  buffer += ':';
+  buffer += std::to_string(port);
+  buffer += "\r\n";
   buffer += "Accept: */*\r\n";
   // A range of a compressed body would be a range of the compressed bytes.
   if (!range) buffer += "Accept-Encoding: gzip, deflate\r\n";
@@ -80,10 +81,14 @@ int BuildHttpRequest(std::string& buffer, int method, const char* target, const 
     WipeText(encoded);
   }
   if (date != nullptr) {
-    char text[kHttpDateSize];
-    FormatHttpDate(text, *date);
     buffer += "If-Modified-Since: ";
-    AppendWithoutLineBreaks(buffer, IsGiven(validators.lastModified) ? validators.lastModified : text);
+    if (IsGiven(validators.lastModified)) {
+      AppendWithoutLineBreaks(buffer, validators.lastModified);
+    } else {
+      char text[kHttpDateSize];
+      FormatHttpDate(text, *date);
+      buffer += text;
+    }
     buffer += "\r\n";
     if (IsGiven(validators.etag)) {
       buffer += "If-None-Match: ";

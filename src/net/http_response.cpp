@@ -23,10 +23,18 @@ bool IsMediaType(const char* value, const char* type) {
   return next == '\0' || next == ';' || next == ' ' || next == '\t';
 }
 
+// The first place at or after from where pattern (not empty) starts and
+// ends before length, or -1. Every header line is found through it, so it
+// jumps from one first letter to the next.
 int Search(const char* text, int from, int length, const char* pattern) {
   const int n = static_cast<int>(std::strlen(pattern));
-  for (int i = from; i + n <= length; ++i) {
-    if (std::memcmp(text + i, pattern, static_cast<std::size_t>(n)) == 0) return i;
+  int i = from;
+  while (i >= 0 && i + n <= length) {
+    const void* first = std::memchr(text + i, pattern[0], static_cast<std::size_t>(length - n - i + 1));
+    if (first == nullptr) return -1;
+    i = static_cast<int>(static_cast<const char*>(first) - text);
+    if (std::memcmp(text + i + 1, pattern + 1, static_cast<std::size_t>(n - 1)) == 0) return i;
+    ++i;
   }
   return -1;
 }

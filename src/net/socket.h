@@ -102,9 +102,9 @@ using HeaderEndFinder = int (*)(const char* bytes, int count);
 StepResult SendStep(const NetContext& net, int socket, const char* data, int length, int& sent, int piece,
                     std::uint32_t& lastActivity);
 // Reads a header by peeking, then takes exactly the header off the socket so
-// what follows stays there (a tunnel's reply, before TLS starts). Complete with the header terminated in buffer;
-// PeerClosed when the peer closed first (buffer holds what came); Failed
-// also when no header end fits in the buffer. seen is 0 at the start.
+// what follows stays there (a tunnel's reply, before TLS starts). Complete with the header terminated in
+// buffer; PeerClosed when the peer closed first (buffer holds what came); Failed also when no header end fits
+// in the buffer. seen is 0 at the start.
 StepResult ReceiveHeaderStep(const NetContext& net, int socket, char* buffer, int size, int& seen, int piece,
                              HeaderEndFinder finder, std::uint32_t& lastActivity);
 // Reads a header off the socket in as few calls as it arrives in: seen

@@ -10,6 +10,7 @@ namespace {
 
 using testing_support::ReadFileText;
 using testing_support::TempTree;
+using testing_support::WriteFileText;
 
 TEST(Reports, IndexPageEscapesLinksAndTexts) {
   TempTree tree;
@@ -37,6 +38,22 @@ TEST(Reports, ErrorPageNamesTheAddressEscaped) {
   EXPECT_NE(page.find(escaped, first + 1), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+}
+
+// Told by its size first: the size must come out right for any address.
+TEST(Reports, AnErrorPageIsKnownAgainAndNoOtherFileIs) {
+  TempTree tree;
+  const char* const addresses[] = {"http://h/", "http://h/a?x=1&y=\"<b>\"", "http://h/it's>&<",
+                                   "http://h/caf\xc3\xa9"};
+  for (const char* address : addresses) {
+    const std::string path = tree / "page.htm";
+    ASSERT_TRUE(WriteErrorPage(path.c_str(), address));
+    const std::int64_t size = static_cast<std::int64_t>(ReadFileText(path).size());
+    EXPECT_TRUE(IsErrorPage(path.c_str(), size, address)) << address;
+    EXPECT_FALSE(IsErrorPage(path.c_str(), size, "http://h/other")) << address;
+    WriteFileText(path, ReadFileText(path).replace(0, 1, "x"));
+    EXPECT_FALSE(IsErrorPage(path.c_str(), size, address)) << address << ": same size, other bytes";
+  }
 }
 
 TEST(Reports, EmailListIsSortedOnePerLine) {
