@@ -101,6 +101,15 @@ FilePtr OpenInput(const PageContext& context) {
   return FilePtr(fmemopen(const_cast<char*>(data.data()), data.size(), "rb"));
 }
 
+// Closing the input may set errno too (a stream held in memory has no
+// descriptor, which some libraries' wrappers try to close): the reason the
+// output failed is said again after it.
+bool KeepingErrno(FilePtr& input, int error) {
+  input.reset();
+  errno = error;
+  return true;
+}
+
 }  // namespace
 
 bool ScanCancelled(const PageContext& context) {
@@ -123,7 +132,7 @@ bool ScanDownload(const PageContext& context, DownloadWalk walk) {
     if (!FileExists(context.outputPath)) return true;
   } else {
     StoredPageFile output(context.outputPath);
-    if (!output.IsOpen()) return true;
+    if (!output.IsOpen()) return KeepingErrno(input, errno);
     WalkStorage storage(context, output);
     complete = walk(input.get(), storage.walkContext);
     // A copy cut short by a full disk is no copy at all.
@@ -137,11 +146,7 @@ bool ScanDownload(const PageContext& context, DownloadWalk walk) {
   // next update may keep it a little longer: not worth losing the copy.
   if (hasDate) static_cast<void>(SetFileDate(context.outputPath, date));
   if (!complete) std::remove(context.outputPath);
-  // Closing the input may set errno too (a stream held in memory has no
-  // descriptor, which some libraries' wrappers try to close).
-  input.reset();
-  if (writeError != 0) errno = writeError;
-  return true;
+  return writeError != 0 ? KeepingErrno(input, writeError) : true;
 }
 
 }  // namespace qvl
