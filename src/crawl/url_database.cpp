@@ -249,11 +249,23 @@ void UrlDatabase::RemoveWhere(const std::function<bool(const UrlRecord&)>& predi
 
 void UrlDatabase::IndexRecord(int index) {
   const UrlRecord& record = records_[static_cast<std::size_t>(index)];
+  // The name's key is made once for all the indexes that hold it.
+  const std::string name = DiskKey(record.localName_);
   Insert(byUrl_, AddressKey(record.url_), index);
-  Insert(byName_, DiskKey(record.localName_), index);
-  Insert(byNameHost_, NameHostKey(record.localName_, record.url_), index);
-  Insert(byNameDirectory_, NameDirectoryKey(record.localName_, record.url_), index);
-  IndexFinal(index);
+  Insert(byName_, name, index);
+  IndexNameAt(name, record.url_, index);
+  Insert(byFinalUrl_, AddressKey(record.finalUrl_), index);
+  IndexNameAt(name, record.finalUrl_, index);
+}
+
+// The name on the address's host and in its directory; the keys are those
+// of NameHostKey and NameDirectoryKey.
+void UrlDatabase::IndexNameAt(const std::string& nameKey, const std::string& address, int index) {
+  std::string key = nameKey + kKeySeparator + HostKey(address);
+  Insert(byNameHost_, key, index);
+  key += kKeySeparator;
+  key += DirectoryKey(address);
+  Insert(byNameDirectory_, key, index);
 }
 
 // The final address is indexed even when empty: the lookups then behave as
@@ -261,8 +273,7 @@ void UrlDatabase::IndexRecord(int index) {
 void UrlDatabase::IndexFinal(int index) {
   const UrlRecord& record = records_[static_cast<std::size_t>(index)];
   Insert(byFinalUrl_, AddressKey(record.finalUrl_), index);
-  Insert(byNameHost_, NameHostKey(record.localName_, record.finalUrl_), index);
-  Insert(byNameDirectory_, NameDirectoryKey(record.localName_, record.finalUrl_), index);
+  IndexNameAt(DiskKey(record.localName_), record.finalUrl_, index);
 }
 
 void UrlDatabase::UnindexFinal(int index) {

@@ -111,6 +111,7 @@ class UrlDatabase {
   void IndexRecord(int index);
   void UnindexFinal(int index);
   void IndexFinal(int index);
+  void IndexNameAt(const std::string& nameKey, const std::string& address, int index);
   void Reindex();
   [[nodiscard]] bool Append(UrlRecord record);
 
