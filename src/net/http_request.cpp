@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "common/bounded.h"
 #include "net/base64.h"
@@ -23,14 +24,13 @@ bool IsGiven(const char* text) { return text != nullptr && text[0] != '\0'; }
 // A CR or LF in a link or a Location would end a request line early and
 // let the address add header lines of its own; they travel escaped instead.
 void AppendWithoutLineBreaks(std::string& buffer, const char* target) {
-  for (const char* p = target; *p != '\0'; ++p) {
-    if (*p == '\r') {
-      buffer += "%0D";
-    } else if (*p == '\n') {
-      buffer += "%0A";
-    } else {
-      buffer += *p;
-    }
+  for (const char* p = target; *p != '\0';) {
+    const std::size_t plain = std::strcspn(p, "\r\n");
+    buffer.append(p, plain);
+    p += plain;
+    if (*p == '\r') buffer += "%0D";
+    if (*p == '\n') buffer += "%0A";
+    if (*p != '\0') ++p;
   }
 }
 
