@@ -13,7 +13,8 @@ bool FileHandle::OpenForWriting(const char* path) {
   error_ = 0;
   if (path == nullptr || path[0] == '\0') return false;
   do {
-    fd_ = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Stored files are the user's: the umask decides who else may read them.
+    fd_ = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) error_ = errno;
   return fd_ >= 0;

@@ -85,7 +85,9 @@ void WriteOldRef(PageContext& context, const char* attribute, const char* link, 
     Write(context, "\"");
     return;
   }
-  const bool useSingle = std::strchr(link, '"') != nullptr && std::strchr(link, '\'') == nullptr;
+  // The link holds a double quote: single ones enclose it unless it holds
+  // those too.
+  const bool useSingle = std::strchr(link, '\'') == nullptr;
   const char quote = useSingle ? '\'' : '"';
   std::string oldRef;
   oldRef.reserve(std::strlen(link) + std::strlen(attribute) + 8);
