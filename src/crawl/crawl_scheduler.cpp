@@ -29,8 +29,6 @@ namespace {
 
 constexpr const char kAppTitle[] = "Vix Quorvalen";
 constexpr const char kRemovalLabel[] = "Removing unused files...";
-// How often a pass makes the counter texts anew at most.
-constexpr std::uint32_t kCounterTextsMs = 100;
 
 // Takes in what the front end asked for since the last pass; true when the
 // crawl is to stop.
@@ -77,20 +75,7 @@ void SeedQueue(CrawlSession& session) {
   }
 }
 
-// A pass's display may show counts a moment old; the final one is exact.
-enum class Refresh { Pass, Final };
-
-// Whether the counter texts are to be made again: what they say changed,
-// and on a pass, a new second began or a tenth of one went by.
-bool CounterTextsDue(const CrawlSession& session, const CounterValues& values, Refresh refresh) {
-  if (!session.countersShown) return true;
-  const CounterValues& shown = session.shownValues;
-  if (values.ShowsAsSame(shown)) return false;
-  return refresh == Refresh::Final || values.elapsedMs / 1000 != shown.elapsedMs / 1000 ||
-         values.elapsedMs - shown.elapsedMs >= kCounterTextsMs;
-}
-
-void RefreshDisplay(CrawlSession& session, int rows, Refresh refresh) {
+void RefreshDisplay(CrawlSession& session, int rows) {
   CounterValues values;
   values.elapsedMs = session.counters.elapsed;
   values.finished = session.counters.finished;
@@ -99,9 +84,9 @@ void RefreshDisplay(CrawlSession& session, int rows, Refresh refresh) {
   values.emailOn = session.emails.enabled;
   values.emails = session.emails.count;
   // Every pass shows the counters; their texts are made again only when
-  // due.
+  // what they say changed.
   CounterTexts& texts = session.shownTexts;
-  if (CounterTextsDue(session, values, refresh)) {
+  if (!session.countersShown || !values.ShowsAsSame(session.shownValues)) {
     FormatCounters(texts, values);
     session.shownValues = values;
     session.countersShown = true;
@@ -165,7 +150,7 @@ void MainLoop(CrawlSession& session, int& rows) {
   bool hasCurrent = session.queue.Pop(&current);
   while (!CancelRequested(session) && (more || hasCurrent)) {
     UpdateCounters(session);
-    RefreshDisplay(session, rows, Refresh::Pass);
+    RefreshDisplay(session, rows);
     session.maxConnections = session.control.MaxConnections();
     bool moved = false;
     rows = StepAll(session, rows, &moved);
@@ -203,7 +188,7 @@ void Drain(CrawlSession& session, int& rows) {
     // Running transfers still see a cancel and end the sooner.
     (void)CancelRequested(session);
     UpdateCounters(session);
-    RefreshDisplay(session, rows, Refresh::Pass);
+    RefreshDisplay(session, rows);
     bool moved = false;
     rows = StepAll(session, rows, &moved);
     WaitIfIdle(session, rows, moved);
@@ -237,7 +222,7 @@ void EndCrawl(CrawlSession& session, int& rows) {
   // The counters the window shows beside the summary are the final ones,
   // not those of the last pass that still had transfers running.
   UpdateCounters(session);
-  RefreshDisplay(session, rows, Refresh::Final);
+  RefreshDisplay(session, rows);
   if (session.emails.enabled && session.emails.count > 0) {
     const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
     errno = 0;
