@@ -1,5 +1,6 @@
 #include "crawl/progress_texts.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -100,15 +101,27 @@ std::uint32_t RemainingMs(std::uint32_t elapsedMs, int finished, int totalQueued
   return rest > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rest);
 }
 
+namespace {
+// Each pass shows the counters: their texts are put together by hand, which
+// costs a fraction of formatting them.
+void AppendCount(char (&out)[kCounterTextSize], int value) {
+  char digits[16];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits - 1, value);
+  *(error == std::errc() ? end : digits) = '\0';
+  AppendBounded(out, digits);
+}
+}  // namespace
+
 void FormatCounters(CounterTexts& out, const CounterValues& values) {
   char elapsed[kElapsedTextSize];
   FormatElapsed(elapsed, values.elapsedMs);
+  CopyBounded(out.timeText, "Elapsed ");
+  AppendBounded(out.timeText, elapsed);
   if (values.finished > 0) {
     char remaining[kElapsedTextSize];
     FormatElapsed(remaining, RemainingMs(values.elapsedMs, values.finished, values.totalQueued));
-    std::snprintf(out.timeText, sizeof out.timeText, "Elapsed %s, remaining %s", elapsed, remaining);
-  } else {
-    std::snprintf(out.timeText, sizeof out.timeText, "Elapsed %s", elapsed);
+    AppendBounded(out.timeText, ", remaining ");
+    AppendBounded(out.timeText, remaining);
   }
   if (values.totalQueued > 0) {
     out.barMaximum = values.totalQueued;
@@ -118,13 +131,19 @@ void FormatCounters(CounterTexts& out, const CounterValues& values) {
     out.barPosition = 100;
   }
   const int failed = values.finished - values.succeeded;
+  out.countText[0] = '\0';
+  AppendCount(out.countText, values.succeeded);
+  AppendBounded(out.countText, " of ");
+  AppendCount(out.countText, values.totalQueued);
+  AppendBounded(out.countText, " stored, ");
+  AppendCount(out.countText, failed);
+  AppendBounded(out.countText, " of ");
+  AppendCount(out.countText, values.totalQueued);
+  AppendBounded(out.countText, " failed");
   if (values.emailOn) {
-    std::snprintf(out.countText, sizeof out.countText,
-                  "%d of %d stored, %d of %d failed, %d e-mail addresses", values.succeeded,
-                  values.totalQueued, failed, values.totalQueued, values.emails);
-  } else {
-    std::snprintf(out.countText, sizeof out.countText, "%d of %d stored, %d of %d failed", values.succeeded,
-                  values.totalQueued, failed, values.totalQueued);
+    AppendBounded(out.countText, ", ");
+    AppendCount(out.countText, values.emails);
+    AppendBounded(out.countText, " e-mail addresses");
   }
 }
 
