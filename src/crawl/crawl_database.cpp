@@ -17,6 +17,7 @@
 #include "common/ascii.h"
 #include "net/net_settings.h"
 #include "platform/atomic_file.h"
+#include "platform/confined_path.h"
 #include "platform/temp_dir.h"
 
 namespace qvl {
@@ -93,6 +94,8 @@ void RemoveLeftoversBesideTheCopies(const CrawlSession& session) {
     }
   }
   for (const std::string& directory : directories) {
+    // Never a directory outside the copy that a planted link leads to.
+    if (!RealPathInside(directory, session.layout.baseDir)) continue;
     RemoveAbandoned(directory, [](const char* name) { return IsAtomicTemporaryName(name); });
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "crawl/crawl_control.h"
@@ -155,6 +156,8 @@ struct CrawlSession {
   // The directory the last address started in was made (or found): the
   // next one in it needs no look.
   std::string madeDirectory;
+  // Symbolic links found in the copy, each said in the log once.
+  std::set<std::string> reportedLinks;
   int maxConnections = 1;
   CrawlCounters counters;
   // What the display was last given, and the texts made of it.
