@@ -406,7 +406,7 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
     session->freeMegabytes = [&cache](const char* directory) { return cache.FreeMegabytes(directory); };
   }
   // Nothing of the project is touched before the lock is held.
-  const LockResult lock = LockProject(*session);
+  const LockResult lock = LockProject(*session, services.projectLocked);
   if (lock != LockResult::Acquired) {
     summary.startProblem = lock == LockResult::HeldElsewhere ? CrawlSummary::StartProblem::Project
                                                              : CrawlSummary::StartProblem::FileSystem;

@@ -92,6 +92,12 @@ struct ConnectionSlot {
   StoredValidators validators;
 };
 
+// What the project's lock is made of (LockProjectFiles).
+struct ProjectLock {
+  std::unique_ptr<FileLock> file;
+  std::unique_ptr<FileLock> directory;
+};
+
 struct CrawlCounters {
   std::uint32_t startTick = 0;
   std::uint32_t elapsed = 0;
@@ -109,6 +115,9 @@ struct CrawlServices {
   std::function<long(const char* baseDir)> freeMegabytes;
   // Time-outs, checkpoints and the elapsed time; null: the system's.
   const TickClock* clock = nullptr;
+  // The caller holds the project's lock (LockProjectFiles) and keeps it
+  // until it has saved what the crawl learnt of the project.
+  bool projectLocked = false;
 };
 
 struct CrawlSession {
@@ -173,7 +182,7 @@ struct CrawlSession {
   bool lowDiskSpace = false;
   bool diskFull = false;
   // Only one crawl at a time works on a project's database and files.
-  std::unique_ptr<FileLock> lock;
+  ProjectLock lock;
   int saveFailures = 0;
   // The files that could not be saved, one line each, for the summary.
   std::string unwritten;

@@ -25,6 +25,8 @@
 #include "crawl/local_storage.h"
 #include "crawl/url_database.h"
 #include "net/host_cache.h"
+#include "project/project.h"
+#include "project/project_file.h"
 #include "support/qvl_process.h"
 #include "support/scoped_env.h"
 #include "support/test_http_server.h"
@@ -720,6 +722,48 @@ const Row kRows[] = {
        fs::remove(host);
        EXPECT_EQ(t.Update({"--remove-unused=yes"}).status, 0);
        EXPECT_NE(t.Stored("/new.htm").find(Marker("/new.htm")), std::string::npos);
+     }},
+    {"EditsWhileACrawlRunsAreRefusedOrKept",
+     [](Harness& t) {
+       t.Page("/", {"slow.htm"});
+       t.Page("/slow.htm");
+       t.server_.Route(
+           "/slow.htm",
+           Reply::Status(200, {{"Content-Type", "text/html"}}, t.site_["/slow.htm"].body).InPieces(8, 400));
+       ASSERT_EQ(t.Mirror().status, 0);
+       ASSERT_EQ(t.Run({"edit", t.Project(), "1", "--levels", "9", "--description", ""}).status, 0);
+       fs::last_write_time(t.Dir() + "/127.0.0.1/127_0_0_1.htm",
+                           fs::file_time_type::clock::now() - std::chrono::hours(24 * 20));
+       fs::last_write_time(t.Dir() + "/127.0.0.1/slow.htm",
+                           fs::file_time_type::clock::now() - std::chrono::hours(24 * 20));
+       const std::string before = ReadWholeFile(t.Project());
+       QvlProcess first({"update", t.Project()}, t.home_.Path(), t.work_.Path());
+       ASSERT_TRUE(first.WaitForOutput("fetched", 20000));
+       // A command that writes the project file says why it does not.
+       for (const std::vector<std::string>& edit :
+            {std::vector<std::string>{"set", t.Project(), "--days", "3"},
+             std::vector<std::string>{"edit", t.Project(), "1", "--levels", "2"},
+             std::vector<std::string>{"mirror", t.server_.Url("/"), "site", "--levels", "3"}}) {
+         const QvlResult refused = t.Run(edit);
+         EXPECT_EQ(refused.status, 2) << edit[0] << ": " << refused.err;
+         EXPECT_NE(refused.err.find("is being updated by another process"), std::string::npos) << refused.err;
+         EXPECT_EQ(ReadWholeFile(t.Project()), before) << edit[0];
+       }
+       // A lock file removed by hand still keeps a second crawl out.
+       fs::remove(t.Database() + ".lock");
+       EXPECT_EQ(t.Update().status, 2);
+       // Another program saves the project meanwhile: its edit stays, and so
+       // does what the crawl learnt (the entry's description from its title).
+       std::unique_ptr<TProject> edited = NewProject();
+       ASSERT_EQ(LoadProject(t.Project().c_str(), *edited), ProjectLoad::Loaded);
+       edited->DaysUpdate = 42;
+       ASSERT_EQ(SaveProject(t.Project().c_str(), *edited), 1);
+       EXPECT_EQ(first.Finish().status, 0);
+       std::unique_ptr<TProject> after = NewProject();
+       ASSERT_EQ(LoadProject(t.Project().c_str(), *after), ProjectLoad::Loaded);
+       EXPECT_EQ(after->DaysUpdate, 42);
+       EXPECT_EQ(after->Entries.Get(0)->MaxLevels, 9);
+       EXPECT_STREQ(after->Entries.Get(0)->Description, "/");
      }},
 };
 
