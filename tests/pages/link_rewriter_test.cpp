@@ -327,6 +327,31 @@ TEST(HandleTag, TodaysMarkupBesidesTheTableLink) {
        "a href=b.htm style=\"background:url(i.gif)\"",
        "a href=b.htm style=\"background:url(i.gif)/*OLDREF:i.gif*/\" OLDREF=\"b.htm\"",
        {"http://h/i.gif", "http://h/b.htm"}},
+      // Lazy images: the page's script swaps the real source in from a data
+      // attribute, so that one must name the local file too.
+      {"lazy image with a placeholder src",
+       "img src=\"data:image/gif;base64,R0lGOD\" data-src=\"img/big.jpg\" data-srcset=\"img/big.jpg 1x, "
+       "img/b2.jpg 2x\"",
+       "img src=\"data:image/gif;base64,R0lGOD\" data-src=\"big.jpg\" data-srcset=\"big.jpg 1x, b2.jpg 2x\" "
+       "OLDDATA-SRC=\"img/big.jpg\" OLDDATA-SRCSET=\"img/big.jpg 1x, img/b2.jpg 2x\"",
+       {"http://h/img/big.jpg", "http://h/img/b2.jpg"}},
+      {"lazy image of another script, beside its src",
+       "img src=s.gif data-original=o.png data-lazy-src=l.png /",
+       "img src=s.gif data-original=o.png data-lazy-src=l.png OLDREF=\"s.gif\" OLDDATA-ORIGINAL=\"o.png\" "
+       "OLDDATA-LAZY-SRC=\"l.png\" /",
+       {"http://h/o.png", "http://h/l.png", "http://h/s.gif"}},
+      {"lazy frame",
+       "iframe data-src=\"f/x.htm\"",
+       "iframe data-src=\"x.htm\" OLDDATA-SRC=\"f/x.htm\"",
+       {"http://h/f/x.htm"}},
+      {"lazy background on any element",
+       "div class=hero data-bg=\"bg/hero.jpg\"",
+       "div class=hero data-bg=\"hero.jpg\" OLDDATA-BG=\"bg/hero.jpg\"",
+       {"http://h/bg/hero.jpg"}},
+      {"data-src on an element without lazy images is data",
+       "div data-src=\"x.png\"",
+       "div data-src=\"x.png\"",
+       {}},
       {"svg use",
        "use href=\"img/icons.svg#star\"",
        "use href=\"icons.svg#star\" OLDREF=\"img/icons.svg#star\"",
