@@ -86,6 +86,11 @@ TEST(HandleTag, FirstRunKeepsTheWebValueAndTheUpdateReadsItBack) {
       {"http://h/a.htm", TStorageMode::smShort, "a href='b.htm'/", "a href='b.htm' OLDREF=\"b.htm\"/"},
       // After an unquoted value the "/" is part of the value.
       {"http://h/a.htm", TStorageMode::smShort, "a href=d/", "a href=index.htm OLDREF=\"d/\""},
+      // A GET form to a page opens the stored page with its fields.
+      {"http://h/a.htm", TStorageMode::smShort, "form action=\"search.html\" class=s",
+       "form action=\"search.html\" class=s OLDREF=\"search.html\""},
+      {"http://h/d/a.htm", TStorageMode::smShort, "FORM METHOD=Get ACTION=/find",
+       "FORM METHOD=Get ACTION=find OLDREF=\"/find\""},
   };
   for (const auto& c : cases) {
     PageSetup setup(c.page, c.mode);
@@ -122,6 +127,9 @@ TEST(HandleTag, LinksThatAreNotFetchedPointAtTheWeb) {
       {"class not wanted", "A HREF=../x.zip", "A HREF=http://h/x.zip"},
       {"form action", "FORM ACTION=\"cgi/post\" METHOD=post",
        "FORM ACTION=\"http://h/cgi/post\" METHOD=post"},
+      {"a GET form to a file that is no page", "form action=x.zip", "form action=http://h/x.zip"},
+      {"a dialog form", "form method=dialog action=s.htm", "form method=dialog action=http://h/s.htm"},
+      {"an old search box", "ISINDEX ACTION=s.htm", "ISINDEX ACTION=http://h/s.htm"},
       {"an old OLDREF stays", "A HREF=x.zip OLDREF=\"y.zip\"", "A HREF=http://h/y.zip OLDREF=\"y.zip\""},
       {"a \":\" in the query", "a href=\"q.cgi?t=a:b\"", "a href=\"http://h/q.cgi?t=a:b\""},
       // The address is written as an attribute holds it, and reads back the same.
