@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text of every HTTP request we send, and the record describing one
 // fetch, which the crawl fills and the transfer reads.

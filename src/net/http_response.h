@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading what a server sends before the body: the header's end, the status
 // code, header values, and what the response leads to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why a transfer failed, kept in the transfer for the crawl's log lines and
 // status texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Copies a downloaded HTML page into its stored file, cutting the byte
 // stream into text runs and tags: each tag goes through the link rewriter,

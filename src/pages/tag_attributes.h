@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small tokenizer used inside one tag: the tag name, the value of an
 // attribute, and the tag written again with one attribute's value changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixture site mirrored in every storage mode and updated: each case's
 // file is stored and linked, every local link of the copy resolves, nothing
 // fetched is left pointing at the web, and an update rewrites nothing.
