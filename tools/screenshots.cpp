@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the desktop program's windows to PNG files on Qt's offscreen
 // platform, for anyone to look at:
 //   QT_QPA_PLATFORM=offscreen screenshots OUT_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The crawl queue: addresses waiting to be fetched, oldest first, so the
 // crawl proceeds roughly level by level.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One crawl of the open project: seed the queue with the enabled entries'
 // starting addresses, keep up to the maximum number of transfers going, and

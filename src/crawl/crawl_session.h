@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything one running crawl owns: its network settings, URL database,
 // queue, connection slots and rows, counters, e-mail collector and log.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a crawl reports when it is over, with what it changed in its own copy
 // of the project, so the front end can apply that to its document on its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/page_pipeline.h"
 
 #include <sys/stat.h>
@@ -64,6 +65,8 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   const bool entryCredentials = entry.User[0] != '\0' && entry.Pass[0] != '\0';
   slot.request.user = entryCredentials ? entry.User : session.prefs.HttpUser;
   slot.request.password = entryCredentials ? entry.Pass : session.prefs.HttpPass;
+  // Typed for the entry's server, they go to no other that asks.
+  slot.request.credentialsFor = entry.URL;
   slot.request.useProxy = session.prefs.UseProxy != 0;
   slot.request.proxyHost = session.prefs.ProxyAddress;
   slot.request.proxyPort = ProxyPortNumber(session.prefs);

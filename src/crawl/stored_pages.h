@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stored pages of a project as the quick view lists them: one line per
 // stored HTML page, in database order, indented by link level, by title or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every address a crawl of the project has met, with its local file, state,
 // title, level and entry. Records keep the order in which they were created.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces every dialog of the program is built from: controls carrying the
 // design's names (tests and help find them by name), the OK/Cancel row and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The entry dialog: one starting address with its crawl rules and HTTP
 // credentials. It edits a work entry that it writes only on OK.

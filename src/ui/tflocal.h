@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The local options of the open project: where and how its files are
 // stored, how old a page may get, and what an update does besides.

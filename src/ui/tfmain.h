@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the open project as a list of entries under a
 // description panel, with every command in the menus, the toolbar and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Adding, editing and deleting entries through the main window's list.
 #include <QTreeWidget>
 #include <memory>

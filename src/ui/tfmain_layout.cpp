@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's components: actions with their shortcuts, the menu bar,
 // the pop-up menus, the speed buttons and the client area.
 #include <QAction>

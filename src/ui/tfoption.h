@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's preferences: the browser, the free disk floor and file
 // size limit, the connection limits, the proxy and the default HTTP credentials.

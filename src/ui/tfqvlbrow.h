@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The quick view: the pages the last crawl stored, indented by link level,
 // by title or by address; the chosen one opens in the web browser. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a copy looks like after things go wrong: outages, kills, a second
 // crawl, damaged or unsaveable files, redirects that change, a copied
 // mirror. Each row runs qvl against the loopback server as a user would,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole crawls against the scriptable test server, through the fake host.
 #include "crawl/crawl_scheduler.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small generated site served by nginx, mirrored in every storage mode.
 #include <gtest/gtest.h>
 

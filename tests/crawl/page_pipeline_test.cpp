@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One slot's steps without a network: a stored copy that is still fresh is
 // scanned again from disk.
 #include "crawl/page_pipeline.h"

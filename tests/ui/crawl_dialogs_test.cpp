@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Update Pages from the main window against a loopback server: the download
 // dialog on its own crawl thread, Cancel, the connections control, the
 // removal question with the processing dialog, and the list refilled after.

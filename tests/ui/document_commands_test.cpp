@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // New, Open, Save, Save As and the save prompt, through the main window.
 #include <QTreeWidget>
 #include <QtTest>

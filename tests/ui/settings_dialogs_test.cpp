@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local options and preferences dialogs on the offscreen platform.
 #include <QCheckBox>
 #include <QDir>

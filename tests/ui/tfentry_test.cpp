@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry dialog on the offscreen platform, driven through its controls.
 #include "ui/tfentry.h"
 

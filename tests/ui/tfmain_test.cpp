@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on the offscreen platform: start-up, the entry list, the
 // view toggles and the commands that reach the browser.
 #include <QClipboard>

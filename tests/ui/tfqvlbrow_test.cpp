@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quick view and the clipboard scan on the offscreen platform.
 #include "ui/tfqvlbrow.h"
 
