@@ -52,7 +52,7 @@ void TFMain::BrowseProject1Click() {
 void TFMain::EditDescription1Click() {
   if (!services_.dialogs.localOptions || !services_.dialogs.localOptions(this, document_->Project())) return;
   FillDescription();
-  document_->SetModified();
+  MarkModified();
 }
 
 void TFMain::Preferences1Click() {
