@@ -32,7 +32,7 @@ TFLocal::TFLocal(Prompter& prompter, QWidget* parent)
       RGMode(new QButtonGroup(this)),
       CBRemove(Named(new QCheckBox("&Remove Unused Files when Update"), "CBRemove")),
       EdDesc(TextEdit("EdDesc", static_cast<int>(kProjectDescriptionSize) - 1)),
-      UpDownDays(NumberBox("UpDownDays", 0, 32767)),
+      UpDownDays(NumberBox("UpDownDays", 0, 100)),
       CBfemail(Named(new QCheckBox("E&xtrack email addresses"), "CBfemail")),
       Button4(Named(new QPushButton("&OK"), "Button4")),
       Button5(Named(new QPushButton("&Cancel"), "Button5")) {
