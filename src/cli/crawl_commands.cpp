@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/crawl_commands.h"
 
 #include <sys/stat.h>
@@ -138,7 +139,9 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
                  project.BaseDir);
     return kExitSomeFailed;
   }
-  if (summary.saveFailures > 0 || summary.leftOut > 0 || !changesSaved) return kExitSomeFailed;
+  if (summary.saveFailures > 0 || summary.leftOut > 0 || summary.notFetched > 0 || !changesSaved) {
+    return kExitSomeFailed;
+  }
   return summary.finished > summary.succeeded || host.Failures() > 0 ? kExitSomeFailed : kExitOk;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options of "qvl new" and "qvl set": the project's local options.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one connection slot does with one queued address: decide whether it
 // must be fetched, run the transfer, and finish the page (scan and store it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The texts of the download progress display: connection rows, the status
 // of a transfer, the time and count labels and the progress bar.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Undoes the chunked transfer coding as bytes arrive, in pieces of any size:
 // chunk-size lines (extensions ignored), the data, and the trailer lines

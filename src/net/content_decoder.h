@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Undoes a Content-Encoding of gzip or deflate as body bytes arrive, and
 // stops a body whose decoded size passes a limit, so a small compressed

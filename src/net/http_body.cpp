@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The body of an accepted response: framed by its length, the chunked
 // coding or the close, decoded when compressed, and written to the file.
 #include <cerrno>

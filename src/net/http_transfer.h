@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One fetch of one address into one local file, as a non-blocking state
 // machine in three levels: the exchange (one connection, one request), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a network step is doing, for the progress dialog. The caller owns the
 // record; the steps only write into it and call its callback.

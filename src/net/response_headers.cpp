@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the header lines of a response say about its connection and body.
 #include <cstdio>
 #include <cstring>

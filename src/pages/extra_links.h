@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The links a tag carries besides the one of the link tag table: every
 // candidate of an IMG's or SOURCE's srcset, a VIDEO's poster, and the

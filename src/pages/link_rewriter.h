@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tag by tag: find a tag's link, resolve it against the page, queue it when
 // the entry fetches it, and write the tag to the stored page pointing at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where one link found in a page or a stylesheet points in the stored copy:
 // at the local copy when the entry fetches it (it is then registered with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The open project with its file name and modified flag, and the document
 // commands New, Open, Save and Save As, free of any user interface: the

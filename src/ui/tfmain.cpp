@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tfmain.h"
 
 #include <QCloseEvent>
@@ -115,7 +116,14 @@ void TFMain::ForgetFileName() {
 }
 
 void TFMain::UpdateCaption() {
-  setWindowTitle(QString::fromLocal8Bit(document_->Caption(kAppTitle).c_str()));
+  // "[*]" is where the desktop shows its unsaved-changes mark.
+  setWindowTitle(QString::fromLocal8Bit(document_->Caption(kAppTitle).c_str()) + "[*]");
+  setWindowModified(document_->Modified());
+}
+
+void TFMain::MarkModified() {
+  document_->SetModified();
+  UpdateCaption();
 }
 
 void TFMain::FillDescription() { LBDesc->setText(DescriptionPanelText(document_->Project())); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's document, view, browser and help commands.
 #include <QFile>
 #include <QFileInfo>
@@ -51,7 +52,7 @@ void TFMain::BrowseProject1Click() {
 void TFMain::EditDescription1Click() {
   if (!services_.dialogs.localOptions || !services_.dialogs.localOptions(this, document_->Project())) return;
   FillDescription();
-  document_->SetModified();
+  MarkModified();
 }
 
 void TFMain::Preferences1Click() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The document commands' questions, file choosers and status texts, asked
 // through the window's prompter and shown in its status bar.

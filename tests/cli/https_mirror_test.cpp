@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvl copying a site served over https by nginx, with certificates made for
 // the test: refused while their authority is unknown, copied once the CA
 // file is set in the preferences.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvl copying a site from nginx on [::1], where the machine has IPv6
 // loopback: bracketed addresses all the way from the argument to the files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The response side on arbitrary bytes: the header finder, the status line,
 // header values, and HandleResponse on a chain of arbitrary headers after an
 // arbitrary request (redirects, credentials and POST bodies included).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transfers through a connection pool against the scriptable server, which
 // counts connections and requests.
 #include <gtest/gtest.h>

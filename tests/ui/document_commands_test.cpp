@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // New, Open, Save, Save As and the save prompt, through the main window.
 #include <QTreeWidget>
 #include <QtTest>
@@ -75,7 +76,7 @@ class DocumentCommandsTest : public QObject {
     } else {
       QVERIFY(window->Document().Modified());
       QCOMPARE(window->ListView1->topLevelItem(0)->text(2), QString("http://127.0.0.1/unsaved/"));
-      QCOMPARE(window->windowTitle(), QString("Vix Quorvalen (untitled)"));
+      QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen (untitled)"));
     }
   }
 
@@ -101,7 +102,7 @@ class DocumentCommandsTest : public QObject {
     const QString first = QString::fromStdString(fixture.home / "first.QVL");
     fixture.prompter.QueueFile(first);
     window->SaveAs1Click();
-    QCOMPARE(window->windowTitle(), QString("Vix Quorvalen - first.QVL"));
+    QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen - first.QVL"));
 
     fixture.prompter.QueueFile(QString::fromStdString(existing));
     fixture.prompter.QueueAnswer(Answer::No);
@@ -110,7 +111,7 @@ class DocumentCommandsTest : public QObject {
     QVERIFY(fixture.prompter.questions[0].contains("taken.QVL"));
     QCOMPARE(qvl::testing_support::ReadWholeFile(existing), std::string("someone else's bytes"));
     QCOMPARE(window->Document().FileName(), first.toLocal8Bit().constData());
-    QCOMPARE(window->windowTitle(), QString("Vix Quorvalen - first.QVL"));
+    QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen - first.QVL"));
   }
 
   void openingAFileThatIsNoProjectSaysSoAndCannotOverwriteIt() {
@@ -123,7 +124,7 @@ class DocumentCommandsTest : public QObject {
     window->Open1Click();
     QCOMPARE(fixture.prompter.messages.size(), 1);
     QVERIFY(fixture.prompter.messages[0].contains("notes.txt"));
-    QCOMPARE(window->windowTitle(), QString("Vix Quorvalen (untitled)"));
+    QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen (untitled)"));
     // Save now asks for a name instead of writing over the notes.
     fixture.prompter.QueueFile("");
     window->Save1Click();
