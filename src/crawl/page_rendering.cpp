@@ -73,15 +73,12 @@ PageRenderer& RendererOf(CrawlSession& session) {
   return *session.renderer;
 }
 
-bool FollowsLinks(const CrawlSession& session, const RenderedPage& page, const TEntry& entry) {
-  return page.level < entry.MaxLevels &&
-         static_cast<std::size_t>(session.counters.totalQueued) < kQueuedLinkLimit;
-}
+bool FollowsLinks(const RenderedPage& page, const TEntry& entry) { return page.level < entry.MaxLevels; }
 
 // Every address the page asked for or links to, through the entry's rules.
 void QueueFound(CrawlSession& session, const RenderedPage& page, const TEntry& entry,
                 const RenderResult& result) {
-  if (!FollowsLinks(session, page, entry)) return;
+  if (!FollowsLinks(page, entry)) return;
   session.registry.BeginPage(page.record);
   for (const std::vector<std::string>* list : {&result.requested, &result.links}) {
     for (const std::string& found : *list) {
@@ -114,7 +111,7 @@ void StoreShown(CrawlSession& session, const RenderedPage& page, const RenderRes
   context.project = &session.project;
   context.registry = &session.registry;
   const TEntry* entry = session.project.Entries.Get(page.entryIndex);
-  context.followLinks = entry != nullptr && FollowsLinks(session, page, *entry);
+  context.followLinks = entry != nullptr && FollowsLinks(page, *entry);
   context.cancel = &session.settings.cancel;
   session.registry.BeginPage(page.record);
   errno = 0;
