@@ -32,7 +32,7 @@ TFLocal::TFLocal(Prompter& prompter, QWidget* parent)
       RGMode(new QButtonGroup(this)),
       CBRemove(Named(new QCheckBox("&Remove Unused Files when Update"), "CBRemove")),
       EdDesc(TextEdit("EdDesc", static_cast<int>(kProjectDescriptionSize) - 1)),
-      UpDownDays(NumberBox("UpDownDays", 0, 32767)),
+      UpDownDays(NumberBox("UpDownDays", 0, 100)),
       CBfemail(Named(new QCheckBox("E&xtrack email addresses"), "CBfemail")),
       Button4(Named(new QPushButton("&OK"), "Button4")),
       Button5(Named(new QPushButton("&Cancel"), "Button5")) {
@@ -47,6 +47,14 @@ TFLocal::TFLocal(Prompter& prompter, QWidget* parent)
     RGMode->addButton(modeButtons_[mode], mode);
     modeLayout->addWidget(modeButtons_[mode]);
   }
+  // Scripts build addresses from the page's own place on the server: only
+  // the server's own layout keeps them pointing at the stored files.
+  auto* modeNote = new QLabel(
+      "Long directories keep the server's layout, so addresses that a page's "
+      "scripts build (search results, menus) keep working off line.");
+  modeNote->setObjectName("LModeNote");
+  modeNote->setWordWrap(true);
+  modeLayout->addWidget(modeNote);
   connect(EdDDir, &QLineEdit::textChanged, this, &TFLocal::ShowExamples);
 
   auto* days = new QFormLayout;

@@ -95,8 +95,9 @@ void TFMain::ReopenLastProject() {
   // A project deleted since the last run is forgotten without a word.
   if (prefs_.LastProject[0] == '\0' || !QFileInfo(QFile::decodeName(prefs_.LastProject)).isFile()) return;
   if (!document_->SetFileName(prefs_.LastProject)) return;
-  // A file that is no project must not be overwritten by the next Save.
-  if (document_->LoadCurrent() == 0) ForgetFileName();
+  // A failed load says why and leaves the window untitled, so that Save
+  // cannot write over the file.
+  static_cast<void>(document_->LoadCurrent());
   UpdateCaption();
   RefillList();
 }
@@ -107,12 +108,6 @@ void TFMain::closeEvent(QCloseEvent* event) {
   } else {
     event->ignore();
   }
-}
-
-void TFMain::ForgetFileName() {
-  static_cast<void>(prompts_->TakeLoadFailure());
-  // The empty name always fits.
-  static_cast<void>(document_->SetFileName(""));
 }
 
 void TFMain::UpdateCaption() {

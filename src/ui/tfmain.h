@@ -118,8 +118,6 @@ class TFMain : public QMainWindow {
   void FirstActivation();
   void FormActivate();
   void ReopenLastProject();
-  // After a failed load: untitled, so that Save asks for a name.
-  void ForgetFileName();
   void CreateActions();
   void CreateMenus();
   void CreateToolbar();
