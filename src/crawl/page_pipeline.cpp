@@ -14,6 +14,7 @@
 #include "crawl/error_page.h"
 #include "crawl/file_copy.h"
 #include "crawl/link_replay.h"
+#include "crawl/page_rendering.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
 #include "net/connection_pool.h"
@@ -525,6 +526,7 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   } else if (slot.rescanKept) {
     RescanKeptCopy(session, slot);
   }
+  if (stored && slot.toTemporary) RenderStoredPage(session, slot);
   if (stored) session.host.AddressFinished(address.c_str(), slot.outcome, "");
   ++session.counters.finished;
   if (stored) ++session.counters.succeeded;
