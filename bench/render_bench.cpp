@@ -21,23 +21,13 @@
 #include "crawl/crawl_scheduler.h"
 #include "render/page_renderer.h"
 #include "support/nginx_site_server.h"
+#include "support/quiet_host.h"
 #include "support/scoped_env.h"
 #include "support/site_generator.h"
 
 namespace {
 
-class QuietHost : public qvl::CrawlHost {
- public:
-  void BeginCrawlDisplay(const char*, int) override {}
-  void EndCrawlDisplay() override {}
-  void AddRow(int, const char*, const char*) override {}
-  void UpdateRow(int, const char*, const char*) override {}
-  void DeleteRow(int) override {}
-  void ShowCounters(const qvl::CounterDisplay&) override {}
-  bool AskYesNo(const char*) override { return false; }
-  void ShowMessage(const char*) override {}
-  int RunProcessing(const char*, const char*, const std::function<int()>& job) override { return job(); }
-};
+using qvl::bench::QuietHost;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
