@@ -138,7 +138,9 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
                  project.BaseDir);
     return kExitSomeFailed;
   }
-  if (summary.saveFailures > 0 || summary.leftOut > 0 || !changesSaved) return kExitSomeFailed;
+  if (summary.saveFailures > 0 || summary.leftOut > 0 || summary.notFetched > 0 || !changesSaved) {
+    return kExitSomeFailed;
+  }
   return summary.finished > summary.succeeded || host.Failures() > 0 ? kExitSomeFailed : kExitOk;
 }
 

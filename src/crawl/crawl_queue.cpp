@@ -5,11 +5,9 @@
 
 namespace qvl {
 
-bool CrawlQueue::Push(QueueItem item) {
-  if (items_.size() >= kMaxPending) return false;
+void CrawlQueue::Push(QueueItem item) {
   items_.push_back(std::move(item));
   ++total_;
-  return true;
 }
 
 bool CrawlQueue::Pop(QueueItem* item) {

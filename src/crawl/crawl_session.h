@@ -36,9 +36,6 @@
 namespace qvl {
 
 constexpr int kSlotCount = 100;
-// From this many queued addresses on, pages are stored without following
-// their links.
-constexpr std::size_t kQueuedLinkLimit = 10000;
 
 enum class SlotState { Start = 0, Transfer = 1, Finish = 2, Done = 3 };
 
@@ -97,6 +94,9 @@ struct CrawlCounters {
   int finished = 0;
   int succeeded = 0;
   int totalQueued = 0;
+  // Queue items given to a slot: every item pushed and not started is an
+  // address the rules admitted that this crawl did not fetch.
+  int started = 0;
 };
 
 // Replaceable pieces of the crawl's surroundings, for tests and tools.

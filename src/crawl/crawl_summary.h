@@ -43,6 +43,13 @@ struct CrawlSummary {
   // a failure.
   int saveFailures = 0;
   int leftOut = 0;
+  // Addresses the entries' rules admitted that were never fetched because
+  // the crawl ended early (cancel, disk space, disk full) or could not
+  // record them.
+  int notFetched = 0;
+  // The crawl fetched (or tried, a failure counts) every address its rules
+  // admitted: what the copy holds is all there is. False after any cut.
+  bool reachedEveryAddress = false;
   // Why a crawl that did not start could not: the project as given, or the
   // disk (a base or temporary directory that cannot be made).
   enum class StartProblem { None, Project, FileSystem };

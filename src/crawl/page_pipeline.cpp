@@ -65,6 +65,8 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   const bool entryCredentials = entry.User[0] != '\0' && entry.Pass[0] != '\0';
   slot.request.user = entryCredentials ? entry.User : session.prefs.HttpUser;
   slot.request.password = entryCredentials ? entry.Pass : session.prefs.HttpPass;
+  // Typed for the entry's server, they go to no other that asks.
+  slot.request.credentialsFor = entry.URL;
   slot.request.useProxy = session.prefs.UseProxy != 0;
   slot.request.proxyHost = session.prefs.ProxyAddress;
   slot.request.proxyPort = ProxyPortNumber(session.prefs);
@@ -361,9 +363,7 @@ void DescribePage(const CrawlSession& session, const ConnectionSlot& slot, PageC
   context.page = PageItemOf(slot.item);
   context.location = PageItemOf(slot.itemCopy);
   context.project = &session.project;
-  // Past the queued limit a page is still stored, its links pointing at the web.
-  context.followLinks = slot.item.level < slot.entry->MaxLevels &&
-                        static_cast<std::size_t>(session.counters.totalQueued) < kQueuedLinkLimit;
+  context.followLinks = slot.item.level < slot.entry->MaxLevels;
 }
 
 // Pages whose scan does more than find links (a starting page names its
@@ -442,7 +442,7 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
     // A stylesheet belongs to the pages that use it: what it names comes
     // with it, at its own level.
     context.page.level = slot.item.level - 1;
-    context.followLinks = static_cast<std::size_t>(session.counters.totalQueued) < kQueuedLinkLimit;
+    context.followLinks = true;
     context.title = nullptr;
     read = ScanStylesheet(context);
   } else {

@@ -39,6 +39,9 @@ struct TransferRequest {
   const char* outputPath = nullptr;
   const char* user = nullptr;
   const char* password = nullptr;
+  // The address the credentials were given for: only its scheme, host and
+  // port ever receive them. Null: url.
+  const char* credentialsFor = nullptr;
   bool useProxy = false;
   const char* proxyHost = nullptr;
   int proxyPort = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/http_response.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/ascii.h"
@@ -212,15 +213,30 @@ ResponseAction Accept(RequestContext& c, const char* header, int length) {
   return ResponseAction::Accept;
 }
 
+// Whether the address being requested is where the credentials belong.
+bool InCredentialsSpace(const RequestContext& c) {
+  char host[kHostNameSize];
+  int port = kHttpPort;
+  bool hasUser = false;
+  SplitFinalUrl(c.transfer->finalUrl, host, port, hasUser);
+  // The scheme counts too: credentials given for https never travel over
+  // plain http, not even to the same host and port.
+  return !hasUser && c.credentialsHost[0] != '\0' && EqualNoCase(host, c.credentialsHost) &&
+         port == c.credentialsPort && IsHttpsAddress(c.transfer->finalUrl) == c.credentialsSecure;
+}
+
 ResponseAction AskedForCredentials(RequestContext& c) {
   if (c.credentialsSent) {
     c.error = teHttpStatus;
     return ResponseAction::Fail;
   }
+  // A page that sends us elsewhere, or a link to another server, must not
+  // collect a password by answering 401.
+  if (!InCredentialsSpace(c)) {
+    c.error = teCredentialsWithheld;
+    return ResponseAction::Fail;
+  }
   c.credentialsSent = true;
-  bool hasUser = false;
-  SplitFinalUrl(c.transfer->finalUrl, c.credentialsHost, c.credentialsPort, hasUser);
-  c.credentialsSecure = IsHttpsAddress(c.transfer->finalUrl);
   Rebuild(c, true);
   return ResponseAction::Reissue;
 }
@@ -293,16 +309,11 @@ ResponseAction Redirect(RequestContext& c, const char* header, int length) {
   CopyBounded(t.finalUrl, next);
   if (c.startMethod == hmPost) t.method = hmGet;
 
-  char host[kHostNameSize];
-  int port = kHttpPort;
-  bool hasUser = false;
-  SplitFinalUrl(t.finalUrl, host, port, hasUser);
-  // The scheme counts too: credentials asked for over https never travel
-  // over plain http, not even to the same host and port.
-  const bool sameOrigin = EqualNoCase(host, c.credentialsHost) && port == c.credentialsPort &&
-                          IsHttpsAddress(t.finalUrl) == c.credentialsSecure;
-  Rebuild(c, c.credentialsSent && sameOrigin && !hasUser);
+  Rebuild(c, c.credentialsSent && InCredentialsSpace(c));
   if (!t.useProxy) {
+    char host[kHostNameSize];
+    int port = kHttpPort;
+    WebHostAndPort(t.finalUrl, host, &port);
     CopyBounded(c.connectHost, host);
     c.connectPort = port;
   }
@@ -312,6 +323,25 @@ ResponseAction Redirect(RequestContext& c, const char* header, int length) {
 bool IsGiven(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 }  // namespace
+
+void BindCredentials(RequestContext& c, const char* address) {
+  char copy[kFinalUrlSize];
+  CopyBounded(copy, address != nullptr ? address : "");
+  char url[kFinalUrlSize];
+  EnsureHttpPrefix(url, sizeof url, copy);
+  WebHostAndPort(url, c.credentialsHost, &c.credentialsPort);
+  c.credentialsSecure = IsHttpsAddress(url);
+}
+
+void DescribeWithheldCredentials(const RequestContext& c, char* output, std::size_t size) {
+  char host[kHostNameSize] = "";
+  int port = kHttpPort;
+  if (c.transfer != nullptr) WebHostAndPort(c.transfer->finalUrl, host, &port);
+  const bool downgraded =
+      c.credentialsSecure && c.transfer != nullptr && !IsHttpsAddress(c.transfer->finalUrl);
+  std::snprintf(output, size, "credentials withheld from %s:%d%s", host, port,
+                downgraded ? " over plain http" : "");
+}
 
 ResponseAction HandleResponse(RequestContext& c, const char* header) {
   const int length = static_cast<int>(std::strlen(header));

@@ -60,7 +60,8 @@ struct RequestContext {
   const DateStamp* date = nullptr;  // If-Modified-Since of every request
   ProgressEvent* progress = nullptr;
   bool credentialsSent = false;
-  // The host and port that asked for the credentials: only they get them.
+  // Where the credentials belong (the scheme, host and port they were given
+  // for): only there are they sent, whoever else asks.
   char credentialsHost[kHostNameSize] = "";
   int credentialsPort = 0;
   bool credentialsSecure = false;
@@ -79,6 +80,14 @@ enum class [[nodiscard]] ResponseAction{
     RetryLater,  // the server is busy: ask again after context.retryAfterMs
 };
 
+// Sets where the context's credentials belong: the scheme, host and port
+// of address.
+void BindCredentials(RequestContext& context, const char* address);
+
 ResponseAction HandleResponse(RequestContext& context, const char* header);
+
+// "localhost:8080" (and " over plain http" when the credentials belong to
+// https) for a request the credentials were withheld from.
+void DescribeWithheldCredentials(const RequestContext& context, char* output, std::size_t size);
 
 }  // namespace qvl

@@ -310,6 +310,7 @@ void StartRequest(HttpTransfer& t, TransferRequest& request, const DateStamp* da
   r.date = date;
   r.progress = progress;
   r.startMethod = request.method;
+  BindCredentials(r, request.credentialsFor != nullptr ? request.credentialsFor : request.url);
   ComposeRequest(request, date, r.text, r.connectHost, r.connectPort);
   t.exchange.headerBuffer = headerBuffer;
   t.exchange.headerBufferSize = headerBufferSize;
@@ -399,6 +400,10 @@ void DescribeTransferError(const HttpTransfer& t, char* output, std::size_t size
                            (t.error == teNameNotResolved || t.error == teConnectFailed);
   if (t.error == teHttpStatus) {
     std::snprintf(output, size, "HTTP %d", t.status);
+  } else if (t.error == teCredentialsWithheld) {
+    char withheld[kHostNameSize + 64];
+    DescribeWithheldCredentials(t.request, withheld, sizeof withheld);
+    std::snprintf(output, size, "%s, HTTP %d", withheld, t.status);
   } else if (t.error == t.connection.failure && !t.connection.failureReason.empty()) {
     CopyBounded(output, t.connection.failureReason.c_str(), size);
   } else if (t.error == teLocalFile && t.file.LastError() != 0) {

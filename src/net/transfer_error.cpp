@@ -51,6 +51,8 @@ const char* TransferErrorText(TransferError error) {
       return "TLS handshake failed";
     case teTunnelRefused:
       return "proxy refused the tunnel";
+    case teCredentialsWithheld:
+      return "credentials withheld";
   }
   return "unknown error";
 }

@@ -23,11 +23,12 @@ enum TransferError {
   teIncompleteBody,  // the connection closed before the announced length
   teCertificateUntrusted,
   teCertificateOtherHost,
-  teTlsFailed,        // no TLS available, or the handshake broke off
-  teTunnelRefused,    // the proxy answered CONNECT with a refusal
-  teBadChunking,      // a chunked body that breaks the coding
-  teBadEncoding,      // a compressed body that does not decode
-  teDecodedTooLarge,  // a compressed body that decodes past its limit
+  teTlsFailed,            // no TLS available, or the handshake broke off
+  teTunnelRefused,        // the proxy answered CONNECT with a refusal
+  teBadChunking,          // a chunked body that breaks the coding
+  teBadEncoding,          // a compressed body that does not decode
+  teDecodedTooLarge,      // a compressed body that decodes past its limit
+  teCredentialsWithheld,  // a 401 from where the credentials do not belong
 };
 
 // A short English phrase, e.g. "timed out". Never carries request text.

@@ -5,7 +5,9 @@
 // text and tags are offered to the e-mail collector, and the text after a
 // bare TITLE tag becomes the page's title. Not a full HTML parser: every "<"
 // in text starts a tag and every ">" inside a tag ends it, except inside a
-// quoted attribute value.
+// quoted attribute value and inside the content of a script, a comment and
+// the other elements a browser reads as plain text (raw_text.h), which is
+// copied unchanged.
 #include "pages/page_context.h"
 
 namespace qvl {

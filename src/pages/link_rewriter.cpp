@@ -166,15 +166,30 @@ void ReadTagLink(TagLink& tag, const char* text, const char* name, std::size_t n
   }
 }
 
-// Writes the tag with its link replaced; out receives the text written.
-void WriteRewritten(PageContext& context, const char* text, const TagLink& tag, const char* newValue,
-                    char (&out)[kRewrittenTagSize]) {
+// The tag with its link replaced, into out.
+void Rewrite(const char* text, const TagLink& tag, const char* newValue, char (&out)[kRewrittenTagSize]) {
   if (tag.isMeta) {
     RewriteMetaRefresh(out, sizeof out, text, tag.content, newValue);
   } else {
     ReplaceAttribute(out, sizeof out, text, tag.attribute, newValue);
   }
-  Write(context, out);
+}
+
+// Where the "/" of a self-closing tag begins (with the blanks before it),
+// or the text's end: attributes added after it would follow the end of the
+// tag in a reader that takes "/" for it. A "/" ending an unquoted value
+// belongs to the value.
+std::size_t SelfClosingStart(const char* text) {
+  const std::size_t length = std::strlen(text);
+  if (length == 0 || text[length - 1] != '/') return length;
+  TagTextState state;
+  for (std::size_t i = 0; i + 1 < length; ++i) state.Take(text[i]);
+  if (!state.BetweenAttributes()) {
+    return length;
+  }
+  std::size_t start = length - 1;
+  while (start > 0 && std::strchr(kAttributeBlanks, text[start - 1]) != nullptr) --start;
+  return start;
 }
 
 // The stored copy keeps a BASE only for the record: a browser reading it
@@ -269,17 +284,26 @@ void HandleTag(const char* original, PageContext& context) {
     DecodeAttributeLink(link, sizeof link, tag.link);
     target = TargetOfLink(context, link, tag.kind != LinkKind::lkForm, value);
   }
-  bool afterEquals = false;
-  if (target == LinkTarget::kUnchanged) {
-    Write(context, text);
-    afterEquals = EndsAfterEquals(text);
-  } else {
-    char written[kRewrittenTagSize];
+  char written[kRewrittenTagSize];
+  const char* shown = text;
+  if (target != LinkTarget::kUnchanged) {
     std::string storage;
-    WriteRewritten(context, text, tag, AttributeTextIn(value, storage), written);
-    afterEquals = EndsAfterEquals(written);
+    Rewrite(text, tag, AttributeTextIn(value, storage), written);
+    shown = written;
   }
-  if (target == LinkTarget::kLocal && !tag.restored) {
+  const bool oldRef = target == LinkTarget::kLocal && !tag.restored;
+  bool anyKept = oldRef;
+  for (const ExtraLinks::Original& kept : extra.originals) anyKept = anyKept || kept.attribute != nullptr;
+  if (!anyKept) {
+    Write(context, shown);
+    return;
+  }
+  // The originals go before a self-closing "/".
+  const std::size_t tail = SelfClosingStart(shown);
+  std::string head(shown, tail);
+  Write(context, head.c_str());
+  bool afterEquals = EndsAfterEquals(head.c_str());
+  if (oldRef) {
     WriteOldRef(context, "OLDREF", tag.link, afterEquals);
     afterEquals = false;
   }
@@ -288,6 +312,7 @@ void HandleTag(const char* original, PageContext& context) {
     WriteOldRef(context, kept.attribute, kept.value, afterEquals);
     afterEquals = false;
   }
+  Write(context, shown + tail);
 }
 
 }  // namespace qvl

@@ -67,6 +67,8 @@ class TagTextState {
   bool InQuotedValue() const { return place_ == Place::kQuoted; }
   // The text so far ends in "=" (and blanks): what follows is a value.
   bool AwaitsValue() const { return place_ == Place::kValueStart; }
+  // Outside every value: after the tag name, an attribute name or a value.
+  bool BetweenAttributes() const { return place_ == Place::kName; }
 
  private:
   enum class Place { kName, kValueStart, kUnquoted, kQuoted };

@@ -61,7 +61,10 @@ class TFMain : public QMainWindow {
   void InsertListItem(int index);
   // Selects and focuses item index and gives the list the focus.
   void SelectItem(int index);
+  // The caption, with the desktop's mark of unsaved changes.
   void UpdateCaption();
+  // An edit of the user's: the modified flag and its mark in the caption.
+  void MarkModified();
   // The message routine: the program's title as caption, an OK button.
   void ShowMessage(const QString& text, MessageIcon icon);
 
@@ -120,8 +123,6 @@ class TFMain : public QMainWindow {
   void FormActivate();
   void ReopenLastProject();
   void OpenStartupProject();
-  // After a failed load: untitled, so that Save asks for a name.
-  void ForgetFileName();
   void CreateActions();
   void CreateMenus();
   void CreateToolbar();

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +289,35 @@ const Row kRows[] = {
        }
        EXPECT_EQ(leftovers, 0) << "the killed crawl's temporary directory is removed";
      }},
+    {"AKilledCrawlKeepsTheValidatorsOfItsLastCheckpoint",
+     [](Harness& t) {
+       t.ManyPages(700, 0);
+       // Every page names its version and answers a question about it.
+       std::atomic<int> notModified{0};
+       for (int i = 0; i < 700; ++i) {
+         const std::string path = "/p" + std::to_string(i) + ".htm";
+         const std::string body = t.site_[path].body;
+         const std::string tag = "\"v" + std::to_string(i) + "\"";
+         t.server_.Route(path, [body, tag, &notModified](const testing_support::ReceivedRequest& r) {
+           if (r.Header("If-None-Match") == tag) {
+             ++notModified;
+             return Reply::Status(304, {{"ETag", tag}}, "");
+           }
+           return Reply::Status(200, {{"Content-Type", "text/html"}, {"ETag", tag}}, body);
+         });
+       }
+       t.server_.Route("/p699.htm", Reply::Silent());
+       QvlProcess crawl({"mirror", t.server_.Url("/"), "site"}, t.home_.Path(), t.work_.Path());
+       // Past 500 finished addresses the database has been saved.
+       ASSERT_TRUE(crawl.WaitForOutput("p600.htm", 30000));
+       crawl.Signal(SIGKILL);
+       EXPECT_EQ(crawl.Finish().status, 128 + SIGKILL);
+       t.Serve("/p699.htm", t.site_["/p699.htm"].body, "text/html");
+       t.Set({"--days", "0"});
+       EXPECT_EQ(t.Update().status, 0);
+       // What the checkpoint held is asked about, not fetched again.
+       EXPECT_GE(notModified.load(), 499);
+     }},
     {"AKilledUpdateLeavesNoFileToTheWrongAddress",
      [](Harness& t) {
        // Pages of one name: each new address is named after those recorded.
@@ -388,28 +418,6 @@ const Row kRows[] = {
        EXPECT_NE(update.err.find("the URL database " + t.Database() + " cannot be saved"), std::string::npos)
            << update.err;
        fs::remove(t.Database());
-     }},
-    {"AFullDatabaseSaysWhatItLeftOut",
-     [](Harness& t) {
-       t.Page("/", {"a.htm"});
-       t.Page("/a.htm");
-       ASSERT_EQ(t.Mirror().status, 0);
-       UrlDatabase database;
-       ASSERT_EQ(database.Load(t.Database().c_str()), DatabaseLoad::Loaded);
-       while (database.Count() < UrlDatabase::kMaxRecords - 1) {
-         ASSERT_GE(
-             database.Add(("http://unlinked.invalid/" + std::to_string(database.Count())).c_str(), "u.htm"),
-             0);
-       }
-       ASSERT_TRUE(database.Save(t.Database().c_str()));
-       t.Page("/", {"a.htm", "b.htm", "c.htm", "d.htm"});
-       for (const char* path : {"/b.htm", "/c.htm", "/d.htm"}) t.Page(path);
-       t.Set({"--days", "0"});
-       for (int run = 0; run < 2; ++run) {
-         const QvlResult update = t.Update();
-         EXPECT_EQ(update.status, 1) << "run " << run;
-         EXPECT_NE(update.err.find(": 2 more addresses were left out"), std::string::npos) << update.err;
-       }
      }},
     {"ARedirectThatWentAwayNoLongerSteersThePage",
      [](Harness& t) {

@@ -99,6 +99,7 @@ struct Fixture {
     context.transfer = &request;
     context.progress = &progress;
     context.startMethod = request.method;
+    BindCredentials(context, request.url);
     ComposeRequest(request, nullptr, context.text, context.connectHost, context.connectPort);
   }
   ResponseAction Handle(const std::string& header) { return HandleResponse(context, header.c_str()); }
@@ -298,6 +299,25 @@ TEST(HandleResponse, CredentialsAreNotSentBeforeA401OrAfterLeavingTheHost) {
   EXPECT_FALSE(f.SendsCredentials());
   ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://h/d\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_TRUE(f.SendsCredentials()) << "back on the host that asked";
+}
+
+TEST(HandleResponse, A401ElsewhereGetsNoCredentials) {
+  const char* const elsewhere[] = {"http://elsewhere/x", "http://h:8080/x", "https://h/x", "http://user@h/x"};
+  for (const char* location : elsewhere) {
+    Fixture f("http://h/public", "user", "secret");
+    ASSERT_EQ(f.Handle(std::string("HTTP/1.0 302 Found\r\nLocation: ") + location + "\r\n\r\n"),
+              ResponseAction::Reissue)
+        << location;
+    EXPECT_EQ(f.Handle("HTTP/1.0 401 No\r\n\r\n"), ResponseAction::Fail) << location;
+    EXPECT_EQ(f.context.error, teCredentialsWithheld) << location;
+    EXPECT_FALSE(f.SendsCredentials()) << location;
+  }
+  Fixture secure("https://h/a", "user", "secret");
+  ASSERT_EQ(secure.Handle("HTTP/1.0 302 Found\r\nLocation: http://h/b\r\n\r\n"), ResponseAction::Reissue);
+  EXPECT_EQ(secure.Handle("HTTP/1.0 401 No\r\n\r\n"), ResponseAction::Fail);
+  char text[100];
+  DescribeWithheldCredentials(secure.context, text, sizeof text);
+  EXPECT_STREQ(text, "credentials withheld from h:80 over plain http");
 }
 
 }  // namespace

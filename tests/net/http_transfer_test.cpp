@@ -225,7 +225,10 @@ TEST_F(TransferTest, ChallengeThenCredentials) {
   EXPECT_EQ(transfer.status, 401);
 }
 
-TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
+// Credentials belong to the scheme, host and port they were given for:
+// whatever answers 401 elsewhere gets nothing, and each server's own record
+// of what arrived shows it.
+TEST_F(TransferTest, CredentialsGoOnlyWhereTheyBelong) {
   TestHttpServer other;
   HostCache cache;
   // Other names for this same loopback server, without any DNS.
@@ -233,34 +236,66 @@ TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
   cache.Add("user@127.0.0.1", ::inet_addr("127.0.0.1"));
   harness.net.cache = &cache;
   const std::string port = std::to_string(server.Port());
+  const std::string otherPort = std::to_string(other.Port());
+  const auto challenge = testing_support::RequireBasicAuth("user", "secret", Reply::Html("ok"));
+  const auto open =
+      testing_support::Handler([](const testing_support::ReceivedRequest&) { return Reply::Html("ok"); });
   struct Case {
     const char* name;
-    std::string location;
+    std::string start;     // answers 302 to location (after a challenge when private)
+    std::string location;  // on target
     TestHttpServer* target;
+    bool targetChallenges;
+    std::string belongTo;  // where the credentials were given for; empty: the start
     bool credentialsExpected;
+    std::string reason;  // of the failure, when the target's 401 is refused
   } cases[] = {
-      {"same host and port", server.Url("/target"), &server, true},
-      {"another host name", "http://localhost:" + port + "/target", &server, false},
-      {"same host, other port", other.Url("/target"), &other, false},
-      {"user name in Location", "http://user@127.0.0.1:" + port + "/target", &server, false},
+      {"private, then same host and port", "/private", server.Url("/target"), &server, true, "", true, ""},
+      {"private, then another host name", "/private", "http://localhost:" + port + "/target", &server, false,
+       "", false, ""},
+      {"private, then other port", "/private", other.Url("/target"), &other, false, "", false, ""},
+      {"private, then user name in Location", "/private", "http://user@127.0.0.1:" + port + "/target",
+       &server, false, "", false, ""},
+      {"public, then 401 at another host name", "/public", "http://localhost:" + port + "/target", &server,
+       true, "", false, "credentials withheld from localhost:" + port + ", HTTP 401"},
+      {"public, then 401 at another port", "/public", other.Url("/target"), &other, true, "", false,
+       "credentials withheld from 127.0.0.1:" + otherPort + ", HTTP 401"},
+      {"public, then 401 at the same host and port", "/public", server.Url("/target"), &server, true, "",
+       true, ""},
+      {"given for https, asked over http", "/public", server.Url("/target"), &server, true,
+       "https://127.0.0.1:" + port + "/", false,
+       "credentials withheld from 127.0.0.1:" + port + " over plain http, HTTP 401"},
+      {"given for the entry, asked by the address itself", "/public", other.Url("/target"), &other, true,
+       server.Url("/"), false, "credentials withheld from 127.0.0.1:" + otherPort + ", HTTP 401"},
   };
   request.user = "user";
   request.password = "secret";
-  server.Route("/private", testing_support::RequireBasicAuth("user", "secret", Reply{}));
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     server.Route("/private",
                  testing_support::RequireBasicAuth("user", "secret", Reply::Redirect(302, c.location)));
-    c.target->Route("/target", c.credentialsExpected
-                                   ? testing_support::RequireBasicAuth("user", "secret", Reply::Html("ok"))
-                                   : testing_support::Handler([](const testing_support::ReceivedRequest&) {
-                                       return Reply::Html("ok");
-                                     }));
-    if (!c.credentialsExpected) c.target->ForbidAuthorization("/target");
-    EXPECT_EQ(Fetch(server.Url("/private")), TransferResult::Done) << c.name;
-    EXPECT_EQ(std::string(request.finalUrl), c.location) << c.name;
+    server.Route("/public", Reply::Redirect(302, c.location));
+    c.target->Route("/target", c.targetChallenges ? challenge : open);
+    const std::size_t before = c.target->RequestCount();
+    request.credentialsFor = c.belongTo.empty() ? nullptr : c.belongTo.c_str();
+    const TransferResult result = Fetch(server.Url(c.start));
+    const auto requests = c.target->Requests();
+    bool sent = false;
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      if (requests[i].target == "/target" && requests[i].HasHeader("Authorization")) sent = true;
+    }
+    EXPECT_EQ(sent, c.credentialsExpected);
+    if (c.reason.empty()) {
+      EXPECT_EQ(result, TransferResult::Done);
+      EXPECT_EQ(std::string(request.finalUrl), c.location);
+    } else {
+      EXPECT_EQ(result, TransferResult::Failed);
+      EXPECT_EQ(transfer.error, teCredentialsWithheld);
+      char text[200];
+      DescribeTransferError(transfer, text, sizeof text);
+      EXPECT_EQ(std::string(text), c.reason);
+    }
   }
-  EXPECT_TRUE(server.Violations().empty()) << server.Violations()[0];
-  EXPECT_TRUE(other.Violations().empty()) << other.Violations()[0];
 }
 
 TEST_F(TransferTest, NotModified) {

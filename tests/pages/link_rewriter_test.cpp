@@ -80,6 +80,12 @@ TEST(HandleTag, FirstRunKeepsTheWebValueAndTheUpdateReadsItBack) {
        "a href=\"../sub/b.htm\" OLDREF=\" ..\\sub\\b.htm\n\""},
       {"http://h/d/a.htm", TStorageMode::smShort, "META HTTP-EQUIV=refresh CONTENT=\"0; url=target.htm\"",
        "META HTTP-EQUIV=refresh CONTENT=\"0; url=target.htm\" OLDREF=\"target.htm\""},
+      // OLDREF goes before the "/" of a self-closing tag, not after it.
+      {"http://h/a.htm", TStorageMode::smShort, "link href=\"f5.html\" /",
+       "link href=\"f5.html\" OLDREF=\"f5.html\" /"},
+      {"http://h/a.htm", TStorageMode::smShort, "a href='b.htm'/", "a href='b.htm' OLDREF=\"b.htm\"/"},
+      // After an unquoted value the "/" is part of the value.
+      {"http://h/a.htm", TStorageMode::smShort, "a href=d/", "a href=index.htm OLDREF=\"d/\""},
   };
   for (const auto& c : cases) {
     PageSetup setup(c.page, c.mode);

@@ -44,7 +44,7 @@ class TFMainTest : public QObject {
     auto window = fixture.Start();
     QVERIFY(window);
     QCOMPARE(fixture.aboutShown, 1);
-    QCOMPARE(window->windowTitle(), QString("Vix Quorvalen (untitled)"));
+    QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen (untitled)"));
     QCOMPARE(window->ListView1->topLevelItemCount(), 0);
     QVERIFY(fixture.prompter.messages.isEmpty());
     QVERIFY(window->LBDesc->text().contains("Base directory:"));
@@ -67,10 +67,10 @@ class TFMainTest : public QObject {
     QCOMPARE(fixture.aboutShown, 0);
     QVERIFY(fixture.prompter.messages.isEmpty());
     if (exists) {
-      QCOMPARE(window->windowTitle(), QString("Vix Quorvalen - site.QVL"));
+      QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen - site.QVL"));
       QCOMPARE(Urls(window->ListView1), QStringList({"http://127.0.0.1/a/", "http://127.0.0.1/b/"}));
     } else {
-      QCOMPARE(window->windowTitle(), QString("Vix Quorvalen (untitled)"));
+      QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen (untitled)"));
       QCOMPARE(window->ListView1->topLevelItemCount(), 0);
     }
   }
@@ -98,7 +98,7 @@ class TFMainTest : public QObject {
     auto window = fixture.Start();
     QVERIFY(QDir::setCurrent(oldDirectory));
     QVERIFY(window);
-    QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(window->windowTitle().remove("[*]"), title);
     if (named == "other.QVL") {
       QVERIFY(fixture.prompter.messages.isEmpty());
       QCOMPARE(Urls(window->ListView1), QStringList({"http://127.0.0.1/other/"}));
