@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion offers qvl's commands, each command's options, option
-# values, and project files; the zsh one at least parses.
+# values, and project files; the zsh one names every option and parses.
 #   tests/share/completions_test.sh QVL SHARE_DIR
 set -euo pipefail
 qvl=$1
@@ -56,6 +56,16 @@ offers site.QVL copies -- qvl list ''
 refuses notes.txt -- qvl list ''
 offers copies -- qvl new x.QVL --base-dir ''
 
+# The zsh completion lists the options itself: it must know every one.
+for command in new add list edit delete set update rebuild mirror pages prefs; do
+  # --no-CLASS stands for the --no- forms, which are checked one by one.
+  for option in $(qvl "$command" --help | grep -o -E -- '--[a-zA-Z][a-zA-Z0-9-]*' | grep -v '[A-Z]' | sort -u); do
+    if ! grep -q -F -e "'$option[" -e "'$option'" -e "'$option=" "$share/completions/_qvl"; then
+      echo "completions: _qvl lacks $option (printed by 'qvl $command --help'); add it to share/completions/_qvl" >&2
+      failed=1
+    fi
+  done
+done
 if command -v zsh >/dev/null; then
   zsh -n "$share/completions/_qvl" || failed=1
 fi
