@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/page_pipeline.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -17,6 +15,7 @@
 #include "crawl/file_copy.h"
 #include "crawl/link_replay.h"
 #include "crawl/local_storage.h"
+#include "crawl/page_rendering.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
 #include "net/connection_pool.h"
@@ -334,13 +333,8 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   session.database.SetFinalUrl(index, moved ? slot.request.finalUrl : "");
 }
 
-// Bytes of the body so far; past what the progress count holds, the file
-// itself tells.
-long long BodyBytes(const ConnectionSlot& slot) {
-  if (slot.progress.received < INT_MAX) return slot.progress.received;
-  struct stat info {};
-  return ::stat(slot.request.outputPath, &info) == 0 ? static_cast<long long>(info.st_size) : INT_MAX;
-}
+// Bytes of the body so far.
+long long BodyBytes(const ConnectionSlot& slot) { return slot.progress.received; }
 
 // A body larger than the per-file limit, or one that would take the disk
 // below its floor, is given up while it arrives: an endless stream must not
@@ -569,6 +563,7 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   } else if (slot.rescanKept) {
     RescanKeptCopy(session, slot);
   }
+  if (stored && slot.toTemporary) RenderStoredPage(session, slot);
   if (stored) session.host.AddressFinished(address.c_str(), slot.outcome, "");
   ++session.counters.finished;
   if (stored) ++session.counters.succeeded;
