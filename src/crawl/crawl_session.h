@@ -89,6 +89,10 @@ struct ConnectionSlot {
   // scan noted may be handed on instead of scanning it again.
   bool copyUntouched = false;
   StoredValidators validators;
+  // What the store held before this fetch named a new copy.
+  StoredValidators previousValidators;
+  // The scan was cancelled and left no copy in place.
+  bool scanCancelled = false;
 };
 
 // What the project's lock is made of (LockProjectFiles).
