@@ -13,6 +13,7 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
                                      LinkPlace& place) {
   // Stored and named without the fragment, which may even hold a "/".
   const std::string url = WithoutFragment(absolute);
+  if (refuses_ && refuses_(url, entryIndex)) return false;
   int index = database_.Find(url.c_str());
   if (index < 0) {
     char name[kLocalNameSize];
@@ -44,6 +45,7 @@ bool CrawlLinkRegistry::RegisterRecord(int index, int level, bool notHtml, int e
     // Nothing would ever fetch it: better a web link than a broken local one.
     if (!queue_.Push(std::move(item))) return false;
     record.queued = true;
+    if (page_ >= 0) referers_.emplace(index, page_);
   }
   if (page_ >= 0) localLinks_.emplace_back(page_, index);
   lastRecord_ = index;

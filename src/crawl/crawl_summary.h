@@ -42,6 +42,8 @@ struct CrawlSummary {
   // a failure.
   int saveFailures = 0;
   int leftOut = 0;
+  // Addresses robots.txt refused: never fetched, named in the log.
+  int refusedByRobots = 0;
   // Why a crawl that did not start could not: the project as given, or the
   // disk (a base or temporary directory that cannot be made).
   enum class StartProblem { None, Project, FileSystem };

@@ -1,9 +1,11 @@
 #include "net/http_response.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
+#include "net/request_extras.h"
 
 namespace qvl {
 namespace {
@@ -177,6 +179,7 @@ void Rebuild(RequestContext& c, bool withCredentials) {
   BuildHttpRequest(c.text, t.method, target.c_str(), t.finalUrl, t.bodyLength, c.date, t.agent,
                    withCredentials ? t.user : nullptr, withCredentials ? t.password : nullptr, t.range,
                    t.rangeStart, t.validators);
+  AppendRequestExtras(t, c.text);
 }
 
 // A validator is kept only whole and in plain printable ASCII: it goes back
@@ -281,7 +284,7 @@ bool RedirectTarget(RequestContext& c, const char* header, int length, char (&ne
 }
 
 ResponseAction Redirect(RequestContext& c, const char* header, int length) {
-  if (c.redirects >= kMaxRedirects) {
+  if (c.redirects >= std::min(kMaxRedirects, c.transfer->maxRedirects)) {
     c.error = teTooManyRedirects;
     return ResponseAction::Fail;
   }
@@ -314,6 +317,8 @@ bool IsGiven(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 ResponseAction HandleResponse(RequestContext& c, const char* header) {
   const int length = static_cast<int>(std::strlen(header));
+  // Every answer may set cookies, a redirect after a log-in most of all.
+  TakeResponseCookies(*c.transfer, std::string_view(header, static_cast<std::size_t>(length)));
   if (c.progress != nullptr) {
     c.progress->received = 0;
     c.progress->expected = -1;

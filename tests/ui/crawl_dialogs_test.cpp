@@ -126,7 +126,7 @@ class CrawlDialogsTest : public QObject {
     QCOMPARE(window->ListView1->topLevelItem(0)->text(3), QString("Harbour Bakery"));
     QCOMPARE(QString(window->Document().Project().Entries.Get(0)->Description), QString("Harbour Bakery"));
     QVERIFY(!window->Document().Modified());
-    QCOMPARE(fixture.server.RequestCount(), std::size_t{3});
+    QCOMPARE(fixture.server.RequestCount(), std::size_t{4});  // robots.txt, then the pages
     QVERIFY(QFileInfo::exists(QString::fromStdString(fixture.home / "copy/site.htm")));
   }
 
@@ -199,7 +199,7 @@ class CrawlDialogsTest : public QObject {
     });
     window->UpdatePages1Click();
     QCOMPARE(shown, QString("1"));
-    QCOMPARE(fixture.server.RequestCount(), std::size_t{7});
+    QCOMPARE(fixture.server.RequestCount(), std::size_t{8});  // robots.txt, then the pages
     // A finished connection may still be counted while the next one opens;
     // at the start's 7 connections all six pages would overlap.
     QVERIFY2(fixture.server.MostOpenAtOnce() <= 2,
