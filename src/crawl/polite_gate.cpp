@@ -201,6 +201,10 @@ void StartRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
   ChooseProxy(session, slot.robotsUrl.c_str(), slot.request, slot.proxyHost);
   slot.extras = RequestExtras{};
   slot.extras.cookies = session.polite.cookies.get();
+  if (!slot.entry->Headers.empty()) {
+    slot.extras.headers = &slot.entry->Headers;
+    slot.extras.headersHost = HostOf(slot.entry->URL);
+  }
   slot.request.extras = &slot.extras;
   slot.progress = ProgressEvent{};
   slot.progress.connectionIndex = slot.index;
