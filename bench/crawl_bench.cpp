@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole crawls through the engine: a generated site served by nginx on
 // loopback, rebuilt and then updated with 7 connections, at 1000 and 6000
 // pages. Reports pages per second, CPU seconds per 1000 pages, peak memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Link rules and e-mail collection on inputs shaped like real pages.
 // Reports items per second: links tested, or bytes of page text scanned.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every response of a crawl has its header read: this measures the accept
 // decision on a header as busy servers send it, and the cost of one pass
 // over a connection whose partial header a slow server keeps waiting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Naming the files of many addresses that share one name (x.asp?id=N), in
 // each storage mode (second argument), with and without a redirect per
 // address. Names per second must stay about the same from 1000 to 9000

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks of what bench/peers counts in a stored copy: python3 bench/peers_test.py"""
 
 import importlib.machinery

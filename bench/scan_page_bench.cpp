@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every fetched page is copied through the scanner and every link tag goes
 // through the rewriter; this measures the bytes per second of a scan for a
 // page of plain text and for a page dense with links.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one transfer costs on loopback: a 1 MB body (throughput) and many
 // small bodies (fetches per second), from the in-process test server.
 #include <benchmark/benchmark.h>

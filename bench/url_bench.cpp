@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Link resolution runs for every link of every page; this measures how many
 // resolutions per second it manages on the kinds of links pages contain.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a file under src/ includes a folder its layer may not use, in
 # any spelling: quotes or angle brackets, "../" paths, files in subfolders,
 # Qt headers outside the desktop program. Runs in every build (before any

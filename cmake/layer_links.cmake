@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configure-time half of the layer rules: each qvl_<folder> library links
 # only the layers its folder may use, no engine library reaches Qt, and no
 # library compiles before the include check has passed.

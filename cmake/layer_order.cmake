@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The source folders from the bottom layer up. A folder may use itself and
 # the folders listed in its allowed set; everything else is a layer fault.
 set(QVL_ENGINE_LAYERS common platform url project net pages crawl)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A deterministic web site for benchmarks: pages in a directory tree, each
 // with a few dozen links of every relative form, shared images, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // generate_site OUTDIR PAGES: writes the benchmark site of the crawl
 // benchmark into OUTDIR, for measurements that serve it with a real web
 // server, and prints what it holds: the start page's server path, then the

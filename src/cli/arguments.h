@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Command-line arguments of one qvl command: positional words and options
 // ("--name", "--name=value" or "--name value" for options that take one).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli.h"
 
 #include <cstring>
@@ -6,6 +7,7 @@
 #include "cli/prefs_command.h"
 #include "cli/project_commands.h"
 #include "cli/project_io.h"
+#include "common/licence_notice.h"
 
 namespace qvl::cli {
 
@@ -60,7 +62,7 @@ int RunCli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return kExitOk;
   }
   if (std::strcmp(argv[1], "--version") == 0) {
-    std::fprintf(out, "qvl %s\n", QVL_VERSION);
+    std::fprintf(out, "qvl %s\n%s", QVL_VERSION, kLicenceNotice);
     return kExitOk;
   }
   for (const auto& command : kCommands) {

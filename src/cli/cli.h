@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The qvl command-line tool: parses its arguments and runs one command.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The crawl's host on a terminal or in a script: a live display of the
 // connection rows, counters, bar and times on a terminal (at most ten

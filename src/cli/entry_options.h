@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options of "qvl add", "qvl edit" and "qvl mirror" that set an entry's
 // fields, as the entry dialog sets them.

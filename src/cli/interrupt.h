@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ctrl-C, SIGTERM (timeout, systemd, a shutdown) and SIGHUP (a closed
 // terminal) during a crawl ask the engine to cancel, and its ending (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/local_options.h"
 
 #include <string>
@@ -56,6 +57,13 @@ const char kLocalOptionsHelp[] =
     "  --days N                an update fetches pages at least N days old again (0-100, default 10)\n"
     "  --extract-email yes|no  collect the e-mail addresses found in pages\n"
     "  --remove-unused yes|no  after an update, remove files no page links to any more\n";
+
+bool ApplyStorageOption(const Arguments& args, TProject& project, std::FILE* err) {
+  for (const auto& [name, value] : args.InOrder()) {
+    if (name == "storage" && !SetStorage(project, value, err)) return false;
+  }
+  return true;
+}
 
 bool ApplyLocalOptions(const Arguments& args, TProject& project, std::FILE* err) {
   for (const auto& [name, value] : args.InOrder()) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Passwords reach qvl only through standard input or a prompt that does not
 // echo, never through the command line (where every user can read them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // qvl new, add, list, edit, delete and set: editing a project file.
 #include <cstdio>

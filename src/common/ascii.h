@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Character rules shared by every subsystem: case-insensitive means ASCII
 // letters only; white space is space, tab, LF, VT, FF and CR.

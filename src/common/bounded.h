@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Copying into fixed-capacity, zero-terminated buffers. Composed texts lose
 // whole pieces, never parts of a piece, when they would overflow.

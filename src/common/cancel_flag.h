@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The crawl's general stop flag: set by the crawl loop when its front end
 // cancels and by the low-disk test; read by the loop, every network step and

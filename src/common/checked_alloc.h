@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Memory exhaustion ends the program: "ERM" on standard error, exit code 1.
 #include <cstddef>

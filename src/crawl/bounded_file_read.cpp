@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/bounded_file_read.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a companion file whole, with a ceiling on its size.
 #include <cstddef>

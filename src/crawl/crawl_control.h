@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a front end holds to steer a running crawl from any thread: cancel
 // it and change its number of connections. The crawl reads both at its next

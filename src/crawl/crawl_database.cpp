@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/crawl_database.h"
 
 #include <dirent.h>
@@ -47,6 +48,41 @@ bool SaveConsistent(CrawlSession& session) {
   for (const auto& [index, state] : now) session.database.Get(index).state = state;
   errno = error;
   return saved;
+}
+
+// The validators as they stand, except that a page fetched but not yet put
+// in place keeps those of the copy still there: validators newer than the
+// file would have the next update told "not modified" for a stale copy.
+bool SaveValidatorsConsistent(CrawlSession& session) {
+  std::vector<std::pair<std::string, StoredValidators>> now;
+  for (int i = 0; i < kSlotCount; ++i) {
+    const ConnectionSlot& slot = session.slots[i];
+    if (!session.busy[i] || slot.state != SlotState::Finish || slot.record < 0) continue;
+    const StoredValidators* current = session.validators.Find(slot.itemCopy.url);
+    now.emplace_back(slot.itemCopy.url, current != nullptr ? *current : StoredValidators{});
+    const StoredValidators before = slot.conditional ? slot.validators : StoredValidators{};
+    session.validators.Set(slot.itemCopy.url, before.etag.c_str(), before.lastModified.c_str());
+  }
+  errno = 0;
+  const bool saved =
+      session.validators.Save(CompanionFile(session.layout, CompanionKind::Validators).c_str());
+  const int error = errno;
+  for (const auto& [url, v] : now) session.validators.Set(url, v.etag.c_str(), v.lastModified.c_str());
+  errno = error;
+  return saved;
+}
+
+// The companions go first: after a kill between the saves they are newer
+// than the database, never older, and what they say of a file holds for
+// the file on disk (a page's links by its fingerprint, validators as above).
+// The database, saved last, never claims what its companions lost.
+bool SaveCompanions(CrawlSession& session) {
+  const bool validators = SaveValidatorsConsistent(session);
+  const int error = errno;
+  // Without it the next update scans every page: slower, never wrong.
+  static_cast<void>(session.pageLinks.Save(CompanionFile(session.layout, CompanionKind::PageLinks).c_str()));
+  errno = error;
+  return validators;
 }
 
 // Names this program gives the files it writes before they take the place
@@ -191,20 +227,28 @@ void CheckpointIfDue(CrawlSession& session) {
   if (!dueByTime && finished - session.checkpointFinished < dueAfter) return;
   session.checkpointTick = NetNow(session.settings);
   session.checkpointFinished = finished;
-  if (SaveConsistent(session) || session.checkpointReported) return;
+  const bool companions = SaveCompanions(session);
+  const int companionError = errno;
+  const bool database = SaveConsistent(session);
+  if ((companions && database) || session.checkpointReported) return;
   // Said once; the final save says it again if it still fails.
   session.checkpointReported = true;
+  const int error = database ? companionError : errno;
+  const std::string path =
+      database ? CompanionFile(session.layout, CompanionKind::Validators) : DatabasePath(session);
   char message[kMessageSize];
-  std::snprintf(message, sizeof message, "the URL database %s cannot be saved: %s",
-                DatabasePath(session).c_str(), errno != 0 ? std::strerror(errno) : "write failed");
+  std::snprintf(message, sizeof message, "the %s %s cannot be saved: %s",
+                database ? "validators file" : "URL database", path.c_str(),
+                error != 0 ? std::strerror(error) : "write failed");
   session.host.ReportProblem(message);
 }
 
 void SaveDatabaseAtEnd(CrawlSession& session) {
+  if (!SaveCompanions(session)) {
+    ReportSaveFailure(session, "the validators file",
+                      CompanionFile(session.layout, CompanionKind::Validators), errno);
+  }
   if (!SaveConsistent(session)) ReportSaveFailure(session, "the URL database", DatabasePath(session), errno);
-  session.validators.Save(CompanionFile(session.layout, CompanionKind::Validators).c_str());
-  // Without it the next update scans every page: slower, never wrong.
-  static_cast<void>(session.pageLinks.Save(CompanionFile(session.layout, CompanionKind::PageLinks).c_str()));
 }
 
 void ReportSaveFailure(CrawlSession& session, const char* what, const std::string& path, int error) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The running crawl's hold on its project's files: the lock that keeps a
 // second crawl out, the URL database loaded (or refused as damaged), saved

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a running crawl needs from the program that hosts it: the desktop
 // progress dialog, the command-line tool, or a scripted fake in the tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/crawl_link_registry.h"
 
 #include <string>
@@ -42,8 +43,7 @@ bool CrawlLinkRegistry::RegisterRecord(int index, int level, bool notHtml, int e
   if (!record.queued) {
     QueueItem item{record.Url(), static_cast<std::uint8_t>(level), record.LocalName(),
                    static_cast<std::uint8_t>(notHtml ? 1 : 0), entryIndex};
-    // Nothing would ever fetch it: better a web link than a broken local one.
-    if (!queue_.Push(std::move(item))) return false;
+    queue_.Push(std::move(item));
     record.queued = true;
     if (page_ >= 0) referers_.emplace(index, page_);
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link rewriter's view of the running crawl: links it fetches are
 // recorded in the URL database (named once) and queued once per crawl.

@@ -1,14 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/crawl_queue.h"
 
 #include <utility>
 
 namespace qvl {
 
-bool CrawlQueue::Push(QueueItem item) {
-  if (items_.size() >= kMaxPending) return false;
+void CrawlQueue::Push(QueueItem item) {
   items_.push_back(std::move(item));
   ++total_;
-  return true;
 }
 
 bool CrawlQueue::Pop(QueueItem* item) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The crawl queue: addresses waiting to be fetched, oldest first, so the
 // crawl proceeds roughly level by level.
@@ -17,17 +18,13 @@ struct QueueItem {
 
 class CrawlQueue {
  public:
-  // The program's lists hold at most this many items.
-  static constexpr std::size_t kMaxPending = 16380;
-
-  // Appends the item; refused (false) when the queue is full, in which case
-  // it is not counted either.
-  [[nodiscard]] bool Push(QueueItem item);
+  // Appends the item; the queue grows with the site.
+  void Push(QueueItem item);
   // Takes the oldest item; false when nothing waits.
   [[nodiscard]] bool Pop(QueueItem* item);
 
   [[nodiscard]] std::size_t Pending() const { return items_.size(); }
-  // Items ever pushed: the progress figure and the crawl's queued limit.
+  // Items ever pushed: the progress figure.
   [[nodiscard]] std::size_t Total() const { return total_; }
 
  private:

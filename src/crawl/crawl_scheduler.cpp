@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/crawl_scheduler.h"
 
 #include <unistd.h>
@@ -68,8 +69,7 @@ void SeedQueue(CrawlSession& session) {
       item.localName = localName;
       item.notHtml = IsPageClass(FileClass(entry.URL)) ? 0 : 1;
       item.entryIndex = i;
-      // A full queue leaves the address free to be queued by a later link.
-      if (!session.queue.Push(std::move(item)) && index >= 0) session.database.Get(index).queued = false;
+      session.queue.Push(std::move(item));
     } else if (index >= 0) {
       session.database.Get(index).unvisited = false;
     }
@@ -133,6 +133,7 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
   const int record = session.database.Find(item.url.c_str());
   // Not recorded (the database was full): nothing could name its file.
   if (record < 0) return;
+  ++session.counters.started;
   AssignItem(session, slot, std::move(item), record, std::move(finalPath),
              TemporaryFile(session.layout, slot));
   session.busy[slot] = true;
@@ -199,7 +200,8 @@ void Drain(CrawlSession& session, int& rows) {
 void OfferRemoval(CrawlSession& session) {
   if (!session.project.RemoveUnused) return;
   const int unused = session.database.CountUnvisited(true);
-  if (session.counters.succeeded == 0 || session.settings.cancel.IsSet() || unused <= 0) return;
+  // After a cut the unvisited records include what the crawl never reached.
+  if (session.counters.succeeded == 0 || !ReachedEveryAddress(session) || unused <= 0) return;
   char question[kMessageSize];
   std::snprintf(question, sizeof question,
                 "%d stored files are no longer linked from the project's pages.\nRemove them?", unused);
@@ -208,14 +210,30 @@ void OfferRemoval(CrawlSession& session) {
                              [&session] { return RemoveUnusedFiles(session.database, session.layout); });
 }
 
+// Said in the summary of every front end: a copy cut short must not look
+// whole.
+void SayWhatWasNotFetched(const CrawlSession& session, char (&summary)[kMessageSize]) {
+  const int missing = NotFetched(session);
+  if (missing == 0) return;
+  const char* why = session.diskFull                  ? "the disk is full"
+                    : session.lowDiskSpace            ? "the disk's free space fell below its minimum"
+                    : session.settings.cancel.IsSet() ? "the crawl was cancelled"
+                                                      : "they could not be recorded";
+  char line[kMessageSize];
+  std::snprintf(line, sizeof line, "\n%d addresses the entries admit were not fetched: %s.", missing, why);
+  AppendBounded(summary, line);
+}
+
+int LeftOut(const CrawlSession& session) { return session.leftOut + session.registry.LeftOut(); }
+
 void ReportLeftOut(CrawlSession& session) {
-  session.leftOut += session.registry.LeftOut();
-  if (session.leftOut == 0) return;
+  const int leftOut = LeftOut(session);
+  if (leftOut == 0) return;
   char message[kMessageSize];
   std::snprintf(message, sizeof message,
-                "the URL database is full (%d addresses): %d more addresses were left out, and the pages "
+                "the URL database cannot hold more records: %d addresses were left out, and the pages "
                 "linking to them point at the web",
-                UrlDatabase::kMaxRecords, session.leftOut);
+                leftOut);
   session.host.ReportProblem(message);
 }
 
@@ -247,6 +265,7 @@ void EndCrawl(CrawlSession& session, int& rows) {
   char summary[kMessageSize];
   FormatSummary(summary, session.counters.elapsed, session.counters.succeeded, session.counters.finished,
                 session.emails.enabled, session.emails.count);
+  SayWhatWasNotFetched(session, summary);
   // Named in the summary too: a missing index page or list would otherwise
   // go unnoticed.
   AppendBounded(summary, session.unwritten.c_str());
@@ -327,6 +346,15 @@ void TearDownNetwork(CrawlSession& session, const CrawlServices& services) {
 }
 
 }  // namespace
+
+int NotFetched(const CrawlSession& session) {
+  return static_cast<int>(session.queue.Total()) - session.counters.started;
+}
+
+bool ReachedEveryAddress(const CrawlSession& session) {
+  return NotFetched(session) == 0 && LeftOut(session) == 0 && !session.settings.cancel.IsSet() &&
+         !session.lowDiskSpace && !session.diskFull;
+}
 
 int StepAll(CrawlSession& session, int rows, bool* moved) {
   if (session.pool) session.pool->CloseQuiet();
@@ -461,7 +489,9 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   summary.succeeded = session->counters.succeeded;
   summary.emails = session->emails.count;
   summary.saveFailures = session->saveFailures;
-  summary.leftOut = session->leftOut;
+  summary.leftOut = LeftOut(*session);
+  summary.notFetched = NotFetched(*session);
+  summary.reachedEveryAddress = ReachedEveryAddress(*session);
   summary.refusedByRobots = static_cast<int>(session->polite.refused.size());
   summary.brokenLinks = session->registry.CountBrokenLinks();
   summary.changes = ProjectChangesBetween(original, project);

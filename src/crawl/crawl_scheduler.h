@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One crawl of the open project: seed the queue with the enabled entries'
 // starting addresses, keep up to the maximum number of transfers going, and
@@ -36,6 +37,13 @@ CrawlSummary RunCrawl(const TProject& project, const char* projectFile, const TP
 [[nodiscard]] int StepAll(CrawlSession& session, int rows, bool* moved = nullptr);
 // The highest index below rows whose slot is idle, or -1.
 [[nodiscard]] int FreeSlot(const CrawlSession& session, int rows);
+
+// Addresses pushed on the queue that no slot took: the crawl ended before
+// them (cancel, disk space) or could not record them.
+[[nodiscard]] int NotFetched(const CrawlSession& session);
+// The crawl was not cut short: it fetched or tried every address its
+// entries' rules admitted, so what it did not reach is truly unused.
+[[nodiscard]] bool ReachedEveryAddress(const CrawlSession& session);
 
 // The index page's lines: one per enabled entry.
 std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase& database,

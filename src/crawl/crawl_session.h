@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything one running crawl owns: its network settings, URL database,
 // queue, connection slots and rows, counters, e-mail collector and log.
@@ -37,9 +38,6 @@
 namespace qvl {
 
 constexpr int kSlotCount = 100;
-// From this many queued addresses on, pages are stored without following
-// their links.
-constexpr std::size_t kQueuedLinkLimit = 10000;
 
 // Gate: waiting for robots.txt or the host's pace before the request;
 // Robots: fetching the site's robots.txt for it.
@@ -111,6 +109,9 @@ struct CrawlCounters {
   int finished = 0;
   int succeeded = 0;
   int totalQueued = 0;
+  // Queue items given to a slot: every item pushed and not started is an
+  // address the rules admitted that this crawl did not fetch.
+  int started = 0;
 };
 
 // Replaceable pieces of the crawl's surroundings, for tests and tools.

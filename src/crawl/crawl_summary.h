@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a crawl reports when it is over, with what it changed in its own copy
 // of the project, so the front end can apply that to its document on its
@@ -42,6 +43,13 @@ struct CrawlSummary {
   // a failure.
   int saveFailures = 0;
   int leftOut = 0;
+  // Addresses the entries' rules admitted that were never fetched because
+  // the crawl ended early (cancel, disk space, disk full) or could not
+  // record them.
+  int notFetched = 0;
+  // The crawl fetched (or tried, a failure counts) every address its rules
+  // admitted: what the copy holds is all there is. False after any cut.
+  bool reachedEveryAddress = false;
   // Addresses robots.txt refused: never fetched, named in the log.
   int refusedByRobots = 0;
   // Why a crawl that did not start could not: the project as given, or the

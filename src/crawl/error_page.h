@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The page stored in place of a page that could not be fetched, so that the
 // links leading to it still open a local page.

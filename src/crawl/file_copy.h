@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Moving and copying the crawl's files between the temporary directory and
 // the base directory, which may lie on different file systems.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The free space of the crawl's directories, asked of the system at most
 // every few milliseconds. The answer costs the kernel a sum over counters of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a crawl sleeps when a pass moved nothing: in poll() on the sockets its
 // busy slots wait for plus its control's wake descriptor, which commands and

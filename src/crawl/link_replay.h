@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Scanning a page while its links are noted for the next update, and handing
 // them on again when the page and everything its scan depends on are the

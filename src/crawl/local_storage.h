@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where each stored address lives on disk: the local directory that follows
 // from the address and the storage mode, a file name chosen once and kept,

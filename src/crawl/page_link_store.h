@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The links each stored page gave the crawl when it was last scanned, kept
 // in a companion file of the project. An update that finds a page not

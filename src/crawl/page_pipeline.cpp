@@ -1,11 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/page_pipeline.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -65,6 +64,8 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   const bool entryCredentials = entry.User[0] != '\0' && entry.Pass[0] != '\0';
   slot.request.user = entryCredentials ? entry.User : session.prefs.HttpUser;
   slot.request.password = entryCredentials ? entry.Pass : session.prefs.HttpPass;
+  // Typed for the entry's server, they go to no other that asks.
+  slot.request.credentialsFor = entry.URL;
   ChooseProxy(session, slot.item.url.c_str(), slot.request, slot.proxyHost);
   slot.request.agent = UserAgentOf(session.prefs);
   slot.extras = RequestExtras{};
@@ -295,13 +296,8 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   session.database.SetFinalUrl(index, moved ? slot.request.finalUrl : "");
 }
 
-// Bytes of the body so far; past what the progress count holds, the file
-// itself tells.
-long long BodyBytes(const ConnectionSlot& slot) {
-  if (slot.progress.received < INT_MAX) return slot.progress.received;
-  struct stat info {};
-  return ::stat(slot.request.outputPath, &info) == 0 ? static_cast<long long>(info.st_size) : INT_MAX;
-}
+// Bytes of the body so far.
+long long BodyBytes(const ConnectionSlot& slot) { return slot.progress.received; }
 
 // A body larger than the per-file limit, or one that would take the disk
 // below its floor, is given up while it arrives: an endless stream must not
@@ -419,9 +415,7 @@ void DescribePage(const CrawlSession& session, const ConnectionSlot& slot, PageC
   context.page = PageItemOf(slot.item);
   context.location = PageItemOf(slot.itemCopy);
   context.project = &session.project;
-  // Past the queued limit a page is still stored, its links pointing at the web.
-  context.followLinks = slot.item.level < slot.entry->MaxLevels &&
-                        static_cast<std::size_t>(session.counters.totalQueued) < kQueuedLinkLimit;
+  context.followLinks = slot.item.level < slot.entry->MaxLevels;
 }
 
 // Pages whose scan does more than find links (a starting page names its
@@ -500,7 +494,7 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
     // A stylesheet belongs to the pages that use it: what it names comes
     // with it, at its own level.
     context.page.level = slot.item.level - 1;
-    context.followLinks = static_cast<std::size_t>(session.counters.totalQueued) < kQueuedLinkLimit;
+    context.followLinks = true;
     context.title = nullptr;
     read = ScanStylesheet(context);
   } else {

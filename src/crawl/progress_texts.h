@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The texts of the download progress display: connection rows, the status
 // of a transfer, the time and count labels and the progress bar.
@@ -46,7 +47,7 @@ struct ReceivingRate {
   long kilobytes = 0;
   int digit = 0;
 };
-ReceivingRate ComputeRate(int bytes, int milliseconds);
+ReceivingRate ComputeRate(std::int64_t bytes, int milliseconds);
 
 // The status text of a progress event into out; false (out untouched) for a
 // status the display does not show.

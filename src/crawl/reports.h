@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The files every crawl leaves beside the project in the base directory:
 // the index page, the e-mail list and the log, and the summary texts.

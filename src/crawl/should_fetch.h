@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether an update must fetch an address again or may keep its stored copy.
 #include "crawl/stored_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One look at the file an address is stored in. The decisions at the start
 // of a fetch (is there a copy, is it fresh, is it an error page, is it the

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/url_database.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string_view>
@@ -140,16 +143,38 @@ void WriteRecord(TRecordFile& file, const UrlRecord& record) {
   date[7] = 0;
   file.WriteBytes(date, sizeof date);
 }
+
+// The record count in either form; -1 when it is not one this program
+// writes (the extended form only ever holds more than the first form can).
+long ReadCount(TRecordFile& file) {
+  std::int16_t count = 0;
+  if (file.ReadS16(count) != 2) return -1;
+  if (count != UrlDatabase::kExtendedCountMark) {
+    return count >= 0 && count <= UrlDatabase::kOldFormRecords ? count : -1;
+  }
+  std::uint32_t extended = 0;
+  if (file.ReadU32(extended) != 4 || extended <= static_cast<std::uint32_t>(UrlDatabase::kOldFormRecords) ||
+      extended > static_cast<std::uint32_t>(UrlDatabase::kMaxRecords)) {
+    return -1;
+  }
+  return static_cast<long>(extended);
+}
+
+// The smallest record on disk: four empty texts and the fixed fields. A
+// count is not trusted with memory beyond what the file could hold.
+constexpr long kMinRecordBytes = 4 * 2 + 1 + 1 + 1 + 2 + 10 + kDateStampFileSize;
 }  // namespace
 
 DatabaseLoad UrlDatabase::Load(const char* path) {
   auto file = TRecordFile::Open(path, false);
   if (!file || file->CheckMagic(kMagic) != 1) return DatabaseLoad::Missing;
-  std::int16_t count = 0;
-  if (file->ReadS16(count) != 2 || count < 0 || count > kMaxRecords) return DatabaseLoad::Damaged;
+  const long count = ReadCount(*file);
+  if (count < 0) return DatabaseLoad::Damaged;
   std::vector<UrlRecord> loaded;
-  loaded.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
+  struct stat info {};
+  const long fileBytes = ::stat(path, &info) == 0 ? static_cast<long>(info.st_size) : 0;
+  loaded.reserve(static_cast<std::size_t>(std::min(count, fileBytes / kMinRecordBytes + 1)));
+  for (long i = 0; i < count; ++i) {
     UrlRecord record;
     if (!ReadRecord(*file, &record, &record.url_, &record.finalUrl_, &record.localName_)) {
       return DatabaseLoad::Damaged;
@@ -165,7 +190,12 @@ bool UrlDatabase::Save(const char* path) const {
   auto file = TRecordFile::Open(path, true);
   if (!file) return false;
   file->WriteMagic(kMagic);
-  file->WriteS16(static_cast<std::int16_t>(records_.size()));
+  if (Count() <= kOldFormRecords) {
+    file->WriteS16(static_cast<std::int16_t>(Count()));
+  } else {
+    file->WriteS16(kExtendedCountMark);
+    file->WriteU32(static_cast<std::uint32_t>(Count()));
+  }
   for (const auto& record : records_) WriteRecord(*file, record);
   return file->Close();
 }
@@ -180,7 +210,6 @@ int UrlDatabase::Find(const char* address, bool* byFinalUrl) const {
 }
 
 int UrlDatabase::Add(const char* address, const char* localName) {
-  if (Count() >= kMaxRecords) return -1;
   char key[kUrlSize];
   UrlKey(key, address);
   UrlRecord record;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every address a crawl of the project has met, with its local file, state,
 // title, level and entry. Records keep the order in which they were created.
@@ -52,7 +53,13 @@ struct UrlRecord {
 
 class UrlDatabase {
  public:
-  static constexpr int kMaxRecords = 16380;
+  // Up to this many records the file keeps its first form (a 16-bit count),
+  // so copies made by earlier versions stay as they are; a larger database
+  // puts kExtendedCountMark where that count stands, then a 32-bit count.
+  static constexpr int kOldFormRecords = 16380;
+  static constexpr std::int16_t kExtendedCountMark = -1;
+  // Records are numbered with an int; the disk is the real limit.
+  static constexpr int kMaxRecords = 0x7FFFFFF0;
   static constexpr std::size_t kMaxUrlLength = 1999;
   static constexpr std::size_t kMaxLocalNameLength = 259;
   static constexpr std::size_t kMaxTitleLength = 1999;

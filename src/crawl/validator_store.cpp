@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/validator_store.h"
 
 #include <cstdio>

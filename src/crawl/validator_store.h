@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What each server said identifies its copy (ETag, Last-Modified), kept in
 // a companion file of the project so the next update can ask "changed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Queued and recorded addresses never carry their fragment: it names a place
 // in a page, not a file, and may even hold a "/".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Base64 of RFC 2045 (standard alphabet, "=" padding, one line), for the
 // Basic authentication header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where decoded body bytes go: the local file, the next decoder, a test.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection state machine: resolve, create and configure the socket,
 // start a non-blocking connect and wait until the socket is writable.
 #include <cerrno>

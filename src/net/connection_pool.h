@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The connections of one crawl by host: how many each host has open (at
 // most the per-host limit), the idle ones a finished exchange left for the

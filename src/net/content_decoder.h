@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Undoes a Content-Encoding of gzip or deflate as body bytes arrive, and
 // stops a body whose decoded size passes a limit, so a small compressed
@@ -6,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "net/byte_sink.h"
 
@@ -13,8 +15,9 @@ namespace qvl {
 
 enum class ContentCoding { Identity, Gzip, Deflate, Unknown };
 
-// The coding a Content-Encoding value names; empty is Identity.
-ContentCoding ContentCodingOf(const char* value);
+// The coding one item of a Content-Encoding or Transfer-Encoding list
+// names; empty is Identity.
+ContentCoding ContentCodingOf(std::string_view value);
 
 enum class [[nodiscard]] DecodeResult{
     Ok,

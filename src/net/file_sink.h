@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The local file that receives a body, and the buffer in front of it.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Elapsed milliseconds as "hh:mm:ss" for the progress dialog and the crawl's
 // summary.

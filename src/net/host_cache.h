@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Host names and their IPv4 addresses, kept across runs. Entries stay in the
 // order they were added and a name may occur twice; once full, each new

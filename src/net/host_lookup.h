@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turning a connection's host into its addresses without blocking: a
 // numeric address (IPv4, or IPv6 with or without brackets) directly, a

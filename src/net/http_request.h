@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text of every HTTP request we send, and the record describing one
 // fetch, which the crawl fills and the transfer reads.
@@ -40,6 +41,9 @@ struct TransferRequest {
   const char* outputPath = nullptr;
   const char* user = nullptr;
   const char* password = nullptr;
+  // The address the credentials were given for: only its scheme, host and
+  // port ever receive them. Null: url.
+  const char* credentialsFor = nullptr;
   bool useProxy = false;
   const char* proxyHost = nullptr;
   int proxyPort = 0;

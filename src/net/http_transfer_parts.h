@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the levels of a transfer share inside the network layer: its
 // connection's hand-over to the pool and its failure reasons.

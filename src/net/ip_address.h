@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // IPv4 and IPv6 addresses as the resolver gives them and connect takes
 // them, and the short list of them that one name stands for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the network steps of one crawl share, handed to every connection.
 // The crawl owns the settings; the look-up slots and the host cache live as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The crawl's network settings: its stop flag and the time-out of every
 // wait. One object per crawl, owned by the crawl and handed to each

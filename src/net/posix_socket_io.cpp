@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real sockets: non-blocking POSIX sockets polled with poll() and a zero
 // time-out, so no descriptor number is ever out of reach (unlike select).
 #include <fcntl.h>

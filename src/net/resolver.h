@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Asynchronous host name resolution to IPv6 and IPv4 addresses. Begin never blocks; finished
 // requests are collected with TakeReply and matched to their slot by the

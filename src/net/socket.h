@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Non-blocking TCP under the HTTP transfer: zero-wait polls, a connection
 // state machine and the send and receive steps. No call here ever blocks;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The raw socket operations of the network steps, behind one interface so a
 // fake can split reads and report would-block wherever a test wants.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data steps: each moves what the socket allows right now and returns.
 #include <algorithm>
 #include <cstring>

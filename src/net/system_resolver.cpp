@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system resolver: each request runs getaddrinfo on a detached thread
 // of its own, which files the reply and calls the wake. The state the
 // threads share outlives the resolver, so destroying it never waits for a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TLS over the socket layer. Wraps another SocketIo: sockets that went
 // through Secure() carry TLS, every other socket passes straight through,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/transfer_error.h"
 
 namespace qvl {
@@ -50,6 +51,16 @@ const char* TransferErrorText(TransferError error) {
       return "TLS handshake failed";
     case teTunnelRefused:
       return "proxy refused the tunnel";
+    case teCredentialsWithheld:
+      return "credentials withheld";
+    case teBadHeader:
+      return "malformed response header";
+    case teBadFraming:
+      return "conflicting or invalid body length";
+    case teUnsupportedCoding:
+      return "unsupported content coding";
+    case teTooManyInterim:
+      return "too many interim (1xx) answers";
   }
   return "unknown error";
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why a transfer failed, kept in the transfer for the crawl's log lines and
 // status texts.
@@ -22,11 +23,16 @@ enum TransferError {
   teIncompleteBody,  // the connection closed before the announced length
   teCertificateUntrusted,
   teCertificateOtherHost,
-  teTlsFailed,        // no TLS available, or the handshake broke off
-  teTunnelRefused,    // the proxy answered CONNECT with a refusal
-  teBadChunking,      // a chunked body that breaks the coding
-  teBadEncoding,      // a compressed body that does not decode
-  teDecodedTooLarge,  // a compressed body that decodes past its limit
+  teTlsFailed,            // no TLS available, or the handshake broke off
+  teTunnelRefused,        // the proxy answered CONNECT with a refusal
+  teBadChunking,          // a chunked body that breaks the coding
+  teBadEncoding,          // a compressed body that does not decode
+  teDecodedTooLarge,      // a compressed body that decodes past its limit
+  teCredentialsWithheld,  // a 401 from where the credentials do not belong
+  teBadHeader,            // a NUL or a bare CR in the response header
+  teBadFraming,           // Content-Length or Transfer-Encoding that cannot be read one way only
+  teUnsupportedCoding,    // a coding we cannot undo, or too many of them
+  teTooManyInterim,       // more 1xx answers than a server has reason to send
 };
 
 // A short English phrase, e.g. "timed out". Never carries request text.

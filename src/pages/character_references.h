@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Character references (&amp; &#8212; &#x2014;) as a browser reads them, for
 // titles shown to the user and attribute values resolved as links.

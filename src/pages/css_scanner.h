@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finds the links of a stylesheet (every url(...), the string after an
 // @import and the strings of an image-set(...)) in a stream of bytes and writes the stylesheet again with

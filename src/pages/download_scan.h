@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file side of scanning a download into its stored copy, shared by the
 // page and the stylesheet scanners: open both files, let a walk copy the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The crawl's e-mail addresses: whatever has the form of an address in the
 // page text and tag text offered by the scanner, kept once each in byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File classes decided by the extension of an address's file name alone:
 // 0 no extension, 1 page, 2 image, 3 audio, 4 video, 5 Java, 6 ActiveX,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts put into the pages we generate (index page, error page) and into
 // the attributes of stored pages come from the web: a title or an address

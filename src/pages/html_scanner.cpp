@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/html_scanner.h"
 
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include "common/checked_alloc.h"
 #include "pages/download_scan.h"
 #include "pages/link_rewriter.h"
+#include "pages/raw_text.h"
+#include "pages/srcdoc.h"
 #include "pages/stylesheet_links.h"
 #include "pages/tag_attributes.h"
 #include "pages/trim_text.h"
@@ -44,12 +47,6 @@ class ByteReader {
   std::size_t end_ = 0;
 };
 
-// A STYLE start tag, with or without attributes.
-bool IsStyleTag(const char* tag, std::size_t length) {
-  if (length < 5 || CompareNoCaseN(tag, "STYLE", 5) != 0) return false;
-  return length == 5 || IsWhiteChar(tag[5]) || tag[5] == '/';
-}
-
 // The text/tag state machine of one page.
 class PageWalk {
  public:
@@ -61,7 +58,9 @@ class PageWalk {
         css_(cssLinks_, *context.output) {}
 
   void Take(char c) {
-    if (inTag_) {
+    if (raw_ != RawText::kNone) {
+      TakeRawByte(c);
+    } else if (inTag_) {
       TakeTagByte(c);
     } else {
       TakeTextByte(c);
@@ -70,7 +69,10 @@ class PageWalk {
 
   // Whatever is pending goes out unchanged.
   void Finish() {
-    if (inTag_) {
+    if (raw_ != RawText::kNone) {
+      PassOnText(text_.get(), textLength_);
+      if (inStyle_) css_.Finish();
+    } else if (inTag_) {
       PassOn(tag_.get(), tagLength_);
     } else {
       PassOnText(text_.get(), textLength_);
@@ -118,6 +120,41 @@ class PageWalk {
     }
   }
 
+  // Script, style and the like: their content is passed on as it came (a
+  // style sheet through the CSS scanner) until their own end tag, which is
+  // then read again as a tag.
+  void TakeRawByte(char c) {
+    text_[textLength_++] = c;
+    if (rawEnd_.Take(c)) {
+      EndRawText();
+      return;
+    }
+    if (textLength_ <= kRunChars) return;
+    // What may start the end tag stays for the next run.
+    const std::size_t held = rawEnd_.MatchedLength();
+    PassOnText(text_.get(), textLength_ - held);
+    std::memmove(text_.get(), text_.get() + textLength_ - held, held);
+    textLength_ = held;
+  }
+
+  void EndRawText() {
+    const std::size_t endTag = raw_ == RawText::kComment ? 0 : rawEnd_.MatchedLength();
+    PassOnText(text_.get(), textLength_ - endTag);
+    if (inStyle_) css_.Finish();
+    inStyle_ = false;
+    raw_ = RawText::kNone;
+    char tail[32];
+    std::memcpy(tail, text_.get() + textLength_ - endTag, endTag);
+    textLength_ = 0;
+    for (std::size_t i = 0; i < endTag; ++i) Take(tail[i]);
+  }
+
+  void BeginRawText(RawText kind, const char* tag, std::size_t length) {
+    raw_ = kind;
+    rawEnd_.Begin(kind, tag, length);
+    textLength_ = 0;
+  }
+
   void StartTag() {
     tagLength_ = 0;
     tagState_ = TagTextState{};
@@ -143,10 +180,11 @@ class PageWalk {
       // A quote left open this long is a stray one, not a value.
       StartTag();
     } else if (tagLength_ == 3 && std::memcmp(tag_.get(), "!--", 3) == 0) {
-      // A comment's contents are scanned as text; the opener is not offered.
+      // A comment's contents are left as they are; the opener is not offered.
       Write(tag_.get(), 3);
       tagLength_ = 0;
       inTag_ = false;
+      BeginRawText(RawText::kComment, "", 0);
     }
   }
 
@@ -154,17 +192,20 @@ class PageWalk {
     char* tag = tag_.get();
     tag[tagLength_] = '\0';
     if (tagLength_ == 5 && CompareNoCaseN(tag, "TITLE", 5) == 0) titlePending_ = true;
-    inStyle_ = IsStyleTag(tag, tagLength_);
+    bool style = false;
+    const RawText raw = RawTextOpenedBy(tag, tagLength_, style);
     // A zero byte would hide the rest of the tag from the rewriter.
     if (std::memchr(tag, '\0', tagLength_) != nullptr) {
       Write(tag, tagLength_);
-    } else {
+    } else if (!HandleSrcdocTag(tag, context_)) {
       HandleTag(tag, context_);
     }
     Offer(tag, tagLength_);
     Write(">", 1);
     inTag_ = false;
     textLength_ = 0;
+    inStyle_ = style;
+    if (raw != RawText::kNone) BeginRawText(raw, tag, tagLength_);
   }
 
   void TakeTitle() {
@@ -186,6 +227,8 @@ class PageWalk {
   bool titlePending_ = false;
   TagTextState tagState_;
   bool inStyle_ = false;  // the text since the last tag belongs to a STYLE element
+  RawText raw_ = RawText::kNone;
+  RawTextEnd rawEnd_;
   PageCssLinks cssLinks_;
   CssScanner css_;
 };
@@ -214,5 +257,11 @@ bool WalkPage(std::FILE* input, PageContext& walkContext) {
 }  // namespace
 
 bool ScanPage(const PageContext& context) { return ScanDownload(context, WalkPage); }
+
+void ScanMarkup(const char* data, std::size_t length, PageContext& context) {
+  PageWalk walk(context);
+  for (std::size_t i = 0; i < length; ++i) walk.Take(data[i]);
+  walk.Finish();
+}
 
 }  // namespace qvl

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An entry's rules for the links found on its pages: other servers, the
 // start directory, the file classes wanted, and the include and exclude

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the link rewriter needs from the crawl for a link it fetches: record
 // the address (once per crawl) and tell the local file it is stored in.

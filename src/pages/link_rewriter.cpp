@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/link_rewriter.h"
 
 #include <cstring>
@@ -6,6 +7,7 @@
 #include "common/ascii.h"
 #include "common/bounded.h"
 #include "pages/extra_links.h"
+#include "pages/file_class.h"
 #include "pages/html_escape.h"
 #include "pages/link_target.h"
 #include "pages/link_value.h"
@@ -165,15 +167,41 @@ void ReadTagLink(TagLink& tag, const char* text, const char* name, std::size_t n
   }
 }
 
-// Writes the tag with its link replaced; out receives the text written.
-void WriteRewritten(PageContext& context, const char* text, const TagLink& tag, const char* newValue,
-                    char (&out)[kRewrittenTagSize]) {
+// The tag with its link replaced, into out.
+void Rewrite(const char* text, const TagLink& tag, const char* newValue, char (&out)[kRewrittenTagSize]) {
   if (tag.isMeta) {
     RewriteMetaRefresh(out, sizeof out, text, tag.content, newValue);
   } else {
     ReplaceAttribute(out, sizeof out, text, tag.attribute, newValue);
   }
-  Write(context, out);
+}
+
+// Where the "/" of a self-closing tag begins (with the blanks before it),
+// or the text's end: attributes added after it would follow the end of the
+// tag in a reader that takes "/" for it. A "/" ending an unquoted value
+// belongs to the value.
+std::size_t SelfClosingStart(const char* text) {
+  const std::size_t length = std::strlen(text);
+  if (length == 0 || text[length - 1] != '/') return length;
+  TagTextState state;
+  for (std::size_t i = 0; i + 1 < length; ++i) state.Take(text[i]);
+  if (!state.BetweenAttributes()) {
+    return length;
+  }
+  std::size_t start = length - 1;
+  while (start > 0 && std::strchr(kAttributeBlanks, text[start - 1]) != nullptr) --start;
+  return start;
+}
+
+// A GET form to a page works off line once that page is stored: the browser
+// opens the local file with the form's fields as its query, and the page's
+// script reads them (a documentation site's search). Other forms need their
+// server.
+bool IsLocalForm(const TagLink& tag, const char* link) {
+  if (tag.kind != LinkKind::lkForm || !EqualNoCase(tag.name, "FORM")) return false;
+  char method[kAttributeValueSize];
+  if (GetAttribute(method, sizeof method, "METHOD", tag.rest) && !EqualNoCase(method, "get")) return false;
+  return IsPageClass(FileClass(link));
 }
 
 // The stored copy keeps a BASE only for the record: a browser reading it
@@ -266,19 +294,28 @@ void HandleTag(const char* original, PageContext& context) {
   if (tag.kind != LinkKind::lkNone && tag.link[0] != '\0') {
     char link[kAttributeValueSize];
     DecodeAttributeLink(link, sizeof link, tag.link);
-    target = TargetOfLink(context, link, tag.kind != LinkKind::lkForm, value);
+    target = TargetOfLink(context, link, tag.kind != LinkKind::lkForm || IsLocalForm(tag, link), value);
   }
-  bool afterEquals = false;
-  if (target == LinkTarget::kUnchanged) {
-    Write(context, text);
-    afterEquals = EndsAfterEquals(text);
-  } else {
-    char written[kRewrittenTagSize];
+  char written[kRewrittenTagSize];
+  const char* shown = text;
+  if (target != LinkTarget::kUnchanged) {
     std::string storage;
-    WriteRewritten(context, text, tag, AttributeTextIn(value, storage), written);
-    afterEquals = EndsAfterEquals(written);
+    Rewrite(text, tag, AttributeTextIn(value, storage), written);
+    shown = written;
   }
-  if (target == LinkTarget::kLocal && !tag.restored) {
+  const bool oldRef = target == LinkTarget::kLocal && !tag.restored;
+  bool anyKept = oldRef;
+  for (const ExtraLinks::Original& kept : extra.originals) anyKept = anyKept || kept.attribute != nullptr;
+  if (!anyKept) {
+    Write(context, shown);
+    return;
+  }
+  // The originals go before a self-closing "/".
+  const std::size_t tail = SelfClosingStart(shown);
+  std::string head(shown, tail);
+  Write(context, head.c_str());
+  bool afterEquals = EndsAfterEquals(head.c_str());
+  if (oldRef) {
     WriteOldRef(context, "OLDREF", tag.link, afterEquals);
     afterEquals = false;
   }
@@ -287,6 +324,7 @@ void HandleTag(const char* original, PageContext& context) {
     WriteOldRef(context, kept.attribute, kept.value, afterEquals);
     afterEquals = false;
   }
+  Write(context, shown + tail);
 }
 
 }  // namespace qvl

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tag by tag: find a tag's link, resolve it against the page, queue it when
 // the entry fetches it, and write the tag to the stored page pointing at the
@@ -11,7 +12,7 @@ namespace qvl {
 enum class LinkKind : int {
   lkNone = 0,
   lkLink = 1,
-  lkForm = 2,  // a form action: resolved, never fetched
+  lkForm = 2,  // a form action: fetched only for a GET form to a page
 };
 
 // A stored page keeps its BASE address under this attribute instead of

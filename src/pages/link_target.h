@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where one link found in a page or a stylesheet points in the stored copy:
 // at the local copy when the entry fetches it (it is then registered with
@@ -16,7 +17,7 @@ enum class LinkTarget {
 // link as found (character references already decoded where the text has
 // them), read as a browser reads it (CleanLinkValue). value has kUrlSize
 // bytes; an address on the web is written there as it is, for the caller to
-// escape as its text needs. mayFetch false (a form's action) never fetches.
+// escape as its text needs. mayFetch false (a form that needs its server) never fetches.
 // A link to a place in the same page stays unchanged.
 [[nodiscard]] LinkTarget TargetOfLink(PageContext& context, const char* link, bool mayFetch, char* value);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A link value read as a browser reads it before resolving it: blanks
 // around it dropped, tabs and line breaks inside it removed, backslashes of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cuts a mask list (masks separated by spaces) or an extension list (items
 // separated by ";") into tokens, left to right. The tokenizer holds its list

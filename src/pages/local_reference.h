@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The relative reference that a stored page uses for a fetched target, made
 // from the same local directories the crawl stores the files in. The local

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Local directory and file names are made from addresses and from stored
 // database records, both outside input. These helpers keep every such piece a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The CONTENT value of a META refresh tag ("5; url=next.htm"), read as a
 // browser reads it, and written again with another address.

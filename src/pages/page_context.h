@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the page pipeline hands the scanner for one fetched page. Everything
 // is owned by the caller; the scanner keeps nothing after it returns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the scanner and the link rewriter write the stored page.
 #include <cstddef>

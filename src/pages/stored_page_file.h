@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file a scanned page is written to, through the same buffered file a
 // download's body goes to: most pages go out in one write, and the reason a

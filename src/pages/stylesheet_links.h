@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stylesheets met while copying a site: a stylesheet file, a STYLE element
 // or a style attribute. Their links are resolved against the address of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small tokenizer used inside one tag: the tag name, the value of an
 // attribute, and the tag written again with one attribute's value changed.
@@ -66,6 +67,8 @@ class TagTextState {
   bool InQuotedValue() const { return place_ == Place::kQuoted; }
   // The text so far ends in "=" (and blanks): what follows is a value.
   bool AwaitsValue() const { return place_ == Place::kValueStart; }
+  // Outside every value: after the tag name, an attribute name or a value.
+  bool BetweenAttributes() const { return place_ == Place::kName; }
 
  private:
   enum class Place { kName, kValueStart, kUnquoted, kQuoted };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // White-space trimming for page titles, extension list items and the
 // browser command read from the registry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way a file is replaced: written beside its target under a fresh
 // name and renamed over it by Commit(), so a crash, a kill or a full disk in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding the desktop's web browser and starting it, or any program,
 // without a shell.

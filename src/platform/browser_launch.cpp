@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the user's browser on a stored page or an address.
 #include <cstring>
 

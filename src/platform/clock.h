@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one clock: monotonic milliseconds in unsigned 32-bit arithmetic, so the
 // wrap-around is harmless. It is an interface so that time-outs can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one date type: a local calendar date and time to the second. It is the
 // If-Modified-Since date of a request, the date of a URL record and the date

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file's last-write date, as a DateStamp.
 #include "platform/date_stamp.h"

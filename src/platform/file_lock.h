@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An exclusive lock held on a lock file for as long as the object lives, so
 // that only one process at a time works on what the file guards. The lock

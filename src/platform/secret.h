@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Passwords kept in saved files are stored in a protected form: sealed with
 // a random per-user key (file "secret.key", mode 0600, in ConfigDirectory(),

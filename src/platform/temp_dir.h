@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A private temporary directory for one running crawl, so that two running
 // copies of the program never share temporary files.

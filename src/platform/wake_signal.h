@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file descriptor that a waiting poll() can include so that another
 // thread (or a signal handler) can end the wait: an eventfd, readable from

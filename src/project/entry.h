@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One starting address with the rules that decide what is fetched with it.
 #include <cstddef>

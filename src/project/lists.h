@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own containers. Every list owns its items (freeing an item is
 // its destructor), holds at most kMaxListItems of them, and keeps an emulated

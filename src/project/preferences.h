@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program-wide settings that do not belong to a project, and the two
 // ways of handing a page to the web browser.

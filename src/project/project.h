@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's document: the ordered entries and the project's local options.
 #include <cstddef>

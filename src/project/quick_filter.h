@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ready-made rule sets of an entry's quick filter. The entry dialog and
 // the command-line tool set an entry's filter fields through the same table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The buffered binary file through which every saved file is written and
 // read: integers little-endian of 1, 2 or 4 bytes, texts as a signed 16-bit

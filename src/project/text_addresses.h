@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Starting addresses collected from free text (the clipboard's): every new
 // web address in the text becomes an entry of the project.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/about_box.h"
 
 #include <QFrame>
@@ -5,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/licence_notice.h"
 #include "ui/app_icon.h"
 #include "ui/app_title.h"
 #include "ui/help_context.h"
@@ -18,8 +20,10 @@ TAboutB1::TAboutB1(QWidget* parent) : QDialog(parent), Id1_(new QLabel(this)), I
   Id1_->setWordWrap(true);
   Id1_->setTextFormat(Qt::RichText);
   Id1_->setText(QString("<p style='font-size:16pt'><b>%1</b></p><p>Version %2</p>"
-                        "<p>Copies web sites to your disk to read them off line.</p>")
-                    .arg(kAppTitle, QVL_VERSION));
+                        "<p>Copies web sites to your disk to read them off line.</p>"
+                        "<p>Free software under the GNU General Public License, version 3 or later "
+                        "(%3), with no warranty.</p>")
+                    .arg(kAppTitle, QVL_VERSION, kLicenceName));
   Id1_->setMinimumSize(289, 121);
   auto* bevel = new QFrame(this);
   bevel->setFrameShape(QFrame::HLine);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's icon, drawn so that it needs no image plugin: a globe above
 // an arrow into a tray, as in the installed scalable icon.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's title: the application name, the caption of its message
 // boxes and the start of the main window's caption.

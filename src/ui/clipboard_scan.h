@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Scan URLs from clipboard: every new web address in the clipboard's text
 // becomes an entry after the selected one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the crawl thread hands to the progress dialog's thread: display
 // updates, and calls that wait for the user's answer. Everything passes

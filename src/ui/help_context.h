@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Help contexts of the program's windows and menu items: F1 opens the topic
 // of the focused window's or the highlighted item's context.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The help topics, installed beside the program, shown in a help window of
 // the program's own; and the F1 key that opens the topic of the focused

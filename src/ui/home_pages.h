@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The publisher's two home pages, opened in the registered browser.
 #include "platform/browser.h"

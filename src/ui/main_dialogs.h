@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialogs the main window opens, as replaceable functions: the program
 // passes StandardDialogs(), tests pass scripted ones. A command whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything the desktop program asks or tells the user in a modal box goes
 // through one Prompter, so that tests can answer in place of a person.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts between the engine's fixed byte fields (UTF-8) and Qt's strings.
 #include <QString>

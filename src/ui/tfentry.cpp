@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tfentry.h"
 
 #include <QCheckBox>
@@ -8,15 +9,14 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "project/quick_filter.h"
-#include "ui/app_title.h"
 #include "ui/dialog_parts.h"
+#include "ui/field_checks.h"
 #include "ui/help_context.h"
 #include "ui/text_fields.h"
-#include "url/url.h"
+#include "url/address_check.h"
 
 namespace qvl::ui {
 
@@ -35,7 +35,7 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
       EdDec(TextEdit("EdDec")),
       ChEnabled(Named(new QCheckBox("Enabled"), "ChEnabled")),
       CBQuick(Named(new QComboBox, "CBQuick")),
-      UpDownLevels(Named(new QSpinBox, "UpDownLevels")),
+      UpDownLevels(NumberBox("UpDownLevels", 1, 99)),
       ChExternal(Named(new QCheckBox("Include external links"), "ChExternal")),
       ChSameDir(Named(new QCheckBox("Same Directory"), "ChSameDir")),
       CBImages(Named(new QCheckBox("Images"), "CBImages")),
@@ -54,14 +54,13 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
   setObjectName("TFEntry");
   for (int item = 0; item < kQuickFilterItems; ++item)
     CBQuick->addItem(QuickFilterName(static_cast<TQuickFilter>(item)));
-  UpDownLevels->setRange(1, 99);
   EdPass->setEchoMode(QLineEdit::Password);
   EdInclude->setToolTip("Masks separated by blanks, e.g. *.htm */docs/*");
   EdExclude->setToolTip(EdInclude->toolTip());
 
   auto* address = new QGroupBox("Starting Address");
   auto* addressForm = new QFormLayout(address);
-  addressForm->addRow("URL (http://)", EdURL);
+  addressForm->addRow("&URL (http:// or https://):", EdURL);
   addressForm->addRow("Description:", EdDec);
   addressForm->addRow(ChEnabled);
 
@@ -97,6 +96,7 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
   layout->addWidget(filters);
   layout->addWidget(credentials);
   layout->addWidget(buttons);
+  SetEnterButton(this, BOK);
   resize(358, 348);
 }
 
@@ -167,14 +167,12 @@ bool TFEntry::EditEntry(TEntry& work, const QString& title, int helpContext) {
 
 void TFEntry::BOKClick() {
   const QByteArray address = EdURL->text().trimmed().toUtf8();
-  if (IsWebAddress(address.constData())) {
-    accept();
+  // Checked as the crawl will read it, so that it cannot fail there later.
+  if (const char* problem = StartingAddressProblem(address.constData())) {
+    RefuseField(this, prompter_, EdURL, problem);
     return;
   }
-  prompter_.Message(this, kAppTitle,
-                    "Please enter a valid address: it starts with http:// or www. and names a server.",
-                    MessageIcon::Exclamation);
-  EdURL->setFocus();
+  if (FieldsFit(this, prompter_)) accept();
 }
 
 void TFEntry::CBQuickChange(int item) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The entry dialog: one starting address with its crawl rules and HTTP
 // credentials. It edits a work entry that it writes only on OK.
@@ -11,9 +12,10 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 
 namespace qvl::ui {
+
+class RangeBox;
 
 class TFEntry : public QDialog {
   Q_OBJECT
@@ -29,8 +31,8 @@ class TFEntry : public QDialog {
   bool EditEntry(TEntry& work, const QString& title, int helpContext);
 
  public Q_SLOTS:
-  // Closes with OK only for a valid address; otherwise says so and puts the
-  // focus back on the address.
+  // Closes with OK only for an address the crawl can fetch and fields that
+  // fit the entry; otherwise says which field and why, and focuses it.
   void BOKClick();
   void CBQuickChange(int item);
 
@@ -43,7 +45,7 @@ class TFEntry : public QDialog {
   QLineEdit* EdDec;
   QCheckBox* ChEnabled;
   QComboBox* CBQuick;
-  QSpinBox* UpDownLevels;
+  RangeBox* UpDownLevels;
   QCheckBox* ChExternal;
   QCheckBox* ChSameDir;
   QCheckBox* CBImages;

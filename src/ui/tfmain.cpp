@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tfmain.h"
 
 #include <QCloseEvent>
@@ -94,8 +95,9 @@ void TFMain::ReopenLastProject() {
   // A project deleted since the last run is forgotten without a word.
   if (prefs_.LastProject[0] == '\0' || !QFileInfo(QFile::decodeName(prefs_.LastProject)).isFile()) return;
   if (!document_->SetFileName(prefs_.LastProject)) return;
-  // A file that is no project must not be overwritten by the next Save.
-  if (document_->LoadCurrent() == 0) ForgetFileName();
+  // A failed load says why and leaves the window untitled, so that Save
+  // cannot write over the file.
+  static_cast<void>(document_->LoadCurrent());
   UpdateCaption();
   RefillList();
 }
@@ -108,14 +110,15 @@ void TFMain::closeEvent(QCloseEvent* event) {
   }
 }
 
-void TFMain::ForgetFileName() {
-  static_cast<void>(prompts_->TakeLoadFailure());
-  // The empty name always fits.
-  static_cast<void>(document_->SetFileName(""));
+void TFMain::UpdateCaption() {
+  // "[*]" is where the desktop shows its unsaved-changes mark.
+  setWindowTitle(QString::fromLocal8Bit(document_->Caption(kAppTitle).c_str()) + "[*]");
+  setWindowModified(document_->Modified());
 }
 
-void TFMain::UpdateCaption() {
-  setWindowTitle(QString::fromLocal8Bit(document_->Caption(kAppTitle).c_str()));
+void TFMain::MarkModified() {
+  document_->SetModified();
+  UpdateCaption();
 }
 
 void TFMain::FillDescription() { LBDesc->setText(DescriptionPanelText(document_->Project())); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the open project as a list of entries under a
 // description panel, with every command in the menus, the toolbar and the
@@ -56,7 +57,10 @@ class TFMain : public QMainWindow {
   void InsertListItem(int index);
   // Selects and focuses item index and gives the list the focus.
   void SelectItem(int index);
+  // The caption, with the desktop's mark of unsaved changes.
   void UpdateCaption();
+  // An edit of the user's: the modified flag and its mark in the caption.
+  void MarkModified();
   // The message routine: the program's title as caption, an OK button.
   void ShowMessage(const QString& text, MessageIcon icon);
 
@@ -114,8 +118,6 @@ class TFMain : public QMainWindow {
   void FirstActivation();
   void FormActivate();
   void ReopenLastProject();
-  // After a failed load: untitled, so that Save asks for a name.
-  void ForgetFileName();
   void CreateActions();
   void CreateMenus();
   void CreateToolbar();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tfoption.h"
 
 #include <QCheckBox>
@@ -8,13 +9,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "net/tls_socket_io.h"
-#include "ui/app_title.h"
 #include "ui/dialog_parts.h"
+#include "ui/field_checks.h"
 #include "ui/help_context.h"
 #include "ui/text_fields.h"
 
@@ -54,7 +54,10 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
       Button5(Named(new QPushButton("&Cancel"), "Button5")) {
   setObjectName("TFOption");
   EdPass->setEchoMode(QLineEdit::Password);
-  EdCaFile->setMaxLength(static_cast<int>(sizeof TPreferences{}.CaFile) - 1);
+  EdCaFile->setProperty("qvlMaxBytes", static_cast<int>(sizeof TPreferences{}.CaFile) - 1);
+  // Named in a refusal; neither has a label of its own.
+  EdWebBrowser->setAccessibleName("Web Browser");
+  EdCaFile->setAccessibleName("Trusted CA file");
   // Small browse buttons leave the paths their room.
   for (QPushButton* browse : {BGetBrowser, BCaFile}) {
     browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance(">>") + 24);
@@ -114,6 +117,7 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
   layout->addWidget(buttons);
+  SetEnterButton(this, Button4);
   resize(349, 237);
 }
 
@@ -166,26 +170,21 @@ bool TFOption::EditPreferences(TPreferences& prefs, int helpContext) {
 }
 
 void TFOption::Button4Click() {
-  auto refuse = [this](int tab, QWidget* field, const char* text) {
-    prompter_.Message(this, kAppTitle, text, MessageIcon::Exclamation);
-    tabs_->setCurrentIndex(tab);
-    field->setFocus();
-  };
-  if (UpDownTimeOut->value() % kTimeOutStep != 0) {
-    return refuse(1, UpDownTimeOut, "Timeout (seconds) must be 5 to 120 in steps of 5.");
-  }
+  auto refuse = [this](QWidget* field, const char* text) { RefuseField(this, prompter_, field, text); };
+  if (!FieldsFit(this, prompter_)) return;
+  if (UpDownTimeOut->value() % kTimeOutStep != 0) return refuse(UpDownTimeOut, "use 5 to 120 in steps of 5.");
   if (CBProxy->isChecked() && EdProxyPort->value() < 1) {
-    return refuse(2, EdProxyPort, "Proxy Port must be from 1 to 65535 when the proxy is used.");
+    return refuse(EdProxyPort, "a proxy in use needs a port from 1 to 65535.");
   }
   if (CBProxy->isChecked() && EdProxyAdd->text().trimmed().isEmpty()) {
-    return refuse(2, EdProxyAdd, "Proxy Address must name the proxy server when the proxy is used.");
+    return refuse(EdProxyAdd, "name the proxy server when the proxy is used.");
   }
   const QByteArray caFile = CaFilePath().toUtf8();
   if (!caFile.isEmpty() && !IsUsableCaFile(caFile.constData())) {
-    return refuse(2, EdCaFile, "Trusted CA file must be a readable file of PEM certificates.");
+    return refuse(EdCaFile, "this must be a readable file of PEM certificates.");
   }
   if (caFile.size() >= static_cast<qsizetype>(sizeof TPreferences{}.CaFile)) {
-    return refuse(2, EdCaFile, "Trusted CA file: the full path is too long for the preferences.");
+    return refuse(EdCaFile, "the full path is too long for the preferences.");
   }
   accept();
 }

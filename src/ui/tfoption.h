@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's preferences: the browser, the free disk floor and file
 // size limit, the connection limits, the proxy and the default HTTP credentials.
@@ -9,10 +10,11 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 
 namespace qvl::ui {
+
+class RangeBox;
 
 class TFOption : public QDialog {
   Q_OBJECT
@@ -42,16 +44,16 @@ class TFOption : public QDialog {
   QLineEdit* EdWebBrowser;
   QPushButton* BGetBrowser;
   QPushButton* BDetect;
-  QSpinBox* EdMinDisk;
-  QSpinBox* EdMaxFileMb;
+  RangeBox* EdMinDisk;
+  RangeBox* EdMaxFileMb;
   QCheckBox* CBAbout;
-  QSpinBox* UpDownCnx;
-  QSpinBox* UpDownPerHost;
-  QSpinBox* UpDownTimeOut;
-  QSpinBox* UpDownMaxRe;
+  RangeBox* UpDownCnx;
+  RangeBox* UpDownPerHost;
+  RangeBox* UpDownTimeOut;
+  RangeBox* UpDownMaxRe;
   QCheckBox* CBProxy;
   QLineEdit* EdProxyAdd;
-  QSpinBox* EdProxyPort;
+  RangeBox* EdProxyPort;
   QLineEdit* EdUser;
   QLineEdit* EdPass;
   QLineEdit* EdCaFile;

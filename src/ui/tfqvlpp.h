@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The download progress dialog: modal, it runs one crawl on a thread of its
 // own once it is first shown, shows a row per connection, the times, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The processing dialog: a small modal window captioned for a job without
 // network work (the removal of unused files), which it runs once shown and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Percent-escapes between web addresses and the names of stored files: a
 // file is named after its address decoded once, and a stored page reaches it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Web addresses are plain zero-terminated 8-bit strings kept as found (no
 // percent-decoding). These functions take them apart, put them together,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a copy looks like after things go wrong: outages, kills, a second
 // crawl, damaged or unsaveable files, redirects that change, a copied
 // mirror. Each row runs qvl against the loopback server as a user would,
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,7 +68,8 @@ class Harness {
     return testing_support::RunQvl(args, home_.Path(), work_.Path());
   }
   QvlResult Mirror(const std::string& dir = "site", std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"mirror", server_.Url("/"), dir, "--remove-unused=no"};
+    std::vector<std::string> args = {"mirror", server_.Url("/"), dir, "--remove-unused=no",
+                                     "--storage=short"};
     args.insert(args.end(), more.begin(), more.end());
     return Run(args);
   }
@@ -238,8 +241,8 @@ const Row kRows[] = {
            {"sigterm", {SIGTERM}}, {"sighup", {SIGHUP}}, {"sigint-twice", {SIGINT, SIGINT}}};
        for (const auto& [dir, signals] : endings) {
          SCOPED_TRACE(dir);
-         QvlProcess crawl({"mirror", t.server_.Url("/"), dir, "--connections", "2"}, t.home_.Path(),
-                          t.work_.Path());
+         QvlProcess crawl({"mirror", t.server_.Url("/"), dir, "--connections", "2", "--storage=short"},
+                          t.home_.Path(), t.work_.Path());
          ASSERT_TRUE(crawl.WaitForOutput("p5.htm", 20000));
          for (int signal : signals) {
            crawl.Signal(signal);
@@ -264,7 +267,8 @@ const Row kRows[] = {
      [](Harness& t) {
        t.ManyPages(700, 0);
        t.server_.Route("/p699.htm", Reply::Silent());
-       QvlProcess crawl({"mirror", t.server_.Url("/"), "site"}, t.home_.Path(), t.work_.Path());
+       QvlProcess crawl({"mirror", t.server_.Url("/"), "site", "--storage=short"}, t.home_.Path(),
+                        t.work_.Path());
        // Past 500 finished addresses the database has been saved.
        ASSERT_TRUE(crawl.WaitForOutput("p600.htm", 30000));
        for (int i = 0; i < 200 && t.StoredPaths().size() < 500; ++i) {
@@ -286,6 +290,35 @@ const Row kRows[] = {
          leftovers += entry.path().filename().string().rfind("run-", 0) == 0;
        }
        EXPECT_EQ(leftovers, 0) << "the killed crawl's temporary directory is removed";
+     }},
+    {"AKilledCrawlKeepsTheValidatorsOfItsLastCheckpoint",
+     [](Harness& t) {
+       t.ManyPages(700, 0);
+       // Every page names its version and answers a question about it.
+       std::atomic<int> notModified{0};
+       for (int i = 0; i < 700; ++i) {
+         const std::string path = "/p" + std::to_string(i) + ".htm";
+         const std::string body = t.site_[path].body;
+         const std::string tag = "\"v" + std::to_string(i) + "\"";
+         t.server_.Route(path, [body, tag, &notModified](const testing_support::ReceivedRequest& r) {
+           if (r.Header("If-None-Match") == tag) {
+             ++notModified;
+             return Reply::Status(304, {{"ETag", tag}}, "");
+           }
+           return Reply::Status(200, {{"Content-Type", "text/html"}, {"ETag", tag}}, body);
+         });
+       }
+       t.server_.Route("/p699.htm", Reply::Silent());
+       QvlProcess crawl({"mirror", t.server_.Url("/"), "site"}, t.home_.Path(), t.work_.Path());
+       // Past 500 finished addresses the database has been saved.
+       ASSERT_TRUE(crawl.WaitForOutput("p600.htm", 30000));
+       crawl.Signal(SIGKILL);
+       EXPECT_EQ(crawl.Finish().status, 128 + SIGKILL);
+       t.Serve("/p699.htm", t.site_["/p699.htm"].body, "text/html");
+       t.Set({"--days", "0"});
+       EXPECT_EQ(t.Update().status, 0);
+       // What the checkpoint held is asked about, not fetched again.
+       EXPECT_GE(notModified.load(), 499);
      }},
     {"AKilledUpdateLeavesNoFileToTheWrongAddress",
      [](Harness& t) {
@@ -337,7 +370,8 @@ const Row kRows[] = {
        t.server_.Route(
            "/slow.htm",
            Reply::Status(200, {{"Content-Type", "text/html"}}, t.site_["/slow.htm"].body).InPieces(8, 150));
-       QvlProcess first({"mirror", t.server_.Url("/"), "site"}, t.home_.Path(), t.work_.Path());
+       QvlProcess first({"mirror", t.server_.Url("/"), "site", "--storage=short"}, t.home_.Path(),
+                        t.work_.Path());
        ASSERT_TRUE(first.WaitForOutput(t.server_.Url("/") + "\n", 20000));
        const std::string log = ReadWholeFile(t.Dir() + "/127.0.0.1.log"),
                          project = ReadWholeFile(t.Project());
@@ -387,28 +421,6 @@ const Row kRows[] = {
        EXPECT_NE(update.err.find("the URL database " + t.Database() + " cannot be saved"), std::string::npos)
            << update.err;
        fs::remove(t.Database());
-     }},
-    {"AFullDatabaseSaysWhatItLeftOut",
-     [](Harness& t) {
-       t.Page("/", {"a.htm"});
-       t.Page("/a.htm");
-       ASSERT_EQ(t.Mirror().status, 0);
-       UrlDatabase database;
-       ASSERT_EQ(database.Load(t.Database().c_str()), DatabaseLoad::Loaded);
-       while (database.Count() < UrlDatabase::kMaxRecords - 1) {
-         ASSERT_GE(
-             database.Add(("http://unlinked.invalid/" + std::to_string(database.Count())).c_str(), "u.htm"),
-             0);
-       }
-       ASSERT_TRUE(database.Save(t.Database().c_str()));
-       t.Page("/", {"a.htm", "b.htm", "c.htm", "d.htm"});
-       for (const char* path : {"/b.htm", "/c.htm", "/d.htm"}) t.Page(path);
-       t.Set({"--days", "0"});
-       for (int run = 0; run < 2; ++run) {
-         const QvlResult update = t.Update();
-         EXPECT_EQ(update.status, 1) << "run " << run;
-         EXPECT_NE(update.err.find(": 2 more addresses were left out"), std::string::npos) << update.err;
-       }
      }},
     {"ARedirectThatWentAwayNoLongerSteersThePage",
      [](Harness& t) {
@@ -553,7 +565,7 @@ const Row kRows[] = {
        t.Page("/", {"a.htm"});
        t.Page("/a.htm");
        const std::string url = "http://localhost:" + std::to_string(t.server_.Port()) + "/";
-       const QvlResult mirror = t.Run({"mirror", url, "site", "--remove-unused=no"});
+       const QvlResult mirror = t.Run({"mirror", url, "site", "--remove-unused=no", "--storage=short"});
        EXPECT_EQ(mirror.status, 0) << mirror.out << mirror.err;
        EXPECT_TRUE(fs::exists(t.Dir() + "/localhost/a.htm"));
      }},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view on a real terminal: redrawn in place at every size, each
 // line within the width, no number cut, and the failures listed at the end.
 #include <gtest/gtest.h>

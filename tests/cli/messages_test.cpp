@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What qvl says when something outside the site fails: each message names
 // the culprit and the exit status tells usage from a failure.
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -131,6 +132,7 @@ TEST_F(QvlCommands, BadUsageNamesTheFaultAndLeavesTheFileAsItWas) {
       {{"frobnicate"}, "frobnicate"},
       {{"update", "empty.QVL"}, "empty.QVL"},
       {{"mirror", "http://127.0.0.1:9/", "fresh", "--levels", "0"}, "--levels"},
+      {{"mirror", "http://127.0.0.1:9/", "fresh", "--storage", "flat"}, "--storage"},
   };
   for (const auto& c : cases) {
     const QvlResult result = Run(c.args);
@@ -198,7 +200,9 @@ TEST_F(QvlCommands, HelpForEveryCommand) {
       EXPECT_NE(result.out.find("Usage: qvl"), std::string::npos) << command << " " << help;
     }
   }
-  EXPECT_EQ(Run({"--version"}).status, 0);
+  const QvlResult version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("GNU GPL version 3 or later"), std::string::npos) << version.out;
   EXPECT_EQ(Run({}).status, 2);
 }
 

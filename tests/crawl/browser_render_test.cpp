@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy as a user sees it: headless Chromium renders every page of the
 // fixture's cases from the loopback server and from the stored copy (file://,
 // without a network); the two pictures must match and the copy must ask the

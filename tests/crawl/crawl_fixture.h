@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A project, preferences and scratch directories for crawling a local test
 // server through the fake host. Configuration and cache directories point

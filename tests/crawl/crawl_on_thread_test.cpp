@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole crawls run on a second thread, as the desktop program runs them,
 // with the first thread acting as the front end: it steers the crawl through
 // the control, answers the blocking calls and reads its own document while

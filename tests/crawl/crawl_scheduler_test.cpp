@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole crawls against the scriptable test server, through the fake host.
 #include "crawl/crawl_scheduler.h"
 
@@ -610,9 +611,16 @@ TEST_F(SlowSiteTest, LowDiskStopsTheCrawlWithoutTheRemovalQuestion) {
   EXPECT_LE(summary.finished, 3);
   EXPECT_GE(summary.finished, 1);
   EXPECT_TRUE(host.questions.empty());
-  EXPECT_EQ(host.messages.size(), 1u);
+  ASSERT_EQ(host.messages.size(), 1u);
   // robots.txt, then at most the three addresses started.
   EXPECT_LE(server_.RequestCount(), 4u);
+  // The index page and its ten links: what was not fetched is counted and said.
+  EXPECT_FALSE(summary.reachedEveryAddress);
+  EXPECT_EQ(summary.notFetched, 11 - summary.finished);
+  EXPECT_NE(host.messages[0].find(std::to_string(summary.notFetched) +
+                                  " addresses the entries admit were not fetched: the disk's free space"),
+            std::string::npos)
+      << host.messages[0];
 }
 
 }  // namespace

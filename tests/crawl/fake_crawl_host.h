@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scripted crawl host: records what the crawl shows and asks, answers
 // questions as told, and runs a hook at every pass (to cancel or to change

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small generated site served by nginx, mirrored in every storage mode.
 #include <gtest/gtest.h>
 
@@ -221,6 +222,57 @@ TEST_F(MirrorTest, AnUpdateFollowsTheLinksOfUnchangedPagesAndRescansWhatChanged)
   EXPECT_EQ(fewerLevels.outcomes.count(nginx.Url("/p3.htm")), 0u);
   EXPECT_EQ(fewerLevels.outcomes.count(nginx.Url("/p4.htm")), 0u);
   EXPECT_EQ(fewerLevels.outcomes[nginx.Url("/p2.htm")], AddressOutcome::NotModified);
+}
+
+// More addresses than the first form of the database holds, and more than
+// a crawl once queued before it stopped following links: every one is
+// stored, the database comes back whole, and an unchanged copy is only
+// asked about.
+TEST_F(MirrorTest, ASiteOfTwentyThousandPagesIsCopiedWhole) {
+  ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
+  constexpr int kDirectories = 100;
+  constexpr int kPagesEach = 200;
+  std::string index = "<title>Big</title>";
+  for (int d = 0; d < kDirectories; ++d) {
+    const std::string dir = "d" + std::to_string(d);
+    index += "<a href=\"" + dir + "/index.htm\">d</a>";
+    std::string list;
+    for (int p = 0; p < kPagesEach; ++p) {
+      const std::string name = "p" + std::to_string(p) + ".htm";
+      list += "<a href=\"" + name + "\">p</a>";
+      scratch_.Write("www/" + dir + "/" + name, "<a href=\"index.htm\">up</a>");
+    }
+    scratch_.Write("www/" + dir + "/index.htm", list);
+  }
+  scratch_.Write("www/index.htm", index);
+  NginxSiteServer nginx(scratch_ / "www", scratch_ / "nginx");
+  ASSERT_TRUE(nginx.Running());
+  AddEntry(nginx.Url("/index.htm"), 99);
+  project_->StorageMode = TStorageMode::smLong;
+  project_->DaysUpdate = 0;
+  prefs_.MaxConnections = 7;
+  constexpr int kAddresses = 1 + kDirectories * (1 + kPagesEach);
+
+  const CrawlSummary first = Crawl(true);
+  EXPECT_EQ(first.finished, kAddresses);
+  EXPECT_EQ(first.succeeded, kAddresses);
+  EXPECT_TRUE(first.reachedEveryAddress);
+  UrlDatabase database;
+  ASSERT_TRUE(LoadDatabase(database));
+  ASSERT_EQ(database.Count(), kAddresses);
+  for (int i = 0; i < database.Count(); ++i) {
+    ASSERT_EQ(database.Get(i).state, UrlState::Stored) << database.Get(i).Url();
+  }
+  EXPECT_TRUE(fs::is_regular_file(fs::path(base_) / "127.0.0.1/d99/p199.htm"));
+
+  OutcomeHost update;
+  const CrawlSummary again = Crawl(false, &update);
+  EXPECT_EQ(again.succeeded, kAddresses);
+  EXPECT_TRUE(again.reachedEveryAddress);
+  ASSERT_EQ(update.outcomes.size(), static_cast<std::size_t>(kAddresses));
+  int fetched = 0;
+  for (const auto& [address, outcome] : update.outcomes) fetched += outcome == AddressOutcome::Fetched;
+  EXPECT_EQ(fetched, 0);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole crawls of a small site written to show how links and names go wrong
 // off line: each row is a piece of markup, the request it must make, and the
 // file its stored link must lead a browser to, in every storage mode and

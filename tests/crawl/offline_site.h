@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fixture site of copies that must read correctly off line: its files
 // under offline_site/, and its table of cases, offline_site/CASES.

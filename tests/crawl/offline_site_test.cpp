@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixture site mirrored in every storage mode and updated: each case's
 // file is stored and linked, every local link of the copy resolves, nothing
 // fetched is left pointing at the web, and an update rewrites nothing.
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "crawl_fixture.h"
 #include "support/nginx_site_server.h"
@@ -145,6 +147,35 @@ TEST_F(OfflineSiteTest, WhatTheServerDeclaresAStylesheetIsScannedAsOne) {
   // Read as a page, the comment's link would have been rewritten.
   EXPECT_NE(stored.find("<a href=\"no.htm\">"), std::string::npos) << stored;
   for (const auto& request : server.Requests()) EXPECT_NE(request.path, "/no.htm");
+}
+
+// Scripts that build markup in strings, and comments holding old markup,
+// make up no address: the server is asked only for what the page links to.
+TEST_F(OfflineSiteTest, NoAddressIsMadeUpFromScriptText) {
+  TestHttpServer server;
+  const std::string script =
+      "<script>var x = 'a'; document.write('<a href=\"' + x + '\">' + '<img src=\"${f}.png\">');"
+      "if (a<b) location = \"/faq/\" + base + \"\";</script>";
+  const std::string page =
+      "<html><head>" + script +
+      "<script type=\"application/json\">{\"h\":\"<a href=\\\"j.htm\\\">\"}</script>"
+      "<script src=\"s.js\"></script></head><body><!-- <a href=\"old.htm\"> -->"
+      "<textarea><img src=\"t.png\"></textarea><a href=\"real.htm\">real</a></body></html>";
+  server.Route("/index.htm", Reply::Html(page));
+  server.Route("/real.htm", Reply::Html("<p>real</p>"));
+  server.Route("/s.js", Reply::Status(200, {{"Content-Type", "application/javascript"}}, "var s;"));
+  AddEntry(server.Url("/index.htm"), 3).Java = 1;
+  project_->StorageMode = TStorageMode::smLong;
+  Crawl(true);
+
+  std::set<std::string> asked;
+  for (const auto& request : server.Requests()) asked.insert(request.path);
+  // robots.txt is asked first, as of every site.
+  EXPECT_EQ(asked, (std::set<std::string>{"/index.htm", "/real.htm", "/robots.txt", "/s.js"}));
+  // The scripts reach the copy byte for byte.
+  const std::string stored = ReadWholeFile(StoredPathOn(server.Url("/index.htm")));
+  EXPECT_NE(stored.find(script), std::string::npos) << stored;
+  EXPECT_NE(stored.find("<!-- <a href=\"old.htm\"> -->"), std::string::npos) << stored;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One slot's steps without a network: a stored copy that is still fresh is
 // scanned again from disk.
 #include "crawl/page_pipeline.h"
@@ -75,11 +76,11 @@ TEST_F(PipelineTest, FreshPageIsRescannedAndItsLinksQueued) {
   EXPECT_EQ(changes_.entries[0].description, "T");
 }
 
-TEST_F(PipelineTest, PagesPastTheQueuedLimitAreStoredWithWebLinks) {
-  const std::string page = RescanWithQueued(static_cast<int>(kQueuedLinkLimit));
-  EXPECT_NE(page.find("href=\"http://h.example/b.htm\">"), std::string::npos) << page;
-  EXPECT_EQ(page.find("OLDREF"), std::string::npos);
-  EXPECT_EQ(queued_, 0u);
+// However many addresses a crawl has queued, a page's links are followed.
+TEST_F(PipelineTest, LinksAreFollowedWhateverTheCrawlHasQueued) {
+  const std::string page = RescanWithQueued(1000000);
+  EXPECT_NE(page.find("href=\"b.htm\" OLDREF=\"b.htm\""), std::string::npos) << page;
+  EXPECT_EQ(queued_, 1u);
 }
 
 TEST_F(PipelineTest, CancelledScanKeepsTheStoredCopy) {

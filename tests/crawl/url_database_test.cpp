@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/url_database.h"
 
 #include <gtest/gtest.h>
@@ -280,13 +281,68 @@ TEST(UrlDatabaseFind, IndexesGiveTheResultsOfInOrderScans) {
   }
 }
 
-TEST(UrlDatabase, RefusesRecordsBeyondTheListLimit) {
+// The largest database of the first form, then one record more: the first
+// is written as earlier versions wrote it, the second differs only in its
+// count field, and both come back whole.
+TEST(UrlDatabaseFile, LargeDatabasesTakeTheExtendedCountOnly) {
   UrlDatabase db;
-  for (int i = 0; i < UrlDatabase::kMaxRecords; ++i) {
-    ASSERT_EQ(db.Add(("http://h/" + std::to_string(i)).c_str(), "n"), i);
+  for (int i = 0; i < UrlDatabase::kOldFormRecords; ++i) {
+    ASSERT_EQ(db.Add(("http://h/" + std::to_string(i)).c_str(), ("n" + std::to_string(i)).c_str()), i);
   }
-  EXPECT_EQ(db.Add("http://h/one-more", "n"), -1);
-  EXPECT_EQ(db.Find("http://h/one-more"), -1);
+  const std::string oldForm = TempPath("old.b1");
+  ASSERT_TRUE(db.Save(oldForm.c_str()));
+  const std::string before = ReadAll(oldForm);
+  ASSERT_EQ(before.substr(0, 19), kMagic + std::string("\xFC\x3F", 2));
+
+  ASSERT_EQ(db.Add("http://h/one-more", "m.htm"), UrlDatabase::kOldFormRecords);
+  const std::string extended = TempPath("extended.b1");
+  ASSERT_TRUE(db.Save(extended.c_str()));
+  const std::string after = ReadAll(extended);
+  const std::string head = kMagic + std::string("\xFF\xFF\xFD\x3F\x00\x00", 6);
+  ASSERT_EQ(after.substr(0, head.size()), head);
+  EXPECT_EQ(after.substr(head.size(), before.size() - 19), before.substr(19));
+
+  UrlDatabase loaded;
+  ASSERT_EQ(loaded.Load(extended.c_str()), DatabaseLoad::Loaded);
+  ASSERT_EQ(loaded.Count(), UrlDatabase::kOldFormRecords + 1);
+  EXPECT_EQ(loaded.Get(UrlDatabase::kOldFormRecords).Url(), "http://h/one-more");
+  EXPECT_EQ(loaded.Find("http://h/16379"), 16379);
+
+  // Cut anywhere, in the header, in a record or at a record's end: damaged.
+  std::vector<std::size_t> cuts;
+  for (std::size_t at = 0; at < 64; ++at) cuts.push_back(at);
+  for (std::size_t at = 64; at < after.size(); at += 7919) cuts.push_back(at);
+  for (std::size_t at = after.size() - 64; at < after.size(); ++at) cuts.push_back(at);
+  const std::string cut = TempPath("cut.b1");
+  for (const std::size_t at : cuts) {
+    WriteAll(cut, after.substr(0, at));
+    UrlDatabase refused;
+    const DatabaseLoad result = refused.Load(cut.c_str());
+    EXPECT_NE(result, DatabaseLoad::Loaded) << "cut at " << at;
+    EXPECT_EQ(refused.Count(), 0) << "cut at " << at;
+  }
+}
+
+// The extended count only ever holds what the first form cannot; the
+// marker with a small count, or a negative count, is no file of ours.
+TEST(UrlDatabaseFile, CountsThisProgramNeverWritesAreDamaged) {
+  const struct Case {
+    const char* name;
+    std::string count;
+  } cases[] = {
+      {"negative", std::string("\xFE\xFF", 2)},
+      {"above the first form", std::string("\xFD\x3F", 2)},
+      {"extended but small", std::string("\xFF\xFF\x00\x00\x00\x00", 6)},
+      {"extended at the first form's limit", std::string("\xFF\xFF\xFC\x3F\x00\x00", 6)},
+      {"extended beyond any int", std::string("\xFF\xFF\xFF\xFF\xFF\xFF", 6)},
+      {"extended count cut", std::string("\xFF\xFF\xFD\x3F", 4)},
+  };
+  const std::string path = TempPath("count.b1");
+  for (const Case& c : cases) {
+    WriteAll(path, kMagic + c.count);
+    UrlDatabase db;
+    EXPECT_EQ(db.Load(path.c_str()), DatabaseLoad::Damaged) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A body as it may arrive: the first byte picks the framing (chunked or
 // not) and the content coding (none, gzip, deflate) and the size of the
 // pieces it comes in; the rest is the body. Decoding must stay within the

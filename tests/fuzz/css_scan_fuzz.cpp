@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scans an arbitrary stylesheet in pieces of every size: the result does not
 // depend on where the pieces break, a stylesheet whose links all stay comes
 // out byte for byte, and scanning the stored copy again changes nothing.

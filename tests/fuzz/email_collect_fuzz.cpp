@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // E-mail collection over arbitrary page text: every address kept must be
 // valid, held once, and the set must stay in byte order.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host cache loader on arbitrary file contents: it must never read out
 // of bounds, must keep its limits, and what it loads must save and load
 // back unchanged.

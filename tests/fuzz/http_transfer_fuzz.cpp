@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole transfer fed by a fake socket: the input says what arrives and
 // where reads are split, including would-block pauses, and where each
 // connection ends. The transfer must finish (no hang) without faults.

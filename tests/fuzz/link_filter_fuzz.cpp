@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mask matching and the entry rules over arbitrary masks, lists and
 // addresses. Input: a selector byte, then NUL-separated texts. Run with a
 // time-out: a mask match must stay within text length times mask length.

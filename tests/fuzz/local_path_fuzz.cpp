@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Local names and paths from arbitrary addresses and stored names always lie
 // under the base directory and hold no empty, "." or ".." component.
 #include <cstdint>

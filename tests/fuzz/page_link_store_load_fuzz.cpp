@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page-links loader on arbitrary file contents: it must never read out
 // of bounds, and what it loads must save and load back whole.
 #include <cstdint>

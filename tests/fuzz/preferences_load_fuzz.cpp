@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LoadPreferences on arbitrary bytes must not crash, and a file that loads
 // must come back the same after a save and a reload.
 #include <stdlib.h>

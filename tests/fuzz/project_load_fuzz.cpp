@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads arbitrary bytes as a project file. Whatever loads is whole and in
 // range, and saves and loads back to the same project, field by field.
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target's entry point over every file of the given folders,
 // so that seed corpora and once-crashing inputs are replayed by every test run.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scans an arbitrary page with every link fetched, then checks that a page
 // whose tags carry no attribute values and whose STYLE elements name no file
 // comes out byte for byte as it went in, and that a stored copy settles:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scratch file for loader fuzz targets: the loaders read from a path, so
 // each input is written to one file made per process.
 #pragma once

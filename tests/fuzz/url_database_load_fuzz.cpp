@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The URL database loader on arbitrary bytes: no crash; a file that loads
 // was whole (every record it claims was there, and no piece of a file is
 // taken for all of it) and in range, and saves back to a file that loads to

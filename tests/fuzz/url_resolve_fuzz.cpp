@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resolves an arbitrary link against an arbitrary base: the input's first
 // line is the base, the rest the link.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splits arbitrary text as an address, in both families of splitting, and
 // joins the general pieces again.
 #include <cstdint>

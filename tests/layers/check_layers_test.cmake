@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the include-layer check over small scratch trees: each case adds one
 # file to a clean tree and says whether the check must pass or name it.
 #   cmake -DCHECKER=<check_layers.cmake> -DWORK_DIR=<scratch> -P check_layers_test.cmake

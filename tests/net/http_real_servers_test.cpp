@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transfer against real peers: nginx as the web server and tinyproxy as
 // the proxy, both on loopback ports of their own.
 #include <gtest/gtest.h>

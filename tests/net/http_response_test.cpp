@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/http_response.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -98,9 +100,12 @@ struct Fixture {
     context.transfer = &request;
     context.progress = &progress;
     context.startMethod = request.method;
+    BindCredentials(context, request.url);
     ComposeRequest(request, nullptr, context.text, context.connectHost, context.connectPort);
   }
-  ResponseAction Handle(const std::string& header) { return HandleResponse(context, header.c_str()); }
+  ResponseAction Handle(const std::string& header) {
+    return HandleResponse(context, header.data(), static_cast<int>(header.size()));
+  }
   std::string RequestLine() const { return context.text.substr(0, context.text.find("\r\n")); }
   bool SendsCredentials() const {
     return context.text.find("\r\nAuthorization: Basic ") != std::string::npos;
@@ -150,14 +155,15 @@ TEST(HandleResponse, StatusTable) {
 TEST(HandleResponse, AcceptedResponseSetsLengthAndKind) {
   struct Case {
     const char* header;
-    int expected;
+    std::int64_t expected;
     int notHtml;
   } cases[] = {
       {"HTTP/1.0 200 OK\r\nContent-Length: 1234\r\n\r\n", 1234, 1},
       {"HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n", -1, 0},
       {"HTTP/1.0 200 OK\r\nContent-Type: TEXT/HTML\r\n\r\n", -1, 0},
       {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n", -1, 1},
-      {"HTTP/1.0 200 OK\r\nContent-Length: 1234567890\r\n\r\n", 123456789, 1},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 1234567890\r\n\r\n", 1234567890, 1},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 5000000000\r\n\r\n", 5000000000, 1},
       {"HTTP/1.0 200 OK\nContent-Length: 5\nContent-Type: text/html\n\n", 5, 0},
       {"HTTP/1.0 200 OK\r\nContent-Length : 5\r\n\r\n", -1, 1},
       {"HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n", -1, 1},
@@ -297,6 +303,25 @@ TEST(HandleResponse, CredentialsAreNotSentBeforeA401OrAfterLeavingTheHost) {
   EXPECT_FALSE(f.SendsCredentials());
   ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: http://h/d\r\n\r\n"), ResponseAction::Reissue);
   EXPECT_TRUE(f.SendsCredentials()) << "back on the host that asked";
+}
+
+TEST(HandleResponse, A401ElsewhereGetsNoCredentials) {
+  const char* const elsewhere[] = {"http://elsewhere/x", "http://h:8080/x", "https://h/x", "http://user@h/x"};
+  for (const char* location : elsewhere) {
+    Fixture f("http://h/public", "user", "secret");
+    ASSERT_EQ(f.Handle(std::string("HTTP/1.0 302 Found\r\nLocation: ") + location + "\r\n\r\n"),
+              ResponseAction::Reissue)
+        << location;
+    EXPECT_EQ(f.Handle("HTTP/1.0 401 No\r\n\r\n"), ResponseAction::Fail) << location;
+    EXPECT_EQ(f.context.error, teCredentialsWithheld) << location;
+    EXPECT_FALSE(f.SendsCredentials()) << location;
+  }
+  Fixture secure("https://h/a", "user", "secret");
+  ASSERT_EQ(secure.Handle("HTTP/1.0 302 Found\r\nLocation: http://h/b\r\n\r\n"), ResponseAction::Reissue);
+  EXPECT_EQ(secure.Handle("HTTP/1.0 401 No\r\n\r\n"), ResponseAction::Fail);
+  char text[100];
+  DescribeWithheldCredentials(secure.context, text, sizeof text);
+  EXPECT_STREQ(text, "credentials withheld from h:80 over plain http");
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/http_transfer.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "net/host_cache.h"
 #include "platform/date_stamp.h"
 #include "platform/file_dates.h"
+#include "support/compressed.h"
 #include "support/scoped_env.h"
 #include "support/test_http_server.h"
 #include "support/transfer_harness.h"
@@ -74,15 +77,104 @@ TEST_F(TransferTest, BodyLengths) {
   }
 }
 
-TEST_F(TransferTest, ReceivedCountOfAnEndlessBodyStopsAtTheTop) {
-  // As if more than 2 GB had already come without a length.
+TEST_F(TransferTest, BodyLengthsPast32Bits) {
+  // As if almost all of a 5 GB body had already come.
+  progress.callback = [](ProgressEvent& p) {
+    if (p.status == psReceiving && p.received == 0) p.received = p.expected - 13;
+  };
+  server.Route("/huge",
+               Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 5000000000\r\n\r\nuntil the end").Hold());
+  EXPECT_EQ(Fetch(server.Url("/huge")), TransferResult::Done);
+  EXPECT_EQ(progress.expected, 5000000000);
+  EXPECT_EQ(progress.received, 5000000000);
+  EXPECT_EQ(Output(), "until the end");
+
   progress.callback = [](ProgressEvent& p) {
     if (p.status == psReceiving && p.received == 0) p.received = INT_MAX - 5;
   };
-  server.Route("/huge", Reply::Raw("HTTP/1.0 200 OK\r\n\r\nuntil the end"));
-  EXPECT_EQ(Fetch(server.Url("/huge")), TransferResult::Done);
-  EXPECT_EQ(progress.received, INT_MAX);
-  EXPECT_EQ(Output(), "until the end");
+  server.Route("/endless", Reply::Raw("HTTP/1.0 200 OK\r\n\r\nuntil the end"));
+  EXPECT_EQ(Fetch(server.Url("/endless")), TransferResult::Done);
+  EXPECT_EQ(progress.received, std::int64_t{INT_MAX} + 8) << "the count goes on past 32 bits";
+}
+
+// Each response is read as its framing says, or refused: never a body cut
+// at a misread length, header bytes stored as the body, or chunk lines or
+// compressed bytes stored as the page.
+TEST_F(TransferTest, ResponsesAreReadAsFramedOrRefused) {
+  const std::string hundred(100, 'h');
+  const std::string page = "<p>" + std::string(300, 'p') + "</p>";
+  const std::string twiceGzipped = testing_support::Compress(
+      testing_support::Compress(page, testing_support::Wrapper::Gzip), testing_support::Wrapper::Gzip);
+  const std::string deflatedThenGzipped = testing_support::Compress(
+      testing_support::Compress(page, testing_support::Wrapper::Zlib), testing_support::Wrapper::Gzip);
+  struct Case {
+    const char* name;
+    Reply reply;
+    TransferError error;  // teNone: stored
+    std::string stored;
+  } cases[] = {
+      {"a length of ten digits, cut short",
+       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 1000000000\r\n\r\n" + hundred), teIncompleteBody, ""},
+      {"a length with leading zeros",
+       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 0000000000100\r\n\r\n" + hundred + "more"), teNone,
+       hundred},
+      {"two lengths that differ",
+       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 40\r\nContent-Length: 100\r\n\r\n" + hundred + hundred),
+       teBadFraming, ""},
+      {"a list of lengths that differ",
+       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 40, 100\r\n\r\n" + hundred), teBadFraming, ""},
+      {"a list of equal lengths", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 100, 100\r\n\r\n" + hundred),
+       teNone, hundred},
+      {"a length that is no number", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n" + hundred),
+       teBadFraming, ""},
+      {"identity, then chunked",
+       Reply::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  "5\r\nhello\r\n0\r\n\r\n"),
+       teNone, "hello"},
+      {"chunked beside a length",
+       Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  "5\r\nhello\r\n0\r\n\r\n"),
+       teNone, "hello"},
+      {"a NUL in a header",
+       Reply::Raw(std::string("HTTP/1.0 200 OK\r\nX-A: a\0b\r\nContent-Length: 2\r\n\r\nok", 47)),
+       teBadHeader, ""},
+      {"a bare CR in a header", Reply::Raw("HTTP/1.0 200 OK\r\nX-A: a\rContent-Length: 2\r\n\r\nok"),
+       teBadHeader, ""},
+      {"100 Continue first",
+       Reply::Raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"), teNone,
+       "ok"},
+      {"103 Early Hints in pieces, then the answer",
+       Reply::Raw("HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\n")
+           .Then("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200", 20)
+           .Then(" OK\r\nContent-Length: 2\r\n\r\nok", 20),
+       teNone, "ok"},
+      {"interim answers without end", Reply::Raw([] {
+         std::string many;
+         for (int i = 0; i < 10; ++i) many += "HTTP/1.1 100 Continue\r\n\r\n";
+         return many + "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+       }()),
+       teTooManyInterim, ""},
+      {"101 is never asked for",
+       Reply::Raw("HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.0 200 OK\r\n\r\nok"), teHttpStatus, ""},
+      {"gzip, gzip", Reply::Status(200, {{"Content-Encoding", "gzip, gzip"}}, twiceGzipped), teNone, page},
+      {"two coding lines",
+       Reply::Status(200, {{"Content-Encoding", "deflate"}, {"Content-Encoding", "gzip"}},
+                     deflatedThenGzipped),
+       teNone, page},
+      {"an unknown coding", Reply::Status(200, {{"Content-Encoding", "br"}}, page), teUnsupportedCoding, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Route("/framed", c.reply);
+    const TransferResult result = Fetch(server.Url("/framed"));
+    EXPECT_EQ(transfer.error, c.error);
+    if (c.error == teNone) {
+      EXPECT_EQ(result, TransferResult::Done);
+      EXPECT_EQ(Output(), c.stored);
+    } else {
+      EXPECT_EQ(result, TransferResult::Failed);
+    }
+  }
 }
 
 TEST_F(TransferTest, ReportsProgressInOrderWithoutTheRequestText) {
@@ -224,7 +316,10 @@ TEST_F(TransferTest, ChallengeThenCredentials) {
   EXPECT_EQ(transfer.status, 401);
 }
 
-TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
+// Credentials belong to the scheme, host and port they were given for:
+// whatever answers 401 elsewhere gets nothing, and each server's own record
+// of what arrived shows it.
+TEST_F(TransferTest, CredentialsGoOnlyWhereTheyBelong) {
   TestHttpServer other;
   HostCache cache;
   // Other names for this same loopback server, without any DNS.
@@ -232,34 +327,66 @@ TEST_F(TransferTest, CredentialsFollowOnlyToTheHostThatAsked) {
   cache.Add("user@127.0.0.1", ::inet_addr("127.0.0.1"));
   harness.net.cache = &cache;
   const std::string port = std::to_string(server.Port());
+  const std::string otherPort = std::to_string(other.Port());
+  const auto challenge = testing_support::RequireBasicAuth("user", "secret", Reply::Html("ok"));
+  const auto open =
+      testing_support::Handler([](const testing_support::ReceivedRequest&) { return Reply::Html("ok"); });
   struct Case {
     const char* name;
-    std::string location;
+    std::string start;     // answers 302 to location (after a challenge when private)
+    std::string location;  // on target
     TestHttpServer* target;
+    bool targetChallenges;
+    std::string belongTo;  // where the credentials were given for; empty: the start
     bool credentialsExpected;
+    std::string reason;  // of the failure, when the target's 401 is refused
   } cases[] = {
-      {"same host and port", server.Url("/target"), &server, true},
-      {"another host name", "http://localhost:" + port + "/target", &server, false},
-      {"same host, other port", other.Url("/target"), &other, false},
-      {"user name in Location", "http://user@127.0.0.1:" + port + "/target", &server, false},
+      {"private, then same host and port", "/private", server.Url("/target"), &server, true, "", true, ""},
+      {"private, then another host name", "/private", "http://localhost:" + port + "/target", &server, false,
+       "", false, ""},
+      {"private, then other port", "/private", other.Url("/target"), &other, false, "", false, ""},
+      {"private, then user name in Location", "/private", "http://user@127.0.0.1:" + port + "/target",
+       &server, false, "", false, ""},
+      {"public, then 401 at another host name", "/public", "http://localhost:" + port + "/target", &server,
+       true, "", false, "credentials withheld from localhost:" + port + ", HTTP 401"},
+      {"public, then 401 at another port", "/public", other.Url("/target"), &other, true, "", false,
+       "credentials withheld from 127.0.0.1:" + otherPort + ", HTTP 401"},
+      {"public, then 401 at the same host and port", "/public", server.Url("/target"), &server, true, "",
+       true, ""},
+      {"given for https, asked over http", "/public", server.Url("/target"), &server, true,
+       "https://127.0.0.1:" + port + "/", false,
+       "credentials withheld from 127.0.0.1:" + port + " over plain http, HTTP 401"},
+      {"given for the entry, asked by the address itself", "/public", other.Url("/target"), &other, true,
+       server.Url("/"), false, "credentials withheld from 127.0.0.1:" + otherPort + ", HTTP 401"},
   };
   request.user = "user";
   request.password = "secret";
-  server.Route("/private", testing_support::RequireBasicAuth("user", "secret", Reply{}));
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     server.Route("/private",
                  testing_support::RequireBasicAuth("user", "secret", Reply::Redirect(302, c.location)));
-    c.target->Route("/target", c.credentialsExpected
-                                   ? testing_support::RequireBasicAuth("user", "secret", Reply::Html("ok"))
-                                   : testing_support::Handler([](const testing_support::ReceivedRequest&) {
-                                       return Reply::Html("ok");
-                                     }));
-    if (!c.credentialsExpected) c.target->ForbidAuthorization("/target");
-    EXPECT_EQ(Fetch(server.Url("/private")), TransferResult::Done) << c.name;
-    EXPECT_EQ(std::string(request.finalUrl), c.location) << c.name;
+    server.Route("/public", Reply::Redirect(302, c.location));
+    c.target->Route("/target", c.targetChallenges ? challenge : open);
+    const std::size_t before = c.target->RequestCount();
+    request.credentialsFor = c.belongTo.empty() ? nullptr : c.belongTo.c_str();
+    const TransferResult result = Fetch(server.Url(c.start));
+    const auto requests = c.target->Requests();
+    bool sent = false;
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      if (requests[i].target == "/target" && requests[i].HasHeader("Authorization")) sent = true;
+    }
+    EXPECT_EQ(sent, c.credentialsExpected);
+    if (c.reason.empty()) {
+      EXPECT_EQ(result, TransferResult::Done);
+      EXPECT_EQ(std::string(request.finalUrl), c.location);
+    } else {
+      EXPECT_EQ(result, TransferResult::Failed);
+      EXPECT_EQ(transfer.error, teCredentialsWithheld);
+      char text[200];
+      DescribeTransferError(transfer, text, sizeof text);
+      EXPECT_EQ(std::string(text), c.reason);
+    }
   }
-  EXPECT_TRUE(server.Violations().empty()) << server.Violations()[0];
-  EXPECT_TRUE(other.Violations().empty()) << other.Violations()[0];
 }
 
 TEST_F(TransferTest, NotModified) {

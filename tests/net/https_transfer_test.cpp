@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transfers over TLS against nginx with certificates made for the test:
 // what verification accepts, what it refuses and why, and the proxy tunnel.
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data steps against a real loopback peer: headers by peeking or by
 // reading, body left on the socket, peer closing early, silent peers and
 // sending in pieces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loopback peers, a frozen clock and a scriptable fake socket for the
 // socket layer's tests. Everything talks to 127.0.0.1 only.

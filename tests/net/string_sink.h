@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Collects what a decoder hands on, so a test can compare it as text.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stand-ins for what the crawl gives the scanner and the link rewriter.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -69,7 +70,6 @@ TEST(ScanPage, CutsTextAndTagsTheWayTheRewriterSeesThem) {
        "<a title='a<b' href=\"http://h/x.zip\">t"},
       {"a quote inside an unquoted value", "<a href=x'y.zip title=\">\">",
        "<a href=\"http://h/x&#39;y.zip\" title=\">\">"},
-      {"a link in a comment is a link", "<!-- <img src=i.gif> -->", "<!-- <img src=http://h/i.gif> -->"},
       {"comment opener not followed by a blank", "<!--a href=b.htm>", "<!--a href=b.htm>"},
       {"page ends inside a tag", "t<a href=\"b.htm\"", "t<a href=\"b.htm\""},
       {"empty tag", "<>", "<>"},
@@ -78,6 +78,94 @@ TEST(ScanPage, CutsTextAndTagsTheWayTheRewriterSeesThem) {
   for (const auto& c : cases) {
     ScanSetup setup(c.page);
     EXPECT_EQ(setup.Scan(), c.stored) << c.what;
+  }
+}
+
+// What a browser reads as plain text is copied byte for byte and queues
+// nothing; the tags after it are tags again.
+TEST(ScanPage, ScriptsCommentsAndTextElementsAreLeftAsTheyAre) {
+  const std::string after = "<a href=b.htm>";
+  const std::string afterStored = "<a href=b.htm OLDREF=\"b.htm\">";
+  struct Case {
+    const char* what;
+    std::string content;  // left as it is
+  } cases[] = {
+      {"script building a link", "<script>d.write('<a href=\"' + x + '\">');</script>"},
+      {"script with attributes, end tag in capitals",
+       "<script type=\"text/javascript\">if (a<b && c>d) f(`${g}.htm`)</SCRIPT >"},
+      {"escaped end tag inside a string", "<script>s = '<\\/script><img src=i.gif>';</script>"},
+      {"a longer name is no end tag", "<script>s = '</scripts><img src=i.gif>';</script>"},
+      {"JSON data", "<script type=application/json>{\"u\":\"<a href=\\\"x.htm\\\">\"}</script>"},
+      {"comment", "<!-- <img src=i.gif> <a href=c.htm> -->"},
+      {"comment holding dashes", "<!-- a -- <img src=i.gif> --->"},
+      {"empty comment", "<!---->"},
+      {"shortest comment", "<!-->"},
+      {"template", "<template><img src=i.gif></template>"},
+      {"textarea", "<textarea name=t><a href=c.htm></textarea>"},
+      {"xmp", "<xmp><a href=c.htm></xmp>"},
+      {"noframes", "<NOFRAMES><a href=c.htm></noframes>"},
+  };
+  for (const auto& c : cases) {
+    ScanSetup setup(c.content + after);
+    setup.context.followLinks = true;
+    EXPECT_EQ(setup.Scan(), c.content + afterStored) << c.what;
+    ASSERT_EQ(setup.registry.pushes.size(), 1u) << c.what;
+    EXPECT_EQ(setup.registry.pushes[0].url, "http://h/b.htm") << c.what;
+  }
+}
+
+TEST(ScanPage, RawContentEndsWhereTheBrowserEndsIt) {
+  struct Case {
+    const char* what;
+    std::string page;
+    std::string stored;
+    std::size_t pushes;
+  } cases[] = {
+      // A browser ends the script at the first "</script", string or not.
+      {"end tag inside a string", "<script>s='</script><img src=i.gif>';</script>",
+       "<script>s='</script><img src=i.gif OLDREF=\"i.gif\">';</script>", 1},
+      {"plaintext runs to the end", "<plaintext><img src=i.gif></plaintext><img src=j.gif>",
+       "<plaintext><img src=i.gif></plaintext><img src=j.gif>", 0},
+      {"page ends inside a script", "<script><img src=i.gif></scr", "<script><img src=i.gif></scr", 0},
+      {"script src is fetched, its content is not", "<script src=s.js><img src=i.gif></script>",
+       "<script src=s.js OLDREF=\"s.js\"><img src=i.gif></script>", 1},
+      {"a style sheet's links are its own", "<style>a<b{background:url(i.gif)} /* <img src=j.gif> */</style>",
+       "<style>a<b{background:url(i.gif)/*OLDREF:i.gif*/} /* <img src=j.gif> */</style>", 1},
+      {"self-closing script still opens one", "<script src=s.js /><img src=i.gif></script>",
+       "<script src=s.js OLDREF=\"s.js\" /><img src=i.gif></script>", 1},
+  };
+  for (const auto& c : cases) {
+    ScanSetup setup(c.page);
+    setup.context.followLinks = true;
+    EXPECT_EQ(setup.Scan(), c.stored) << c.what;
+    EXPECT_EQ(setup.registry.pushes.size(), c.pushes) << c.what;
+  }
+}
+
+// A srcdoc is a page of its own: its links are fetched and rewritten, and it
+// goes back into the attribute escaped.
+TEST(ScanPage, AFramesSrcdocIsScannedAsAPage) {
+  ScanSetup setup(
+      "<iframe title=t srcdoc=\"<p>x</p><img src=&quot;i/a.gif&quot;><script>'<a href=s>'</script>\" "
+      "src=f.htm></iframe>");
+  setup.context.followLinks = true;
+  EXPECT_EQ(setup.Scan(),
+            "<iframe title=t srcdoc=\"&lt;p&gt;x&lt;/p&gt;&lt;img src=&quot;a.gif&quot; "
+            "OLDREF=&quot;i/a.gif&quot;&gt;"
+            "&lt;script&gt;&#39;&lt;a href=s&gt;&#39;&lt;/script&gt;\" src=f.htm OLDREF=\"f.htm\"></iframe>");
+  std::vector<std::string> queued;
+  for (const auto& push : setup.registry.pushes) queued.push_back(push.url);
+  EXPECT_EQ(queued, (std::vector<std::string>{"http://h/i/a.gif", "http://h/f.htm"}));
+}
+
+// A long script's end tag can fall across the scanner's runs.
+TEST(ScanPage, ALongScriptEndsAtItsEndTagWhereverTheRunsAreCut) {
+  for (std::size_t fill : {4088u, 4090u, 4094u, 4095u, 4096u, 9000u}) {
+    const std::string script = "<script>" + std::string(fill, 'x') + "<a href=c.htm></script>";
+    ScanSetup setup(script + "<a href=b.htm>");
+    setup.context.followLinks = true;
+    EXPECT_EQ(setup.Scan(), script + "<a href=b.htm OLDREF=\"b.htm\">") << fill;
+    EXPECT_EQ(setup.registry.pushes.size(), 1u) << fill;
   }
 }
 
@@ -91,6 +179,8 @@ TEST(ScanPage, AStoredCopyReadsBackUnchanged) {
       "content='0;url=\"y.htm\"'>",
       "<base href=sub/><a href=\"#top\">t</a><a href==x.htm><a href x=\"<\" href=z.htm>",
       "<a href=\"caf&eacute; &amp; cr\\\\me.htm?a=1&amp;b=2#s p\">",
+      "<iframe srcdoc='<a href=&quot;x.htm&quot;>x</a><base href=sub/><img src=y.gif>'></iframe><img "
+      "src=z.gif>",
   };
   for (const char* page : pages) {
     for (const bool follow : {true, false}) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Compressed bodies for the tests, made with zlib.
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // nginx serving any directory (a generated site) on a free loopback port, for end-to-end tests
 // and benchmarks: started from a temporary configuration in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decodes the PNG screenshots a browser writes (8-bit RGB or RGBA, not
 // interlaced) and compares two of them pixel by pixel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the qvl program as a separate process, as a user or a script would.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Real HTTP peers for the network tests: nginx serving a small static tree
 // and tinyproxy as an HTTP proxy. Each runs on a free loopback port with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test helpers: environment variables set for one scope, and scratch
 // directories that disappear with the test.

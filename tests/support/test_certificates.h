@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A throw-away certificate authority and server certificates signed by it,
 // made fresh for each test with OpenSSL: one good for the loopback names,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scriptable HTTP server for tests: one thread accepting on an ephemeral
 // 127.0.0.1 port, a thread per connection, answers chosen per path, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a transfer needs around it in a test: crawl settings, the real
 // loopback sockets, look-up slots on a resolver that knows no names (no test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Update Pages from the main window against a loopback server: the download
 // dialog on its own crawl thread, Cancel, the connections control, the
 // removal question with the processing dialog, and the list refilled after.
@@ -125,7 +126,9 @@ class CrawlDialogsTest : public QObject {
     QCOMPARE(fixture.prompter.unexpected, 0);
     QCOMPARE(window->ListView1->topLevelItem(0)->text(3), QString("Harbour Bakery"));
     QCOMPARE(QString(window->Document().Project().Entries.Get(0)->Description), QString("Harbour Bakery"));
-    QVERIFY(!window->Document().Modified());
+    // The title taken as description is the project's: Save and Exit keep it.
+    QVERIFY(window->Document().Modified());
+    QVERIFY(window->isWindowModified());
     QCOMPARE(fixture.server.RequestCount(), std::size_t{4});  // robots.txt, then the pages
     QVERIFY(QFileInfo::exists(QString::fromStdString(fixture.home / "copy/site.htm")));
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help topics, the help window, F1 in dialogs, and the about box.
 #include <QDialog>
 #include <QFile>
@@ -94,6 +95,7 @@ class HelpTest : public QObject {
     QCOMPARE(box.windowTitle(), QString(kAboutTitle));
     QVERIFY(box.Id1()->text().contains("Vix Quorvalen"));
     QVERIFY(box.Id1()->text().contains(QVL_VERSION));
+    QVERIFY(box.Id1()->text().contains("GPL-3.0-or-later"));
     QCOMPARE(HelpContextOf(&box), kHelpAbout);
   }
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A main window in a scratch home: its own configuration directory, no
 // desktop browser, scripted answers and dialogs, and a recorder in place of

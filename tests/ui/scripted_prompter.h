@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Prompter that answers from a script and records what it was asked, so a
 // test can drive the window without a person.

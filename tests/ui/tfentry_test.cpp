@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry dialog on the offscreen platform, driven through its controls.
 #include "ui/tfentry.h"
 
@@ -29,9 +30,21 @@ class TFEntryTest : public QObject {
       const char* address;
       bool accepted;
     };
-    const Case cases[] = {
-        {"http://www.example.com/", true}, {"www.example.com", true}, {"HTTP://Example.com/a.htm", true},
-        {"ftp://example.com/", false},     {"http://", false},        {"example.com", false}};
+    const Case cases[] = {{"http://www.example.com/", true},
+                          {"www.example.com", true},
+                          {"HTTP://Example.com/a.htm", true},
+                          {"https://example.com:8443/", true},
+                          {"http://[::1]:8080/", true},
+                          {"http://127.0.0.1/a?b", true},
+                          {"ftp://example.com/", false},
+                          {"http://", false},
+                          {"example.com", false},
+                          {"http://:80/", false},
+                          {"http://a:99999/", false},
+                          {"http://a:0/", false},
+                          {"http://a b/", false},
+                          {"http://a:/", false},
+                          {"http://me:pw@a/", false}};
     for (const Case& c : cases) {
       testing_support::ScriptedPrompter prompter;
       TFEntry dialog(prompter);
@@ -100,21 +113,42 @@ class TFEntryTest : public QObject {
     QVERIFY(Control<QCheckBox>(dialog, "ChSameDir")->isChecked());
   }
 
-  void levelsOutsideTheirRangeCannotBeEntered() {
-    testing_support::ScriptedPrompter prompter;
-    TFEntry dialog(prompter);
-    dialog.Load(*NewEntry());
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto* levels = Control<QSpinBox>(dialog, "UpDownLevels");
-    levels->setFocus();
-    levels->selectAll();
-    QTest::keyClicks(levels, "150");
-    QVERIFY(levels->value() <= 99);
-    levels->selectAll();
-    QTest::keyClicks(levels, "0");
-    levels->interpretText();
-    QVERIFY(levels->value() >= 1);
+  // Typed values are refused as typed, never cut or rewritten.
+  void levelsAndLongTextsAreRefusedAsTyped() {
+    struct Case {
+      const char* field;
+      QString typed;
+      const char* named;
+    };
+    const Case cases[] = {{"UpDownLevels", "150", "Levels"},
+                          {"UpDownLevels", "0", "Levels"},
+                          {"UpDownLevels", "", "Levels"},
+                          {"EdDec", QString(255, 'd'), "Description"},
+                          {"EdURL", "http://h/" + QString(250, 'p'), "URL"}};
+    for (const Case& c : cases) {
+      testing_support::ScriptedPrompter prompter;
+      TFEntry dialog(prompter);
+      auto entry = NewEntry();
+      std::strcpy(entry->URL, "http://h/");
+      dialog.Load(*entry);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      QWidget* field = Control<QWidget>(dialog, c.field);
+      field->setFocus();
+      if (auto* box = qobject_cast<QAbstractSpinBox*>(field)) box->selectAll();
+      if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+      QTest::keyClick(field, Qt::Key_Delete);
+      QTest::keyClicks(field, c.typed);
+      Control<QLineEdit>(dialog, "EdUser")->setFocus();  // leaving the field keeps the text
+      dialog.BOKClick();
+      QVERIFY2(dialog.result() != QDialog::Accepted, c.field);
+      QCOMPARE(prompter.messages.size(), 1);
+      QVERIFY2(prompter.messages.first().startsWith(c.named), qPrintable(prompter.messages.first()));
+      const QString shown = qobject_cast<QAbstractSpinBox*>(field)
+                                ? qobject_cast<QAbstractSpinBox*>(field)->text()
+                                : qobject_cast<QLineEdit*>(field)->text();
+      QCOMPARE(shown, c.typed);
+    }
   }
 
   void cancelLeavesTheWorkEntryAsItWas() {

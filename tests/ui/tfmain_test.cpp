@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on the offscreen platform: start-up, the entry list, the
 // view toggles and the commands that reach the browser.
 #include <QClipboard>
@@ -42,7 +43,7 @@ class TFMainTest : public QObject {
     auto window = fixture.Start();
     QVERIFY(window);
     QCOMPARE(fixture.aboutShown, 1);
-    QCOMPARE(window->windowTitle(), QString("Vix Quorvalen (untitled)"));
+    QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen (untitled)"));
     QCOMPARE(window->ListView1->topLevelItemCount(), 0);
     QVERIFY(fixture.prompter.messages.isEmpty());
     QVERIFY(window->LBDesc->text().contains("Base directory:"));
@@ -65,10 +66,10 @@ class TFMainTest : public QObject {
     QCOMPARE(fixture.aboutShown, 0);
     QVERIFY(fixture.prompter.messages.isEmpty());
     if (exists) {
-      QCOMPARE(window->windowTitle(), QString("Vix Quorvalen - site.QVL"));
+      QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen - site.QVL"));
       QCOMPARE(Urls(window->ListView1), QStringList({"http://127.0.0.1/a/", "http://127.0.0.1/b/"}));
     } else {
-      QCOMPARE(window->windowTitle(), QString("Vix Quorvalen (untitled)"));
+      QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen (untitled)"));
       QCOMPARE(window->ListView1->topLevelItemCount(), 0);
     }
   }
