@@ -14,6 +14,7 @@
 #include "crawl/error_page.h"
 #include "crawl/file_copy.h"
 #include "crawl/link_replay.h"
+#include "crawl/page_rendering.h"
 #include "crawl/polite_gate.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
@@ -66,6 +67,8 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.password = entryCredentials ? entry.Pass : session.prefs.HttpPass;
   // Typed for the entry's server, they go to no other that asks.
   slot.request.credentialsFor = entry.URL;
+  // A compressed body is given up where its file would pass the limit.
+  slot.request.decodedLimit = static_cast<std::uint64_t>(session.prefs.MaxFileMb) * 1024 * 1024;
   ChooseProxy(session, slot.item.url.c_str(), slot.request, slot.proxyHost);
   slot.request.agent = UserAgentOf(session.prefs);
   slot.extras = RequestExtras{};
@@ -226,9 +229,16 @@ void StopForFullDisk(CrawlSession& session) {
   session.settings.cancel.Set();
 }
 
+void FormatFileLimit(const CrawlSession& session, char (&reason)[120]) {
+  std::snprintf(reason, sizeof reason, "larger than the limit of %u MB per file",
+                static_cast<unsigned>(session.prefs.MaxFileMb));
+}
+
 void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
+  // The decoder stops a compressed body at the same limit.
+  if (slot.transfer.error == teDecodedTooLarge) FormatFileLimit(session, reason);
   if (slot.transfer.error == teDiskFull) StopForFullDisk(session);
   RecordFailure(session, slot, slot.item.url.c_str(), reason);
 }
@@ -296,8 +306,9 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   session.database.SetFinalUrl(index, moved ? slot.request.finalUrl : "");
 }
 
-// Bytes of the body so far.
-long long BodyBytes(const ConnectionSlot& slot) { return slot.progress.received; }
+// Bytes of the body so far as they are stored: a small compressed body may
+// unpack to a large file.
+long long BodyBytes(const ConnectionSlot& slot) { return slot.progress.stored; }
 
 // A body larger than the per-file limit, or one that would take the disk
 // below its floor, is given up while it arrives: an endless stream must not
@@ -311,8 +322,7 @@ bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
   const long long bytes = BodyBytes(slot);
   char reason[120];
   if (bytes > limit || slot.progress.expected > limit) {
-    std::snprintf(reason, sizeof reason, "larger than the limit of %u MB per file",
-                  static_cast<unsigned>(session.prefs.MaxFileMb));
+    FormatFileLimit(session, reason);
   } else if (bytes - slot.bodyChecked >= kBodyCheckBytes) {
     slot.bodyChecked = bytes;
     const long free = std::min(session.freeMegabytes(session.layout.baseDir.c_str()),
@@ -575,6 +585,7 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   } else if (slot.rescanKept) {
     RescanKeptCopy(session, slot);
   }
+  if (stored && slot.toTemporary) RenderStoredPage(session, slot);
   if (stored) session.host.AddressFinished(address.c_str(), slot.outcome, "");
   ++session.counters.finished;
   if (stored) ++session.counters.succeeded;

@@ -124,6 +124,7 @@ void EndBody(HttpTransfer& t, StepResult result) {
 }
 
 void ReportReceived(HttpTransfer& t) {
+  t.progress->stored = t.sink.Taken();
   t.progress->elapsed = static_cast<int>(NetNow(Settings(t)) - t.bodyStart);
   ReportProgress(t.progress, psReceiving);
 }
@@ -169,6 +170,7 @@ void BeginBody(HttpTransfer& t) {
   t.chunked = ChunkedDecoder{};
   SetUpDecoding(t, framing);
   t.progress->received = 0;
+  t.progress->stored = 0;
   t.progress->elapsed = 0;
   ReportProgress(t.progress, psReceiving);
   t.bodyStart = t.lastActivity = NetNow(Settings(t));

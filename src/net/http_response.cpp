@@ -380,6 +380,7 @@ ResponseAction HandleResponse(RequestContext& c, const char* header, int length)
   if (c.progress != nullptr) {
     c.progress->received = 0;
     c.progress->expected = -1;
+    c.progress->stored = 0;
   }
   c.transfer->notHtml = 1;
   c.transfer->etag[0] = '\0';

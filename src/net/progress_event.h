@@ -30,6 +30,9 @@ struct ProgressEvent {
   std::int64_t received = 0;
   // -1 while the body length is unknown.
   std::int64_t expected = -1;
+  // The body as stored so far, its codings undone: what the limits on file
+  // size and free disk space count.
+  std::int64_t stored = 0;
   int elapsed = 0;
   int connectionIndex = 0;
   int waitMs = 0;

@@ -43,7 +43,10 @@ struct TPreferences {
   // Appended last in the same way: the largest file a crawl stores, in
   // megabytes.
   std::uint32_t MaxFileMb;
-  // Appended behind MaxFileMb, and written only when one differs from its
+  // Appended last in the same way: pages loaded in the browser at once for
+  // entries that run their pages' scripts.
+  std::int16_t MaxRenderPages;
+  // Appended behind MaxRenderPages, and written only when one differs from its
   // default, so a file without them is written as before: the User-Agent
   // sent (empty: DefaultUserAgent()), the milliseconds between two requests
   // to one host, and the crawl's bandwidth in KB/s (0: no cap).
@@ -66,6 +69,8 @@ inline constexpr std::uint32_t kMaxBandwidthKBs = 10u * 1024 * 1024;
 
 inline constexpr std::uint32_t kDefaultMaxFileMb = 2048;
 inline constexpr std::uint32_t kLargestMaxFileMb = 1024 * 1024;
+inline constexpr std::int16_t kDefaultMaxRenderPages = 2;
+inline constexpr std::int16_t kMostRenderPages = 16;
 
 // Fixed texts of the preferences file and of the carried spare fields.
 inline constexpr const char kPreferencesFileName[] = "qvl.cfg";            // 7

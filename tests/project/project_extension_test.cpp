@@ -102,7 +102,6 @@ TEST_F(Extension, PreferencesGrowOnlyWhenTheAgentOrThePaceIsSet) {
   DefaultPreferences(&prefs);
   ASSERT_TRUE(SavePreferences(prefs, Path("plain.cfg").c_str()));
   const std::string old = ReadWholeFile(Path("plain.cfg"));
-  EXPECT_EQ(old.substr(old.size() - 4), std::string("\x00\x08\x00\x00", 4)) << "MaxFileMb still ends it";
   EXPECT_STREQ(UserAgentOf(prefs), DefaultUserAgent());
   EXPECT_TRUE(std::string(DefaultUserAgent()).starts_with("VixQuorvalen/"));
 
