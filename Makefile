@@ -21,9 +21,12 @@ run: build
 demo: build
 	@scripts/demo build
 
-# Pictures of the main window and the dialogs, rendered offscreen.
+# Pictures of the main window and the dialogs, rendered offscreen: at the
+# normal size, at scale factor 2 and with a 14 pt font.
 screenshots: build
 	QT_QPA_PLATFORM=offscreen ./build/tools/screenshots build/screenshots
+	QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 ./build/tools/screenshots build/screenshots/2x
+	QT_QPA_PLATFORM=offscreen ./build/tools/screenshots build/screenshots/14pt 14
 
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS) --timeout 300

@@ -7,6 +7,7 @@
 #include "ui/app_title.h"
 #include "ui/main_dialogs.h"
 #include "ui/prompter.h"
+#include "ui/session_end.h"
 #include "ui/tfmain.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName("quorvalen");
   qvl::ui::BoxPrompter prompter;
   qvl::ui::TFMain window({prompter, qvl::ui::StandardDialogs()});
+  // Owned by the window: SIGTERM, SIGHUP and the session's end close it.
+  new qvl::ui::SessionEndWatch(window);
   window.show();
   return QApplication::exec();
 }

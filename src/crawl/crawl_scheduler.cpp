@@ -28,7 +28,6 @@ namespace qvl {
 
 namespace {
 
-constexpr const char kAppTitle[] = "Vix Quorvalen";
 constexpr const char kRemovalLabel[] = "Removing unused files...";
 
 // Takes in what the front end asked for since the last pass; true when the
@@ -205,8 +204,12 @@ void OfferRemoval(CrawlSession& session) {
   std::snprintf(question, sizeof question,
                 "%d stored files are no longer linked from the project's pages.\nRemove them?", unused);
   if (!session.host.AskYesNo(question)) return;
-  session.host.RunProcessing(kAppTitle, kRemovalLabel,
-                             [&session] { return RemoveUnusedFiles(session.database, session.layout); });
+  // The summary and the database say what is left; the count is not shown.
+  static_cast<void>(session.host.RunProcessing("Processing", kRemovalLabel, [&session] {
+    return RemoveUnusedFiles(session.database, session.layout, [&session](int done, int total) {
+      session.host.ShowProcessingProgress(done, total);
+    });
+  }));
 }
 
 // Said in the summary of every front end: a copy cut short must not look
@@ -240,6 +243,8 @@ void EndCrawl(CrawlSession& session, int& rows) {
   // The counters the window shows beside the summary are the final ones,
   // not those of the last pass that still had transfers running.
   UpdateCounters(session);
+  // The crawl's own time: not the minutes a question waited for its answer.
+  const std::uint32_t crawlMs = session.counters.elapsed;
   RefreshDisplay(session, rows);
   if (session.emails.enabled && session.emails.count > 0) {
     const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
@@ -259,7 +264,7 @@ void EndCrawl(CrawlSession& session, int& rows) {
   SetNetTimeout(session.settings, 0, false);
   while (rows > 0) session.host.DeleteRow(--rows);
   session.host.EndCrawlDisplay();
-  UpdateCounters(session);
+  session.counters.elapsed = crawlMs;
   char summary[kMessageSize];
   FormatSummary(summary, session.counters.elapsed, session.counters.succeeded, session.counters.finished,
                 session.emails.enabled, session.emails.count);
