@@ -15,6 +15,7 @@
 #include "cli/cli_crawl_host.h"
 #include "cli/entry_options.h"
 #include "cli/interrupt.h"
+#include "cli/local_options.h"
 #include "cli/project_io.h"
 #include "common/bounded.h"
 #include "crawl/crawl_database.h"
@@ -202,7 +203,11 @@ std::unique_ptr<TProject> MirrorProject(const Arguments& args, const char* addre
   } else {
     project = NewProject();
     CopyBounded(project->BaseDir, AbsoluteDirectory(dir).c_str());
+    // The server's layout: addresses that the site's scripts build from a
+    // page's place then lead to the stored files.
+    project->StorageMode = TStorageMode::smLong;
   }
+  if (!ApplyStorageOption(args, *project, io.err)) return nullptr;
   int index = FindEntryByURL(*project, address);
   if (index < 0) {
     auto entry = NewEntry();
@@ -226,13 +231,18 @@ int CommandUpdate(int argc, char** argv, const CommandIo& io) { return CrawlComm
 int CommandRebuild(int argc, char** argv, const CommandIo& io) { return CrawlCommand(argc, argv, io, true); }
 
 int CommandMirror(int argc, char** argv, const CommandIo& io) {
-  const std::string usage = std::string(
-                                "Usage: qvl mirror URL [DIR] [entry options] [crawl options]\n"
-                                "Copies the site at URL into DIR (default: the host name), with a project\n"
-                                "file named after the host inside it; run again to update the copy.\n"
-                                "Without entry options the whole site is taken, with every file class.\n\n") +
-                            kEntryOptionsHelp + "\n" + kCrawlOptionsHelp;
+  const std::string usage =
+      std::string(
+          "Usage: qvl mirror URL [DIR] [entry options] [crawl options]\n"
+          "Copies the site at URL into DIR (default: the host name), with a project\n"
+          "file named after the host inside it; run again to update the copy.\n"
+          "Without entry options the whole site is taken, with every file class.\n\n"
+          "  --storage MODE          single, short or long (default long for a new mirror:\n"
+          "                          the server's layout, which keeps addresses built by\n"
+          "                          the site's scripts working)\n\n") +
+      kEntryOptionsHelp + "\n" + kCrawlOptionsHelp;
   std::vector<OptionSpec> specs = EntryOptionSpecs();
+  specs.push_back({"storage", true});
   specs.insert(specs.end(), CrawlOptionSpecs().begin(), CrawlOptionSpecs().end());
   Arguments args;
   if (!args.Parse(argc, argv, specs, io.err)) return kExitUsage;

@@ -7,11 +7,13 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "project/quick_filter.h"
+#include "render/page_renderer.h"
 #include "ui/dialog_parts.h"
 #include "ui/field_checks.h"
 #include "ui/help_context.h"
@@ -47,6 +49,9 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
       CBOther(Named(new QCheckBox("Other"), "CBOther")),
       EdInclude(TextEdit("EdInclude")),
       EdExclude(TextEdit("EdExclude")),
+      ChRender(Named(new QCheckBox("Run the pages' scripts"), "ChRender")),
+      ChStoreShown(Named(new QCheckBox("Store the page as shown"), "ChStoreShown")),
+      LBRender(Named(new QLabel, "LBRender")),
       EdUser(TextEdit("EdUser")),
       EdPass(TextEdit("EdPass")),
       BOK(Named(new QPushButton("&OK"), "BOK")),
@@ -94,10 +99,44 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(address);
   layout->addWidget(filters);
+  layout->addWidget(ScriptsGroup());
   layout->addWidget(credentials);
   layout->addWidget(buttons);
   SetEnterButton(this, BOK);
   resize(358, 348);
+}
+
+QWidget* TFEntry::ScriptsGroup() {
+  ChRender->setToolTip(
+      "Loads every stored page of this entry in headless Chromium, so that the menus, links and files\n"
+      "its scripts build or ask for are copied too. Turn it on when a copy shows empty menus or lists;\n"
+      "it makes the crawl several times slower and takes a few hundred MB of memory.");
+  ChStoreShown->setToolTip(
+      "Stores each page as the browser shows it once its scripts ran, with its scripts removed,\n"
+      "instead of the server's page.");
+  LBRender->setWordWrap(true);
+  LBRender->setVisible(false);
+  auto* group = new QGroupBox("Scripts");
+  auto* column = new QVBoxLayout(group);
+  column->addWidget(ChRender);
+  column->addWidget(ChStoreShown);
+  column->addWidget(LBRender);
+  connect(ChRender, &QCheckBox::toggled, this, [this] { ShowRenderState(); });
+  return group;
+}
+
+// Without Chromium the option cannot be turned on (one already on can be
+// turned off), and the dialog says what to install.
+void TFEntry::ShowRenderState() {
+  const bool installed = !FindChromium().empty();
+  ChRender->setEnabled(installed || ChRender->isChecked());
+  ChStoreShown->setEnabled(ChRender->isChecked() && installed);
+  LBRender->setVisible(!installed);
+  if (!installed) {
+    LBRender->setText(
+        QString("Needs headless Chromium, which is not installed: install the Debian package %1.")
+            .arg(kChromiumPackage));
+  }
 }
 
 void TFEntry::ShowFilters(const TEntry& entry) {
@@ -133,6 +172,9 @@ void TFEntry::Load(const TEntry& entry) {
   EdPass->setText(FieldText(entry.Pass));
   ShowFilters(entry);
   SetFiltersEnabled(CBQuick->currentIndex() == 0);
+  ChRender->setChecked(RunsScripts(entry));
+  ChStoreShown->setChecked(StoresPageShown(entry));
+  ShowRenderState();
 }
 
 void TFEntry::Store(TEntry& entry) const {
@@ -154,6 +196,7 @@ void TFEntry::Store(TEntry& entry) const {
   entry.Other = CBOther->isChecked() ? 1 : 0;
   entry.MaxLevels = static_cast<std::uint8_t>(UpDownLevels->value());
   entry.QuickFilter = static_cast<TQuickFilter>(CBQuick->currentIndex());
+  SetRenderOptions(entry, ChRender->isChecked(), ChRender->isChecked() && ChStoreShown->isChecked());
 }
 
 bool TFEntry::EditEntry(TEntry& work, const QString& title, int helpContext) {

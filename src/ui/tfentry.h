@@ -9,6 +9,7 @@
 #include "ui/prompter.h"
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -39,6 +40,8 @@ class TFEntry : public QDialog {
  private:
   void ShowFilters(const TEntry& entry);
   void SetFiltersEnabled(bool enabled);
+  QWidget* ScriptsGroup();
+  void ShowRenderState();
 
   Prompter& prompter_;
   QLineEdit* EdURL;
@@ -57,6 +60,9 @@ class TFEntry : public QDialog {
   QCheckBox* CBOther;
   QLineEdit* EdInclude;
   QLineEdit* EdExclude;
+  QCheckBox* ChRender;
+  QCheckBox* ChStoreShown;
+  QLabel* LBRender;  // says when Chromium is missing
   QLineEdit* EdUser;
   QLineEdit* EdPass;
   QPushButton* BOK;

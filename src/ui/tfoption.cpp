@@ -36,6 +36,7 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
       BDetect(Named(new QPushButton("&Autodetect"), "BDetect")),
       EdMinDisk(NumberBox("EdMinDisk", 0, 32767)),
       EdMaxFileMb(NumberBox("EdMaxFileMb", 1, static_cast<int>(kLargestMaxFileMb))),
+      EdRenderPages(NumberBox("EdRenderPages", 1, kMostRenderPages)),
       CBAbout(Named(new QCheckBox("Show About box at startup"), "CBAbout")),
       UpDownCnx(NumberBox("UpDownCnx", 1, 100)),
       UpDownPerHost(NumberBox("UpDownPerHost", 1, 100)),
@@ -72,6 +73,8 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   auto* generalForm = new QFormLayout;
   generalForm->addRow("Minimum Disk Space (MB)", EdMinDisk);
   generalForm->addRow("Largest File (MB)", EdMaxFileMb);
+  EdRenderPages->setToolTip("For entries that run their pages' scripts: pages loaded in Chromium at once");
+  generalForm->addRow("Pages Rendered at Once", EdRenderPages);
   generalForm->addRow(CBAbout);
   auto* generalLayout = new QVBoxLayout(general);
   generalLayout->addWidget(browserGroup);
@@ -126,6 +129,7 @@ void TFOption::Load(const TPreferences& prefs) {
   EdMinDisk->setValue(prefs.MinDisk);
   CBAbout->setChecked(prefs.ShowAbout != 0);
   EdMaxFileMb->setValue(static_cast<int>(prefs.MaxFileMb));
+  EdRenderPages->setValue(prefs.MaxRenderPages);
   UpDownCnx->setValue(prefs.MaxConnections);
   UpDownPerHost->setValue(MaxPerHostNumber(prefs));
   UpDownTimeOut->setValue(prefs.TimeOut);
@@ -150,6 +154,7 @@ void TFOption::Store(TPreferences& prefs) const {
   prefs.AcceptUnverified = CBInsecure->isChecked() ? 1 : 0;
   prefs.MinDisk = static_cast<std::int16_t>(EdMinDisk->value());
   prefs.MaxFileMb = static_cast<std::uint32_t>(EdMaxFileMb->value());
+  prefs.MaxRenderPages = static_cast<std::int16_t>(EdRenderPages->value());
   prefs.MaxConnections = static_cast<std::int16_t>(UpDownCnx->value());
   prefs.MaxPerHost = static_cast<std::int16_t>(UpDownPerHost->value());
   prefs.TimeOut = static_cast<std::int16_t>(UpDownTimeOut->value());

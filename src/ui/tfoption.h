@@ -46,6 +46,7 @@ class TFOption : public QDialog {
   QPushButton* BDetect;
   RangeBox* EdMinDisk;
   RangeBox* EdMaxFileMb;
+  RangeBox* EdRenderPages;
   QCheckBox* CBAbout;
   RangeBox* UpDownCnx;
   RangeBox* UpDownPerHost;

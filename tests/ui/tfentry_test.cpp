@@ -4,12 +4,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QtTest>
 #include <cstring>
 
 #include "project/quick_filter.h"
+#include "render/page_renderer.h"
 #include "ui/scripted_prompter.h"
 
 namespace qvl::ui {
@@ -187,6 +189,34 @@ class TFEntryTest : public QObject {
     QCOMPARE(dialog.findChild<QLineEdit*>("EdPass")->echoMode(), QLineEdit::Password);
     QCOMPARE(work->Video, std::uint8_t{1});
     QCOMPARE(work->MaxLevels, std::uint8_t{42});
+  }
+
+  // "Store the page as shown" follows "Run the pages' scripts"; a preset
+  // leaves both alone, and the spare bits of their byte are carried.
+  void renderingOptionsRoundTrip() {
+    if (FindChromium().empty()) QSKIP("chromium is not installed (Debian package chromium)");
+    testing_support::ScriptedPrompter prompter;
+    TFEntry dialog(prompter);
+    auto work = NewEntry();
+    std::strcpy(work->URL, "http://h/");
+    work->Spare6 = 0x80;
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      auto* render = dialog.findChild<QCheckBox*>("ChRender");
+      auto* shown = dialog.findChild<QCheckBox*>("ChStoreShown");
+      QVERIFY(!render->isChecked() && !shown->isEnabled());
+      render->setChecked(true);
+      QVERIFY(shown->isEnabled());
+      shown->setChecked(true);
+      dialog.findChild<QComboBox*>("CBQuick")->setCurrentIndex(6);
+      dialog.CBQuickChange(6);
+      QVERIFY(render->isEnabled() && render->isChecked());
+      dialog.BOKClick();
+    });
+    QVERIFY(dialog.EditEntry(*work, "Edit Entry", 1202));
+    QVERIFY(RunsScripts(*work));
+    QVERIFY(StoresPageShown(*work));
+    QCOMPARE(work->Spare6 & 0x80, 0x80);
+    QCOMPARE(dialog.findChild<QLabel*>("LBRender")->isVisible(), false);
   }
 };
 
