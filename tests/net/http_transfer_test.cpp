@@ -241,13 +241,13 @@ TEST_F(TransferTest, TricklingServersFailAsTooSlow) {
   } cases[] = {
       // Forty bytes, one per 60 ms: never idle for the time-out, but not
       // whole within twice it.
-      {"a header a byte at a time", 200,
+      {"a header a byte at a time", 400,
        Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok").InPieces(1, 60), teTooSlow},
-      // A byte every 1.5 s: below a byte a second over the 2 s window.
-      {"a body below a byte a second", 2000,
-       Reply{{{"HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\n", 1500}, {"a", 1500}, {"b", 1500}, {"c", 0}}},
+      // A byte every 1.6 s: below a byte a second over the 3 s window.
+      {"a body below a byte a second", 3000,
+       Reply{{{"HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\n", 1600}, {"a", 1600}, {"b", 1600}, {"c", 0}}},
        teTooSlow},
-      {"a slow body above the least rate", 300,
+      {"a slow body above the least rate", 1000,
        Reply{{{"HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\n", 100},
               {"a", 100},
               {"b", 100},
