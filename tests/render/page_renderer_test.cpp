@@ -180,12 +180,12 @@ TEST_F(PageRendererTest, AHangingPageEndsAtTheTimeOutAndACrashFailsOnlyItsPage) 
   EXPECT_EQ(results[0].outcome, RenderOutcome::TimedOut);
   EXPECT_NE(results[0].reason.find("3 s"), std::string::npos) << results[0].reason;
 
-  // The busy page's renderer is killed once the page has asked for its marker.
+  // The busy page's renderer is killed once the page has asked for its
+  // marker; the browser goes on with the next page.
   renderer.Submit(job(2, "/busy.html"));
-  renderer.Submit(job(3, "/index.html"));
   bool killed = false;
-  results = RunAll(renderer, 2, [&](PageRenderer& r) {
-    if (killed || server.RequestCount() == 0) return;
+  results = RunAll(renderer, 1, [&](PageRenderer& r) {
+    if (killed) return;
     for (const auto& request : server.Requests()) {
       if (request.path != "/marker.txt") continue;
       for (pid_t pid : RendererProcesses(r.BrowserPid())) kill(pid, SIGKILL);
@@ -193,11 +193,16 @@ TEST_F(PageRendererTest, AHangingPageEndsAtTheTimeOutAndACrashFailsOnlyItsPage) 
     }
   });
   ASSERT_TRUE(killed);
-  ASSERT_EQ(results.size(), 2u);
+  ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].id, 2);
   EXPECT_EQ(results[0].outcome, RenderOutcome::Crashed) << results[0].reason;
-  EXPECT_EQ(results[1].id, 3);
-  EXPECT_EQ(results[1].outcome, RenderOutcome::Rendered) << results[1].reason;
+  const pid_t browser = renderer.BrowserPid();
+  renderer.Submit(job(3, "/index.html"));
+  results = RunAll(renderer, 1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].id, 3);
+  EXPECT_EQ(results[0].outcome, RenderOutcome::Rendered) << results[0].reason;
+  EXPECT_EQ(renderer.BrowserPid(), browser) << "the browser itself went on";
 }
 
 TEST(PageRendererNoBrowser, AMissingBrowserFailsEachPageWithThePackage) {
