@@ -25,10 +25,10 @@ std::string CrawlStartProblem(const TProject& project, const char* projectFile) 
   if (::access(base.c_str(), W_OK | X_OK) != 0) {
     return "The base directory " + base + " cannot be written: " + std::strerror(errno) + ".";
   }
-  // Taken only for the look and let go at once: the crawl takes it itself.
   const StorageLayout layout = MakeStorageLayout(base.c_str(), projectFile, project.StorageMode, "");
-  const ProjectLockAttempt lock = LockProjectFiles(layout);
-  if (lock.result == LockResult::HeldElsewhere) return lock.message + ": wait until it has finished.";
+  // Taken and let go at once: only whether another process holds it counts here.
+  const ProjectLockAttempt attempt = LockProjectFiles(layout);
+  if (attempt.result == LockResult::HeldElsewhere) return attempt.message;
   return {};
 }
 
