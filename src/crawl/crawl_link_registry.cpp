@@ -40,12 +40,14 @@ bool CrawlLinkRegistry::RegisterRecord(int index, int level, bool notHtml, int e
   if (index < 0 || index >= database_.Count()) return false;
   UrlRecord& record = database_.Get(index);
   if (!record.queued) {
-    QueueItem item{record.Url(), static_cast<std::uint8_t>(level), record.LocalName(),
-                   static_cast<std::uint8_t>(notHtml ? 1 : 0), entryIndex};
-    queue_.Push(std::move(item));
+    queue_.Push(index, level, notHtml, entryIndex);
     record.queued = true;
   }
-  if (page_ >= 0) localLinks_.emplace_back(page_, index);
+  if (page_ >= 0) {
+    if (!pageRunOpen_) pageRuns_.emplace_back(page_, linkTargets_.size());
+    pageRunOpen_ = true;
+    linkTargets_.push_back(index);
+  }
   lastRecord_ = index;
   return true;
 }
@@ -54,11 +56,15 @@ CrawlLinkRegistry::BrokenLinks CrawlLinkRegistry::CountBrokenLinks() const {
   BrokenLinks broken;
   std::set<int> pages;
   std::set<int> addresses;
-  for (const auto& [page, target] : localLinks_) {
-    if (failedWithoutCopy_.count(target) == 0) continue;
-    ++broken.links;
-    pages.insert(page);
-    addresses.insert(target);
+  for (std::size_t run = 0; run < pageRuns_.size(); ++run) {
+    const std::size_t end = run + 1 < pageRuns_.size() ? pageRuns_[run + 1].second : linkTargets_.size();
+    for (std::size_t link = pageRuns_[run].second; link < end; ++link) {
+      const int target = linkTargets_[link];
+      if (failedWithoutCopy_.count(target) == 0) continue;
+      ++broken.links;
+      pages.insert(pageRuns_[run].first);
+      addresses.insert(target);
+    }
   }
   broken.pages = static_cast<int>(pages.size());
   broken.addresses = static_cast<int>(addresses.size());

@@ -2,6 +2,8 @@
 #pragma once
 // The link rewriter's view of the running crawl: links it fetches are
 // recorded in the URL database (named once) and queued once per crawl.
+#include <cstdint>
+#include <deque>
 #include <set>
 #include <utility>
 #include <vector>
@@ -31,11 +33,16 @@ class CrawlLinkRegistry : public LinkRegistry {
   // The links registered from now on are those of the page of this record.
   void BeginPage(int record) {
     page_ = record;
-    pageStart_ = localLinks_.size();
+    pageStart_ = linkTargets_.size();
+    pageRunOpen_ = false;
   }
   // The links registered since BeginPage are registered again (the page is
   // scanned after all): each counts once.
-  void ForgetPageLinks() { localLinks_.resize(pageStart_); }
+  void ForgetPageLinks() {
+    linkTargets_.resize(pageStart_);
+    if (pageRunOpen_) pageRuns_.pop_back();
+    pageRunOpen_ = false;
+  }
   // The address of record failed and left no copy for its links to find.
   void NoteFailedWithoutCopy(int record) { failedWithoutCopy_.insert(record); }
 
@@ -56,7 +63,12 @@ class CrawlLinkRegistry : public LinkRegistry {
   int page_ = -1;
   std::size_t pageStart_ = 0;
   int lastRecord_ = -1;
-  std::vector<std::pair<int, int>> localLinks_;  // (page, target) records, one per link
+  // The target record of every local link, page after page (a deque: it
+  // grows to tens of millions on a large site, and never needs room for
+  // twice its links), and where each page's links begin.
+  std::deque<std::int32_t> linkTargets_;
+  std::vector<std::pair<std::int32_t, std::size_t>> pageRuns_;
+  bool pageRunOpen_ = false;
   std::set<int> failedWithoutCopy_;
 };
 
