@@ -22,6 +22,7 @@
 #include "crawl/local_storage.h"
 #include "crawl/url_database.h"
 #include "support/nginx_site_server.h"
+#include "support/quiet_host.h"
 #include "support/scoped_env.h"
 #include "support/site_generator.h"
 #include "support/test_http_server.h"
@@ -30,19 +31,7 @@ namespace {
 
 using qvl::bench::GeneratedSite;
 
-// Shows nothing and answers no.
-class QuietHost : public qvl::CrawlHost {
- public:
-  void BeginCrawlDisplay(const char*, int) override {}
-  void EndCrawlDisplay() override {}
-  void AddRow(int, const char*, const char*) override {}
-  void UpdateRow(int, const char*, const char*) override {}
-  void DeleteRow(int) override {}
-  void ShowCounters(const qvl::CounterDisplay&) override {}
-  bool AskYesNo(const char*) override { return false; }
-  void ShowMessage(const char*) override {}
-  int RunProcessing(const char*, const char*, const std::function<int()>& job) override { return job(); }
-};
+using qvl::bench::QuietHost;
 
 double CpuSeconds() {
   rusage usage{};

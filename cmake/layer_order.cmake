@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The source folders from the bottom layer up. A folder may use itself and
 # the folders listed in its allowed set; everything else is a layer fault.
-set(QVL_ENGINE_LAYERS common platform url project net pages crawl)
+set(QVL_ENGINE_LAYERS common platform url project net pages render crawl)
 set(QVL_LAYERS ${QVL_ENGINE_LAYERS} cli ui app)
 # Only the desktop program talks to Qt.
 set(QVL_QT_LAYERS ui app)

@@ -149,7 +149,8 @@ bool LocalOptions(const QString& out) {
   std::snprintf(project->Description, sizeof project->Description, "Sites to read on the train");
   project->DaysUpdate = 7;
   project->RemoveUnused = 1;
-  qvl::ui::TFLocal dialog;
+  qvl::testing_support::ScriptedPrompter prompter;
+  qvl::ui::TFLocal dialog(prompter);
   dialog.Load(*project);
   dialog.setWindowTitle("Local Options");
   return Save(dialog, out + "/local-options.png");
@@ -214,8 +215,8 @@ bool QuickView(const QString& out) {
   qvl::testing_support::RecordingStarter starter;
   qvl::ui::ListingMode mode = qvl::ui::ListingMode::Titles;
   qvl::ui::TFqvlbrow dialog(prompter, starter, mode);
-  if (!dialog.LoadPages(*project, projectFile.c_str())) return false;
-  dialog.List()->setCurrentRow(2);
+  if (!dialog.LoadPages(*project, projectFile.c_str()) || !dialog.WaitLoaded()) return false;
+  dialog.List()->setCurrentIndex(dialog.List()->model()->index(2, 0));
   return Save(dialog, out + "/quick-view.png");
 }
 

@@ -15,6 +15,7 @@
 #include "cli/cli_crawl_host.h"
 #include "cli/entry_options.h"
 #include "cli/interrupt.h"
+#include "cli/local_options.h"
 #include "cli/project_io.h"
 #include "common/bounded.h"
 #include "crawl/crawl_database.h"
@@ -111,8 +112,7 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   static_cast<void>(ReadPreferences(&prefs, PreferencesPath().c_str(), io.err));
   if (settings.connections > 0) prefs.MaxConnections = static_cast<std::int16_t>(settings.connections);
   HostCache cache;
-  const std::string cachePath = HostCachePath();
-  cache.Load(cachePath.c_str());
+  LoadHostCache(cache);
   char absolute[PATH_MAX];
   const char* projectFile = ::realpath(path, absolute) != nullptr ? absolute : path;
   CrawlControl control;
@@ -122,8 +122,8 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   const bool started = StartCrawl(project, projectFile, prefs, &cache, host, control, rebuild, {}, &summary);
   ApplyProjectChanges(project, summary.changes);
   const bool changesSaved = SaveProjectChanges(path, summary.changes, io.err);
-  // The configuration directory is made on first write, and this may be it.
-  if (EnsureConfigDirectory()) cache.Save(cachePath.c_str());
+  // The cache only saves look-ups: losing it costs nothing but time.
+  static_cast<void>(SaveHostCache(cache));
   if (!started) {
     return summary.startProblem == CrawlSummary::StartProblem::FileSystem ? kExitSomeFailed : kExitUsage;
   }
@@ -202,7 +202,11 @@ std::unique_ptr<TProject> MirrorProject(const Arguments& args, const char* addre
   } else {
     project = NewProject();
     CopyBounded(project->BaseDir, AbsoluteDirectory(dir).c_str());
+    // The server's layout: addresses that the site's scripts build from a
+    // page's place then lead to the stored files.
+    project->StorageMode = TStorageMode::smLong;
   }
+  if (!ApplyStorageOption(args, *project, io.err)) return nullptr;
   int index = FindEntryByURL(*project, address);
   if (index < 0) {
     auto entry = NewEntry();
@@ -226,13 +230,18 @@ int CommandUpdate(int argc, char** argv, const CommandIo& io) { return CrawlComm
 int CommandRebuild(int argc, char** argv, const CommandIo& io) { return CrawlCommand(argc, argv, io, true); }
 
 int CommandMirror(int argc, char** argv, const CommandIo& io) {
-  const std::string usage = std::string(
-                                "Usage: qvl mirror URL [DIR] [entry options] [crawl options]\n"
-                                "Copies the site at URL into DIR (default: the host name), with a project\n"
-                                "file named after the host inside it; run again to update the copy.\n"
-                                "Without entry options the whole site is taken, with every file class.\n\n") +
-                            kEntryOptionsHelp + "\n" + kCrawlOptionsHelp;
+  const std::string usage =
+      std::string(
+          "Usage: qvl mirror URL [DIR] [entry options] [crawl options]\n"
+          "Copies the site at URL into DIR (default: the host name), with a project\n"
+          "file named after the host inside it; run again to update the copy.\n"
+          "Without entry options the whole site is taken, with every file class.\n\n"
+          "  --storage MODE          single, short or long (default long for a new mirror:\n"
+          "                          the server's layout, which keeps addresses built by\n"
+          "                          the site's scripts working)\n\n") +
+      kEntryOptionsHelp + "\n" + kCrawlOptionsHelp;
   std::vector<OptionSpec> specs = EntryOptionSpecs();
+  specs.push_back({"storage", true});
   specs.insert(specs.end(), CrawlOptionSpecs().begin(), CrawlOptionSpecs().end());
   Arguments args;
   if (!args.Parse(argc, argv, specs, io.err)) return kExitUsage;

@@ -7,6 +7,7 @@
 #include "cli/password_input.h"
 #include "common/bounded.h"
 #include "project/quick_filter.h"
+#include "render/page_renderer.h"
 #include "url/url.h"
 
 namespace qvl::cli {
@@ -92,6 +93,10 @@ bool SetOtherOption(TEntry& entry, const std::string& name, const std::string& v
   if (name == "user") return SetText(entry.User, value, "user", err);
   if (name == "enabled" || name == "disabled") {
     entry.Enabled = name == "enabled";
+  } else if (name == "render" || name == "no-render") {
+    SetRenderOptions(entry, name == "render", StoresPageShown(entry));
+  } else if (name == "store-shown" || name == "no-store-shown") {
+    SetRenderOptions(entry, RunsScripts(entry) || name == "store-shown", name == "store-shown");
   } else if (name == "no-password") {
     entry.Pass[0] = '\0';
   } else if (name == "password") {
@@ -108,10 +113,11 @@ bool SetOtherOption(TEntry& entry, const std::string& name, const std::string& v
 const std::vector<OptionSpec>& EntryOptionSpecs() {
   static const std::vector<OptionSpec> specs = [] {
     std::vector<OptionSpec> list = {
-        {"levels", true},    {"all-files", false},   {"external", false},    {"no-external", false},
-        {"same-dir", false}, {"no-same-dir", false}, {"include", true},      {"exclude", true},
-        {"user", true},      {"password", false},    {"no-password", false}, {"description", true},
-        {"enabled", false},  {"disabled", false},    {"quick", true},
+        {"levels", true},     {"all-files", false},   {"external", false},       {"no-external", false},
+        {"same-dir", false},  {"no-same-dir", false}, {"include", true},         {"exclude", true},
+        {"user", true},       {"password", false},    {"no-password", false},    {"description", true},
+        {"enabled", false},   {"disabled", false},    {"quick", true},           {"render", false},
+        {"no-render", false}, {"store-shown", false}, {"no-store-shown", false},
     };
     static const char* const negated[] = {"no-images",  "no-audio",   "no-video", "no-java",
                                           "no-activex", "no-plugins", "no-other"};
@@ -139,7 +145,11 @@ const char kEntryOptionsHelp[] =
     "                        that does not echo (never from the command line)\n"
     "  --no-password         clear the HTTP password\n"
     "  --description TEXT    description shown in the entry list\n"
-    "  --disabled            do not crawl this entry (--enabled)\n";
+    "  --disabled            do not crawl this entry (--enabled)\n"
+    "  --render              run the pages' scripts in headless Chromium, so that what they\n"
+    "                        build and ask for is copied too (--no-render); slower\n"
+    "  --store-shown         with --render: store each page as the browser shows it, its\n"
+    "                        scripts removed (--no-store-shown)\n";
 
 bool ApplyEntryOptions(const Arguments& args, TEntry& entry, std::FILE* err) {
   if (args.Has("quick") && !SetQuick(entry, args.Value("quick"), err)) return false;
@@ -150,6 +160,15 @@ bool ApplyEntryOptions(const Arguments& args, TEntry& entry, std::FILE* err) {
     } else if (name != "quick" && !SetOtherOption(entry, name, value, err)) {
       return false;
     }
+  }
+  // Refused here, not at the crawl: an entry that cannot render would copy
+  // the empty shells the option is there to avoid.
+  if ((args.Has("render") || args.Has("store-shown")) && RunsScripts(entry) && FindChromium().empty()) {
+    std::fprintf(err,
+                 "qvl: --render needs headless Chromium, which is not installed; install the Debian package "
+                 "%s (apt-get install %s)\n",
+                 kChromiumPackage, kChromiumPackage);
+    return false;
   }
   return true;
 }

@@ -58,6 +58,13 @@ const char kLocalOptionsHelp[] =
     "  --extract-email yes|no  collect the e-mail addresses found in pages\n"
     "  --remove-unused yes|no  after an update, remove files no page links to any more\n";
 
+bool ApplyStorageOption(const Arguments& args, TProject& project, std::FILE* err) {
+  for (const auto& [name, value] : args.InOrder()) {
+    if (name == "storage" && !SetStorage(project, value, err)) return false;
+  }
+  return true;
+}
+
 bool ApplyLocalOptions(const Arguments& args, TProject& project, std::FILE* err) {
   for (const auto& [name, value] : args.InOrder()) {
     bool ok = true;

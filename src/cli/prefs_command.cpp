@@ -23,6 +23,8 @@ const char kUsage[] =
     "  --timeout S         seconds a connection may wait without progress (5-120)\n"
     "  --min-disk MB       free disk space to keep; the crawl stops below it\n"
     "  --max-file-mb MB    largest file a crawl stores (1-1048576, default 2048)\n"
+    "  --render-pages N    pages loaded in Chromium at once for entries that run their\n"
+    "                      pages' scripts (1-16, default 2)\n"
     "  --proxy HOST:PORT   use this HTTP proxy\n"
     "  --no-proxy          connect directly\n"
     "  --user NAME         default HTTP user name for entries without their own\n"
@@ -82,6 +84,8 @@ bool ApplyOption(TPreferences& prefs, const std::string& name, const std::string
   if (name == "per-host") return SetNumber(&prefs.MaxPerHost, value, 1, 100, "per-host", err);
   if (name == "timeout") return SetNumber(&prefs.TimeOut, value, 5, 120, "timeout", err);
   if (name == "min-disk") return SetNumber(&prefs.MinDisk, value, 0, 32767, "min-disk", err);
+  if (name == "render-pages")
+    return SetNumber(&prefs.MaxRenderPages, value, 1, kMostRenderPages, "render-pages", err);
   if (name == "max-file-mb") {
     long megabytes = 0;
     if (!ParseBoundedInt(value, 1, kLargestMaxFileMb, &megabytes)) {
@@ -123,6 +127,7 @@ void Show(const TPreferences& prefs, const std::string& path, std::FILE* out) {
   std::fprintf(out, "Time-out:            %d seconds\n", prefs.TimeOut);
   std::fprintf(out, "Minimum free disk:   %d MB\n", prefs.MinDisk);
   std::fprintf(out, "Largest file:        %u MB\n", static_cast<unsigned>(prefs.MaxFileMb));
+  std::fprintf(out, "Pages rendered:      %d at once\n", prefs.MaxRenderPages);
   if (prefs.UseProxy) {
     std::fprintf(out, "Proxy:               %s:%d\n", prefs.ProxyAddress, ProxyPortNumber(prefs));
   } else {
@@ -139,10 +144,10 @@ void Show(const TPreferences& prefs, const std::string& path, std::FILE* out) {
 int CommandPrefs(int argc, char** argv, const CommandIo& io) {
   Arguments args;
   const std::vector<OptionSpec> specs = {
-      {"connections", true}, {"per-host", true},     {"timeout", true},   {"min-disk", true},
-      {"max-file-mb", true}, {"proxy", true},        {"no-proxy", false}, {"user", true},
-      {"password", false},   {"no-password", false}, {"ca-file", true},   {"no-ca-file", false},
-      {"insecure", false},   {"no-insecure", false}, {"help", false}};
+      {"connections", true}, {"per-host", true},     {"timeout", true},      {"min-disk", true},
+      {"max-file-mb", true}, {"render-pages", true}, {"proxy", true},        {"no-proxy", false},
+      {"user", true},        {"password", false},    {"no-password", false}, {"ca-file", true},
+      {"no-ca-file", false}, {"insecure", false},    {"no-insecure", false}, {"help", false}};
   if (!args.Parse(argc, argv, specs, io.err)) return kExitUsage;
   if (args.Has("help")) return std::fputs(kUsage, io.out), kExitOk;
   if (!args.Positional().empty()) return std::fputs(kUsage, io.err), kExitUsage;

@@ -15,6 +15,7 @@
 #include "crawl/crawl_database.h"
 #include "crawl/idle_wait.h"
 #include "crawl/page_pipeline.h"
+#include "crawl/page_rendering.h"
 #include "crawl/without_fragment.h"
 #include "pages/file_class.h"
 #include "pages/local_reference.h"
@@ -133,7 +134,8 @@ bool AnyBusy(const CrawlSession& session, int rows) {
   for (int i = 0; i < rows; ++i) {
     if (session.busy[i]) return true;
   }
-  return false;
+  // Pages in the browser may still name addresses to fetch.
+  return RenderingBusy(session);
 }
 
 void MainLoop(CrawlSession& session, int& rows) {
@@ -333,6 +335,8 @@ int StepAll(CrawlSession& session, int rows, bool* moved) {
     if (moved != nullptr && !(MarkOf(session.slots[i]) == before)) *moved = true;
     if (after == SlotState::Done) session.busy[i] = false;
   }
+  // What the browser found joins the queue like the links of a scan.
+  if (StepRendering(session) && moved != nullptr) *moved = true;
   while (rows > 0 && !session.busy[rows - 1]) {
     // The last status (why a fetch failed) is shown before the row goes.
     ConnectionRow& row = session.rows[rows - 1];

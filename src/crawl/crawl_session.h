@@ -6,6 +6,7 @@
 // outlives it and two crawls (or two tests) never share state.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,7 @@
 #include "platform/file_lock.h"
 #include "project/preferences.h"
 #include "project/project.h"
+#include "render/page_renderer.h"
 
 namespace qvl {
 
@@ -86,6 +88,18 @@ struct ConnectionSlot {
   // scan noted may be handed on instead of scanning it again.
   bool copyUntouched = false;
   StoredValidators validators;
+};
+
+// A stored page in the browser: what its results are queued and stored as.
+struct RenderedPage {
+  int record = -1;
+  std::string url;          // where it came from, after redirects
+  std::string locationUrl;  // as queued: names its local directory
+  std::string localName;
+  std::string finalPath;
+  int level = 1;
+  int entryIndex = 0;
+  bool storeShown = false;
 };
 
 struct CrawlCounters {
@@ -180,6 +194,12 @@ struct CrawlSession {
   std::uint32_t checkpointTick = 0;
   int checkpointFinished = 0;
   bool checkpointReported = false;
+  // Pages of entries that run their scripts (page_rendering.h); the
+  // browser starts with the first of them.
+  std::unique_ptr<PageRenderer> renderer;
+  std::map<int, RenderedPage> rendering;  // by job
+  int nextRendering = 1;
+  int renderFailures = 0;
 };
 
 }  // namespace qvl

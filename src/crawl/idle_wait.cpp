@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "crawl/page_pipeline.h"
+#include "crawl/page_rendering.h"
 #include "platform/clock.h"
 
 namespace qvl {
@@ -18,7 +19,7 @@ constexpr std::uint32_t kSecondMs = 1000;
 
 void WaitForWork(CrawlSession& session, int rows) {
   // Called on every idle pass: no allocation.
-  pollfd fds[kSlotCount + 1];
+  pollfd fds[kSlotCount + 2];
   nfds_t used = 0;
   bool brief = false;
   std::uint32_t wakeIn = kSecondMs;
@@ -37,6 +38,7 @@ void WaitForWork(CrawlSession& session, int rows) {
         break;
     }
   }
+  AddRenderingWait(session, fds, used, wakeIn);
   fds[used++] = pollfd{session.control.WakeFd(), POLLIN, 0};
   const std::uint32_t elapsed = TicksSince(NetNow(session.settings), session.counters.startTick);
   int timeout = static_cast<int>(std::min(kSecondMs - elapsed % kSecondMs, wakeIn));

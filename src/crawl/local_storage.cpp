@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,22 +52,46 @@ void ReplaceUnsafeNameBytes(char* name) {
   }
 }
 
+// Cuts a name to the longest that fits a file name, keeping its extension
+// (a page cut before its ".htm" would open as text) and never cutting a
+// UTF-8 character in two.
+void FitFileName(char* name, std::size_t size) {
+  const std::size_t length = std::strlen(name);
+  if (length < size) return;
+  const char* dot = std::strrchr(name, '.');
+  const std::size_t extension = dot != nullptr && dot != name ? std::strlen(dot) : 0;
+  // An extension too long to be one is cut with the rest.
+  const std::size_t keep = extension < size / 4 ? extension : 0;
+  std::size_t base = size - 1 - keep;
+  while (base > 0 && (static_cast<unsigned char>(name[base]) & 0xC0) == 0x80) --base;
+  std::memmove(name + base, name + length - keep, keep + 1);
+}
+
 // The file name in the address's path, decoded once, with the extension
 // rules of stored names applied: every page ends in a name a browser opens
 // as HTML, every other file keeps its own extension. Empty when the path
-// names a directory.
-void FileNameOf(char (&name)[kPathPartSize], const char* path, bool hasQuery) {
-  SplitPathFile(path, nullptr, name);
+// names a directory. At most kPathPartSize - 1 bytes.
+void FileNameOf(char (&out)[kPathPartSize], const char* path, bool hasQuery) {
+  // The whole name first: a long one is cut only once its extension is known.
+  const char* slash = std::strrchr(path, '/');
+  const char* start = slash != nullptr ? slash + 1 : path;
+  char name[kUrlPathSize + 8];
+  CopyBounded(name, start, std::min(std::strcspn(start, ";?") + 1, sizeof name));
+  out[0] = '\0';
   if (name[0] == '\0') return;
   DecodePercentEscapes(name);
   ReplaceUnsafeNameBytes(name);
   char extension[kExtensionSize];
   if (!GetFileExtension(extension, name)) {
+    // Room for the extension it is given.
+    FitFileName(name, kPathPartSize - 4);
     ReplaceFileExtension(name, sizeof name, "", "htm");
   } else if (InExtensionList(kServerPageExtensions, extension) ||
              (hasQuery && InExtensionList(kPageExtensions, extension))) {
     SetFileExtension(name, sizeof name, "htm");
   }
+  FitFileName(name, kPathPartSize);
+  CopyBounded(out, name);
 }
 
 void MakeUnique(char* out, const char* address, const UrlDatabase& database, TStorageMode mode) {

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/page_pipeline.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -16,6 +14,7 @@
 #include "crawl/error_page.h"
 #include "crawl/file_copy.h"
 #include "crawl/link_replay.h"
+#include "crawl/page_rendering.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
 #include "net/connection_pool.h"
@@ -67,6 +66,8 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.password = entryCredentials ? entry.Pass : session.prefs.HttpPass;
   // Typed for the entry's server, they go to no other that asks.
   slot.request.credentialsFor = entry.URL;
+  // A compressed body is given up where its file would pass the limit.
+  slot.request.decodedLimit = static_cast<std::uint64_t>(session.prefs.MaxFileMb) * 1024 * 1024;
   slot.request.useProxy = session.prefs.UseProxy != 0;
   slot.request.proxyHost = session.prefs.ProxyAddress;
   slot.request.proxyPort = ProxyPortNumber(session.prefs);
@@ -217,9 +218,16 @@ void StopForFullDisk(CrawlSession& session) {
   session.settings.cancel.Set();
 }
 
+void FormatFileLimit(const CrawlSession& session, char (&reason)[120]) {
+  std::snprintf(reason, sizeof reason, "larger than the limit of %u MB per file",
+                static_cast<unsigned>(session.prefs.MaxFileMb));
+}
+
 void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
+  // The decoder stops a compressed body at the same limit.
+  if (slot.transfer.error == teDecodedTooLarge) FormatFileLimit(session, reason);
   if (slot.transfer.error == teDiskFull) StopForFullDisk(session);
   RecordFailure(session, slot, slot.item.url.c_str(), reason);
 }
@@ -287,13 +295,9 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   session.database.SetFinalUrl(index, moved ? slot.request.finalUrl : "");
 }
 
-// Bytes of the body so far; past what the progress count holds, the file
-// itself tells.
-long long BodyBytes(const ConnectionSlot& slot) {
-  if (slot.progress.received < INT_MAX) return slot.progress.received;
-  struct stat info {};
-  return ::stat(slot.request.outputPath, &info) == 0 ? static_cast<long long>(info.st_size) : INT_MAX;
-}
+// Bytes of the body so far as they are stored: a small compressed body may
+// unpack to a large file.
+long long BodyBytes(const ConnectionSlot& slot) { return slot.progress.stored; }
 
 // A body larger than the per-file limit, or one that would take the disk
 // below its floor, is given up while it arrives: an endless stream must not
@@ -307,8 +311,7 @@ bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
   const long long bytes = BodyBytes(slot);
   char reason[120];
   if (bytes > limit || slot.progress.expected > limit) {
-    std::snprintf(reason, sizeof reason, "larger than the limit of %u MB per file",
-                  static_cast<unsigned>(session.prefs.MaxFileMb));
+    FormatFileLimit(session, reason);
   } else if (bytes - slot.bodyChecked >= kBodyCheckBytes) {
     slot.bodyChecked = bytes;
     const long free = std::min(session.freeMegabytes(session.layout.baseDir.c_str()),
@@ -522,6 +525,7 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   } else if (slot.rescanKept) {
     RescanKeptCopy(session, slot);
   }
+  if (stored && slot.toTemporary) RenderStoredPage(session, slot);
   if (stored) session.host.AddressFinished(address.c_str(), slot.outcome, "");
   ++session.counters.finished;
   if (stored) ++session.counters.succeeded;

@@ -4,6 +4,7 @@
 // must be fetched, run the transfer, and finish the page (scan and store it,
 // queue its links, take its title, count it). One step per scheduler pass;
 // no step blocks.
+#include <cstdint>
 #include <string>
 
 #include "crawl/crawl_session.h"
@@ -25,7 +26,8 @@ void OnTransferProgress(CrawlSession& session, ProgressEvent& event);
 // counts: a pass in which no slot's mark changed moved nothing.
 struct SlotMark {
   SlotState slot = SlotState::Start;
-  int transfer = 0, request = 0, connection = 0, exchange = 0, done = 0, received = 0, filled = 0;
+  int transfer = 0, request = 0, connection = 0, exchange = 0, done = 0, filled = 0;
+  std::int64_t received = 0;
   friend bool operator==(const SlotMark&, const SlotMark&) = default;
 };
 SlotMark MarkOf(const ConnectionSlot& slot);

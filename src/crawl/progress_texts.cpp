@@ -30,10 +30,11 @@ void SetRow(ConnectionRow& row, const char* location, const char* status) {
   row.changed = true;
 }
 
-ReceivingRate ComputeRate(int bytes, int milliseconds) {
+ReceivingRate ComputeRate(std::int64_t bytes, int milliseconds) {
   ReceivingRate rate;
   if (milliseconds <= 0 || bytes <= 0) return rate;
-  const long long perSecond = static_cast<long long>(bytes) * 1000 / milliseconds;
+  // Over 9 EB a second would overflow; no file is that large.
+  const long long perSecond = bytes / milliseconds * 1000 + bytes % milliseconds * 1000 / milliseconds;
   rate.bytesPerSecond = static_cast<long>(perSecond);
   rate.kilobytes = rate.bytesPerSecond / 1024;
   long rest = rate.bytesPerSecond % 1024;
@@ -66,12 +67,13 @@ bool ProgressStatusText(char (&out)[ConnectionRow::kTextSize], const ProgressEve
       // Over a moment's bytes a rate says nothing, and "0 B/s" with bytes
       // in hand reads as wrong.
       if (event.elapsed < kRateShownFromMs || rate.bytesPerSecond <= 0) {
-        std::snprintf(out, sizeof out, "Received %d bytes", event.received);
+        std::snprintf(out, sizeof out, "Received %lld bytes", static_cast<long long>(event.received));
       } else if (rate.bytesPerSecond < 1000) {
-        std::snprintf(out, sizeof out, "Received %d bytes (%ld B/s)", event.received, rate.bytesPerSecond);
+        std::snprintf(out, sizeof out, "Received %lld bytes (%ld B/s)",
+                      static_cast<long long>(event.received), rate.bytesPerSecond);
       } else {
-        std::snprintf(out, sizeof out, "Received %d bytes (%ld.%d KB/s)", event.received, rate.kilobytes,
-                      rate.digit);
+        std::snprintf(out, sizeof out, "Received %lld bytes (%ld.%d KB/s)",
+                      static_cast<long long>(event.received), rate.kilobytes, rate.digit);
       }
       return true;
     }

@@ -47,7 +47,7 @@ struct ReceivingRate {
   long kilobytes = 0;
   int digit = 0;
 };
-ReceivingRate ComputeRate(int bytes, int milliseconds);
+ReceivingRate ComputeRate(std::int64_t bytes, int milliseconds);
 
 // The status text of a progress event into out; false (out untouched) for a
 // status the display does not show.

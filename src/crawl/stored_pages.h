@@ -15,6 +15,12 @@ struct StoredPageLine {
   int record;        // index in the database
 };
 
+// The records listed, in database order; a list of any length can hold
+// them and make each line only when it is shown.
+std::vector<int> StoredPageRecords(const UrlDatabase& database);
+// The line of one listed record.
+std::string StoredPageText(const UrlRecord& record, bool byTitle);
+
 std::vector<StoredPageLine> StoredPageLines(const UrlDatabase& database, bool byTitle);
 
 }  // namespace qvl

@@ -13,7 +13,8 @@ int HexValue(char c) {
   return -1;
 }
 
-// Sixteen hex digits would already overflow what a body can hold here.
+// Sixteen significant hex digits would already overflow what a body can
+// hold here.
 constexpr int kMaxSizeDigits = 15;
 
 }  // namespace
@@ -26,10 +27,11 @@ bool ChunkedDecoder::LineByte(char c, bool& lineEnded) {
 }
 
 bool ChunkedDecoder::EndSizeLine() {
-  if (digits_ == 0) return false;
+  if (!sawDigit_) return false;
   left_ = size_;
   size_ = 0;
   digits_ = 0;
+  sawDigit_ = false;
   digitsOver_ = false;
   lineLength_ = 0;
   lineHasText_ = false;
@@ -52,7 +54,9 @@ ChunkedResult ChunkedDecoder::Feed(const char* data, std::size_t size, std::size
         }
         const int hex = HexValue(c);
         if (hex >= 0 && !digitsOver_) {
-          if (++digits_ > kMaxSizeDigits) return ChunkedResult::Error;
+          // Leading zeros add nothing to the size, so they do not count.
+          sawDigit_ = true;
+          if ((size_ != 0 || hex != 0) && ++digits_ > kMaxSizeDigits) return ChunkedResult::Error;
           size_ = size_ * 16 + static_cast<std::uint64_t>(hex);
         } else if (c == ';' || c == ' ' || c == '\t' || c == '\r') {
           // An extension, or white space before one: the rest of the line

@@ -38,10 +38,11 @@ class ChunkedDecoder {
   std::size_t lineLength_ = 0;
   bool lineHasText_ = false;
   std::size_t trailerBytes_ = 0;
-  // Of the size line: its digits, whether any came, and whether an
+  // Of the size line: its value, its digits, whether any came, and whether an
   // extension or white space has ended them.
   std::uint64_t size_ = 0;
-  int digits_ = 0;
+  int digits_ = 0;  // significant ones
+  bool sawDigit_ = false;
   bool digitsOver_ = false;
   bool dataEndCr_ = false;
 };

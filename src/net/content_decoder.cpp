@@ -16,14 +16,13 @@ bool IsZlibHeader(unsigned char first, unsigned char second) {
 
 }  // namespace
 
-ContentCoding ContentCodingOf(const char* value) {
-  while (*value == ' ' || *value == '\t') ++value;
-  std::size_t length = std::strlen(value);
-  while (length > 0 && (value[length - 1] == ' ' || value[length - 1] == '\t')) --length;
+ContentCoding ContentCodingOf(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
   const auto is = [&](const char* name) {
-    return std::strlen(name) == length && CompareNoCaseN(value, name, length) == 0;
+    return std::strlen(name) == value.size() && CompareNoCaseN(value.data(), name, value.size()) == 0;
   };
-  if (length == 0 || is("identity")) return ContentCoding::Identity;
+  if (value.empty() || is("identity")) return ContentCoding::Identity;
   if (is("gzip") || is("x-gzip")) return ContentCoding::Gzip;
   if (is("deflate")) return ContentCoding::Deflate;
   return ContentCoding::Unknown;

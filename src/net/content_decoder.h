@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "net/byte_sink.h"
 
@@ -14,8 +15,9 @@ namespace qvl {
 
 enum class ContentCoding { Identity, Gzip, Deflate, Unknown };
 
-// The coding a Content-Encoding value names; empty is Identity.
-ContentCoding ContentCodingOf(const char* value);
+// The coding one item of a Content-Encoding or Transfer-Encoding list
+// names; empty is Identity.
+ContentCoding ContentCodingOf(std::string_view value);
 
 enum class [[nodiscard]] DecodeResult{
     Ok,

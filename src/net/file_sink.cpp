@@ -42,6 +42,7 @@ void FileHandle::Close() {
 
 bool FileSink::Begin(const char* path, std::size_t memoryLimit, std::string* memory) {
   used_ = 0;
+  taken_ = 0;
   path_ = path;
   memoryLimit_ = memory != nullptr ? memoryLimit : 0;
   memory_ = memoryLimit_ > 0 ? memory : nullptr;
@@ -66,6 +67,7 @@ bool FileSink::SpillToFile() {
 }
 
 bool FileSink::Put(const char* data, std::size_t size) {
+  taken_ += static_cast<std::int64_t>(size);
   if (memory_ != nullptr) {
     if (size <= memoryLimit_ - memory_->size()) {
       memory_->append(data, size);

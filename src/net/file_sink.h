@@ -2,6 +2,7 @@
 #pragma once
 // The local file that receives a body, and the buffer in front of it.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,8 @@ class FileSink final : public ByteSink {
   void Clear() { used_ = 0; }
   // The whole body so far is in memory; no file was made.
   bool InMemory() const { return memory_ != nullptr; }
+  // Bytes taken since Begin: the body as it is stored, codings undone.
+  std::int64_t Taken() const { return taken_; }
 
  private:
   bool SpillToFile();
@@ -55,6 +58,7 @@ class FileSink final : public ByteSink {
   FileHandle& file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::int64_t taken_ = 0;
   const char* path_ = nullptr;
   std::size_t memoryLimit_ = 0;
   std::string* memory_ = nullptr;

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The body of an accepted response: framed by its length, the chunked
 // coding or the close, decoded when compressed, and written to the file.
+#include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "net/http_transfer_parts.h"
 #include "net/net_settings.h"
@@ -13,26 +16,31 @@ namespace {
 
 const NetSettings& Settings(const HttpTransfer& t) { return *t.net->settings; }
 
-// Where framed body bytes go next: the decoder or straight to the file.
+// Where framed body bytes go next: the outermost decoder or straight to
+// the file.
 ByteSink& ContentSink(HttpTransfer& t) {
-  if (t.decoder) return *t.decoder;
+  if (!t.decoders.empty()) return *t.decoders.front();
   return t.sink;
 }
 
-void SetUpDecoding(HttpTransfer& t, const char* header, int length) {
-  char encoding[64];
-  ContentEncodingOf(header, length, encoding, sizeof encoding);
-  const ContentCoding coding = ContentCodingOf(encoding);
-  t.decoder.reset();
-  // An unknown coding was not asked for; the body is kept as it came.
-  if (coding == ContentCoding::Gzip || coding == ContentCoding::Deflate) {
-    t.decoder = std::make_unique<ContentDecoder>(coding, t.transfer->decodedLimit, t.sink);
+// One decoder per coding, each writing into the next, the innermost into
+// the file.
+void SetUpDecoding(HttpTransfer& t, const ResponseFraming& framing) {
+  std::vector<std::unique_ptr<ContentDecoder>> decoders(static_cast<std::size_t>(framing.codingCount));
+  ByteSink* next = &t.sink;
+  for (int i = framing.codingCount - 1; i >= 0; --i) {
+    decoders[static_cast<std::size_t>(i)] =
+        std::make_unique<ContentDecoder>(framing.codings[i], t.transfer->decodedLimit, *next);
+    next = decoders[static_cast<std::size_t>(i)].get();
   }
+  t.decoders = std::move(decoders);
 }
 
 TransferError SinkFailure(const HttpTransfer& t) {
-  if (t.decoder && t.decoder->Result() == DecodeResult::TooLarge) return teDecodedTooLarge;
-  if (t.decoder && t.decoder->Result() == DecodeResult::Corrupt) return teBadEncoding;
+  for (const auto& decoder : t.decoders) {
+    if (decoder->Result() == DecodeResult::TooLarge) return teDecodedTooLarge;
+    if (decoder->Result() == DecodeResult::Corrupt) return teBadEncoding;
+  }
   const int error = t.file.LastError();
   return error == ENOSPC || error == EDQUOT ? teDiskFull : teLocalFile;
 }
@@ -43,8 +51,7 @@ StepResult ReadRaw(HttpTransfer& t) {
   ProgressEvent& p = *t.progress;
   int limit = t.bufferSize;
   if (t.framing == BodyFraming::Length) {
-    const long left = static_cast<long>(p.expected) - p.received;
-    limit = static_cast<int>(std::min<long>(t.bufferSize, left));
+    limit = static_cast<int>(std::min<std::int64_t>(t.bufferSize, p.expected - p.received));
   }
   t.filled = 0;
   const StepResult result = ReceiveStep(*t.net, t.connection.socket, t.buffer.get(), limit, t.filled,
@@ -58,9 +65,7 @@ StepResult ReadRaw(HttpTransfer& t) {
 StepResult TakeRaw(HttpTransfer& t) {
   ProgressEvent& p = *t.progress;
   const int got = t.filled;
-  // A body without a length may run past what the count can hold; it stops
-  // at the top instead of wrapping.
-  p.received = p.received > INT_MAX - got ? INT_MAX : p.received + got;
+  p.received += got;
   if (t.framing == BodyFraming::Chunked) {
     std::size_t used = 0;
     const ChunkedResult chunked =
@@ -91,9 +96,11 @@ StepResult ClosedEarly(HttpTransfer& t) {
 }
 
 StepResult FinishBody(HttpTransfer& t) {
-  if (t.decoder && t.decoder->Finish() != DecodeResult::Ok) {
-    SetError(t, SinkFailure(t));
-    return StepResult::Failed;
+  for (const auto& decoder : t.decoders) {
+    if (decoder->Finish() != DecodeResult::Ok) {
+      SetError(t, SinkFailure(t));
+      return StepResult::Failed;
+    }
   }
   if (!t.sink.Flush()) {
     SetError(t, SinkFailure(t));
@@ -106,7 +113,7 @@ void EndBody(HttpTransfer& t, StepResult result) {
   if (result == StepResult::Complete) result = FinishBody(t);
   t.transfer->bodyHeld = result == StepResult::Complete && t.sink.InMemory();
   t.sink.Clear();
-  t.decoder.reset();
+  t.decoders.clear();
   t.file.Close();
   if (result == StepResult::Complete && t.keepAlive) {
     KeepConnection(t);
@@ -117,6 +124,7 @@ void EndBody(HttpTransfer& t, StepResult result) {
 }
 
 void ReportReceived(HttpTransfer& t) {
+  t.progress->stored = t.sink.Taken();
   t.progress->elapsed = static_cast<int>(NetNow(Settings(t)) - t.bodyStart);
   ReportProgress(t.progress, psReceiving);
 }
@@ -124,7 +132,7 @@ void ReportReceived(HttpTransfer& t) {
 // The bytes that arrived with the header (behind its terminator) are the
 // first of the body.
 void TakeEarlyBytes(HttpTransfer& t, int headerLength) {
-  long extra = t.exchange.extra;
+  std::int64_t extra = t.exchange.extra;
   t.exchange.extra = 0;
   if (extra <= 0) return;
   const ProgressEvent& p = *t.progress;
@@ -144,14 +152,25 @@ void TakeEarlyBytes(HttpTransfer& t, int headerLength) {
 
 void BeginBody(HttpTransfer& t) {
   const char* header = t.buffer.get();
-  const int length = static_cast<int>(std::strlen(header));
-  t.framing = BodyFramingOf(header, length, t.transfer->method, t.request.status);
-  t.keepAlive = ResponseKeepsConnection(header, length) && t.framing != BodyFraming::UntilClose;
-  // A chunked body's Content-Length says nothing.
-  if (t.framing != BodyFraming::Length) t.progress->expected = -1;
+  const int length = t.exchange.headerLength;
+  const ResponseFraming framing = FramingOf(header, length, t.transfer->method, t.request.status);
+  t.framing = framing.framing;
+  t.keepAlive =
+      framing.reusable && ResponseKeepsConnection(header, length) && t.framing != BodyFraming::UntilClose;
+  // Only a body framed by its length has one to expect.
+  t.progress->expected = t.framing == BodyFraming::Length ? framing.length : -1;
+  if (framing.error != teNone) {
+    // The body cannot be told from what follows it: nothing is stored and
+    // the connection goes.
+    SetError(t, framing.error);
+    DropConnection(t);
+    t.state = tsFailed;
+    return;
+  }
   t.chunked = ChunkedDecoder{};
-  SetUpDecoding(t, header, length);
+  SetUpDecoding(t, framing);
   t.progress->received = 0;
+  t.progress->stored = 0;
   t.progress->elapsed = 0;
   ReportProgress(t.progress, psReceiving);
   t.bodyStart = t.lastActivity = NetNow(Settings(t));

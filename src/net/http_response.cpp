@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/http_response.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
+#include "net/body_framing.h"
 
 namespace qvl {
 namespace {
@@ -133,7 +135,8 @@ int ParseStatusCode(const char* text, int length) {
   return ReadStatusLine(text, length, ends, linesStart);
 }
 
-bool FindHeaderValue(char* output, std::size_t outputSize, const char* name, const char* text, int length) {
+void ForEachHeaderValue(const char* text, int length, const char* name,
+                        const std::function<bool(std::string_view)>& each) {
   LineEnds ends(text, length);
   int pos = 0;
   ReadStatusLine(text, length, ends, pos);
@@ -141,26 +144,34 @@ bool FindHeaderValue(char* output, std::size_t outputSize, const char* name, con
   while (pos >= 0 && pos < length) {
     const int nameStart = pos;
     while (pos < length && text[pos] != ':' && pos - nameStart < kNameMax) ++pos;
-    if (pos >= length || text[pos] != ':') return false;
+    if (pos >= length || text[pos] != ':') return;
     const std::size_t lineNameLength = static_cast<std::size_t>(pos - nameStart);
     ++pos;
     int valueStart = 0;
     int valueLength = 0;
-    if (!ReadValue(text, length, ends, pos, valueStart, valueLength)) return false;
+    if (!ReadValue(text, length, ends, pos, valueStart, valueLength)) return;
     while (StartsWithBlank(text, pos, length)) {
-      if (!ReadValue(text, length, ends, pos, valueStart, valueLength)) return false;
+      if (!ReadValue(text, length, ends, pos, valueStart, valueLength)) return;
     }
-    if (lineNameLength == nameLength && CompareNoCaseN(text + nameStart, name, nameLength) == 0) {
-      if (outputSize > 0) {
-        std::size_t keep = static_cast<std::size_t>(valueLength);
-        if (keep > outputSize - 1) keep = outputSize - 1;
-        std::memcpy(output, text + valueStart, keep);
-        output[keep] = '\0';
-      }
-      return true;
+    if (lineNameLength == nameLength && CompareNoCaseN(text + nameStart, name, nameLength) == 0 &&
+        !each(std::string_view(text + valueStart, static_cast<std::size_t>(valueLength)))) {
+      return;
     }
   }
-  return false;
+}
+
+bool FindHeaderValue(char* output, std::size_t outputSize, const char* name, const char* text, int length) {
+  bool found = false;
+  ForEachHeaderValue(text, length, name, [&](std::string_view value) {
+    found = true;
+    if (outputSize > 0) {
+      const std::size_t keep = std::min(value.size(), outputSize - 1);
+      std::memcpy(output, value.data(), keep);
+      output[keep] = '\0';
+    }
+    return false;
+  });
+  return found;
 }
 
 namespace {
@@ -197,12 +208,11 @@ void KeepValidator(char (&kept)[kValidatorSize], const char* name, const char* h
 
 ResponseAction Accept(RequestContext& c, const char* header, int length) {
   char value[kShortValueSize];
-  if (FindHeaderValue(value, sizeof value, "Content-Length", header, length) && c.progress != nullptr) {
-    // A length that is no number ("abc", "-5") says nothing: the body then
-    // runs to the close instead of counting as empty.
-    const char* digits = value;
-    while (*digits == ' ' || *digits == '\t') ++digits;
-    if (IsDigitChar(*digits)) c.progress->expected = static_cast<int>(ReadDecimal(digits));
+  // A length that cannot be read says nothing here; the body's framing
+  // refuses it.
+  std::int64_t contentLength = -1;
+  if (c.progress != nullptr && ContentLengthOf(header, length, contentLength) == LengthField::Valid) {
+    c.progress->expected = contentLength;
   }
   if (FindHeaderValue(value, sizeof value, "Content-Type", header, length)) {
     c.transfer->notHtml = EqualNoCase(value, "text/html") ? 0 : 1;
@@ -322,6 +332,14 @@ ResponseAction Redirect(RequestContext& c, const char* header, int length) {
 
 bool IsGiven(const char* text) { return text != nullptr && text[0] != '\0'; }
 
+bool HeaderBytesClean(const char* header, int length) {
+  for (int i = 0; i < length; ++i) {
+    if (header[i] == '\0') return false;
+    if (header[i] == '\r' && (i + 1 >= length || header[i + 1] != '\n')) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void BindCredentials(RequestContext& c, const char* address) {
@@ -343,19 +361,27 @@ void DescribeWithheldCredentials(const RequestContext& c, char* output, std::siz
                 downgraded ? " over plain http" : "");
 }
 
-ResponseAction HandleResponse(RequestContext& c, const char* header) {
-  const int length = static_cast<int>(std::strlen(header));
+ResponseAction HandleResponse(RequestContext& c, const char* header, int length) {
+  c.error = teNone;
+  c.retryAfterMs = 0;
+  c.status = ParseStatusCode(header, length);
+  // Where a NUL or a lone CR ends a line depends on who reads it: such a
+  // header is not read at all.
+  if (!HeaderBytesClean(header, length)) {
+    c.error = teBadHeader;
+    return ResponseAction::Fail;
+  }
+  // 101 would switch protocols, which we never ask for.
+  if (c.status >= 100 && c.status < 200 && c.status != 101) return ResponseAction::Interim;
   if (c.progress != nullptr) {
     c.progress->received = 0;
     c.progress->expected = -1;
+    c.progress->stored = 0;
   }
   c.transfer->notHtml = 1;
   c.transfer->etag[0] = '\0';
   c.transfer->lastModified[0] = '\0';
   c.transfer->stylesheet = false;
-  c.error = teNone;
-  c.retryAfterMs = 0;
-  c.status = ParseStatusCode(header, length);
   const int status = c.status;
   if ((status >= 200 && status <= 299) || status == 304) return Accept(c, header, length);
   if (status == 401 && (IsGiven(c.transfer->user) || IsGiven(c.transfer->password))) {

@@ -4,7 +4,9 @@
 // code, header values, and what the response leads to.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "net/http_request.h"
 #include "net/progress_event.h"
@@ -15,6 +17,9 @@ namespace qvl {
 
 // A redirect loop ends here instead of running until the user cancels.
 constexpr int kMaxRedirects = 20;
+// Interim answers (103 Early Hints and such) skipped before the final one;
+// a server that keeps sending them is not waited for.
+constexpr int kMaxInterimAnswers = 5;
 // The longest a busy server's Retry-After makes us wait.
 constexpr std::uint32_t kMaxRetryAfterMs = 120000;
 
@@ -29,23 +34,19 @@ int ParseStatusCode(const char* text, int length);
 // The value of the first header line named name (ignoring case), cut to
 // outputSize - 1 characters; false when there is none.
 bool FindHeaderValue(char* output, std::size_t outputSize, const char* name, const char* text, int length);
+// Calls each with the value of every header line named name (ignoring
+// case), in order, each cut as FindHeaderValue cuts it, until it returns
+// false.
+void ForEachHeaderValue(const char* text, int length, const char* name,
+                        const std::function<bool(std::string_view)>& each);
+
+// Calls each with the comma-separated items of a list value, blanks around
+// them trimmed and empty ones skipped, until it returns false.
+void ForEachListToken(std::string_view value, const std::function<bool(std::string_view)>& each);
 
 // Whether the connection may carry another request after this response:
 // HTTP/1.1 unless it says close, HTTP/1.0 only when it says keep-alive.
 bool ResponseKeepsConnection(const char* header, int length);
-
-// How the body of a response ends.
-enum class BodyFraming {
-  None,        // no body: HEAD, 1xx, 204, 304
-  Length,      // Content-Length bytes
-  Chunked,     // the chunked transfer coding
-  UntilClose,  // read until the server closes
-};
-BodyFraming BodyFramingOf(const char* header, int length, int method, int status);
-
-// The value of the Content-Encoding header, cut to outputSize - 1
-// characters; empty when there is none.
-void ContentEncodingOf(const char* header, int length, char* output, std::size_t outputSize);
 
 // A Retry-After of seconds or an HTTP date, in milliseconds from now, at
 // most kMaxRetryAfterMs; false when there is none or it cannot be read.
@@ -78,13 +79,15 @@ enum class [[nodiscard]] ResponseAction{
     Accept,      // the body follows
     Reissue,     // send the request now in context.text to context.connectHost
     RetryLater,  // the server is busy: ask again after context.retryAfterMs
+    Interim,     // a 1xx answer: the real one follows on the same connection
 };
 
 // Sets where the context's credentials belong: the scheme, host and port
 // of address.
 void BindCredentials(RequestContext& context, const char* address);
 
-ResponseAction HandleResponse(RequestContext& context, const char* header);
+// header holds length bytes; a NUL or a bare CR among them fails it.
+ResponseAction HandleResponse(RequestContext& context, const char* header, int length);
 
 // "localhost:8080" (and " over plain http" when the credentials belong to
 // https) for a request the credentials were withheld from.

@@ -180,14 +180,31 @@ StepResult SendingStep(HttpTransfer& t, const char* data, int length) {
   return StepResult::Again;
 }
 
+// The bytes after an interim answer may already hold the whole next
+// header: it is taken from there, as no more may come.
+bool HeaderAlreadyHere(HttpExchange& x) {
+  x.headerWaiting = false;
+  const int end = x.done > 0 ? FindHeaderEnd(x.headerBuffer, x.done) : 0;
+  if (end <= 0) return false;
+  x.extra = x.done - end;
+  std::memmove(x.headerBuffer + end + 1, x.headerBuffer + end, static_cast<std::size_t>(x.extra));
+  x.headerBuffer[end] = '\0';
+  x.headerLength = end;
+  return true;
+}
+
 StepResult ReadingHeaderStep(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
+  if (x.headerWaiting && HeaderAlreadyHere(x)) return StepResult::Complete;
   const StepResult result = ReadHeaderStep(*t.net, t.connection.socket, x.headerBuffer, x.headerBufferSize,
                                            x.done, x.extra, kReceivePiece, FindHeaderEnd, x.lastActivity);
-  if (result == StepResult::PeerClosed && x.headerBuffer[0] == '\0' && RetryOnFreshConnection(t)) {
+  if (result == StepResult::PeerClosed && x.done == 0 && x.interim == 0 && RetryOnFreshConnection(t)) {
     return StepResult::Again;
   }
-  if (result == StepResult::Complete || result == StepResult::PeerClosed) return StepResult::Complete;
+  if (result == StepResult::Complete || result == StepResult::PeerClosed) {
+    x.headerLength = x.done - x.extra;
+    return StepResult::Complete;
+  }
   if (result == StepResult::Failed) {
     const int window = std::min(x.headerBufferSize - 1, kReceivePiece);
     SetError(t, StepFailure(t, x.lastActivity, x.done >= window ? teHeaderTooLong : teReceiveFailed));
@@ -213,6 +230,23 @@ bool RetryWhenServerAllows(HttpTransfer& t) {
   return true;
 }
 
+// A 1xx answer is followed by the real one on the same connection; what
+// came behind it is that answer's start.
+StepResult SkipInterim(HttpTransfer& t) {
+  HttpExchange& x = t.exchange;
+  if (++x.interim > kMaxInterimAnswers) {
+    SetError(t, teTooManyInterim);
+    DropConnection(t);
+    return EndRequest(t, rsFailed);
+  }
+  std::memmove(x.headerBuffer, x.headerBuffer + x.headerLength + 1, static_cast<std::size_t>(x.extra));
+  x.done = x.extra;
+  x.extra = 0;
+  x.headerWaiting = true;
+  x.state = esReadingHeader;
+  return StepResult::Again;
+}
+
 void RequestingStep(HttpTransfer& t) {
   const StepResult result = RequestStep(t);
   if (result == StepResult::Again) return;
@@ -224,7 +258,7 @@ void RequestingStep(HttpTransfer& t) {
     // No body follows a 304, so the connection can serve the next address;
     // bytes after it would put the connection out of step.
     const char* header = t.buffer.get();
-    if (t.exchange.extra == 0 && ResponseKeepsConnection(header, static_cast<int>(std::strlen(header)))) {
+    if (t.exchange.extra == 0 && ResponseKeepsConnection(header, t.exchange.headerLength)) {
       KeepConnection(t);
     } else {
       DropConnection(t);
@@ -279,6 +313,9 @@ void StartExchange(HttpTransfer& t, const char* connectHost, int connectPort, co
   x.sendingText = t.requestLine.c_str();
   x.done = 0;
   x.extra = 0;
+  x.headerLength = 0;
+  x.interim = 0;
+  x.headerWaiting = false;
   x.state = esAcquiring;
   t.reportedWait = false;
   (void)AcquiringStep(t);
@@ -324,8 +361,9 @@ StepResult RequestStep(HttpTransfer& t) {
   const StepResult exchanged = ExchangeStep(t);
   if (exchanged == StepResult::Again) return StepResult::Again;
   if (exchanged == StepResult::Failed) return EndRequest(t, rsFailed);
-  const ResponseAction action = HandleResponse(t.request, t.exchange.headerBuffer);
+  const ResponseAction action = HandleResponse(t.request, t.exchange.headerBuffer, t.exchange.headerLength);
   t.status = t.request.status;
+  if (action == ResponseAction::Interim) return SkipInterim(t);
   if (action == ResponseAction::RetryLater && RetryWhenServerAllows(t)) return StepResult::Again;
   if (action == ResponseAction::Reissue) {
     DropConnection(t);

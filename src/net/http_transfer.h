@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "net/body_framing.h"
 #include "net/byte_sink.h"
 #include "net/chunked_decoder.h"
 #include "net/content_decoder.h"
@@ -39,6 +41,12 @@ struct HttpExchange {
   int done = 0;
   // Bytes read past the end of the header (behind its terminator).
   int extra = 0;
+  // Of the header read last: its length (a NUL inside does not end it).
+  int headerLength = 0;
+  // Interim (1xx) answers skipped, and whether the bytes after the last
+  // one are to be searched for the next header before reading on.
+  int interim = 0;
+  bool headerWaiting = false;
   const char* connectHost = nullptr;
   int connectPort = 0;
   const char* request = nullptr;
@@ -94,11 +102,12 @@ struct HttpTransfer {
   bool holding = false;
   bool reportedWait = false;
 
-  // How the body ends and what undoes its codings.
+  // How the body ends and what undoes its codings: decoders[0] takes the
+  // body as framed, each hands its output to the next, the last to sink.
   BodyFraming framing = BodyFraming::UntilClose;
   bool keepAlive = false;
   ChunkedDecoder chunked;
-  std::unique_ptr<ContentDecoder> decoder;
+  std::vector<std::unique_ptr<ContentDecoder>> decoders;
   FileSink sink{file};
 
   // Why the transfer failed, for the crawl's log and status texts; with

@@ -2,6 +2,7 @@
 #pragma once
 // What a network step is doing, for the progress dialog. The caller owns the
 // record; the steps only write into it and call its callback.
+#include <cstdint>
 #include <functional>
 
 namespace qvl {
@@ -24,9 +25,14 @@ struct ProgressEvent {
   const char* text = nullptr;
   std::function<void(ProgressEvent&)> callback;
   int status = 0;
-  int received = 0;
+  // Body bytes as they came off the connection; 64 bits, as files of
+  // several gigabytes are fetched whole.
+  std::int64_t received = 0;
   // -1 while the body length is unknown.
-  int expected = -1;
+  std::int64_t expected = -1;
+  // The body as stored so far, its codings undone: what the limits on file
+  // size and free disk space count.
+  std::int64_t stored = 0;
   int elapsed = 0;
   int connectionIndex = 0;
   int waitMs = 0;

@@ -12,47 +12,38 @@
 namespace qvl {
 namespace {
 
-constexpr std::size_t kListValueSize = 4096;
-
 bool IsListBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Calls each(token, length) for the comma-separated tokens of value until
-// it returns true; true when it did.
-template <typename Each>
-bool AnyToken(const char* value, Each each) {
-  const char* p = value;
-  while (*p != '\0') {
-    while (IsListBlank(*p) || *p == ',') ++p;
-    const char* start = p;
-    while (*p != '\0' && *p != ',') ++p;
-    const char* end = p;
-    while (end > start && IsListBlank(end[-1])) --end;
-    if (end > start && each(start, static_cast<std::size_t>(end - start))) return true;
-  }
-  return false;
+bool IsToken(std::string_view token, const char* name) {
+  return std::strlen(name) == token.size() && CompareNoCaseN(token.data(), name, token.size()) == 0;
 }
 
-bool IsToken(const char* token, std::size_t length, const char* name) {
-  return std::strlen(name) == length && CompareNoCaseN(token, name, length) == 0;
-}
-
+// Every line of the name counts: "Connection: close" may come second.
 bool HeaderHasToken(const char* header, int length, const char* name, const char* token) {
-  char value[kListValueSize];
-  if (!FindHeaderValue(value, sizeof value, name, header, length)) return false;
-  return AnyToken(value, [token](const char* t, std::size_t n) { return IsToken(t, n, token); });
-}
-
-// The last coding of a Transfer-Encoding list is the one that frames it.
-bool LastTokenIs(const char* value, const char* token) {
-  bool last = false;
-  (void)AnyToken(value, [&](const char* t, std::size_t n) {
-    last = IsToken(t, n, token);
-    return false;
+  bool found = false;
+  ForEachHeaderValue(header, length, name, [&](std::string_view value) {
+    ForEachListToken(value, [&](std::string_view t) {
+      found = found || IsToken(t, token);
+      return !found;
+    });
+    return !found;
   });
-  return last;
+  return found;
 }
 
 }  // namespace
+
+void ForEachListToken(std::string_view value, const std::function<bool(std::string_view)>& each) {
+  std::size_t p = 0;
+  while (p < value.size()) {
+    while (p < value.size() && (IsListBlank(value[p]) || value[p] == ',')) ++p;
+    const std::size_t start = p;
+    while (p < value.size() && value[p] != ',') ++p;
+    std::size_t end = p;
+    while (end > start && IsListBlank(value[end - 1])) --end;
+    if (end > start && !each(value.substr(start, end - start))) return;
+  }
+}
 
 bool ResponseKeepsConnection(const char* header, int length) {
   if (HeaderHasToken(header, length, "Connection", "close")) return false;
@@ -60,29 +51,6 @@ bool ResponseKeepsConnection(const char* header, int length) {
     return true;
   }
   return HeaderHasToken(header, length, "Connection", "keep-alive");
-}
-
-BodyFraming BodyFramingOf(const char* header, int length, int method, int status) {
-  if (method == hmHead || (status >= 100 && status < 200) || status == 204 || status == 304) {
-    return BodyFraming::None;
-  }
-  char value[kListValueSize];
-  if (FindHeaderValue(value, sizeof value, "Transfer-Encoding", header, length)) {
-    // Any other coding cannot be undone here, so its end is the close.
-    return LastTokenIs(value, "chunked") ? BodyFraming::Chunked : BodyFraming::UntilClose;
-  }
-  char number[16];
-  if (FindHeaderValue(number, sizeof number, "Content-Length", header, length)) {
-    const char* digits = number;
-    while (IsListBlank(*digits)) ++digits;
-    if (IsDigitChar(*digits)) return BodyFraming::Length;
-  }
-  return BodyFraming::UntilClose;
-}
-
-void ContentEncodingOf(const char* header, int length, char* output, std::size_t outputSize) {
-  if (outputSize == 0) return;
-  if (!FindHeaderValue(output, outputSize, "Content-Encoding", header, length)) output[0] = '\0';
 }
 
 bool RetryAfterMs(const char* header, int length, std::uint32_t& ms) {

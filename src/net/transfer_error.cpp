@@ -53,6 +53,14 @@ const char* TransferErrorText(TransferError error) {
       return "proxy refused the tunnel";
     case teCredentialsWithheld:
       return "credentials withheld";
+    case teBadHeader:
+      return "malformed response header";
+    case teBadFraming:
+      return "conflicting or invalid body length";
+    case teUnsupportedCoding:
+      return "unsupported content coding";
+    case teTooManyInterim:
+      return "too many interim (1xx) answers";
   }
   return "unknown error";
 }

@@ -29,6 +29,10 @@ enum TransferError {
   teBadEncoding,          // a compressed body that does not decode
   teDecodedTooLarge,      // a compressed body that decodes past its limit
   teCredentialsWithheld,  // a 401 from where the credentials do not belong
+  teBadHeader,            // a NUL or a bare CR in the response header
+  teBadFraming,           // Content-Length or Transfer-Encoding that cannot be read one way only
+  teUnsupportedCoding,    // a coding we cannot undo, or too many of them
+  teTooManyInterim,       // more 1xx answers than a server has reason to send
 };
 
 // A short English phrase, e.g. "timed out". Never carries request text.

@@ -2,6 +2,7 @@
 #include "pages/extra_links.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "common/ascii.h"
@@ -43,35 +44,62 @@ struct Working {
     text = extra.text;
   }
   void Keep(const char* oldName, const char* original) {
+    if (kept == static_cast<int>(std::size(extra.originals))) return;
     ExtraLinks::Original& slot = extra.originals[kept++];
     slot.attribute = oldName;
     CopyBounded(slot.value, original);
   }
 };
 
-void RewriteSrcsetOf(Working& work, PageContext& context, const char* rest) {
-  char srcset[kAttributeValueSize];
+// An attribute holding one address: a poster, or a lazy image's real
+// source that the page's script swaps in.
+void RewriteSingleLinkOf(Working& work, PageContext& context, const char* rest, const char* name,
+                         const char* oldName) {
+  char original[kAttributeValueSize];
   bool restored = false;
-  if (!ReadKeptValue(srcset, "SRCSET", "OLDSRCSET", rest, restored)) return;
-  char rewritten[kAttributeValueSize];
-  bool local = false;
-  if (!RewriteSrcset(context, srcset, rewritten, sizeof rewritten, local)) return;
-  work.Replace("SRCSET", rewritten);
-  if (local && !restored) work.Keep("OLDSRCSET", srcset);
-}
-
-void RewritePosterOf(Working& work, PageContext& context, const char* rest) {
-  char poster[kAttributeValueSize];
-  bool restored = false;
-  if (!ReadKeptValue(poster, "POSTER", "OLDPOSTER", rest, restored) || poster[0] == '\0') return;
+  if (!ReadKeptValue(original, name, oldName, rest, restored) || original[0] == '\0') return;
   char link[kAttributeValueSize];
-  DecodeAttributeLink(link, sizeof link, poster);
+  DecodeAttributeLink(link, sizeof link, original);
   char value[kUrlSize];
   const LinkTarget target = TargetOfLink(context, link, true, value);
   if (target == LinkTarget::kUnchanged) return;
   std::string storage;
-  work.Replace("POSTER", AttributeTextIn(value, storage));
-  if (target == LinkTarget::kLocal && !restored) work.Keep("OLDPOSTER", poster);
+  work.Replace(name, AttributeTextIn(value, storage));
+  if (target == LinkTarget::kLocal && !restored) work.Keep(oldName, original);
+}
+
+void RewriteSrcsetNamed(Working& work, PageContext& context, const char* rest, const char* name,
+                        const char* oldName) {
+  char srcset[kAttributeValueSize];
+  bool restored = false;
+  if (!ReadKeptValue(srcset, name, oldName, rest, restored)) return;
+  char rewritten[kAttributeValueSize];
+  bool local = false;
+  if (!RewriteSrcset(context, srcset, rewritten, sizeof rewritten, local)) return;
+  work.Replace(name, rewritten);
+  if (local && !restored) work.Keep(oldName, srcset);
+}
+
+// Where lazy-loading scripts keep the real address until the element comes
+// into view; the src a page shows first is only a placeholder.
+struct LazyAttribute {
+  const char* name;
+  const char* oldName;
+};
+constexpr LazyAttribute kLazySources[] = {{"DATA-SRC", "OLDDATA-SRC"},
+                                          {"DATA-ORIGINAL", "OLDDATA-ORIGINAL"},
+                                          {"DATA-LAZY-SRC", "OLDDATA-LAZY-SRC"}};
+
+void RewriteLazyLinksOf(Working& work, PageContext& context, const char* name, const char* rest) {
+  const bool image = EqualNoCase(name, "IMG") || EqualNoCase(name, "SOURCE");
+  if (image || EqualNoCase(name, "IFRAME")) {
+    for (const LazyAttribute& lazy : kLazySources) {
+      RewriteSingleLinkOf(work, context, rest, lazy.name, lazy.oldName);
+    }
+  }
+  if (image) RewriteSrcsetNamed(work, context, rest, "DATA-SRCSET", "OLDDATA-SRCSET");
+  // A lazy background can sit on any element.
+  RewriteSingleLinkOf(work, context, rest, "DATA-BG", "OLDDATA-BG");
 }
 
 // The quote around the style attribute's value, so the stylesheet inside
@@ -140,8 +168,11 @@ const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nam
   if (name[0] == '\0') return tag;
   const char* rest = tag + nameEnd;
   Working work{extra, tag};
-  if (EqualNoCase(name, "IMG") || EqualNoCase(name, "SOURCE")) RewriteSrcsetOf(work, context, rest);
-  if (EqualNoCase(name, "VIDEO")) RewritePosterOf(work, context, rest);
+  if (EqualNoCase(name, "IMG") || EqualNoCase(name, "SOURCE")) {
+    RewriteSrcsetNamed(work, context, rest, "SRCSET", "OLDSRCSET");
+  }
+  if (EqualNoCase(name, "VIDEO")) RewriteSingleLinkOf(work, context, rest, "POSTER", "OLDPOSTER");
+  RewriteLazyLinksOf(work, context, name, rest);
   RewriteStyleOf(work, context, rest);
   return work.text;
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The links a tag carries besides the one of the link tag table: every
-// candidate of an IMG's or SOURCE's srcset, a VIDEO's poster, and the
-// stylesheet of any tag's style attribute. A srcset or poster whose value
-// was pointed at local copies keeps its original in an OLD<name> attribute
-// (OLDSRCSET, OLDPOSTER) beside OLDREF, read back on an update; a style
+// candidate of an IMG's or SOURCE's srcset, a VIDEO's poster, the real
+// source of a lazy image (data-src, data-srcset, data-original,
+// data-lazy-src on IMG, SOURCE and IFRAME; data-bg on any element), and the
+// stylesheet of any tag's style attribute. Such a value pointed at local
+// copies keeps its original in an OLD<name> attribute (OLDSRCSET,
+// OLDPOSTER, OLDDATA-SRC...) beside OLDREF, read back on an update; a style
 // attribute keeps its originals inside the stylesheet.
 #include <cstddef>
 
@@ -21,7 +23,8 @@ struct ExtraLinks {
     char value[kAttributeValueSize];
   };
   ExtraLinks() { text[0] = '\0'; }
-  Original originals[2];
+  // srcset or poster, four lazy sources, a lazy background.
+  Original originals[6];
   char text[kRewrittenTagSize];
 };
 

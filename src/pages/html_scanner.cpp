@@ -10,6 +10,7 @@
 #include "pages/download_scan.h"
 #include "pages/link_rewriter.h"
 #include "pages/raw_text.h"
+#include "pages/srcdoc.h"
 #include "pages/stylesheet_links.h"
 #include "pages/tag_attributes.h"
 #include "pages/trim_text.h"
@@ -196,7 +197,7 @@ class PageWalk {
     // A zero byte would hide the rest of the tag from the rewriter.
     if (std::memchr(tag, '\0', tagLength_) != nullptr) {
       Write(tag, tagLength_);
-    } else {
+    } else if (!HandleSrcdocTag(tag, context_)) {
       HandleTag(tag, context_);
     }
     Offer(tag, tagLength_);
@@ -256,5 +257,11 @@ bool WalkPage(std::FILE* input, PageContext& walkContext) {
 }  // namespace
 
 bool ScanPage(const PageContext& context) { return ScanDownload(context, WalkPage); }
+
+void ScanMarkup(const char* data, std::size_t length, PageContext& context) {
+  PageWalk walk(context);
+  for (std::size_t i = 0; i < length; ++i) walk.Take(data[i]);
+  walk.Finish();
+}
 
 }  // namespace qvl

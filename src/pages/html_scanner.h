@@ -8,6 +8,8 @@
 // quoted attribute value and inside the content of a script, a comment and
 // the other elements a browser reads as plain text (raw_text.h), which is
 // copied unchanged.
+#include <cstddef>
+
 #include "pages/page_context.h"
 
 namespace qvl {
@@ -18,5 +20,9 @@ namespace qvl {
 // whose output could not be written in full, leaves no stored file.
 // context.title (when given) holds the title or stays empty.
 [[nodiscard]] bool ScanPage(const PageContext& context);
+
+// Scans markup held in memory (an IFRAME's srcdoc) into context.output as a
+// page of its own; links resolve as context says.
+void ScanMarkup(const char* data, std::size_t length, PageContext& context);
 
 }  // namespace qvl

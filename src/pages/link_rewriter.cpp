@@ -7,6 +7,7 @@
 #include "common/ascii.h"
 #include "common/bounded.h"
 #include "pages/extra_links.h"
+#include "pages/file_class.h"
 #include "pages/html_escape.h"
 #include "pages/link_target.h"
 #include "pages/link_value.h"
@@ -192,6 +193,17 @@ std::size_t SelfClosingStart(const char* text) {
   return start;
 }
 
+// A GET form to a page works off line once that page is stored: the browser
+// opens the local file with the form's fields as its query, and the page's
+// script reads them (a documentation site's search). Other forms need their
+// server.
+bool IsLocalForm(const TagLink& tag, const char* link) {
+  if (tag.kind != LinkKind::lkForm || !EqualNoCase(tag.name, "FORM")) return false;
+  char method[kAttributeValueSize];
+  if (GetAttribute(method, sizeof method, "METHOD", tag.rest) && !EqualNoCase(method, "get")) return false;
+  return IsPageClass(FileClass(link));
+}
+
 // The stored copy keeps a BASE only for the record: a browser reading it
 // would resolve the local links against the web.
 void WriteBase(PageContext& context, const char* text) {
@@ -282,7 +294,7 @@ void HandleTag(const char* original, PageContext& context) {
   if (tag.kind != LinkKind::lkNone && tag.link[0] != '\0') {
     char link[kAttributeValueSize];
     DecodeAttributeLink(link, sizeof link, tag.link);
-    target = TargetOfLink(context, link, tag.kind != LinkKind::lkForm, value);
+    target = TargetOfLink(context, link, tag.kind != LinkKind::lkForm || IsLocalForm(tag, link), value);
   }
   char written[kRewrittenTagSize];
   const char* shown = text;

@@ -12,7 +12,7 @@ namespace qvl {
 enum class LinkKind : int {
   lkNone = 0,
   lkLink = 1,
-  lkForm = 2,  // a form action: resolved, never fetched
+  lkForm = 2,  // a form action: fetched only for a GET form to a page
 };
 
 // A stored page keeps its BASE address under this attribute instead of

@@ -17,7 +17,7 @@ enum class LinkTarget {
 // link as found (character references already decoded where the text has
 // them), read as a browser reads it (CleanLinkValue). value has kUrlSize
 // bytes; an address on the web is written there as it is, for the caller to
-// escape as its text needs. mayFetch false (a form's action) never fetches.
+// escape as its text needs. mayFetch false (a form that needs its server) never fetches.
 // A link to a place in the same page stays unchanged.
 [[nodiscard]] LinkTarget TargetOfLink(PageContext& context, const char* link, bool mayFetch, char* value);
 

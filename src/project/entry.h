@@ -54,7 +54,7 @@ struct TEntry {
   std::int16_t Spare3 = 0;
   std::uint8_t Spare4 = 0;
   std::uint8_t Spare5 = 0;
-  std::uint8_t Spare6 = 0;
+  std::uint8_t Spare6 = 0;  // the rendering options below; other bits carried
   std::uint8_t Spare7[kEntrySpare7Size] = {};
   char Spare8[kEntryTextSize] = {};
 
@@ -62,6 +62,22 @@ struct TEntry {
   // Never saved, not copied by CopyEntry.
   char AltHost[kAltHostSize] = {};
 };
+
+// The rendering options live in the byte that earlier versions kept as
+// Spare6 and always wrote as 0: their files load with rendering off, and an
+// entry without it is written byte for byte as before.
+inline constexpr std::uint8_t kRunScripts = 0x01;      // "Run the pages' scripts"
+inline constexpr std::uint8_t kStorePageShown = 0x02;  // "Store the page as shown"
+[[nodiscard]] inline bool RunsScripts(const TEntry& entry) { return (entry.Spare6 & kRunScripts) != 0; }
+// Only a page whose scripts ran can be stored as shown.
+[[nodiscard]] inline bool StoresPageShown(const TEntry& entry) {
+  return RunsScripts(entry) && (entry.Spare6 & kStorePageShown) != 0;
+}
+inline void SetRenderOptions(TEntry& entry, bool runScripts, bool storeShown) {
+  entry.Spare6 =
+      static_cast<std::uint8_t>((entry.Spare6 & ~(kRunScripts | kStorePageShown)) |
+                                (runScripts ? kRunScripts : 0) | (storeShown ? kStorePageShown : 0));
+}
 
 // A blank work entry: texts empty, Enabled 1, MaxLevels 1, the rest 0.
 [[nodiscard]] std::unique_ptr<TEntry> NewEntry();

@@ -70,6 +70,7 @@ void DefaultPreferences(TPreferences* prefs) {
   prefs->ShowAbout = 1;
   prefs->MaxPerHost = kDefaultMaxPerHost;
   prefs->MaxFileMb = kDefaultMaxFileMb;
+  prefs->MaxRenderPages = kDefaultMaxRenderPages;
 }
 
 int LoadPreferences(TPreferences* prefs, const char* path) {
@@ -105,6 +106,10 @@ int LoadPreferences(TPreferences* prefs, const char* path) {
   std::uint32_t maxFileMb = 0;
   if (f.ReadU32(maxFileMb) == 4 && maxFileMb >= 1 && maxFileMb <= kLargestMaxFileMb) {
     prefs->MaxFileMb = maxFileMb;
+  }
+  std::int16_t renderPages = 0;
+  if (f.ReadS16(renderPages) == 2 && renderPages >= 1 && renderPages <= kMostRenderPages) {
+    prefs->MaxRenderPages = renderPages;
   }
   return 1;
 }
@@ -149,6 +154,7 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   f.WriteU8(prefs.AcceptUnverified);
   f.WriteS16(prefs.MaxPerHost);
   f.WriteU32(prefs.MaxFileMb);
+  f.WriteS16(prefs.MaxRenderPages);
   // Without a usable key the password would be lost: keep the old file.
   if (!passwordKept) f.MarkFailed();
   return file->Close();

@@ -43,10 +43,15 @@ struct TPreferences {
   // Appended last in the same way: the largest file a crawl stores, in
   // megabytes.
   std::uint32_t MaxFileMb;
+  // Appended last in the same way: pages loaded in the browser at once for
+  // entries that run their pages' scripts.
+  std::int16_t MaxRenderPages;
 };
 
 inline constexpr std::uint32_t kDefaultMaxFileMb = 2048;
 inline constexpr std::uint32_t kLargestMaxFileMb = 1024 * 1024;
+inline constexpr std::int16_t kDefaultMaxRenderPages = 2;
+inline constexpr std::int16_t kMostRenderPages = 16;
 
 // Fixed texts of the preferences file and of the carried spare fields.
 inline constexpr const char kPreferencesFileName[] = "qvl.cfg";            // 7

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -53,32 +54,58 @@ void ProjectDocument::RememberLastProject() {
   if (lastProject_ && lastProjectSize_ > 0) CopyBounded(lastProject_, fileName_, lastProjectSize_);
 }
 
-int ProjectDocument::LoadCurrent() {
+std::unique_ptr<TProject> ProjectDocument::ReadProject(const char* path) {
   prompts_.ShowStatus(DocumentStatus::Loading);
-  project_ = NewProject();
-  modified_ = false;
-  const ProjectLoad loaded = LoadProject(fileName_, *project_);
-  // Saving the empty project must not write over the damaged file.
-  if (loaded == ProjectLoad::Damaged) fileName_[0] = '\0';
-  const int result = loaded == ProjectLoad::Loaded ? 1 : 0;
+  auto project = NewProject();
+  std::string field;
+  errno = 0;
+  const ProjectLoad loaded = LoadProject(path, *project, &field);
+  const int error = errno;
   prompts_.ShowStatus(DocumentStatus::Ready);
-  if (result) {
-    RememberLastProject();
-  } else if (fileName_[0] != '\0') {
-    prompts_.LoadFailed(fileName_);
+  switch (loaded) {
+    case ProjectLoad::Loaded:
+      return project;
+    case ProjectLoad::Unreadable:
+      prompts_.LoadFailed(path, error != 0 ? std::strerror(error) : "it is not a file that can be read");
+      break;
+    case ProjectLoad::NotProject:
+      prompts_.LoadFailed(path, "it is not a Vix Quorvalen project");
+      break;
+    case ProjectLoad::Damaged:
+      prompts_.LoadFailed(path, ("it is damaged: " + field).c_str());
+      break;
   }
-  return result;
+  return nullptr;
+}
+
+int ProjectDocument::LoadCurrent() {
+  modified_ = false;
+  std::unique_ptr<TProject> loaded = fileName_[0] != '\0' ? ReadProject(fileName_) : nullptr;
+  if (loaded == nullptr) {
+    project_ = NewProject();
+    // Saving the empty project must not write over the file that failed.
+    fileName_[0] = '\0';
+    return 0;
+  }
+  project_ = std::move(loaded);
+  RememberLastProject();
+  return 1;
 }
 
 int ProjectDocument::SaveCurrent() {
   prompts_.ShowStatus(DocumentStatus::Saving);
+  errno = 0;
   int result = SaveProject(fileName_, *project_);
+  const int error = errno;
   if (result) {
     modified_ = false;
     RememberLastProject();
   }
   prompts_.ShowStatus(DocumentStatus::Ready);
-  if (!result) prompts_.SaveFailed(fileName_);
+  if (!result &&
+      prompts_.SaveFailed(fileName_, error != 0 ? std::strerror(error) : "the file cannot be written")) {
+    return SaveAs();
+  }
   return result;
 }
 
@@ -107,8 +134,12 @@ int ProjectDocument::Open() {
   if (!prompts_.ChooseFileToOpen(fileName_, chosen)) return 0;
   if (std::strlen(chosen.c_str()) >= sizeof fileName_) return 0;
   if (!SavePrompt()) return 0;
-  if (!SetFileName(chosen.c_str())) return 0;
-  return LoadCurrent();
+  std::unique_ptr<TProject> loaded = ReadProject(chosen.c_str());
+  if (loaded == nullptr || !SetFileName(chosen.c_str())) return 0;
+  project_ = std::move(loaded);
+  modified_ = false;
+  RememberLastProject();
+  return 1;
 }
 
 int ProjectDocument::Save() {
@@ -121,8 +152,13 @@ int ProjectDocument::SaveAs() {
   if (!prompts_.ChooseFileToSave(fileName_, chosen) || chosen.empty()) return 0;
   if (std::strlen(chosen.c_str()) >= sizeof fileName_) return 0;
   if (FileExists(chosen.c_str()) && prompts_.AskOverwrite(chosen.c_str()) != PromptAnswer::Yes) return 0;
+  char previous[kProjectFileNameSize];
+  CopyBounded(previous, fileName_);
   if (!SetFileName(chosen.c_str())) return 0;
-  return SaveCurrent();
+  const int result = SaveCurrent();
+  // A name that could not be written is not the project's.
+  if (result == 0) CopyBounded(fileName_, previous);
+  return result;
 }
 
 std::string ProjectDocument::Caption(const char* title) const {

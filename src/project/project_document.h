@@ -42,10 +42,16 @@ class DocumentPrompts {
   // empty). True with the chosen full path when the user confirms.
   [[nodiscard]] virtual bool ChooseFileToOpen(const char* currentName, std::string& chosen) = 0;
   [[nodiscard]] virtual bool ChooseFileToSave(const char* currentName, std::string& chosen) = 0;
-  // A named file could not be read as a project, or the project could not
-  // be written to it. Silent unless the front end says why.
-  virtual void LoadFailed(const char* path) { (void)path; }
-  virtual void SaveFailed(const char* path) { (void)path; }
+  // A named file could not be read as a project (reason: why, as a
+  // sentence's end: "No such file or directory", "it is damaged: ...").
+  // Silent unless the front end says it.
+  virtual void LoadFailed(const char* path, const char* reason) { (void)path, (void)reason; }
+  // The project could not be written to path; true when the user wants to
+  // save it under another name instead.
+  [[nodiscard]] virtual bool SaveFailed(const char* path, const char* reason) {
+    (void)path, (void)reason;
+    return false;
+  }
 };
 
 class ProjectDocument {
@@ -64,7 +70,8 @@ class ProjectDocument {
   void SetModified(bool modified = true) { modified_ = modified; }
 
   // Replaces the project by a new one and reads the current file into it.
-  // A failed read leaves the new, empty project under the current name.
+  // A failed read leaves the new, empty project under the current name
+  // (none for a damaged file, so that Save cannot write over it).
   [[nodiscard]] int LoadCurrent();
   // Writes the project under the current name; clears the modified flag on
   // success.
@@ -75,7 +82,8 @@ class ProjectDocument {
 
   // False when the save prompt stopped it.
   [[nodiscard]] bool New();
-  // 1 when a chosen file was loaded; 0 when cancelled or the load failed.
+  // 1 when a chosen file was loaded; 0 when cancelled or the load failed,
+  // which leaves the open project and its name as they were.
   [[nodiscard]] int Open();
   [[nodiscard]] int Save();
   // 0 when the chooser or the overwrite question was cancelled.
@@ -88,6 +96,8 @@ class ProjectDocument {
 
  private:
   void RememberLastProject();
+  // Reads path into a new project; nullptr after telling the prompts why.
+  std::unique_ptr<TProject> ReadProject(const char* path);
 
   DocumentPrompts& prompts_;
   char* lastProject_;

@@ -7,30 +7,29 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
+
+#include "ui/field_checks.h"
 
 namespace qvl::ui {
 
-QLineEdit* TextEdit(const char* name, int maxLength) {
-  auto* edit = Named(new QLineEdit, name);
-  edit->setMaxLength(maxLength);
-  return edit;
-}
+QLineEdit* TextEdit(const char* name, int maxLength) { return BoundedTextEdit(name, maxLength); }
 
-QSpinBox* NumberBox(const char* name, int low, int high, int step) {
-  auto* box = Named(new QSpinBox, name);
-  box->setRange(low, high);
-  box->setSingleStep(step);
-  return box;
+RangeBox* NumberBox(const char* name, int low, int high, int step) {
+  return Named(new RangeBox(low, high, step), name);
 }
 
 QDialogButtonBox* OkCancelButtons(QDialog* dialog, QPushButton* ok, QPushButton* cancel) {
-  auto* buttons = new QDialogButtonBox;
-  ok->setDefault(true);
+  auto* buttons = new QDialogButtonBox(dialog);
   buttons->addButton(ok, QDialogButtonBox::AcceptRole);
   buttons->addButton(cancel, QDialogButtonBox::RejectRole);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   return buttons;
+}
+
+void SetEnterButton(QDialog* dialog, QPushButton* button) {
+  for (QPushButton* other : dialog->findChildren<QPushButton*>()) other->setAutoDefault(false);
+  button->setAutoDefault(true);
+  button->setDefault(true);
 }
 
 QGroupBox* CredentialsGroup(QLineEdit* user, QLineEdit* password) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/prompter.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace qvl::ui {
@@ -22,7 +24,11 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
 
 QString ChooseFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& title,
                    const QString& current, const QString& filter) {
-  QFileDialog dialog(parent, title, current, filter);
+  // Where the current file lies, else the home directory: never the
+  // directory the program happened to be started from.
+  const QFileInfo info(current);
+  const QString start = !current.isEmpty() && info.isAbsolute() ? info.absolutePath() : QDir::homePath();
+  QFileDialog dialog(parent, title, start, filter);
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   // Only a project file gets its suffix added: a browser or a certificate
@@ -31,7 +37,7 @@ QString ChooseFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString&
   // The caller asks its own overwrite question.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setOption(QFileDialog::ReadOnly, false);
-  if (!current.isEmpty()) dialog.selectFile(current);
+  if (!current.isEmpty() && info.isAbsolute()) dialog.selectFile(current);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();
 }

@@ -19,7 +19,8 @@ MainDialogs StandardDialogs() {
     return EditEntryDialog(parent, work, kind, boxes);
   };
   dialogs.localOptions = [](QWidget* parent, TProject& project) {
-    return EditLocalOptionsDialog(parent, project);
+    BoxPrompter boxes;
+    return EditLocalOptionsDialog(parent, project, boxes);
   };
   dialogs.preferences = [](QWidget* parent, TPreferences& prefs) {
     BoxPrompter boxes;
@@ -36,7 +37,7 @@ MainDialogs StandardDialogs() {
     const std::vector<int> added =
         ScanTextIntoProject(&window, ClipboardText(), window.Document().Project(), window.Prompts());
     for (int index : added) window.InsertListItem(index);
-    if (!added.empty()) window.Document().SetModified();
+    if (!added.empty()) window.MarkModified();
   };
   dialogs.about = ShowAboutBox;
   return dialogs;

@@ -7,17 +7,18 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "project/quick_filter.h"
-#include "ui/app_title.h"
+#include "render/page_renderer.h"
 #include "ui/dialog_parts.h"
+#include "ui/field_checks.h"
 #include "ui/help_context.h"
 #include "ui/text_fields.h"
-#include "url/url.h"
+#include "url/address_check.h"
 
 namespace qvl::ui {
 
@@ -36,7 +37,7 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
       EdDec(TextEdit("EdDec")),
       ChEnabled(Named(new QCheckBox("Enabled"), "ChEnabled")),
       CBQuick(Named(new QComboBox, "CBQuick")),
-      UpDownLevels(Named(new QSpinBox, "UpDownLevels")),
+      UpDownLevels(NumberBox("UpDownLevels", 1, 99)),
       ChExternal(Named(new QCheckBox("Include external links"), "ChExternal")),
       ChSameDir(Named(new QCheckBox("Same Directory"), "ChSameDir")),
       CBImages(Named(new QCheckBox("Images"), "CBImages")),
@@ -48,6 +49,9 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
       CBOther(Named(new QCheckBox("Other"), "CBOther")),
       EdInclude(TextEdit("EdInclude")),
       EdExclude(TextEdit("EdExclude")),
+      ChRender(Named(new QCheckBox("Run the pages' scripts"), "ChRender")),
+      ChStoreShown(Named(new QCheckBox("Store the page as shown"), "ChStoreShown")),
+      LBRender(Named(new QLabel, "LBRender")),
       EdUser(TextEdit("EdUser")),
       EdPass(TextEdit("EdPass")),
       BOK(Named(new QPushButton("&OK"), "BOK")),
@@ -55,14 +59,13 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
   setObjectName("TFEntry");
   for (int item = 0; item < kQuickFilterItems; ++item)
     CBQuick->addItem(QuickFilterName(static_cast<TQuickFilter>(item)));
-  UpDownLevels->setRange(1, 99);
   EdPass->setEchoMode(QLineEdit::Password);
   EdInclude->setToolTip("Masks separated by blanks, e.g. *.htm */docs/*");
   EdExclude->setToolTip(EdInclude->toolTip());
 
   auto* address = new QGroupBox("Starting Address");
   auto* addressForm = new QFormLayout(address);
-  addressForm->addRow("URL (http://)", EdURL);
+  addressForm->addRow("&URL (http:// or https://):", EdURL);
   addressForm->addRow("Description:", EdDec);
   addressForm->addRow(ChEnabled);
 
@@ -96,9 +99,44 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(address);
   layout->addWidget(filters);
+  layout->addWidget(ScriptsGroup());
   layout->addWidget(credentials);
   layout->addWidget(buttons);
+  SetEnterButton(this, BOK);
   resize(358, 348);
+}
+
+QWidget* TFEntry::ScriptsGroup() {
+  ChRender->setToolTip(
+      "Loads every stored page of this entry in headless Chromium, so that the menus, links and files\n"
+      "its scripts build or ask for are copied too. Turn it on when a copy shows empty menus or lists;\n"
+      "it makes the crawl several times slower and takes a few hundred MB of memory.");
+  ChStoreShown->setToolTip(
+      "Stores each page as the browser shows it once its scripts ran, with its scripts removed,\n"
+      "instead of the server's page.");
+  LBRender->setWordWrap(true);
+  LBRender->setVisible(false);
+  auto* group = new QGroupBox("Scripts");
+  auto* column = new QVBoxLayout(group);
+  column->addWidget(ChRender);
+  column->addWidget(ChStoreShown);
+  column->addWidget(LBRender);
+  connect(ChRender, &QCheckBox::toggled, this, [this] { ShowRenderState(); });
+  return group;
+}
+
+// Without Chromium the option cannot be turned on (one already on can be
+// turned off), and the dialog says what to install.
+void TFEntry::ShowRenderState() {
+  const bool installed = !FindChromium().empty();
+  ChRender->setEnabled(installed || ChRender->isChecked());
+  ChStoreShown->setEnabled(ChRender->isChecked() && installed);
+  LBRender->setVisible(!installed);
+  if (!installed) {
+    LBRender->setText(
+        QString("Needs headless Chromium, which is not installed: install the Debian package %1.")
+            .arg(kChromiumPackage));
+  }
 }
 
 void TFEntry::ShowFilters(const TEntry& entry) {
@@ -134,6 +172,9 @@ void TFEntry::Load(const TEntry& entry) {
   EdPass->setText(FieldText(entry.Pass));
   ShowFilters(entry);
   SetFiltersEnabled(CBQuick->currentIndex() == 0);
+  ChRender->setChecked(RunsScripts(entry));
+  ChStoreShown->setChecked(StoresPageShown(entry));
+  ShowRenderState();
 }
 
 void TFEntry::Store(TEntry& entry) const {
@@ -155,6 +196,7 @@ void TFEntry::Store(TEntry& entry) const {
   entry.Other = CBOther->isChecked() ? 1 : 0;
   entry.MaxLevels = static_cast<std::uint8_t>(UpDownLevels->value());
   entry.QuickFilter = static_cast<TQuickFilter>(CBQuick->currentIndex());
+  SetRenderOptions(entry, ChRender->isChecked(), ChRender->isChecked() && ChStoreShown->isChecked());
 }
 
 bool TFEntry::EditEntry(TEntry& work, const QString& title, int helpContext) {
@@ -168,14 +210,12 @@ bool TFEntry::EditEntry(TEntry& work, const QString& title, int helpContext) {
 
 void TFEntry::BOKClick() {
   const QByteArray address = EdURL->text().trimmed().toUtf8();
-  if (IsWebAddress(address.constData())) {
-    accept();
+  // Checked as the crawl will read it, so that it cannot fail there later.
+  if (const char* problem = StartingAddressProblem(address.constData())) {
+    RefuseField(this, prompter_, EdURL, problem);
     return;
   }
-  prompter_.Message(this, kAppTitle,
-                    "Please enter a valid address: it starts with http:// or www. and names a server.",
-                    MessageIcon::Exclamation);
-  EdURL->setFocus();
+  if (FieldsFit(this, prompter_)) accept();
 }
 
 void TFEntry::CBQuickChange(int item) {

@@ -9,12 +9,14 @@
 #include "ui/prompter.h"
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 
 namespace qvl::ui {
+
+class RangeBox;
 
 class TFEntry : public QDialog {
   Q_OBJECT
@@ -30,21 +32,23 @@ class TFEntry : public QDialog {
   bool EditEntry(TEntry& work, const QString& title, int helpContext);
 
  public Q_SLOTS:
-  // Closes with OK only for a valid address; otherwise says so and puts the
-  // focus back on the address.
+  // Closes with OK only for an address the crawl can fetch and fields that
+  // fit the entry; otherwise says which field and why, and focuses it.
   void BOKClick();
   void CBQuickChange(int item);
 
  private:
   void ShowFilters(const TEntry& entry);
   void SetFiltersEnabled(bool enabled);
+  QWidget* ScriptsGroup();
+  void ShowRenderState();
 
   Prompter& prompter_;
   QLineEdit* EdURL;
   QLineEdit* EdDec;
   QCheckBox* ChEnabled;
   QComboBox* CBQuick;
-  QSpinBox* UpDownLevels;
+  RangeBox* UpDownLevels;
   QCheckBox* ChExternal;
   QCheckBox* ChSameDir;
   QCheckBox* CBImages;
@@ -56,6 +60,9 @@ class TFEntry : public QDialog {
   QCheckBox* CBOther;
   QLineEdit* EdInclude;
   QLineEdit* EdExclude;
+  QCheckBox* ChRender;
+  QCheckBox* ChStoreShown;
+  QLabel* LBRender;  // says when Chromium is missing
   QLineEdit* EdUser;
   QLineEdit* EdPass;
   QPushButton* BOK;

@@ -10,10 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "ui/dialog_parts.h"
+#include "ui/field_checks.h"
 #include "ui/help_context.h"
 #include "ui/text_fields.h"
 
@@ -25,27 +25,18 @@ constexpr const char* kModeTexts[3] = {"Build Single Directory for all the proje
                                        "Build Long Directories for any Site"};
 }  // namespace
 
-TFLocal::TFLocal(QWidget* parent)
+TFLocal::TFLocal(Prompter& prompter, QWidget* parent)
     : QDialog(parent),
-      EdDDir(new QLineEdit),
+      prompter_(prompter),
+      EdDDir(TextEdit("EdDDir", static_cast<int>(kBaseDirSize) - 1)),
       RGMode(new QButtonGroup(this)),
-      CBRemove(new QCheckBox("Remove Unused Files when Update")),
-      EdDesc(new QLineEdit),
-      UpDownDays(new QSpinBox),
-      CBfemail(new QCheckBox("Extrack email addresses")),
-      Button4(new QPushButton("&OK")),
-      Button5(new QPushButton("&Cancel")) {
+      CBRemove(Named(new QCheckBox("&Remove Unused Files when Update"), "CBRemove")),
+      EdDesc(TextEdit("EdDesc", static_cast<int>(kProjectDescriptionSize) - 1)),
+      UpDownDays(NumberBox("UpDownDays", 0, 100)),
+      CBfemail(Named(new QCheckBox("E&xtrack email addresses"), "CBfemail")),
+      Button4(Named(new QPushButton("&OK"), "Button4")),
+      Button5(Named(new QPushButton("&Cancel"), "Button5")) {
   setObjectName("TFLocal");
-  EdDDir->setObjectName("EdDDir");
-  EdDDir->setMaxLength(static_cast<int>(kBaseDirSize) - 1);
-  CBRemove->setObjectName("CBRemove");
-  EdDesc->setObjectName("EdDesc");
-  EdDesc->setMaxLength(static_cast<int>(kProjectDescriptionSize) - 1);
-  UpDownDays->setObjectName("UpDownDays");
-  UpDownDays->setRange(0, 100);
-  CBfemail->setObjectName("CBfemail");
-  Button4->setObjectName("Button4");
-  Button5->setObjectName("Button5");
 
   auto* modes = new QGroupBox("Storage Mode");
   modes->setObjectName("RGMode");
@@ -56,24 +47,39 @@ TFLocal::TFLocal(QWidget* parent)
     RGMode->addButton(modeButtons_[mode], mode);
     modeLayout->addWidget(modeButtons_[mode]);
   }
+  // Scripts build addresses from the page's own place on the server: only
+  // the server's own layout keeps them pointing at the stored files.
+  auto* modeNote = new QLabel(
+      "Long directories keep the server's layout, so addresses that a page's "
+      "scripts build (search results, menus) keep working off line.");
+  modeNote->setObjectName("LModeNote");
+  modeNote->setWordWrap(true);
+  modeLayout->addWidget(modeNote);
   connect(EdDDir, &QLineEdit::textChanged, this, &TFLocal::ShowExamples);
 
   auto* days = new QFormLayout;
-  days->addRow("Days update:", UpDownDays);
+  days->addRow("&Days update:", UpDownDays);
+  auto* baseLabel = new QLabel("&Base Download Directory");
+  baseLabel->setBuddy(EdDDir);
+  auto* descLabel = new QLabel("Project D&escription:");
+  descLabel->setBuddy(EdDesc);
 
   QDialogButtonBox* buttons = OkCancelButtons(this, Button4, Button5);
-  connect(Button4, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button4, &QPushButton::clicked, this, [this] {
+    if (FieldsFit(this, prompter_)) accept();
+  });
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel("Base Download Directory"));
+  layout->addWidget(baseLabel);
   layout->addWidget(EdDDir);
   layout->addWidget(modes);
   layout->addWidget(CBRemove);
-  layout->addWidget(new QLabel("Project Description:"));
+  layout->addWidget(descLabel);
   layout->addWidget(EdDesc);
   layout->addLayout(days);
   layout->addWidget(CBfemail);
   layout->addWidget(buttons);
+  SetEnterButton(this, Button4);
   resize(350, 301);
 }
 
@@ -116,8 +122,8 @@ bool TFLocal::EditLocalOptions(TProject& project, const QString& title, int help
   return true;
 }
 
-bool EditLocalOptionsDialog(QWidget* parent, TProject& project) {
-  TFLocal dialog(parent);
+bool EditLocalOptionsDialog(QWidget* parent, TProject& project, Prompter& prompter) {
+  TFLocal dialog(prompter, parent);
   return dialog.EditLocalOptions(project, "Local Options", kHelpLocalOptions);
 }
 

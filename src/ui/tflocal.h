@@ -5,42 +5,46 @@
 #include <QDialog>
 
 #include "project/project.h"
+#include "ui/prompter.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 
 namespace qvl::ui {
+
+class RangeBox;
 
 class TFLocal : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFLocal(QWidget* parent = nullptr);
+  explicit TFLocal(Prompter& prompter, QWidget* parent = nullptr);
 
   void Load(const TProject& project);
   void Store(TProject& project) const;
-  // Load, show modally, store on OK; the project is untouched otherwise.
+  // Load, show modally, store on OK (once every field fits); the project
+  // is untouched otherwise.
   bool EditLocalOptions(TProject& project, const QString& title, int helpContext);
 
  private:
   // The storage modes show where a file would go under the typed directory.
   void ShowExamples();
 
+  Prompter& prompter_;
   QLineEdit* EdDDir;
   QButtonGroup* RGMode;
   QRadioButton* modeButtons_[3];
   QCheckBox* CBRemove;
   QLineEdit* EdDesc;
-  QSpinBox* UpDownDays;
+  RangeBox* UpDownDays;
   QCheckBox* CBfemail;
   QPushButton* Button4;
   QPushButton* Button5;
 };
 
-bool EditLocalOptionsDialog(QWidget* parent, TProject& project);
+bool EditLocalOptionsDialog(QWidget* parent, TProject& project, Prompter& prompter);
 
 }  // namespace qvl::ui

@@ -28,18 +28,20 @@ void TFMain::New1Click() {
 }
 
 void TFMain::Open1Click() {
-  if (document_->Open() == 0 && prompts_->TakeLoadFailure()) ForgetFileName();
+  // A file that cannot be opened is refused with its reason; the open
+  // project stays as it was.
+  if (document_->Open() == 0) return;
   UpdateCaption();
   RefillList();
 }
 
 void TFMain::Save1Click() {
-  if (document_->Save() == 0) statusBar()->showMessage("The project was not saved.");
+  static_cast<void>(document_->Save());  // a failure has said why
   UpdateCaption();
 }
 
 void TFMain::SaveAs1Click() {
-  if (document_->SaveAs() == 0) statusBar()->showMessage("The project was not saved.");
+  static_cast<void>(document_->SaveAs());
   UpdateCaption();
 }
 
@@ -52,7 +54,7 @@ void TFMain::BrowseProject1Click() {
 void TFMain::EditDescription1Click() {
   if (!services_.dialogs.localOptions || !services_.dialogs.localOptions(this, document_->Project())) return;
   FillDescription();
-  document_->SetModified();
+  MarkModified();
 }
 
 void TFMain::Preferences1Click() {

@@ -18,9 +18,10 @@ void TFMain::Crawl(bool rebuild) {
     const CrawlSummary summary = RunCrawlDialog(
         this, services_.prompter,
         CrawlRequest{project, document_->FileName(), prefs_, &cache_, rebuild, services_.crawl});
-    // What the crawl filled in is no edit of the user's: the modified flag
-    // stays as it was.
     ApplyProjectChanges(project, summary.changes);
+    // Descriptions taken from titles and addresses made plain are the
+    // project's now: Save and the question at Exit must keep them.
+    if (!summary.changes.Empty()) MarkModified();
   }
   const int selected = SelectedIndex();
   RefillList();

@@ -36,7 +36,7 @@ void TFMain::AddEntry1Click() {
   }
   InsertListItem(index);
   SelectItem(index);
-  document_->SetModified();
+  MarkModified();
 }
 
 void TFMain::EditEntry1Click() {
@@ -51,7 +51,7 @@ void TFMain::EditEntry1Click() {
   if (!services_.dialogs.entry(this, *work, EntryDialogKind::Edit)) return;
   if (ReplaceEntry(project, index, *work) == 0) return;
   FillItem(ListView1->topLevelItem(index), *project.Entries.Get(index));
-  document_->SetModified();
+  MarkModified();
 }
 
 void TFMain::DeleteEntry1Click() {
@@ -62,7 +62,7 @@ void TFMain::DeleteEntry1Click() {
   const int next = DeleteEntry(project, index);
   const std::unique_ptr<QTreeWidgetItem> removed(ListView1->takeTopLevelItem(index));
   if (next >= 0) SelectItem(next);
-  document_->SetModified();
+  MarkModified();
 }
 
 }  // namespace qvl::ui

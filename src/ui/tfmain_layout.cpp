@@ -21,10 +21,10 @@ namespace qvl::ui {
 
 namespace {
 
-QAction* MakeAction(QMainWindow* window, const QString& text, const QKeySequence& shortcut,
+QAction* MakeAction(QMainWindow* window, const QString& text, const QList<QKeySequence>& shortcuts,
                     void (TFMain::*handler)()) {
   auto* action = new QAction(text, window);
-  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+  action->setShortcuts(shortcuts);
   auto* main = static_cast<TFMain*>(window);
   QObject::connect(action, &QAction::triggered, main, [main, handler] { (main->*handler)(); });
   return action;
@@ -54,33 +54,36 @@ QAction* PopupItem(QMenu* menu, const QString& text, QAction* command) {
 }  // namespace
 
 void TFMain::CreateActions() {
-  New1 = MakeAction(this, "&New", {}, &TFMain::New1Click);
-  Open1 = MakeAction(this, "&Open", Qt::Key_F3, &TFMain::Open1Click);
-  Save1 = MakeAction(this, "&Save", Qt::Key_F2, &TFMain::Save1Click);
-  SaveAs1 = MakeAction(this, "Save &As", {}, &TFMain::SaveAs1Click);
-  UpdatePages1 = MakeAction(this, "&Update Pages", Qt::Key_F4, &TFMain::UpdatePages1Click);
-  Download1 = MakeAction(this, "&Rebuild Pages", Qt::SHIFT | Qt::Key_F4, &TFMain::Download1Click);
-  BrowseProject1 = MakeAction(this, "&Quick View", Qt::Key_F7, &TFMain::BrowseProject1Click);
-  ViewPages1 = MakeAction(this, "&View Pages", Qt::Key_F9, &TFMain::ViewPages1Click);
+  // The desktop's usual keys beside the program's own F-keys.
+  New1 = MakeAction(this, "&New", {Qt::CTRL | Qt::Key_N}, &TFMain::New1Click);
+  Open1 = MakeAction(this, "&Open", {Qt::Key_F3, Qt::CTRL | Qt::Key_O}, &TFMain::Open1Click);
+  Save1 = MakeAction(this, "&Save", {Qt::Key_F2, Qt::CTRL | Qt::Key_S}, &TFMain::Save1Click);
+  SaveAs1 = MakeAction(this, "Save &As", {Qt::CTRL | Qt::SHIFT | Qt::Key_S}, &TFMain::SaveAs1Click);
+  UpdatePages1 = MakeAction(this, "&Update Pages", {Qt::Key_F4}, &TFMain::UpdatePages1Click);
+  Download1 = MakeAction(this, "&Rebuild Pages", {Qt::SHIFT | Qt::Key_F4}, &TFMain::Download1Click);
+  BrowseProject1 = MakeAction(this, "&Quick View", {Qt::Key_F7}, &TFMain::BrowseProject1Click);
+  ViewPages1 = MakeAction(this, "&View Pages", {Qt::Key_F9}, &TFMain::ViewPages1Click);
   Exit1 = new QAction("&Exit", this);
-  Exit1->setShortcut(Qt::ALT | Qt::Key_F4);
+  Exit1->setShortcuts({Qt::CTRL | Qt::Key_Q, Qt::ALT | Qt::Key_F4});
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
-  EditDescription1 = MakeAction(this, "&Local Options", Qt::Key_F6, &TFMain::EditDescription1Click);
-  AddEntry1 = MakeAction(this, "&Add Entry", Qt::Key_Insert, &TFMain::AddEntry1Click);
-  EditEntry1 = MakeAction(this, "Edit Entry", Qt::Key_F5, &TFMain::EditEntry1Click);
-  DeleteEntry1 = MakeAction(this, "&Delete Entry", Qt::Key_Delete, &TFMain::DeleteEntry1Click);
+  EditDescription1 = MakeAction(this, "&Local Options", {Qt::Key_F6}, &TFMain::EditDescription1Click);
+  AddEntry1 = MakeAction(this, "&Add Entry", {Qt::Key_Insert}, &TFMain::AddEntry1Click);
+  EditEntry1 = MakeAction(this, "Edit Entry", {Qt::Key_F5}, &TFMain::EditEntry1Click);
+  DeleteEntry1 = MakeAction(this, "&Delete Entry", {Qt::Key_Delete}, &TFMain::DeleteEntry1Click);
   ScanURLfromclipboard1 =
       MakeAction(this, "&Scan URLs from clipboard", {}, &TFMain::ScanURLfromclipboard1Click);
-  Preferences1 = MakeAction(this, "&Preferences", Qt::CTRL | Qt::Key_O, &TFMain::Preferences1Click);
+  // Ctrl+O opens a project, as everywhere else on the desktop.
+  Preferences1 =
+      MakeAction(this, "&Preferences", {Qt::CTRL | Qt::SHIFT | Qt::Key_P}, &TFMain::Preferences1Click);
   ViewToolbar1 = Checkable(MakeAction(this, "View &Toolbar", {}, &TFMain::ViewToolbar1Click));
   ViewDescriptionPanel1 =
       Checkable(MakeAction(this, "View &Description Panel", {}, &TFMain::ViewDescriptionPanel1Click));
   ViewStatusbar1 = Checkable(MakeAction(this, "View &Status bar", {}, &TFMain::ViewStatusbar1Click));
-  Index1 = MakeAction(this, "&Index", Qt::Key_F1, &TFMain::Index1Click);
+  Index1 = MakeAction(this, "&Index", {Qt::Key_F1}, &TFMain::Index1Click);
   HelponHelp1 = MakeAction(this, "&Help on Help", {}, &TFMain::HelponHelp1Click);
   Programhomepage1 = MakeAction(this, "&Program home page", {}, &TFMain::Programhomepage1Click);
   Companyhomepage1 = MakeAction(this, "&Company home page", {}, &TFMain::Companyhomepage1Click);
-  About1 = MakeAction(this, "&About", Qt::CTRL | Qt::Key_A, &TFMain::About1Click);
+  About1 = MakeAction(this, "&About", {Qt::CTRL | Qt::Key_A}, &TFMain::About1Click);
   ViewEntrywithbrowser1 =
       MakeAction(this, "&View Original Entry with Browser", {}, &TFMain::ViewEntrywithbrowser1Click);
 }

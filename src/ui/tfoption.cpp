@@ -9,13 +9,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "net/tls_socket_io.h"
-#include "ui/app_title.h"
 #include "ui/dialog_parts.h"
+#include "ui/field_checks.h"
 #include "ui/help_context.h"
 #include "ui/text_fields.h"
 
@@ -37,6 +36,7 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
       BDetect(Named(new QPushButton("&Autodetect"), "BDetect")),
       EdMinDisk(NumberBox("EdMinDisk", 0, 32767)),
       EdMaxFileMb(NumberBox("EdMaxFileMb", 1, static_cast<int>(kLargestMaxFileMb))),
+      EdRenderPages(NumberBox("EdRenderPages", 1, kMostRenderPages)),
       CBAbout(Named(new QCheckBox("Show About box at startup"), "CBAbout")),
       UpDownCnx(NumberBox("UpDownCnx", 1, 100)),
       UpDownPerHost(NumberBox("UpDownPerHost", 1, 100)),
@@ -55,7 +55,10 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
       Button5(Named(new QPushButton("&Cancel"), "Button5")) {
   setObjectName("TFOption");
   EdPass->setEchoMode(QLineEdit::Password);
-  EdCaFile->setMaxLength(static_cast<int>(sizeof TPreferences{}.CaFile) - 1);
+  EdCaFile->setProperty("qvlMaxBytes", static_cast<int>(sizeof TPreferences{}.CaFile) - 1);
+  // Named in a refusal; neither has a label of its own.
+  EdWebBrowser->setAccessibleName("Web Browser");
+  EdCaFile->setAccessibleName("Trusted CA file");
   // Small browse buttons leave the paths their room.
   for (QPushButton* browse : {BGetBrowser, BCaFile}) {
     browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance(">>") + 24);
@@ -70,6 +73,8 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   auto* generalForm = new QFormLayout;
   generalForm->addRow("Minimum Disk Space (MB)", EdMinDisk);
   generalForm->addRow("Largest File (MB)", EdMaxFileMb);
+  EdRenderPages->setToolTip("For entries that run their pages' scripts: pages loaded in Chromium at once");
+  generalForm->addRow("Pages Rendered at Once", EdRenderPages);
   generalForm->addRow(CBAbout);
   auto* generalLayout = new QVBoxLayout(general);
   generalLayout->addWidget(browserGroup);
@@ -115,6 +120,7 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
   layout->addWidget(buttons);
+  SetEnterButton(this, Button4);
   resize(349, 237);
 }
 
@@ -123,6 +129,7 @@ void TFOption::Load(const TPreferences& prefs) {
   EdMinDisk->setValue(prefs.MinDisk);
   CBAbout->setChecked(prefs.ShowAbout != 0);
   EdMaxFileMb->setValue(static_cast<int>(prefs.MaxFileMb));
+  EdRenderPages->setValue(prefs.MaxRenderPages);
   UpDownCnx->setValue(prefs.MaxConnections);
   UpDownPerHost->setValue(MaxPerHostNumber(prefs));
   UpDownTimeOut->setValue(prefs.TimeOut);
@@ -147,6 +154,7 @@ void TFOption::Store(TPreferences& prefs) const {
   prefs.AcceptUnverified = CBInsecure->isChecked() ? 1 : 0;
   prefs.MinDisk = static_cast<std::int16_t>(EdMinDisk->value());
   prefs.MaxFileMb = static_cast<std::uint32_t>(EdMaxFileMb->value());
+  prefs.MaxRenderPages = static_cast<std::int16_t>(EdRenderPages->value());
   prefs.MaxConnections = static_cast<std::int16_t>(UpDownCnx->value());
   prefs.MaxPerHost = static_cast<std::int16_t>(UpDownPerHost->value());
   prefs.TimeOut = static_cast<std::int16_t>(UpDownTimeOut->value());
@@ -167,26 +175,21 @@ bool TFOption::EditPreferences(TPreferences& prefs, int helpContext) {
 }
 
 void TFOption::Button4Click() {
-  auto refuse = [this](int tab, QWidget* field, const char* text) {
-    prompter_.Message(this, kAppTitle, text, MessageIcon::Exclamation);
-    tabs_->setCurrentIndex(tab);
-    field->setFocus();
-  };
-  if (UpDownTimeOut->value() % kTimeOutStep != 0) {
-    return refuse(1, UpDownTimeOut, "Timeout (seconds) must be 5 to 120 in steps of 5.");
-  }
+  auto refuse = [this](QWidget* field, const char* text) { RefuseField(this, prompter_, field, text); };
+  if (!FieldsFit(this, prompter_)) return;
+  if (UpDownTimeOut->value() % kTimeOutStep != 0) return refuse(UpDownTimeOut, "use 5 to 120 in steps of 5.");
   if (CBProxy->isChecked() && EdProxyPort->value() < 1) {
-    return refuse(2, EdProxyPort, "Proxy Port must be from 1 to 65535 when the proxy is used.");
+    return refuse(EdProxyPort, "a proxy in use needs a port from 1 to 65535.");
   }
   if (CBProxy->isChecked() && EdProxyAdd->text().trimmed().isEmpty()) {
-    return refuse(2, EdProxyAdd, "Proxy Address must name the proxy server when the proxy is used.");
+    return refuse(EdProxyAdd, "name the proxy server when the proxy is used.");
   }
   const QByteArray caFile = CaFilePath().toUtf8();
   if (!caFile.isEmpty() && !IsUsableCaFile(caFile.constData())) {
-    return refuse(2, EdCaFile, "Trusted CA file must be a readable file of PEM certificates.");
+    return refuse(EdCaFile, "this must be a readable file of PEM certificates.");
   }
   if (caFile.size() >= static_cast<qsizetype>(sizeof TPreferences{}.CaFile)) {
-    return refuse(2, EdCaFile, "Trusted CA file: the full path is too long for the preferences.");
+    return refuse(EdCaFile, "the full path is too long for the preferences.");
   }
   accept();
 }

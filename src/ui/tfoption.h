@@ -10,10 +10,11 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 
 namespace qvl::ui {
+
+class RangeBox;
 
 class TFOption : public QDialog {
   Q_OBJECT
@@ -43,16 +44,17 @@ class TFOption : public QDialog {
   QLineEdit* EdWebBrowser;
   QPushButton* BGetBrowser;
   QPushButton* BDetect;
-  QSpinBox* EdMinDisk;
-  QSpinBox* EdMaxFileMb;
+  RangeBox* EdMinDisk;
+  RangeBox* EdMaxFileMb;
+  RangeBox* EdRenderPages;
   QCheckBox* CBAbout;
-  QSpinBox* UpDownCnx;
-  QSpinBox* UpDownPerHost;
-  QSpinBox* UpDownTimeOut;
-  QSpinBox* UpDownMaxRe;
+  RangeBox* UpDownCnx;
+  RangeBox* UpDownPerHost;
+  RangeBox* UpDownTimeOut;
+  RangeBox* UpDownMaxRe;
   QCheckBox* CBProxy;
   QLineEdit* EdProxyAdd;
-  QSpinBox* EdProxyPort;
+  RangeBox* EdProxyPort;
   QLineEdit* EdUser;
   QLineEdit* EdPass;
   QLineEdit* EdCaFile;

@@ -2,43 +2,45 @@
 #include "ui/tfqvlbrow.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFileInfo>
-#include <QListWidget>
+#include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "crawl/stored_pages.h"
-#include "project/preferences.h"
 #include "ui/app_title.h"
+#include "ui/dialog_parts.h"
 #include "ui/help_context.h"
+#include "ui/stored_pages_model.h"
 #include "ui/text_fields.h"
 
 namespace qvl::ui {
-
-namespace {
-constexpr int kRecordRole = Qt::UserRole;
-}
 
 TFqvlbrow::TFqvlbrow(Prompter& prompter, ProgramStarter& starter, ListingMode& mode, QWidget* parent)
     : QDialog(parent),
       prompter_(prompter),
       starter_(starter),
       mode_(mode),
-      LBBrow(new QListWidget),
-      BView(new QPushButton("View")),
-      BCancel(new QPushButton("Cancel")),
+      model_(new StoredPagesModel(this)),
+      status_(new QLabel("Reading the stored pages...")),
+      LBBrow(Named(new QListView, "LBBrow")),
+      BView(Named(new QPushButton("&View"), "BView")),
+      BCancel(Named(new QPushButton("&Cancel"), "BCancel")),
       PopupMenu1(new QMenu(this)) {
   setObjectName("TFqvlbrow");
-  LBBrow->setObjectName("LBBrow");
-  BView->setObjectName("BView");
-  BCancel->setObjectName("BCancel");
   BView->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
   BCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-  BView->setDefault(true);
   LBBrow->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Every line is as high as the first: the view never measures a million.
+  LBBrow->setUniformItemSizes(true);
+  LBBrow->setModel(model_);
+  BView->setEnabled(false);
 
   QMenu* listing = PopupMenu1->addMenu("&Listing Mode");
   Titles1 = listing->addAction("&Titles", this, &TFqvlbrow::Titles1Click);
@@ -49,48 +51,95 @@ TFqvlbrow::TFqvlbrow(Prompter& prompter, ProgramStarter& starter, ListingMode& m
   LBBrow->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(LBBrow, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu1->popup(LBBrow->viewport()->mapToGlobal(at)); });
-  connect(LBBrow, &QListWidget::itemDoubleClicked, this, &TFqvlbrow::BViewClick);
+  connect(LBBrow, &QListView::doubleClicked, this, &TFqvlbrow::BViewClick);
   connect(BView, &QPushButton::clicked, this, &TFqvlbrow::BViewClick);
   connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  auto* buttons = new QDialogButtonBox;
+  auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(BView, QDialogButtonBox::ActionRole);
   buttons->addButton(BCancel, QDialogButtonBox::RejectRole);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(LBBrow);
+  layout->addWidget(LBBrow, 1);
+  layout->addWidget(status_);
   layout->addWidget(buttons);
+  SetEnterButton(this, BView);
   setWindowTitle("Quick View");
   SetHelpContext(this, kHelpMenus);
   resize(366, 222);
 }
 
+TFqvlbrow::~TFqvlbrow() {
+  // A read cannot be stopped part way; it is short beside a crawl.
+  if (reader_.joinable()) reader_.join();
+}
+
 bool TFqvlbrow::LoadPages(const TProject& project, const char* projectFile) {
   layout_ = MakeStorageLayout(project.BaseDir, projectFile, project.StorageMode, "");
-  const std::string path = CompanionFile(layout_, CompanionKind::Database);
-  const DatabaseLoad loaded = database_.Load(path.c_str());
-  if (loaded != DatabaseLoad::Loaded) {
-    const QString text =
-        loaded == DatabaseLoad::Damaged
-            ? QString("The URL database %1 is damaged. Update the pages to rebuild it.")
-            : QString("No stored pages were found: %1 does not exist. Update the pages first.");
-    prompter_.Message(parentWidget(), kAppTitle, text.arg(FieldText(path.c_str())), MessageIcon::Stop);
+  databasePath_ = CompanionFile(layout_, CompanionKind::Database);
+  if (!QFileInfo(FieldText(databasePath_.c_str())).isFile()) {
+    prompter_.Message(parentWidget(), kAppTitle,
+                      QString("No stored pages were found: %1 does not exist. Update the pages first.")
+                          .arg(FieldText(databasePath_.c_str())),
+                      MessageIcon::Stop);
     return false;
   }
-  FillList();
+  reader_ = std::thread([this] {
+    auto database = std::make_unique<UrlDatabase>();
+    const DatabaseLoad result = database->Load(databasePath_.c_str());
+    database_ = std::move(database);
+    loadResult_ = result;
+    // The window's thread takes the result once the reader has ended.
+    QMetaObject::invokeMethod(this, &TFqvlbrow::DatabaseRead, Qt::QueuedConnection);
+  });
   return true;
 }
 
-void TFqvlbrow::FillList() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  LBBrow->clear();
-  for (const StoredPageLine& line : StoredPageLines(database_, mode_ == ListingMode::Titles)) {
-    auto* item = new QListWidgetItem(FieldText(line.text.c_str()), LBBrow);
-    item->setData(kRecordRole, line.record);
+void TFqvlbrow::DatabaseRead() {
+  reader_.join();
+  loaded_ = true;
+  Q_EMIT PagesRead();
+  if (loadResult_ != DatabaseLoad::Loaded) {
+    const QString text = loadResult_ == DatabaseLoad::Damaged
+                             ? QString("The URL database %1 is damaged. Update the pages to rebuild it.")
+                             : QString("The URL database %1 could not be read.");
+    prompter_.Message(isVisible() ? this : parentWidget(), kAppTitle,
+                      text.arg(FieldText(databasePath_.c_str())), MessageIcon::Stop);
+    reject();
+    return;
   }
-  Titles1->setChecked(mode_ == ListingMode::Titles);
-  Urls1->setChecked(mode_ == ListingMode::Urls);
-  QApplication::restoreOverrideCursor();
+  FillList();
 }
+
+bool TFqvlbrow::WaitLoaded(int timeoutMs) {
+  if (!loaded_ && reader_.joinable()) {
+    QEventLoop loop;
+    connect(this, &TFqvlbrow::PagesRead, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return loaded_ && loadResult_ == DatabaseLoad::Loaded;
+}
+
+void TFqvlbrow::FillList() {
+  const bool byTitle = mode_ == ListingMode::Titles;
+  Titles1->setChecked(byTitle);
+  Urls1->setChecked(!byTitle);
+  if (!loaded_ || database_ == nullptr) return;
+  if (model_->rowCount() == 0) {
+    model_->Show(database_.get(), StoredPageRecords(*database_), byTitle);
+    status_->setText(QString("%L1 stored pages").arg(model_->rowCount()));
+    BView->setEnabled(model_->rowCount() > 0);
+    if (model_->rowCount() > 0) LBBrow->setCurrentIndex(model_->index(0));
+  } else {
+    model_->SetByTitle(byTitle);
+  }
+}
+
+QString TFqvlbrow::LineText(int row) const {
+  return model_->data(model_->index(row), Qt::DisplayRole).toString();
+}
+
+int TFqvlbrow::LineCount() const { return model_->rowCount(); }
 
 void TFqvlbrow::Titles1Click() {
   if (mode_ == ListingMode::Titles) return;
@@ -104,10 +153,15 @@ void TFqvlbrow::Urls1Click() {
   FillList();
 }
 
+int TFqvlbrow::SelectedRecord() const {
+  const QModelIndex current = LBBrow->currentIndex();
+  return current.isValid() ? model_->RecordAt(current.row()) : -1;
+}
+
 void TFqvlbrow::BViewClick() {
-  const QListWidgetItem* item = LBBrow->currentItem();
-  if (item == nullptr) return;
-  const UrlRecord& record = database_.Get(item->data(kRecordRole).toInt());
+  const int index = SelectedRecord();
+  if (index < 0 || database_ == nullptr) return;
+  const UrlRecord& record = database_->Get(index);
   const std::string path = LocalPath(layout_, record.Url().c_str(), record.LocalName().c_str());
   if (!QFileInfo(FieldText(path.c_str())).isFile()) {
     prompter_.Message(this, kAppTitle,

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The quick view: the pages the last crawl stored, indented by link level,
-// by title or by address; the chosen one opens in the web browser.
+// by title or by address; the chosen one opens in the web browser. The
+// database is read on a thread of its own and the list makes each line only
+// when it is shown, so a project of a million pages keeps the window live.
 #include <QDialog>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "crawl/local_storage.h"
 #include "crawl/url_database.h"
@@ -12,11 +16,14 @@
 #include "ui/prompter.h"
 
 class QAction;
-class QListWidget;
+class QLabel;
+class QListView;
 class QMenu;
 class QPushButton;
 
 namespace qvl::ui {
+
+class StoredPagesModel;
 
 // Titles or addresses: chosen in the dialog, kept by the caller for the
 // rest of the run.
@@ -27,11 +34,22 @@ class TFqvlbrow : public QDialog {
 
  public:
   TFqvlbrow(Prompter& prompter, ProgramStarter& starter, ListingMode& mode, QWidget* parent = nullptr);
+  ~TFqvlbrow() override;
 
-  // Reads the project's URL database; false, after saying which file is
-  // missing, when there is none.
+  // Starts reading the project's URL database; false, after saying which
+  // file is missing, when there is none. A damaged one is told once read,
+  // and the dialog closes.
   bool LoadPages(const TProject& project, const char* projectFile);
-  QListWidget* List() const { return LBBrow; }
+  // Until the database has been read (or found damaged); for tests.
+  bool WaitLoaded(int timeoutMs = 30000);
+  bool Loaded() const { return loaded_; }
+  QListView* List() const { return LBBrow; }
+  // The lines shown, for tests.
+  QString LineText(int row) const;
+  int LineCount() const;
+
+ Q_SIGNALS:
+  void PagesRead();
 
  public Q_SLOTS:
   // Opens the selected page with the desktop's handler, else the registered
@@ -41,14 +59,22 @@ class TFqvlbrow : public QDialog {
   void Urls1Click();
 
  private:
+  void DatabaseRead();
   void FillList();
+  int SelectedRecord() const;
 
   Prompter& prompter_;
   ProgramStarter& starter_;
   ListingMode& mode_;
   StorageLayout layout_;
-  UrlDatabase database_;
-  QListWidget* LBBrow;
+  std::string databasePath_;
+  std::unique_ptr<UrlDatabase> database_;
+  DatabaseLoad loadResult_ = DatabaseLoad::Missing;
+  std::thread reader_;
+  bool loaded_ = false;
+  StoredPagesModel* model_ = nullptr;
+  QLabel* status_;
+  QListView* LBBrow;
   QPushButton* BView;
   QPushButton* BCancel;
   QMenu* PopupMenu1;

@@ -55,18 +55,17 @@ bool WindowDocumentPrompts::ChooseFileToSave(const char* currentName, std::strin
                 chosen);
 }
 
-void WindowDocumentPrompts::LoadFailed(const char* path) {
-  loadFailed_ = true;
+void WindowDocumentPrompts::LoadFailed(const char* path, const char* reason) {
   prompter_.Message(
       window_, kAppTitle,
-      QString("%1 is not a Vix Quorvalen project or cannot be read.").arg(QFile::decodeName(path)),
-      MessageIcon::Exclamation);
+      QString("%1 cannot be opened: %2.").arg(QFile::decodeName(path), QString::fromUtf8(reason)),
+      MessageIcon::Stop);
 }
 
-void WindowDocumentPrompts::SaveFailed(const char* path) {
-  prompter_.Message(window_, kAppTitle,
-                    QString("The project could not be saved as %1.").arg(QFile::decodeName(path)),
-                    MessageIcon::Stop);
+bool WindowDocumentPrompts::SaveFailed(const char* path, const char* reason) {
+  const QString text = QString("The project could not be saved as %1: %2.\n\nSave it under another name?")
+                           .arg(QFile::decodeName(path), QString::fromUtf8(reason));
+  return prompter_.Ask(window_, kAppTitle, text, Buttons::YesNo) == Answer::Yes;
 }
 
 }  // namespace qvl::ui

@@ -2,8 +2,6 @@
 #pragma once
 // The document commands' questions, file choosers and status texts, asked
 // through the window's prompter and shown in its status bar.
-#include <utility>
-
 #include "project/project_document.h"
 #include "ui/prompter.h"
 
@@ -22,17 +20,13 @@ class WindowDocumentPrompts final : public DocumentPrompts {
   PromptAnswer AskOverwrite(const char* path) override;
   bool ChooseFileToOpen(const char* currentName, std::string& chosen) override;
   bool ChooseFileToSave(const char* currentName, std::string& chosen) override;
-  void LoadFailed(const char* path) override;
-  void SaveFailed(const char* path) override;
-
-  // Whether a load failed since the last call.
-  bool TakeLoadFailure() { return std::exchange(loadFailed_, false); }
+  void LoadFailed(const char* path, const char* reason) override;
+  bool SaveFailed(const char* path, const char* reason) override;
 
  private:
   Prompter& prompter_;
   QWidget* window_;
   QStatusBar* statusBar_;
-  bool loadFailed_ = false;
 };
 
 }  // namespace qvl::ui

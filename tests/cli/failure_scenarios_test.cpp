@@ -68,7 +68,8 @@ class Harness {
     return testing_support::RunQvl(args, home_.Path(), work_.Path());
   }
   QvlResult Mirror(const std::string& dir = "site", std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"mirror", server_.Url("/"), dir, "--remove-unused=no"};
+    std::vector<std::string> args = {"mirror", server_.Url("/"), dir, "--remove-unused=no",
+                                     "--storage=short"};
     args.insert(args.end(), more.begin(), more.end());
     return Run(args);
   }
@@ -240,8 +241,8 @@ const Row kRows[] = {
            {"sigterm", {SIGTERM}}, {"sighup", {SIGHUP}}, {"sigint-twice", {SIGINT, SIGINT}}};
        for (const auto& [dir, signals] : endings) {
          SCOPED_TRACE(dir);
-         QvlProcess crawl({"mirror", t.server_.Url("/"), dir, "--connections", "2"}, t.home_.Path(),
-                          t.work_.Path());
+         QvlProcess crawl({"mirror", t.server_.Url("/"), dir, "--connections", "2", "--storage=short"},
+                          t.home_.Path(), t.work_.Path());
          ASSERT_TRUE(crawl.WaitForOutput("p5.htm", 20000));
          for (int signal : signals) {
            crawl.Signal(signal);
@@ -266,7 +267,8 @@ const Row kRows[] = {
      [](Harness& t) {
        t.ManyPages(700, 0);
        t.server_.Route("/p699.htm", Reply::Silent());
-       QvlProcess crawl({"mirror", t.server_.Url("/"), "site"}, t.home_.Path(), t.work_.Path());
+       QvlProcess crawl({"mirror", t.server_.Url("/"), "site", "--storage=short"}, t.home_.Path(),
+                        t.work_.Path());
        // Past 500 finished addresses the database has been saved.
        ASSERT_TRUE(crawl.WaitForOutput("p600.htm", 30000));
        for (int i = 0; i < 200 && t.StoredPaths().size() < 500; ++i) {
@@ -368,7 +370,8 @@ const Row kRows[] = {
        t.server_.Route(
            "/slow.htm",
            Reply::Status(200, {{"Content-Type", "text/html"}}, t.site_["/slow.htm"].body).InPieces(8, 150));
-       QvlProcess first({"mirror", t.server_.Url("/"), "site"}, t.home_.Path(), t.work_.Path());
+       QvlProcess first({"mirror", t.server_.Url("/"), "site", "--storage=short"}, t.home_.Path(),
+                        t.work_.Path());
        ASSERT_TRUE(first.WaitForOutput(t.server_.Url("/") + "\n", 20000));
        const std::string log = ReadWholeFile(t.Dir() + "/127.0.0.1.log"),
                          project = ReadWholeFile(t.Project());
@@ -562,7 +565,7 @@ const Row kRows[] = {
        t.Page("/", {"a.htm"});
        t.Page("/a.htm");
        const std::string url = "http://localhost:" + std::to_string(t.server_.Port()) + "/";
-       const QvlResult mirror = t.Run({"mirror", url, "site", "--remove-unused=no"});
+       const QvlResult mirror = t.Run({"mirror", url, "site", "--remove-unused=no", "--storage=short"});
        EXPECT_EQ(mirror.status, 0) << mirror.out << mirror.err;
        EXPECT_TRUE(fs::exists(t.Dir() + "/localhost/a.htm"));
      }},

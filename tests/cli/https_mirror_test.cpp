@@ -46,7 +46,7 @@ class QvlHttpsMirror : public ::testing::Test {
 
 TEST_F(QvlHttpsMirror, RefusesAnUnknownAuthorityThenCopiesWithTheCaFile) {
   const std::string start = nginx_.Url("/site/index.html");
-  const QvlResult refused = Run({"mirror", start, "site"});
+  const QvlResult refused = Run({"mirror", start, "site", "--storage=short"});
   EXPECT_NE(refused.status, 0);
   EXPECT_NE(
       (refused.out + refused.err).find("certificate not trusted: unable to get local issuer certificate"),
@@ -58,7 +58,7 @@ TEST_F(QvlHttpsMirror, RefusesAnUnknownAuthorityThenCopiesWithTheCaFile) {
   ASSERT_EQ(prefs.status, 0) << prefs.out << prefs.err;
   EXPECT_NE(prefs.out.find("Trusted CA file:     " + certs_.ca), std::string::npos) << prefs.out;
 
-  const QvlResult copied = Run({"mirror", start, "site"});
+  const QvlResult copied = Run({"mirror", start, "site", "--storage=short"});
   ASSERT_EQ(copied.status, 0) << copied.out << copied.err;
   EXPECT_NE(copied.out.find("3 of 3 addresses stored."), std::string::npos) << copied.out;
   const std::string index = Stored("index.html");
@@ -79,7 +79,7 @@ TEST_F(QvlHttpsMirror, PreferencesForCertificatesAreCheckedAndShown) {
   EXPECT_NE(insecure.out.find("Bad certificates:    accepted (insecure)"), std::string::npos) << insecure.out;
 
   // Accepted, but the host it was used on is named in the log.
-  const QvlResult copied = Run({"mirror", nginx_.Url("/site/index.html"), "site"});
+  const QvlResult copied = Run({"mirror", nginx_.Url("/site/index.html"), "site", "--storage=short"});
   ASSERT_EQ(copied.status, 0) << copied.out << copied.err;
   EXPECT_EQ(Stored("b.html"), "<html>b</html>");
   const std::string log = ReadWholeFile(work_ / "site/127.0.0.1.log");

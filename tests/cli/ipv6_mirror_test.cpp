@@ -29,7 +29,7 @@ TEST(QvlIpv6Mirror, CopiesASiteFromTheIpv6Loopback) {
   const std::string start = nginx.Url("/v6/index.html");
   ASSERT_EQ(start.rfind("http://[::1]:", 0), 0u) << start;
   const testing_support::QvlResult result =
-      testing_support::RunQvl({"mirror", start, "site"}, home.Path(), work.Path());
+      testing_support::RunQvl({"mirror", start, "site", "--storage=short"}, home.Path(), work.Path());
   ASSERT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("3 of 3 addresses stored."), std::string::npos) << result.out;
   const std::string index = testing_support::ReadWholeFile(work / "site/[::1]/index.html");

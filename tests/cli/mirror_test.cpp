@@ -58,6 +58,16 @@ class QvlMirror : public ::testing::Test {
   qvl::testing_support::ScratchDir work_;
 };
 
+// --storage chooses another layout for a new mirror, and a mirror made so
+// keeps it when it is run again without the option.
+TEST_F(QvlMirror, StorageChoosesTheLayoutAndTheMirrorKeepsIt) {
+  ASSERT_EQ(Run({"mirror", server_.Url("/"), "site", "--storage", "short"}).status, 0);
+  EXPECT_TRUE(Exists(HostDir() + "/logo.gif"));
+  EXPECT_TRUE(Exists(Site() + "/127.0.0.1.b1"));
+  ASSERT_EQ(Run({"mirror", server_.Url("/"), "site"}).status, 0);
+  EXPECT_FALSE(Exists(Site() + "/127.0.0.1.b2")) << "a mirror keeps the layout it was made with";
+}
+
 TEST_F(QvlMirror, MirrorsASiteThenUpdatesIt) {
   const QvlResult first = Run({"mirror", server_.Url("/"), "site"});
   ASSERT_EQ(first.status, 0) << first.out << first.err;
@@ -68,10 +78,11 @@ TEST_F(QvlMirror, MirrorsASiteThenUpdatesIt) {
   EXPECT_TRUE(Exists(Site() + "/127.0.0.1.htm")) << "index page";
   EXPECT_TRUE(Exists(Site() + "/127.0.0.1.log"));
   EXPECT_TRUE(Exists(HostDir() + "/a.htm"));
-  EXPECT_TRUE(Exists(HostDir() + "/logo.gif"));
+  // A new mirror keeps the server's layout.
+  EXPECT_TRUE(Exists(HostDir() + "/i/logo.gif"));
   EXPECT_NE(Contents(HostDir() + "/a.htm").find("href=\"b.htm#x\""), std::string::npos)
       << Contents(HostDir() + "/a.htm");
-  EXPECT_TRUE(Exists(testing_support::ConfigDirectoryUnder(Home()) + "/hostcache.b"))
+  EXPECT_TRUE(Exists(Home() + "/cache/quorvalen/hostcache.b"))
       << "the host cache is kept for the next run, also when it is the first write there";
 
   // The second run reuses the project and finds every copy still fresh.
@@ -165,7 +176,7 @@ TEST_F(QvlMirror, InterruptCancelsAndStillRunsTheEnding) {
   EXPECT_NE(result.err.find("cancelling"), std::string::npos) << result.err;
   EXPECT_TRUE(Exists(Site() + "/127.0.0.1.log")) << "the ending ran: log";
   EXPECT_TRUE(Exists(Site() + "/127.0.0.1.htm")) << "the ending ran: index page";
-  EXPECT_TRUE(Exists(Site() + "/127.0.0.1.b1")) << "the ending ran: database";
+  EXPECT_TRUE(Exists(Site() + "/127.0.0.1.b2")) << "the ending ran: database";
   EXPECT_EQ(Contents(HostDir() + "/b.htm").find("xxxxxxxxxx"), std::string::npos)
       << "no partial file: at most the error page";
 }

@@ -132,6 +132,7 @@ TEST_F(QvlCommands, BadUsageNamesTheFaultAndLeavesTheFileAsItWas) {
       {{"frobnicate"}, "frobnicate"},
       {{"update", "empty.QVL"}, "empty.QVL"},
       {{"mirror", "http://127.0.0.1:9/", "fresh", "--levels", "0"}, "--levels"},
+      {{"mirror", "http://127.0.0.1:9/", "fresh", "--storage", "flat"}, "--storage"},
   };
   for (const auto& c : cases) {
     const QvlResult result = Run(c.args);

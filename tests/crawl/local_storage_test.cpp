@@ -90,6 +90,13 @@ const std::string kLongHost = "http://" + std::string(60, 'h');
 const std::string kLongRoot = kLongHost + "/p.htm";
 const std::string kLongA = kLongHost + "/" + std::string(200, 'a') + "/p.htm";
 const std::string kLongB = kLongHost + "/" + std::string(200, 'b') + "/p.htm";
+// File names longer than a file system takes.
+const std::string kLongPage = "http://h/" + std::string(300, 'x') + ".html";
+const std::string kLongPageQuery = kLongPage + "?x";
+const std::string kLongPageFragment = kLongPage + "#2";
+const std::string kLongBare = "http://h/" + std::string(300, 'y');
+const std::string kLongUtf8 = "http://h/" + std::string(251, 'z') + "%C3%A9%C3%A9.png";
+const std::string kLongExtension = "http://h/a." + std::string(300, 'e');
 
 TEST(LocalStorage, LocalNamesAndTheirNumbering) {
   struct Case {
@@ -141,6 +148,29 @@ TEST(LocalStorage, LocalNamesAndTheirNumbering) {
       {TStorageMode::smLong, {kLongRoot.c_str(), kLongA.c_str(), kLongB.c_str()}, "p.htm p0.htm p1.htm "},
   };
   for (const auto& c : cases) EXPECT_EQ(Joined(NamesInTurn(c.mode, c.addresses)), c.names) << c.addresses[0];
+}
+
+// A name cut to fit the file system keeps its extension, whole characters
+// and its place among the names beside it.
+TEST(LocalStorage, LongNamesAreCutBeforeTheirExtension) {
+  struct Case {
+    std::vector<const char*> addresses;
+    std::vector<std::string> names;
+  } cases[] = {
+      {{kLongPage.c_str(), kLongPageQuery.c_str()},
+       {std::string(250, 'x') + ".html", std::string(251, 'x') + ".htm"}},
+      {{kLongBare.c_str()}, {std::string(251, 'y') + ".htm"}},
+      {{kLongPage.c_str(), kLongPageFragment.c_str()},
+       {std::string(250, 'x') + ".html", std::string(249, 'x') + "0.html"}},
+      // "é" is two bytes: the cut falls before it, not inside it.
+      {{kLongUtf8.c_str()}, {std::string(251, 'z') + ".png"}},
+      {{kLongExtension.c_str()}, {"a." + std::string(253, 'e')}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> names = NamesInTurn(TStorageMode::smShort, c.addresses);
+    EXPECT_EQ(names, c.names) << c.addresses[0];
+    for (const std::string& name : names) EXPECT_LT(name.size(), kLocalNameSize);
+  }
 }
 
 TEST(LocalStorage, NamesAreNeverRecomputed) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The response side on arbitrary bytes: the header finder, the status line,
-// header values, and HandleResponse on a chain of arbitrary headers after an
+// header values, the body's framing and codings from every line and list,
+// and HandleResponse on a chain of arbitrary headers after an
 // arbitrary request (redirects, credentials and POST bodies included).
 //
 // Input: one flags byte, the address up to the first newline, the POST
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "net/body_framing.h"
 #include "net/http_request.h"
 #include "net/http_response.h"
 
@@ -36,6 +38,17 @@ void ReadOne(const std::string& header) {
       __builtin_trap();
     }
     qvl::FindHeaderValue(large, sizeof large, name, header.data(), length);
+  }
+  // Every line and list of the framing headers, NULs and all.
+  for (int method : {qvl::hmGet, qvl::hmHead}) {
+    const qvl::ResponseFraming framing = qvl::FramingOf(header.data(), length, method, 200);
+    if (framing.codingCount < 0 || framing.codingCount > qvl::kMaxBodyCodings) __builtin_trap();
+    if (framing.framing == qvl::BodyFraming::Length && framing.length < 0) __builtin_trap();
+  }
+  std::int64_t contentLength = 0;
+  if (qvl::ContentLengthOf(header.data(), length, contentLength) == qvl::LengthField::Valid &&
+      contentLength < 0) {
+    __builtin_trap();
   }
 }
 
@@ -75,9 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (stop == std::string::npos) stop = rest.size();
     const std::string header = rest.substr(start, stop - start);
     ReadOne(header);
-    const qvl::ResponseAction result = qvl::HandleResponse(context, header.c_str());
+    const qvl::ResponseAction result =
+        qvl::HandleResponse(context, header.data(), static_cast<int>(header.size()));
     if (std::strlen(request.finalUrl) >= sizeof request.finalUrl) __builtin_trap();
-    if (result != qvl::ResponseAction::Reissue) break;
+    if (result != qvl::ResponseAction::Reissue && result != qvl::ResponseAction::Interim) break;
     start = stop + 2;
   }
   return 0;

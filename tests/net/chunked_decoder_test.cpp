@@ -48,6 +48,8 @@ TEST(ChunkedDecoder, DecodesWhateverThePiecesAre) {
       {"trailers", "2\r\nhi\r\n0\r\nExpires: never\r\nX-Sum: 7\r\n\r\n", "hi"},
       {"bare line feeds", "2\nhi\n0\n\n", "hi"},
       {"leading zeros", "0003\r\nabc\r\n00\r\n\r\n", "abc"},
+      {"leading zeros past the digit limit",
+       std::string(20, '0') + "3\r\nabc\r\n" + std::string(20, '0') + "\r\n\r\n", "abc"},
       {"empty body", "0\r\n\r\n", ""},
   };
   for (const Case& c : cases) {
@@ -74,6 +76,7 @@ TEST(ChunkedDecoder, RefusesWhatIsNoChunkedCoding) {
       {"no size", "\r\nabc"},
       {"not hex", "zz\r\nabc\r\n"},
       {"size that overflows", "10000000000000000\r\n"},
+      {"sixteen significant digits behind zeros", "0001000000000000000\r\n"},
       {"data longer than its size", "2\r\nabc\r\n0\r\n\r\n"},
       {"size line without end", "3" + std::string(5000, ' ')},
       {"trailers without end", "0\r\n" + std::string(20000, 'T')},

@@ -122,6 +122,12 @@ TEST_F(KeepAliveTest, BytesBeyondAResponseRetireItsConnection) {
       {"chunked, with bytes",
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\nEXTRA", TransferResult::Done,
        "ok"},
+      // Whichever of the two another reader took, the next byte is in doubt.
+      {"chunked beside a length, nothing more",
+       "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n",
+       TransferResult::Done, "ok"},
+      {"lengths that differ", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok",
+       TransferResult::Failed, ""},
   };
   server.Route("/next", Reply::Status(200, {}, "next"));
   for (const Case& c : cases) {

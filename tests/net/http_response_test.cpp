@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -102,7 +103,9 @@ struct Fixture {
     BindCredentials(context, request.url);
     ComposeRequest(request, nullptr, context.text, context.connectHost, context.connectPort);
   }
-  ResponseAction Handle(const std::string& header) { return HandleResponse(context, header.c_str()); }
+  ResponseAction Handle(const std::string& header) {
+    return HandleResponse(context, header.data(), static_cast<int>(header.size()));
+  }
   std::string RequestLine() const { return context.text.substr(0, context.text.find("\r\n")); }
   bool SendsCredentials() const {
     return context.text.find("\r\nAuthorization: Basic ") != std::string::npos;
@@ -152,14 +155,15 @@ TEST(HandleResponse, StatusTable) {
 TEST(HandleResponse, AcceptedResponseSetsLengthAndKind) {
   struct Case {
     const char* header;
-    int expected;
+    std::int64_t expected;
     int notHtml;
   } cases[] = {
       {"HTTP/1.0 200 OK\r\nContent-Length: 1234\r\n\r\n", 1234, 1},
       {"HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n", -1, 0},
       {"HTTP/1.0 200 OK\r\nContent-Type: TEXT/HTML\r\n\r\n", -1, 0},
       {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n", -1, 1},
-      {"HTTP/1.0 200 OK\r\nContent-Length: 1234567890\r\n\r\n", 123456789, 1},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 1234567890\r\n\r\n", 1234567890, 1},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 5000000000\r\n\r\n", 5000000000, 1},
       {"HTTP/1.0 200 OK\nContent-Length: 5\nContent-Type: text/html\n\n", 5, 0},
       {"HTTP/1.0 200 OK\r\nContent-Length : 5\r\n\r\n", -1, 1},
       {"HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n", -1, 1},

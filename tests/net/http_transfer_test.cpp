@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "net/host_cache.h"
 #include "platform/date_stamp.h"
 #include "platform/file_dates.h"
+#include "support/compressed.h"
 #include "support/scoped_env.h"
 #include "support/test_http_server.h"
 #include "support/transfer_harness.h"
@@ -75,15 +77,104 @@ TEST_F(TransferTest, BodyLengths) {
   }
 }
 
-TEST_F(TransferTest, ReceivedCountOfAnEndlessBodyStopsAtTheTop) {
-  // As if more than 2 GB had already come without a length.
+TEST_F(TransferTest, BodyLengthsPast32Bits) {
+  // As if almost all of a 5 GB body had already come.
+  progress.callback = [](ProgressEvent& p) {
+    if (p.status == psReceiving && p.received == 0) p.received = p.expected - 13;
+  };
+  server.Route("/huge",
+               Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 5000000000\r\n\r\nuntil the end").Hold());
+  EXPECT_EQ(Fetch(server.Url("/huge")), TransferResult::Done);
+  EXPECT_EQ(progress.expected, 5000000000);
+  EXPECT_EQ(progress.received, 5000000000);
+  EXPECT_EQ(Output(), "until the end");
+
   progress.callback = [](ProgressEvent& p) {
     if (p.status == psReceiving && p.received == 0) p.received = INT_MAX - 5;
   };
-  server.Route("/huge", Reply::Raw("HTTP/1.0 200 OK\r\n\r\nuntil the end"));
-  EXPECT_EQ(Fetch(server.Url("/huge")), TransferResult::Done);
-  EXPECT_EQ(progress.received, INT_MAX);
-  EXPECT_EQ(Output(), "until the end");
+  server.Route("/endless", Reply::Raw("HTTP/1.0 200 OK\r\n\r\nuntil the end"));
+  EXPECT_EQ(Fetch(server.Url("/endless")), TransferResult::Done);
+  EXPECT_EQ(progress.received, std::int64_t{INT_MAX} + 8) << "the count goes on past 32 bits";
+}
+
+// Each response is read as its framing says, or refused: never a body cut
+// at a misread length, header bytes stored as the body, or chunk lines or
+// compressed bytes stored as the page.
+TEST_F(TransferTest, ResponsesAreReadAsFramedOrRefused) {
+  const std::string hundred(100, 'h');
+  const std::string page = "<p>" + std::string(300, 'p') + "</p>";
+  const std::string twiceGzipped = testing_support::Compress(
+      testing_support::Compress(page, testing_support::Wrapper::Gzip), testing_support::Wrapper::Gzip);
+  const std::string deflatedThenGzipped = testing_support::Compress(
+      testing_support::Compress(page, testing_support::Wrapper::Zlib), testing_support::Wrapper::Gzip);
+  struct Case {
+    const char* name;
+    Reply reply;
+    TransferError error;  // teNone: stored
+    std::string stored;
+  } cases[] = {
+      {"a length of ten digits, cut short",
+       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 1000000000\r\n\r\n" + hundred), teIncompleteBody, ""},
+      {"a length with leading zeros",
+       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 0000000000100\r\n\r\n" + hundred + "more"), teNone,
+       hundred},
+      {"two lengths that differ",
+       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 40\r\nContent-Length: 100\r\n\r\n" + hundred + hundred),
+       teBadFraming, ""},
+      {"a list of lengths that differ",
+       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 40, 100\r\n\r\n" + hundred), teBadFraming, ""},
+      {"a list of equal lengths", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 100, 100\r\n\r\n" + hundred),
+       teNone, hundred},
+      {"a length that is no number", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n" + hundred),
+       teBadFraming, ""},
+      {"identity, then chunked",
+       Reply::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  "5\r\nhello\r\n0\r\n\r\n"),
+       teNone, "hello"},
+      {"chunked beside a length",
+       Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  "5\r\nhello\r\n0\r\n\r\n"),
+       teNone, "hello"},
+      {"a NUL in a header",
+       Reply::Raw(std::string("HTTP/1.0 200 OK\r\nX-A: a\0b\r\nContent-Length: 2\r\n\r\nok", 47)),
+       teBadHeader, ""},
+      {"a bare CR in a header", Reply::Raw("HTTP/1.0 200 OK\r\nX-A: a\rContent-Length: 2\r\n\r\nok"),
+       teBadHeader, ""},
+      {"100 Continue first",
+       Reply::Raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"), teNone,
+       "ok"},
+      {"103 Early Hints in pieces, then the answer",
+       Reply::Raw("HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\n")
+           .Then("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200", 20)
+           .Then(" OK\r\nContent-Length: 2\r\n\r\nok", 20),
+       teNone, "ok"},
+      {"interim answers without end", Reply::Raw([] {
+         std::string many;
+         for (int i = 0; i < 10; ++i) many += "HTTP/1.1 100 Continue\r\n\r\n";
+         return many + "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+       }()),
+       teTooManyInterim, ""},
+      {"101 is never asked for",
+       Reply::Raw("HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.0 200 OK\r\n\r\nok"), teHttpStatus, ""},
+      {"gzip, gzip", Reply::Status(200, {{"Content-Encoding", "gzip, gzip"}}, twiceGzipped), teNone, page},
+      {"two coding lines",
+       Reply::Status(200, {{"Content-Encoding", "deflate"}, {"Content-Encoding", "gzip"}},
+                     deflatedThenGzipped),
+       teNone, page},
+      {"an unknown coding", Reply::Status(200, {{"Content-Encoding", "br"}}, page), teUnsupportedCoding, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Route("/framed", c.reply);
+    const TransferResult result = Fetch(server.Url("/framed"));
+    EXPECT_EQ(transfer.error, c.error);
+    if (c.error == teNone) {
+      EXPECT_EQ(result, TransferResult::Done);
+      EXPECT_EQ(Output(), c.stored);
+    } else {
+      EXPECT_EQ(result, TransferResult::Failed);
+    }
+  }
 }
 
 TEST_F(TransferTest, ReportsProgressInOrderWithoutTheRequestText) {

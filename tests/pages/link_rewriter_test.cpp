@@ -86,6 +86,11 @@ TEST(HandleTag, FirstRunKeepsTheWebValueAndTheUpdateReadsItBack) {
       {"http://h/a.htm", TStorageMode::smShort, "a href='b.htm'/", "a href='b.htm' OLDREF=\"b.htm\"/"},
       // After an unquoted value the "/" is part of the value.
       {"http://h/a.htm", TStorageMode::smShort, "a href=d/", "a href=index.htm OLDREF=\"d/\""},
+      // A GET form to a page opens the stored page with its fields.
+      {"http://h/a.htm", TStorageMode::smShort, "form action=\"search.html\" class=s",
+       "form action=\"search.html\" class=s OLDREF=\"search.html\""},
+      {"http://h/d/a.htm", TStorageMode::smShort, "FORM METHOD=Get ACTION=/find",
+       "FORM METHOD=Get ACTION=find OLDREF=\"/find\""},
   };
   for (const auto& c : cases) {
     PageSetup setup(c.page, c.mode);
@@ -122,6 +127,9 @@ TEST(HandleTag, LinksThatAreNotFetchedPointAtTheWeb) {
       {"class not wanted", "A HREF=../x.zip", "A HREF=http://h/x.zip"},
       {"form action", "FORM ACTION=\"cgi/post\" METHOD=post",
        "FORM ACTION=\"http://h/cgi/post\" METHOD=post"},
+      {"a GET form to a file that is no page", "form action=x.zip", "form action=http://h/x.zip"},
+      {"a dialog form", "form method=dialog action=s.htm", "form method=dialog action=http://h/s.htm"},
+      {"an old search box", "ISINDEX ACTION=s.htm", "ISINDEX ACTION=http://h/s.htm"},
       {"an old OLDREF stays", "A HREF=x.zip OLDREF=\"y.zip\"", "A HREF=http://h/y.zip OLDREF=\"y.zip\""},
       {"a \":\" in the query", "a href=\"q.cgi?t=a:b\"", "a href=\"http://h/q.cgi?t=a:b\""},
       // The address is written as an attribute holds it, and reads back the same.
@@ -327,6 +335,31 @@ TEST(HandleTag, TodaysMarkupBesidesTheTableLink) {
        "a href=b.htm style=\"background:url(i.gif)\"",
        "a href=b.htm style=\"background:url(i.gif)/*OLDREF:i.gif*/\" OLDREF=\"b.htm\"",
        {"http://h/i.gif", "http://h/b.htm"}},
+      // Lazy images: the page's script swaps the real source in from a data
+      // attribute, so that one must name the local file too.
+      {"lazy image with a placeholder src",
+       "img src=\"data:image/gif;base64,R0lGOD\" data-src=\"img/big.jpg\" data-srcset=\"img/big.jpg 1x, "
+       "img/b2.jpg 2x\"",
+       "img src=\"data:image/gif;base64,R0lGOD\" data-src=\"big.jpg\" data-srcset=\"big.jpg 1x, b2.jpg 2x\" "
+       "OLDDATA-SRC=\"img/big.jpg\" OLDDATA-SRCSET=\"img/big.jpg 1x, img/b2.jpg 2x\"",
+       {"http://h/img/big.jpg", "http://h/img/b2.jpg"}},
+      {"lazy image of another script, beside its src",
+       "img src=s.gif data-original=o.png data-lazy-src=l.png /",
+       "img src=s.gif data-original=o.png data-lazy-src=l.png OLDREF=\"s.gif\" OLDDATA-ORIGINAL=\"o.png\" "
+       "OLDDATA-LAZY-SRC=\"l.png\" /",
+       {"http://h/o.png", "http://h/l.png", "http://h/s.gif"}},
+      {"lazy frame",
+       "iframe data-src=\"f/x.htm\"",
+       "iframe data-src=\"x.htm\" OLDDATA-SRC=\"f/x.htm\"",
+       {"http://h/f/x.htm"}},
+      {"lazy background on any element",
+       "div class=hero data-bg=\"bg/hero.jpg\"",
+       "div class=hero data-bg=\"hero.jpg\" OLDDATA-BG=\"bg/hero.jpg\"",
+       {"http://h/bg/hero.jpg"}},
+      {"data-src on an element without lazy images is data",
+       "div data-src=\"x.png\"",
+       "div data-src=\"x.png\"",
+       {}},
       {"svg use",
        "use href=\"img/icons.svg#star\"",
        "use href=\"icons.svg#star\" OLDREF=\"img/icons.svg#star\"",

@@ -142,6 +142,22 @@ TEST(ScanPage, RawContentEndsWhereTheBrowserEndsIt) {
   }
 }
 
+// A srcdoc is a page of its own: its links are fetched and rewritten, and it
+// goes back into the attribute escaped.
+TEST(ScanPage, AFramesSrcdocIsScannedAsAPage) {
+  ScanSetup setup(
+      "<iframe title=t srcdoc=\"<p>x</p><img src=&quot;i/a.gif&quot;><script>'<a href=s>'</script>\" "
+      "src=f.htm></iframe>");
+  setup.context.followLinks = true;
+  EXPECT_EQ(setup.Scan(),
+            "<iframe title=t srcdoc=\"&lt;p&gt;x&lt;/p&gt;&lt;img src=&quot;a.gif&quot; "
+            "OLDREF=&quot;i/a.gif&quot;&gt;"
+            "&lt;script&gt;&#39;&lt;a href=s&gt;&#39;&lt;/script&gt;\" src=f.htm OLDREF=\"f.htm\"></iframe>");
+  std::vector<std::string> queued;
+  for (const auto& push : setup.registry.pushes) queued.push_back(push.url);
+  EXPECT_EQ(queued, (std::vector<std::string>{"http://h/i/a.gif", "http://h/f.htm"}));
+}
+
 // A long script's end tag can fall across the scanner's runs.
 TEST(ScanPage, ALongScriptEndsAtItsEndTagWhereverTheRunsAreCut) {
   for (std::size_t fill : {4088u, 4090u, 4094u, 4095u, 4096u, 9000u}) {
@@ -163,6 +179,8 @@ TEST(ScanPage, AStoredCopyReadsBackUnchanged) {
       "content='0;url=\"y.htm\"'>",
       "<base href=sub/><a href=\"#top\">t</a><a href==x.htm><a href x=\"<\" href=z.htm>",
       "<a href=\"caf&eacute; &amp; cr\\\\me.htm?a=1&amp;b=2#s p\">",
+      "<iframe srcdoc='<a href=&quot;x.htm&quot;>x</a><base href=sub/><img src=y.gif>'></iframe><img "
+      "src=z.gif>",
   };
   for (const char* page : pages) {
     for (const bool follow : {true, false}) {

@@ -80,6 +80,8 @@ void ExpectSamePreferences(const TPreferences& a, const TPreferences& b) {
   EXPECT_STREQ(a.CaFile, b.CaFile);
   EXPECT_EQ(a.AcceptUnverified, b.AcceptUnverified);
   EXPECT_EQ(a.MaxPerHost, b.MaxPerHost);
+  EXPECT_EQ(a.MaxFileMb, b.MaxFileMb);
+  EXPECT_EQ(a.MaxRenderPages, b.MaxRenderPages);
 }
 
 // The file layout written field by field, for files this program would not
@@ -180,6 +182,7 @@ TEST_F(Prefs, EveryFieldRoundTrips) {
   CopyBounded(saved.CaFile, ("/etc/ca/" + std::string(251, 'c')).c_str());
   saved.AcceptUnverified = 1;
   saved.MaxPerHost = 3;
+  saved.MaxRenderPages = 5;
   ASSERT_EQ(std::strlen(saved.LastProject), 259u);
   ASSERT_EQ(std::strlen(saved.CaFile), 259u);
 
@@ -190,9 +193,17 @@ TEST_F(Prefs, EveryFieldRoundTrips) {
   std::string bytes = ReadWholeFile(Path());
   EXPECT_EQ(bytes.substr(0, 20), "Vix Quorvalen Prefs1");
   EXPECT_EQ(bytes.substr(20, 2), std::string("\xfe\xff", 2));  // MinDisk, little-endian
-  EXPECT_EQ(bytes.substr(bytes.size() - 6, 2), std::string("\x03\x00", 2)) << "the per-host limit";
-  EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\x00\x08\x00\x00", 4))
-      << "the file size limit comes last";
+  EXPECT_EQ(bytes.substr(bytes.size() - 8, 2), std::string("\x03\x00", 2)) << "the per-host limit";
+  EXPECT_EQ(bytes.substr(bytes.size() - 6, 4), std::string("\x00\x08\x00\x00", 4)) << "the file size limit";
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), std::string("\x05\x00", 2)) << "the rendered pages come last";
+
+  // A file from before the rendered pages' limit: it is at its default.
+  std::ofstream(Path(), std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 2);
+  DefaultPreferences(&prefs_);
+  ASSERT_EQ(LoadPreferences(&prefs_, Path().c_str()), 1);
+  EXPECT_EQ(prefs_.MaxRenderPages, kDefaultMaxRenderPages);
+  EXPECT_EQ(prefs_.MaxFileMb, saved.MaxFileMb);
+  bytes.resize(bytes.size() - 2);
 
   // A file from before the per-host limit: everything else as saved, the
   // limit at its default.

@@ -31,6 +31,7 @@ class MockPrompts : public DocumentPrompts {
   MOCK_METHOD(PromptAnswer, AskOverwrite, (const char*), (override));
   MOCK_METHOD(bool, ChooseFileToOpen, (const char*, std::string&), (override));
   MOCK_METHOD(bool, ChooseFileToSave, (const char*, std::string&), (override));
+  MOCK_METHOD(void, LoadFailed, (const char*, const char*), (override));
 };
 
 class Document : public ::testing::Test {
@@ -74,9 +75,10 @@ TEST_F(Document, OpenLoadsTheChosenFileAndRemembersIt) {
   std::string text = scratch_.Write("notes.QVL", "plain text\n");
   EXPECT_CALL(prompts_, ChooseFileToOpen(StrEq(path), _))
       .WillOnce(DoAll(SetArgReferee<1>(text), Return(true)));
+  EXPECT_CALL(prompts_, LoadFailed(StrEq(text), StrEq("it is not a Vix Quorvalen project")));
   EXPECT_EQ(document_.Open(), 0);
-  EXPECT_EQ(document_.Project().Entries.Count(), 0) << "a failed read leaves a new, empty project";
-  EXPECT_EQ(document_.Caption("Vix Quorvalen"), "Vix Quorvalen - notes.QVL");
+  EXPECT_EQ(document_.Project().Entries.Count(), 1) << "a failed read leaves the open project";
+  EXPECT_EQ(document_.Caption("Vix Quorvalen"), "Vix Quorvalen - a.QVL");
   EXPECT_STREQ(lastProject_, path.c_str()) << "only successful loads are remembered";
 }
 

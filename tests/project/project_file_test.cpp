@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "platform/secret.h"
 #include "project/record_file.h"
@@ -175,6 +176,38 @@ void WriteOldStyleFile(const std::string& path, const std::string& description, 
   file->WriteByteEnum(TStorageMode::smSingle);
   file->WriteU8(0);
   ASSERT_TRUE(file->Close());
+}
+
+// The rendering options take the byte earlier versions always wrote as 0:
+// an entry without them is written exactly as before, and with them the
+// file differs in that byte alone.
+TEST_F(ProjectFile, RenderingOptionsTakeTheSixthSpareByteOnly) {
+  const auto bytesWith = [this](bool run, bool shown) {
+    auto project = NewProject();
+    auto entry = NewEntryFromURL("http://127.0.0.1/");
+    SetRenderOptions(*entry, run, shown);
+    EXPECT_GE(project->Entries.Append(std::move(entry)), 0);
+    EXPECT_EQ(SaveProject(Path().c_str(), *project), 1);
+    return ReadWholeFile(Path());
+  };
+  const std::string plain = bytesWith(false, false);
+  for (const auto& [run, shown, value] : {std::tuple{true, false, 1}, std::tuple{true, true, 3}}) {
+    const std::string with = bytesWith(run, shown);
+    ASSERT_EQ(with.size(), plain.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) differ += plain[i] != with[i];
+    EXPECT_EQ(differ, 1u);
+    auto loaded = NewProject();
+    ASSERT_EQ(LoadProject(Path().c_str(), *loaded), ProjectLoad::Loaded);
+    const TEntry& entry = *loaded->Entries.Get(0);
+    EXPECT_EQ(entry.Spare6, value);
+    EXPECT_EQ(RunsScripts(entry), run);
+    EXPECT_EQ(StoresPageShown(entry), shown);
+  }
+  // Storing as shown means nothing without running the scripts.
+  TEntry entry;
+  entry.Spare6 = kStorePageShown;
+  EXPECT_FALSE(StoresPageShown(entry));
 }
 
 TEST_F(ProjectFile, PlainPasswordsAndOverlongTextsOfOtherWritersLoad) {

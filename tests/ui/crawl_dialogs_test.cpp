@@ -126,7 +126,9 @@ class CrawlDialogsTest : public QObject {
     QCOMPARE(fixture.prompter.unexpected, 0);
     QCOMPARE(window->ListView1->topLevelItem(0)->text(3), QString("Harbour Bakery"));
     QCOMPARE(QString(window->Document().Project().Entries.Get(0)->Description), QString("Harbour Bakery"));
-    QVERIFY(!window->Document().Modified());
+    // The title taken as description is the project's: Save and Exit keep it.
+    QVERIFY(window->Document().Modified());
+    QVERIFY(window->isWindowModified());
     QCOMPARE(fixture.server.RequestCount(), std::size_t{3});
     QVERIFY(QFileInfo::exists(QString::fromStdString(fixture.home / "copy/site.htm")));
   }

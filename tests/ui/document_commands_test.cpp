@@ -76,7 +76,7 @@ class DocumentCommandsTest : public QObject {
     } else {
       QVERIFY(window->Document().Modified());
       QCOMPARE(window->ListView1->topLevelItem(0)->text(2), QString("http://127.0.0.1/unsaved/"));
-      QCOMPARE(window->windowTitle(), QString("Vix Quorvalen (untitled)"));
+      QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen (untitled)"));
     }
   }
 
@@ -102,7 +102,7 @@ class DocumentCommandsTest : public QObject {
     const QString first = QString::fromStdString(fixture.home / "first.QVL");
     fixture.prompter.QueueFile(first);
     window->SaveAs1Click();
-    QCOMPARE(window->windowTitle(), QString("Vix Quorvalen - first.QVL"));
+    QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen - first.QVL"));
 
     fixture.prompter.QueueFile(QString::fromStdString(existing));
     fixture.prompter.QueueAnswer(Answer::No);
@@ -111,7 +111,7 @@ class DocumentCommandsTest : public QObject {
     QVERIFY(fixture.prompter.questions[0].contains("taken.QVL"));
     QCOMPARE(qvl::testing_support::ReadWholeFile(existing), std::string("someone else's bytes"));
     QCOMPARE(window->Document().FileName(), first.toLocal8Bit().constData());
-    QCOMPARE(window->windowTitle(), QString("Vix Quorvalen - first.QVL"));
+    QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen - first.QVL"));
   }
 
   void openingAFileThatIsNoProjectSaysSoAndCannotOverwriteIt() {
@@ -123,8 +123,9 @@ class DocumentCommandsTest : public QObject {
     fixture.prompter.QueueFile(QString::fromStdString(text));
     window->Open1Click();
     QCOMPARE(fixture.prompter.messages.size(), 1);
-    QVERIFY(fixture.prompter.messages[0].contains("notes.txt"));
-    QCOMPARE(window->windowTitle(), QString("Vix Quorvalen (untitled)"));
+    QVERIFY(fixture.prompter.messages[0].contains(
+        "notes.txt cannot be opened: it is not a Vix Quorvalen project"));
+    QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen (untitled)"));
     // Save now asks for a name instead of writing over the notes.
     fixture.prompter.QueueFile("");
     window->Save1Click();
@@ -137,9 +138,48 @@ class DocumentCommandsTest : public QObject {
     auto window = ModifiedWindow(fixture);
     QVERIFY(window);
     fixture.prompter.QueueFile(QString::fromStdString(fixture.home / "missing-dir/x.QVL"));
+    fixture.prompter.QueueAnswer(Answer::No);
     window->SaveAs1Click();
-    QCOMPARE(fixture.prompter.icons, QList<MessageIcon>({MessageIcon::Stop}));
+    QCOMPARE(fixture.prompter.questions.size(), 1);
+    QVERIFY2(fixture.prompter.questions[0].contains("x.QVL: No such file or directory"),
+             qPrintable(fixture.prompter.questions[0]));
     QVERIFY(window->Document().Modified());
+    QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen (untitled)"));
+
+    // Yes offers Save As again, and a good name saves.
+    const QString good = QString::fromStdString(fixture.home / "good.QVL");
+    fixture.prompter.QueueFile(QString::fromStdString(fixture.home / "missing-dir/x.QVL"));
+    fixture.prompter.QueueAnswer(Answer::Yes);
+    fixture.prompter.QueueFile(good);
+    window->SaveAs1Click();
+    QVERIFY(!window->Document().Modified());
+    QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen - good.QVL"));
+    QCOMPARE(fixture.prompter.unexpected, 0);
+  }
+
+  // A damaged file is refused naming the field; the open project stays.
+  void aDamagedProjectIsRefusedAndTheOpenOneStays() {
+    MainFixture fixture;
+    const std::string open = fixture.WriteProject("open.QVL", {"http://127.0.0.1/open/"});
+    const std::string whole = fixture.WriteProject(
+        "whole.QVL",
+        {"http://127.0.0.1/a/", "http://127.0.0.1/b/" + std::string(200, 'b'), "http://127.0.0.1/c/"});
+    const std::string cut =
+        fixture.home.Write("cut.QVL", qvl::testing_support::ReadWholeFile(whole).substr(0, 300));
+    fixture.WritePreferences(
+        [&](TPreferences& p) { std::snprintf(p.LastProject, sizeof p.LastProject, "%s", open.c_str()); });
+    auto window = fixture.Start();
+    QVERIFY(window);
+    fixture.prompter.QueueFile(QString::fromStdString(cut));
+    window->Open1Click();
+    QCOMPARE(fixture.prompter.messages.size(), 1);
+    QVERIFY2(fixture.prompter.messages[0].contains("cut.QVL cannot be opened: it is damaged: entry 2"),
+             qPrintable(fixture.prompter.messages[0]));
+    QCOMPARE(fixture.prompter.icons[0], MessageIcon::Stop);
+    QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen - open.QVL"));
+    QCOMPARE(window->ListView1->topLevelItemCount(), 1);
+    QCOMPARE(window->ListView1->topLevelItem(0)->text(2), QString("http://127.0.0.1/open/"));
+    QCOMPARE(window->Preferences().LastProject, open.c_str());
   }
 };
 

@@ -14,6 +14,7 @@
 #include "project/preferences.h"
 #include "support/scoped_env.h"
 #include "support/test_certificates.h"
+#include "ui/field_checks.h"
 #include "ui/scripted_prompter.h"
 #include "ui/tflocal.h"
 #include "ui/tfoption.h"
@@ -27,7 +28,8 @@ class SettingsDialogsTest : public QObject {
   void localOptionsArrowsThenCancelKeepTheDays() {
     auto project = NewProject();
     project->DaysUpdate = 10;
-    TFLocal dialog;
+    testing_support::ScriptedPrompter prompter;
+    TFLocal dialog(prompter);
     QTimer::singleShot(0, &dialog, [&dialog] {
       auto* days = dialog.findChild<QSpinBox*>("UpDownDays");
       days->stepUp();
@@ -47,7 +49,8 @@ class SettingsDialogsTest : public QObject {
       project->RemoveUnused = mode == 1;
       project->ExtractEmail = mode == 2;
       project->DaysUpdate = static_cast<std::int16_t>(mode * 40);
-      TFLocal dialog;
+      testing_support::ScriptedPrompter prompter;
+      TFLocal dialog(prompter);
       dialog.Load(*project);
       QVERIFY(dialog.findChild<QRadioButton*>(QString("RGMode%1").arg(mode))->isChecked());
       QVERIFY(dialog.findChild<QRadioButton*>("RGMode2")->text().contains("/tmp/copies/"));
@@ -157,16 +160,36 @@ class SettingsDialogsTest : public QObject {
       QVERIFY2(prompter.messages.first().contains(c.named), qPrintable(prompter.messages.first()));
       QVERIFY2(dialog.focusWidget() == dialog.findChild<QWidget*>(c.field), c.field);
     }
-    // The spin boxes take no number outside their ranges at all.
-    testing_support::ScriptedPrompter prompter;
-    TFOption dialog(prompter);
-    for (const auto& [name, low, high] :
-         {std::tuple{"UpDownCnx", 1, 100}, std::tuple{"UpDownTimeOut", 5, 120},
-          std::tuple{"UpDownMaxRe", 1, 20}, std::tuple{"EdMinDisk", 0, 32767},
-          std::tuple{"UpDownPerHost", 1, 100}, std::tuple{"EdMaxFileMb", 1, int(kLargestMaxFileMb)}}) {
-      auto* box = dialog.findChild<QSpinBox*>(name);
-      QCOMPARE(box->minimum(), low);
-      QCOMPARE(box->maximum(), high);
+    // A number typed outside its field's range, or none, is kept as typed
+    // and refused when Enter is pressed in it, naming the field.
+    for (const auto& [name, typed, label] :
+         {std::tuple{"UpDownCnx", "150", "Max Concurrent Connections"},
+          std::tuple{"EdMinDisk", "-5", "Minimum Disk Space"}, std::tuple{"UpDownMaxRe", "", "Max Retries"},
+          std::tuple{"EdMaxFileMb", "0", "Largest File"}}) {
+      TPreferences prefs;
+      DefaultPreferences(&prefs);
+      testing_support::ScriptedPrompter prompter;
+      TFOption dialog(prompter);
+      dialog.Load(prefs);
+      dialog.show();
+      dialog.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&dialog));
+      auto* box = dialog.findChild<RangeBox*>(name);
+      dialog.findChild<QTabWidget*>()->setCurrentIndex(name[0] == 'E' ? 0 : 1);
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClick(box, Qt::Key_Delete);
+      QTest::keyClicks(box, typed);
+      QTest::keyClick(box, Qt::Key_Return);
+      QVERIFY2(dialog.result() != QDialog::Accepted, name);
+      QCOMPARE(prompter.messages.size(), 1);
+      QVERIFY2(prompter.messages.first().contains(label), qPrintable(prompter.messages.first()));
+      QCOMPARE(box->text(), QString(typed));
+      QVERIFY(dialog.focusWidget() == box || box->isAncestorOf(dialog.focusWidget()));
+      // The arrows stay inside the range.
+      box->setValue(box->High());
+      box->stepUp();
+      QCOMPARE(box->value(), box->High());
     }
   }
 

@@ -4,12 +4,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QtTest>
 #include <cstring>
 
 #include "project/quick_filter.h"
+#include "render/page_renderer.h"
 #include "ui/scripted_prompter.h"
 
 namespace qvl::ui {
@@ -30,9 +32,21 @@ class TFEntryTest : public QObject {
       const char* address;
       bool accepted;
     };
-    const Case cases[] = {
-        {"http://www.example.com/", true}, {"www.example.com", true}, {"HTTP://Example.com/a.htm", true},
-        {"ftp://example.com/", false},     {"http://", false},        {"example.com", false}};
+    const Case cases[] = {{"http://www.example.com/", true},
+                          {"www.example.com", true},
+                          {"HTTP://Example.com/a.htm", true},
+                          {"https://example.com:8443/", true},
+                          {"http://[::1]:8080/", true},
+                          {"http://127.0.0.1/a?b", true},
+                          {"ftp://example.com/", false},
+                          {"http://", false},
+                          {"example.com", false},
+                          {"http://:80/", false},
+                          {"http://a:99999/", false},
+                          {"http://a:0/", false},
+                          {"http://a b/", false},
+                          {"http://a:/", false},
+                          {"http://me:pw@a/", false}};
     for (const Case& c : cases) {
       testing_support::ScriptedPrompter prompter;
       TFEntry dialog(prompter);
@@ -101,21 +115,42 @@ class TFEntryTest : public QObject {
     QVERIFY(Control<QCheckBox>(dialog, "ChSameDir")->isChecked());
   }
 
-  void levelsOutsideTheirRangeCannotBeEntered() {
-    testing_support::ScriptedPrompter prompter;
-    TFEntry dialog(prompter);
-    dialog.Load(*NewEntry());
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto* levels = Control<QSpinBox>(dialog, "UpDownLevels");
-    levels->setFocus();
-    levels->selectAll();
-    QTest::keyClicks(levels, "150");
-    QVERIFY(levels->value() <= 99);
-    levels->selectAll();
-    QTest::keyClicks(levels, "0");
-    levels->interpretText();
-    QVERIFY(levels->value() >= 1);
+  // Typed values are refused as typed, never cut or rewritten.
+  void levelsAndLongTextsAreRefusedAsTyped() {
+    struct Case {
+      const char* field;
+      QString typed;
+      const char* named;
+    };
+    const Case cases[] = {{"UpDownLevels", "150", "Levels"},
+                          {"UpDownLevels", "0", "Levels"},
+                          {"UpDownLevels", "", "Levels"},
+                          {"EdDec", QString(255, 'd'), "Description"},
+                          {"EdURL", "http://h/" + QString(250, 'p'), "URL"}};
+    for (const Case& c : cases) {
+      testing_support::ScriptedPrompter prompter;
+      TFEntry dialog(prompter);
+      auto entry = NewEntry();
+      std::strcpy(entry->URL, "http://h/");
+      dialog.Load(*entry);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      QWidget* field = Control<QWidget>(dialog, c.field);
+      field->setFocus();
+      if (auto* box = qobject_cast<QAbstractSpinBox*>(field)) box->selectAll();
+      if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+      QTest::keyClick(field, Qt::Key_Delete);
+      QTest::keyClicks(field, c.typed);
+      Control<QLineEdit>(dialog, "EdUser")->setFocus();  // leaving the field keeps the text
+      dialog.BOKClick();
+      QVERIFY2(dialog.result() != QDialog::Accepted, c.field);
+      QCOMPARE(prompter.messages.size(), 1);
+      QVERIFY2(prompter.messages.first().startsWith(c.named), qPrintable(prompter.messages.first()));
+      const QString shown = qobject_cast<QAbstractSpinBox*>(field)
+                                ? qobject_cast<QAbstractSpinBox*>(field)->text()
+                                : qobject_cast<QLineEdit*>(field)->text();
+      QCOMPARE(shown, c.typed);
+    }
   }
 
   void cancelLeavesTheWorkEntryAsItWas() {
@@ -154,6 +189,34 @@ class TFEntryTest : public QObject {
     QCOMPARE(dialog.findChild<QLineEdit*>("EdPass")->echoMode(), QLineEdit::Password);
     QCOMPARE(work->Video, std::uint8_t{1});
     QCOMPARE(work->MaxLevels, std::uint8_t{42});
+  }
+
+  // "Store the page as shown" follows "Run the pages' scripts"; a preset
+  // leaves both alone, and the spare bits of their byte are carried.
+  void renderingOptionsRoundTrip() {
+    if (FindChromium().empty()) QSKIP("chromium is not installed (Debian package chromium)");
+    testing_support::ScriptedPrompter prompter;
+    TFEntry dialog(prompter);
+    auto work = NewEntry();
+    std::strcpy(work->URL, "http://h/");
+    work->Spare6 = 0x80;
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      auto* render = dialog.findChild<QCheckBox*>("ChRender");
+      auto* shown = dialog.findChild<QCheckBox*>("ChStoreShown");
+      QVERIFY(!render->isChecked() && !shown->isEnabled());
+      render->setChecked(true);
+      QVERIFY(shown->isEnabled());
+      shown->setChecked(true);
+      dialog.findChild<QComboBox*>("CBQuick")->setCurrentIndex(6);
+      dialog.CBQuickChange(6);
+      QVERIFY(render->isEnabled() && render->isChecked());
+      dialog.BOKClick();
+    });
+    QVERIFY(dialog.EditEntry(*work, "Edit Entry", 1202));
+    QVERIFY(RunsScripts(*work));
+    QVERIFY(StoresPageShown(*work));
+    QCOMPARE(work->Spare6 & 0x80, 0x80);
+    QCOMPARE(dialog.findChild<QLabel*>("LBRender")->isVisible(), false);
   }
 };
 

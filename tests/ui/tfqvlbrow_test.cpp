@@ -5,7 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QtTest>
 #include <cstdio>
@@ -65,10 +65,14 @@ struct CrawledProject {
   }
 };
 
-QStringList Lines(const QListWidget& list) {
+QStringList Lines(const TFqvlbrow& dialog) {
   QStringList lines;
-  for (int i = 0; i < list.count(); ++i) lines << list.item(i)->text();
+  for (int i = 0; i < dialog.LineCount(); ++i) lines << dialog.LineText(i);
   return lines;
+}
+
+void SelectRow(TFqvlbrow& dialog, int row) {
+  dialog.List()->setCurrentIndex(dialog.List()->model()->index(row, 0));
 }
 }  // namespace
 
@@ -84,14 +88,16 @@ class TFqvlbrowTest : public QObject {
     {
       TFqvlbrow dialog(prompter, starter, mode);
       QVERIFY(dialog.LoadPages(*crawled.project, crawled.projectFile.c_str()));
-      QCOMPARE(Lines(*dialog.List()), (QStringList{"Home & Garden", "    http://h/deep.htm"}));
+      QVERIFY(dialog.WaitLoaded());
+      QCOMPARE(Lines(dialog), (QStringList{"Home & Garden", "    http://h/deep.htm"}));
       dialog.Urls1Click();
-      QCOMPARE(Lines(*dialog.List()), (QStringList{"http://h", "    http://h/deep.htm"}));
+      QCOMPARE(Lines(dialog), (QStringList{"http://h", "    http://h/deep.htm"}));
     }
     TFqvlbrow again(prompter, starter, mode);
     QVERIFY(again.LoadPages(*crawled.project, crawled.projectFile.c_str()));
+    QVERIFY(again.WaitLoaded());
     // The mode outlives the dialog.
-    QCOMPARE(Lines(*again.List()).first(), QString("http://h"));
+    QCOMPARE(Lines(again).first(), QString("http://h"));
   }
 
   void viewsThePageOrSaysWhyNot() {
@@ -101,14 +107,15 @@ class TFqvlbrowTest : public QObject {
     ListingMode mode = ListingMode::Titles;
     TFqvlbrow dialog(prompter, starter, mode);
     QVERIFY(dialog.LoadPages(*crawled.project, crawled.projectFile.c_str()));
-    dialog.List()->setCurrentRow(0);
+    QVERIFY(dialog.WaitLoaded());
+    SelectRow(dialog, 0);
     dialog.BViewClick();
     QCOMPARE(starter.started.size(), std::size_t{1});
     QCOMPARE(starter.started[0].front(), std::string("xdg-open"));
     QCOMPARE(starter.started[0].back(), LocalPath(crawled.layout, "http://h/", "index.htm"));
     QVERIFY(prompter.messages.isEmpty());
 
-    dialog.List()->setCurrentRow(1);  // its file was never stored
+    SelectRow(dialog, 1);  // its file was never stored
     dialog.BViewClick();
     QCOMPARE(starter.started.size(), std::size_t{1});
     QCOMPARE(prompter.messages.size(), 1);

@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "crawl/page_rendering.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/ascii.h"
+#include "crawl/file_copy.h"
+#include "crawl/without_fragment.h"
+#include "pages/file_class.h"
+#include "pages/html_scanner.h"
+#include "pages/link_filter.h"
+#include "platform/clock.h"
+#include "url/url.h"
+
+namespace qvl {
+
+namespace {
+
+// After the load event, how long a page's scripts may go on asking.
+constexpr std::uint32_t kSettleMs = 500;
+// A page is given at least this long, whatever the network time-out.
+constexpr std::uint32_t kShortestRenderMs = 5000;
+
+bool SameAddress(const std::string& a, const char* b) {
+  char keyA[kUrlSize];
+  char keyB[kUrlSize];
+  UrlKey(keyA, a.c_str());
+  UrlKey(keyB, b);
+  return EqualNoCase(keyA, keyB);
+}
+
+bool IsHttpAddress(const std::string& url) {
+  return StartsWithNoCase(url.c_str(), "http://") || StartsWithNoCase(url.c_str(), "https://");
+}
+
+// The hosts the browser may look up: those of the entries that render, as
+// long as none of them follows links to other servers.
+std::vector<std::string> ResolvableHosts(const TProject& project) {
+  std::vector<std::string> hosts;
+  for (const auto& entry : project.Entries) {
+    if (!entry->Enabled || !RunsScripts(*entry)) continue;
+    if (entry->External != 0) return {};
+    char hostPort[kHostSize];
+    SplitWebAddress(entry->URL, hostPort, nullptr, nullptr);
+    char host[kHostSize];
+    int port = 0;
+    if (!SplitHostPort(hostPort, host, &port)) continue;
+    if (host[0] != '\0' && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
+  }
+  return hosts;
+}
+
+PageRenderer& RendererOf(CrawlSession& session) {
+  if (!session.renderer) {
+    RenderSettings settings;
+    settings.program = FindChromium();
+    settings.profileDir = session.layout.tempDir + "/chromium";
+    settings.maxPages = std::clamp<int>(session.prefs.MaxRenderPages, 1, kMostRenderPages);
+    settings.timeoutMs = std::max<std::uint32_t>(
+        kShortestRenderMs, static_cast<std::uint32_t>(std::max<int>(session.prefs.TimeOut, 0)) * 1000u);
+    settings.settleMs = kSettleMs;
+    if (session.prefs.UseProxy != 0 && session.prefs.ProxyAddress[0] != '\0') {
+      settings.proxy =
+          std::string(session.prefs.ProxyAddress) + ":" + std::to_string(session.prefs.ProxyPort);
+    }
+    settings.resolvableHosts = ResolvableHosts(session.project);
+    session.renderer = std::make_unique<PageRenderer>(std::move(settings));
+  }
+  return *session.renderer;
+}
+
+bool FollowsLinks(const RenderedPage& page, const TEntry& entry) { return page.level < entry.MaxLevels; }
+
+// Every address the page asked for or links to, through the entry's rules.
+void QueueFound(CrawlSession& session, const RenderedPage& page, const TEntry& entry,
+                const RenderResult& result) {
+  if (!FollowsLinks(page, entry)) return;
+  session.registry.BeginPage(page.record);
+  for (const std::vector<std::string>* list : {&result.requested, &result.links}) {
+    for (const std::string& found : *list) {
+      if (found.size() >= kUrlSize || !IsHttpAddress(found)) continue;
+      const std::string address = WithoutFragment(found.c_str());
+      int fileClass = 0;
+      if (!TestLink(address.c_str(), entry, fileClass)) continue;
+      LinkPlace place;
+      if (!session.registry.RegisterLink(address.c_str(), page.level + 1, !IsPageClass(fileClass),
+                                         page.entryIndex, place)) {
+        ++session.leftOut;
+      }
+    }
+  }
+}
+
+// The document as the browser showed it replaces the stored page, scanned
+// like any page so that its links point at the copy.
+void StoreShown(CrawlSession& session, const RenderedPage& page, const RenderResult& result) {
+  PageContext context;
+  context.inputData = &result.document;
+  const std::string shown = page.finalPath + ".shown";
+  context.outputPath = shown.c_str();
+  context.page.url = page.url.c_str();
+  context.page.level = page.level;
+  context.page.localName = page.localName.c_str();
+  context.page.entryIndex = page.entryIndex;
+  context.location = context.page;
+  context.location.url = page.locationUrl.c_str();
+  context.project = &session.project;
+  context.registry = &session.registry;
+  const TEntry* entry = session.project.Entries.Get(page.entryIndex);
+  context.followLinks = entry != nullptr && FollowsLinks(page, *entry);
+  context.cancel = &session.settings.cancel;
+  session.registry.BeginPage(page.record);
+  errno = 0;
+  if (ScanPage(context) && MoveFileOver(shown.c_str(), page.finalPath.c_str())) return;
+  const int error = errno;
+  ::unlink(shown.c_str());
+  session.log.Warning("could not store " + page.url +
+                      " as shown: " + std::strerror(error != 0 ? error : EIO));
+}
+
+void TakeResult(CrawlSession& session, const RenderResult& result) {
+  const auto found = session.rendering.find(result.id);
+  if (found == session.rendering.end()) return;
+  const RenderedPage page = found->second;
+  session.rendering.erase(found);
+  const TEntry* entry = session.project.Entries.Get(page.entryIndex);
+  if (entry == nullptr) return;
+  if (result.outcome != RenderOutcome::Rendered) {
+    ++session.renderFailures;
+    session.log.Warning("could not run the scripts of " + page.url + ": " + result.reason);
+  }
+  // What a page that failed had asked for by then is still worth having.
+  QueueFound(session, page, *entry, result);
+  if (result.outcome == RenderOutcome::Rendered && page.storeShown && !result.document.empty()) {
+    StoreShown(session, page, result);
+  }
+}
+
+}  // namespace
+
+void RenderStoredPage(CrawlSession& session, const ConnectionSlot& slot) {
+  const TEntry* entry = slot.entry;
+  if (entry == nullptr || !RunsScripts(*entry) || slot.stylesheet || session.settings.cancel.IsSet()) return;
+  RenderedPage page;
+  page.record = slot.record;
+  page.url = slot.item.url;
+  page.locationUrl = slot.itemCopy.url;
+  page.localName = slot.itemCopy.localName;
+  page.level = slot.item.level;
+  page.entryIndex = slot.item.entryIndex;
+  page.finalPath = slot.finalPath;
+  page.storeShown = StoresPageShown(*entry);
+  RenderJob job;
+  job.id = session.nextRendering++;
+  job.url = page.url;
+  job.wantDocument = page.storeShown;
+  // The page itself was fetched already; everything else it asks for must
+  // pass the entry's rules.
+  job.admits = [entry, url = page.url](const std::string& address) {
+    int fileClass = 0;
+    return SameAddress(address, url.c_str()) || TestLink(address.c_str(), *entry, fileClass);
+  };
+  session.rendering[job.id] = std::move(page);
+  RendererOf(session).Submit(std::move(job));
+}
+
+bool StepRendering(CrawlSession& session) {
+  if (!session.renderer) return false;
+  if (session.settings.cancel.IsSet()) {
+    session.renderer->Stop();
+    session.rendering.clear();
+    return false;
+  }
+  session.renderer->Step(NetNow(session.settings));
+  const std::vector<RenderResult> results = session.renderer->TakeResults();
+  for (const RenderResult& result : results) TakeResult(session, result);
+  return !results.empty();
+}
+
+bool RenderingBusy(const CrawlSession& session) { return session.renderer && !session.renderer->Idle(); }
+
+void AddRenderingWait(const CrawlSession& session, pollfd* fds, nfds_t& used, std::uint32_t& wakeInMs) {
+  if (!RenderingBusy(session)) return;
+  const RenderWait wait = session.renderer->WaitFor(NetNow(session.settings));
+  if (wait.fd >= 0) {
+    fds[used++] = pollfd{wait.fd, static_cast<short>(POLLIN | (wait.wantWrite ? POLLOUT : 0)), 0};
+  }
+  if (wait.withinMs > 0) wakeInMs = std::min(wakeInMs, wait.withinMs);
+}
+
+}  // namespace qvl

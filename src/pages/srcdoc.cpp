@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pages/srcdoc.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/ascii.h"
+#include "common/bounded.h"
+#include "pages/character_references.h"
+#include "pages/html_escape.h"
+#include "pages/html_scanner.h"
+#include "pages/link_rewriter.h"
+#include "pages/tag_attributes.h"
+
+namespace qvl {
+
+namespace {
+
+class StringOutput : public PageOutput {
+ public:
+  void Write(const char* data, std::size_t length) override { text.append(data, length); }
+  std::string text;
+};
+
+// The quoted srcdoc value of the tag's attributes, as written; false when
+// there is none (an unquoted one could not take the blanks its scan adds).
+bool QuotedSrcdoc(const char* rest, std::string& value) {
+  std::vector<char> token(std::strlen(rest) + 1);
+  std::size_t position = 0;
+  char quote = '"';
+  enum { kLooking, kNamed, kValued } state = kLooking;
+  for (TokenKind kind; (kind = NextToken(token.data(), token.size(), rest, position, quote, kTagSingles,
+                                         kAttributeBlanks)) != TokenKind::tkEnd;) {
+    if (kind == TokenKind::tkBlank) continue;
+    if (state == kValued) {
+      if (kind != TokenKind::tkQuoted) return false;
+      value = token.data();
+      return true;
+    }
+    const bool equals = kind == TokenKind::tkChar && token[0] == '=';
+    if (state == kNamed && equals) {
+      state = kValued;
+    } else {
+      state = kind == TokenKind::tkWord && EqualNoCase(token.data(), "SRCDOC") ? kNamed : kLooking;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool HandleSrcdocTag(const char* tag, PageContext& context) {
+  char name[kTagNameSize];
+  std::size_t nameEnd = 0;
+  if (!ReadTagName(name, sizeof name, tag, nameEnd, kTagSingles, kTagNameBlanks) ||
+      !EqualNoCase(name, "IFRAME")) {
+    return false;
+  }
+  std::string value;
+  if (!QuotedSrcdoc(tag + nameEnd, value)) return false;
+
+  // The frame's page, with a BASE of its own that leaves the outer page's alone.
+  const std::string markup = DecodeCharacterReferences(value, ReferenceContext::Attribute);
+  StringOutput scanned;
+  PageContext inner = context;
+  char base[kPageBaseSize];
+  CopyBounded(base, context.base != nullptr ? context.base : "");
+  inner.base = base;
+  inner.output = &scanned;
+  inner.title = nullptr;
+  ScanMarkup(markup.data(), markup.size(), inner);
+  std::string escaped;
+  AppendHtmlEscaped(escaped, scanned.text.c_str());
+
+  // The tag's other links as usual, then the scanned page in its place.
+  StringOutput handled;
+  PageContext outer = context;
+  outer.output = &handled;
+  HandleTag(tag, outer);
+  std::vector<char> out(handled.text.size() + escaped.size() + 16);
+  ReplaceAttribute(out.data(), out.size(), handled.text.c_str(), "SRCDOC", escaped.c_str());
+  context.output->Write(out.data(), std::strlen(out.data()));
+  return true;
+}
+
+}  // namespace qvl

@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "render/page_renderer.h"
+
+// The browser's messages are outside input: they are parsed without
+// exceptions and read only through the checks below.
+#define JSON_NOEXCEPTION 1
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "render/render_script.h"
+
+namespace qvl {
+
+using Json = nlohmann::json;
+
+namespace {
+
+// Quiet after the last request before a loaded page's document is read;
+// a page that never goes quiet is read after kMostSettles settle times.
+constexpr std::uint32_t kQuietMs = 300;
+constexpr std::uint32_t kMostSettles = 4;
+// A browser that does not answer a page's closing in this time is ended.
+constexpr std::uint32_t kCloseWaitMs = 5000;
+constexpr int kMostFailedStarts = 2;
+// A page asking for more addresses than this is asking for too many: the
+// rest are refused without being recorded.
+constexpr std::size_t kMostRequests = 20000;
+
+bool Reached(std::uint32_t nowMs, std::uint32_t atMs) { return static_cast<std::int32_t>(nowMs - atMs) >= 0; }
+
+std::uint32_t Until(std::uint32_t nowMs, std::uint32_t atMs) {
+  return Reached(nowMs, atMs) ? 1 : atMs - nowMs;
+}
+
+std::string StringAt(const Json& object, const char* key) {
+  if (!object.is_object()) return "";
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+const Json& ObjectAt(const Json& object, const char* key) {
+  static const Json kNone = Json::object();
+  if (!object.is_object()) return kNone;
+  const auto found = object.find(key);
+  return found != object.end() && found->is_object() ? *found : kNone;
+}
+
+std::string Text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+bool IsWebAddress(const std::string& url) {
+  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+}  // namespace
+
+enum class PageRenderer::Purpose { Create, Attach, Setup, Navigate, Read, Close, Child };
+
+struct PageRenderer::Page {
+  int number = 0;
+  RenderJob job;
+  RenderResult result;
+  std::string targetId;
+  std::string session;
+  std::set<std::string> children;  // sessions of its workers and frames
+  std::set<std::string> seen;      // requested addresses, once each
+  std::uint32_t deadlineMs = 0;
+  std::uint32_t loadMs = 0;
+  std::uint32_t lastRequestMs = 0;
+  std::uint32_t closeByMs = 0;
+  bool loaded = false;
+  bool navigating = false;
+  bool reading = false;
+  bool finished = false;  // result given; only its closing is awaited
+  int setupLeft = 0;
+};
+
+PageRenderer::PageRenderer(RenderSettings settings) : settings_(std::move(settings)) {}
+
+PageRenderer::~PageRenderer() { pipe_.Stop(); }
+
+bool PageRenderer::EnsureBrowser(std::string* why) {
+  if (pipe_.Running()) return true;
+  if (failedStarts_ >= kMostFailedStarts) {
+    *why = lastStartProblem_;
+    return false;
+  }
+  if (settings_.program.empty()) {
+    *why = std::string("Chromium is not installed (Debian package ") + kChromiumPackage + ")";
+    return false;
+  }
+  if (!pipe_.Start(ChromiumArguments(settings_), why)) {
+    failedStarts_ = kMostFailedStarts;
+    lastStartProblem_ = *why;
+    return false;
+  }
+  return true;
+}
+
+int PageRenderer::SendCommand(const std::string& method, const std::string& paramsJson,
+                              const std::string& session, int page, Purpose purpose) {
+  const int id = nextCommand_++;
+  std::string message =
+      "{\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + paramsJson;
+  if (!session.empty()) message += ",\"sessionId\":" + Text(Json(session));
+  message += "}";
+  // Answers to the steps a page does not wait for are not awaited.
+  if (purpose != Purpose::Child) pending_[id] = Pending{page, purpose};
+  pipe_.Send(message);
+  return id;
+}
+
+void PageRenderer::StartPage(RenderJob job, std::uint32_t nowMs) {
+  auto page = std::make_unique<Page>();
+  page->number = nextPage_++;
+  page->result.id = job.id;
+  page->job = std::move(job);
+  page->deadlineMs = nowMs + settings_.timeoutMs;
+  const int number = page->number;
+  pages_[number] = std::move(page);
+  // A blank page first: the rule must be in force before the page's first request.
+  SendCommand("Target.createTarget", R"({"url":"about:blank"})", "", number, Purpose::Create);
+}
+
+void PageRenderer::Step(std::uint32_t nowMs) {
+  if (pipe_.Running()) {
+    pipe_.Flush();
+    std::vector<std::string> messages;
+    const PipeRead read = pipe_.Read(messages);
+    for (const std::string& message : messages) OnMessage(message, nowMs);
+    if (read == PipeRead::Closed) BrowserEnded("Chromium ended while the page loaded");
+  }
+  CheckTimes(nowMs);
+  while (!waiting_.empty() && static_cast<int>(pages_.size()) < std::max(1, settings_.maxPages)) {
+    std::string why;
+    if (!EnsureBrowser(&why)) {
+      RenderResult result;
+      result.id = waiting_.front().id;
+      result.reason = why;
+      results_.push_back(std::move(result));
+      waiting_.pop_front();
+      continue;
+    }
+    StartPage(std::move(waiting_.front()), nowMs);
+    waiting_.pop_front();
+  }
+  pipe_.Flush();
+}
+
+void PageRenderer::OnMessage(const std::string& text, std::uint32_t nowMs) {
+  const Json message = Json::parse(text, nullptr, false);
+  if (!message.is_object()) return;
+  const auto id = message.find("id");
+  if (id != message.end() && id->is_number_integer()) {
+    const auto pending = pending_.find(id->get<int>());
+    if (pending == pending_.end()) return;
+    const Pending what = pending->second;
+    pending_.erase(pending);
+    OnAnswer(what, message, nowMs);
+    return;
+  }
+  OnEvent(StringAt(message, "method"), StringAt(message, "sessionId"), message, nowMs);
+}
+
+void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::uint32_t nowMs) {
+  const auto found = pages_.find(pending.page);
+  if (found == pages_.end()) return;
+  Page& page = *found->second;
+  const Json& result = ObjectAt(message, "result");
+  const std::string error = StringAt(ObjectAt(message, "error"), "message");
+  if (page.finished && pending.purpose != Purpose::Close) {
+    // Given up before the browser had opened it: close what it opened.
+    if (pending.purpose == Purpose::Create && !StringAt(result, "targetId").empty()) {
+      page.targetId = StringAt(result, "targetId");
+      SendCommand("Target.closeTarget", "{\"targetId\":" + Text(Json(page.targetId)) + "}", "", page.number,
+                  Purpose::Close);
+    } else if (pending.purpose == Purpose::Create) {
+      pages_.erase(found);
+    }
+    return;
+  }
+  switch (pending.purpose) {
+    case Purpose::Create:
+      page.targetId = StringAt(result, "targetId");
+      if (page.targetId.empty())
+        return Finish(page, RenderOutcome::Failed, "no page could be opened: " + error);
+      SendCommand("Target.attachToTarget",
+                  "{\"targetId\":" + Text(Json(page.targetId)) + ",\"flatten\":true}", "", page.number,
+                  Purpose::Attach);
+      return;
+    case Purpose::Attach: {
+      page.session = StringAt(result, "sessionId");
+      if (page.session.empty())
+        return Finish(page, RenderOutcome::Failed, "the page could not be driven: " + error);
+      const char* setup[][2] = {
+          {"Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})"},
+          {"Page.enable", "{}"},
+          {"Inspector.enable", "{}"},
+          {"Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})"},
+      };
+      page.setupLeft = static_cast<int>(std::size(setup));
+      for (const auto& command : setup)
+        SendCommand(command[0], command[1], page.session, page.number, Purpose::Setup);
+      return;
+    }
+    case Purpose::Setup:
+      if (--page.setupLeft > 0 || page.navigating || page.finished) return;
+      page.navigating = true;
+      SendCommand("Page.navigate", "{\"url\":" + Text(Json(page.job.url)) + "}", page.session, page.number,
+                  Purpose::Navigate);
+      return;
+    case Purpose::Navigate: {
+      const std::string failed = StringAt(result, "errorText");
+      if (!failed.empty() || !error.empty()) {
+        Finish(page, RenderOutcome::Failed, "the page did not load: " + (failed.empty() ? error : failed));
+      }
+      return;
+    }
+    case Purpose::Read: {
+      const Json& value = ObjectAt(ObjectAt(result, "result"), "value");
+      const auto links = value.find("links");
+      if (links != value.end() && links->is_array()) {
+        for (const Json& link : *links)
+          if (link.is_string()) page.result.links.push_back(link.get<std::string>());
+      }
+      if (page.job.wantDocument) page.result.document = StringAt(value, "html");
+      if (!value.is_object() || value.empty()) {
+        const std::string thrown =
+            StringAt(ObjectAt(ObjectAt(result, "exceptionDetails"), "exception"), "description");
+        return Finish(page, RenderOutcome::Failed,
+                      "the document could not be read: " + (thrown.empty() ? error : thrown));
+      }
+      return Finish(page, RenderOutcome::Rendered, "");
+    }
+    case Purpose::Close:
+      pages_.erase(found);
+      failedStarts_ = 0;  // the browser works here
+      static_cast<void>(nowMs);
+      return;
+    case Purpose::Child:
+      return;
+  }
+}
+
+PageRenderer::Page* PageRenderer::PageOfSession(const std::string& session) {
+  for (auto& [number, page] : pages_) {
+    if (page->session == session || page->children.count(session) != 0) return page.get();
+  }
+  return nullptr;
+}
+
+void PageRenderer::OnEvent(const std::string& method, const std::string& session, const Json& message,
+                           std::uint32_t nowMs) {
+  const Json& params = ObjectAt(message, "params");
+  Page* page = PageOfSession(session);
+  if (method == "Fetch.requestPaused") {
+    const std::string requestId = Text(Json(StringAt(params, "requestId")));
+    const std::string url = StringAt(ObjectAt(params, "request"), "url");
+    const bool live = page != nullptr && !page->finished;
+    const bool admitted = live && IsWebAddress(url) && page->job.admits && page->job.admits(url) &&
+                          page->seen.size() < kMostRequests;
+    if (live && page->seen.size() < kMostRequests && page->seen.insert(url).second) {
+      page->result.requested.push_back(url);
+    }
+    if (live) page->lastRequestMs = nowMs;
+    if (live && !admitted) ++page->result.refused;
+    // A request of a page already given up is refused too: nothing goes out
+    // unchecked.
+    SendCommand(admitted ? "Fetch.continueRequest" : "Fetch.failRequest",
+                admitted ? "{\"requestId\":" + requestId + "}"
+                         : "{\"requestId\":" + requestId + ",\"errorReason\":\"BlockedByClient\"}",
+                session, page != nullptr ? page->number : 0, Purpose::Child);
+    return;
+  }
+  if (method == "Target.attachedToTarget" && page != nullptr) {
+    const std::string child = StringAt(params, "sessionId");
+    if (child.empty()) return;
+    page->children.insert(child);
+    // The worker or frame waits until its requests are held like the page's.
+    SendCommand("Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})", child,
+                page->number, Purpose::Child);
+    SendCommand("Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})",
+                child, page->number, Purpose::Child);
+    SendCommand("Runtime.runIfWaitingForDebugger", "{}", child, page->number, Purpose::Child);
+    return;
+  }
+  if (page == nullptr || page->finished) return;
+  if (method == "Page.loadEventFired" && session == page->session) {
+    page->loaded = true;
+    page->loadMs = nowMs;
+  } else if (method == "Inspector.targetCrashed" && session == page->session) {
+    Finish(*page, RenderOutcome::Crashed, "the page's renderer crashed");
+  } else if (method == "Target.detachedFromTarget" && StringAt(params, "sessionId") == page->session) {
+    Finish(*page, RenderOutcome::Crashed, "the page's renderer went away");
+  }
+}
+
+void PageRenderer::ReadDocument(Page& page) {
+  page.reading = true;
+  const std::string expression =
+      std::string("(") + kReadDocumentScript + ")(" + (page.job.wantDocument ? "true" : "false") + ")";
+  SendCommand("Runtime.evaluate", "{\"expression\":" + Text(Json(expression)) + ",\"returnByValue\":true}",
+              page.session, page.number, Purpose::Read);
+}
+
+void PageRenderer::Finish(Page& page, RenderOutcome outcome, const std::string& reason) {
+  if (page.finished) return;
+  page.finished = true;
+  page.result.outcome = outcome;
+  page.result.reason = reason;
+  results_.push_back(std::move(page.result));
+  page.result = RenderResult{};
+  if (page.targetId.empty()) {
+    // Nothing was opened: the page is done as soon as its creation answers.
+    page.closeByMs = page.deadlineMs;
+    return;
+  }
+  page.closeByMs = 0;
+  SendCommand("Target.closeTarget", "{\"targetId\":" + Text(Json(page.targetId)) + "}", "", page.number,
+              Purpose::Close);
+}
+
+bool PageRenderer::AwaitsAnswer(int page) const {
+  for (const auto& [id, pending] : pending_) {
+    if (pending.page == page) return true;
+  }
+  return false;
+}
+
+void PageRenderer::CheckTimes(std::uint32_t nowMs) {
+  bool hung = false;
+  std::vector<int> done;
+  for (auto& [number, entry] : pages_) {
+    Page& page = *entry;
+    if (page.finished) {
+      if (page.closeByMs == 0) page.closeByMs = nowMs + kCloseWaitMs;
+      if (page.targetId.empty() && !AwaitsAnswer(number)) done.push_back(number);
+      if (Reached(nowMs, page.closeByMs)) hung = true;
+      continue;
+    }
+    if (Reached(nowMs, page.deadlineMs)) {
+      Finish(page, RenderOutcome::TimedOut,
+             "the page did not finish loading within " + std::to_string(settings_.timeoutMs / 1000) + " s");
+      continue;
+    }
+    if (page.loaded && !page.reading && Reached(nowMs, page.loadMs + settings_.settleMs) &&
+        (Reached(nowMs, page.lastRequestMs + kQuietMs) ||
+         Reached(nowMs, page.loadMs + kMostSettles * settings_.settleMs))) {
+      ReadDocument(page);
+    }
+  }
+  for (int number : done) pages_.erase(number);
+  // A browser that cannot close a page is not trusted with the next one.
+  if (hung) BrowserEnded("Chromium stopped answering");
+}
+
+void PageRenderer::BrowserEnded(const std::string& why) {
+  pipe_.Stop();
+  for (auto& [number, page] : pages_) Finish(*page, RenderOutcome::Crashed, why);
+  pages_.clear();
+  pending_.clear();
+}
+
+std::vector<RenderResult> PageRenderer::TakeResults() {
+  std::vector<RenderResult> taken;
+  taken.swap(results_);
+  return taken;
+}
+
+RenderWait PageRenderer::WaitFor(std::uint32_t nowMs) const {
+  RenderWait wait;
+  if (!waiting_.empty() && static_cast<int>(pages_.size()) < std::max(1, settings_.maxPages)) {
+    wait.withinMs = 1;
+    return wait;
+  }
+  if (!pipe_.Running()) return wait;
+  wait.fd = pipe_.ReadFd();
+  wait.wantWrite = pipe_.WantsWrite();
+  std::uint32_t within = 0;
+  const auto sooner = [&within](std::uint32_t ms) { within = within == 0 ? ms : std::min(within, ms); };
+  for (const auto& [number, page] : pages_) {
+    if (page->finished) {
+      if (page->closeByMs != 0) sooner(Until(nowMs, page->closeByMs));
+      continue;
+    }
+    sooner(Until(nowMs, page->deadlineMs));
+    if (page->loaded && !page->reading) {
+      sooner(Until(nowMs, std::max(page->loadMs + settings_.settleMs, page->lastRequestMs + kQuietMs)));
+    }
+  }
+  wait.withinMs = within;
+  return wait;
+}
+
+void PageRenderer::Stop() {
+  waiting_.clear();
+  BrowserEnded("the crawl was cancelled");
+  results_.clear();
+}
+
+}  // namespace qvl

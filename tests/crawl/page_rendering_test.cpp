@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Crawls of a site whose menu, links, image and index only its scripts
+// name: without "Run the pages' scripts" those addresses are never asked
+// for; with it every one is stored, the copy opened from disk (in a network
+// namespace of its own) shows the menu with working links, and what a page
+// asks for outside the entry's rules never reaches a server.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "crawl/local_storage.h"
+#include "crawl/url_database.h"
+#include "crawl_fixture.h"
+#include "render/page_renderer.h"
+#include "support/scripted_site.h"
+#include "support/test_http_server.h"
+
+extern char** environ;
+
+namespace qvl {
+namespace {
+
+using testing_support::CrawlFixture;
+using testing_support::kScriptOnlyPaths;
+using testing_support::Reply;
+using testing_support::ServeScriptedSite;
+using testing_support::TestHttpServer;
+namespace fs = std::filesystem;
+
+bool Requested(const TestHttpServer& server, const std::string& path) {
+  for (const auto& request : server.Requests()) {
+    if (request.path == path) return true;
+  }
+  return false;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The standard output of a command, run without a shell.
+std::string Output(const std::vector<std::string>& command) {
+  const std::string out =
+      (fs::temp_directory_path() / ("qvl-render-out-" + std::to_string(getpid()))).string();
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int status = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  std::string text = ReadAll(out);
+  std::remove(out.c_str());
+  return text;
+}
+
+class PageRenderingCrawl : public CrawlFixture {
+ protected:
+  void SetUp() override {
+    if (FindChromium().empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+  }
+  TEntry& ScriptedEntry(const std::string& url) {
+    TEntry& entry = AddEntry(url, 3);
+    entry.Images = entry.Java = entry.Other = 1;
+    return entry;
+  }
+  // Where the crawl stored an address, or empty.
+  std::string StoredPath(const std::string& url) {
+    UrlDatabase database;
+    if (!LoadDatabase(database)) return "";
+    const int index = database.Find(url.c_str());
+    if (index < 0 || database.Get(index).state != UrlState::Stored) return "";
+    return LocalPath(Layout(), database.Get(index).Url().c_str(), database.Get(index).LocalName().c_str());
+  }
+};
+
+TEST_F(PageRenderingCrawl, OnlyWithTheOptionAreTheAddressesScriptsNameStored) {
+  for (const bool render : {false, true}) {
+    SCOPED_TRACE(render ? "scripts run" : "scripts not run");
+    TestHttpServer server;
+    ServeScriptedSite(server);
+    project_->Entries.Clear();
+    SetRenderOptions(ScriptedEntry(server.Url("/index.html")), render, false);
+    const CrawlSummary summary = Crawl(true);
+    for (const std::string& path : kScriptOnlyPaths) {
+      EXPECT_EQ(Requested(server, path), render) << path;
+      EXPECT_EQ(!StoredPath(server.Url(path)).empty(), render) << path;
+    }
+    EXPECT_EQ(summary.succeeded, render ? 8 : 3);
+  }
+  // The stored page is the server's: its scripts rebuild the menu off line
+  // from the files now beside it.
+  TestHttpServer gone;  // a port nothing else uses; the copy must not need it
+  const std::string index = StoredPath(project_->Entries.Get(0)->URL);
+  ASSERT_FALSE(index.empty());
+  EXPECT_NE(ReadAll(index).find("app.js"), std::string::npos);
+  std::vector<std::string> command = {"unshare",
+                                      "-n",
+                                      FindChromium(),
+                                      "--headless",
+                                      "--disable-gpu",
+                                      "--no-first-run",
+                                      "--user-data-dir=" + (scratch_ / "offline"),
+                                      "--virtual-time-budget=3000",
+                                      "--dump-dom",
+                                      "file://" + index};
+  if (geteuid() == 0) command.insert(command.begin() + 4, "--no-sandbox");
+  const std::string dom = Output(command);
+  if (dom.empty()) GTEST_SKIP() << "no network namespace could be made here (unshare -n)";
+  for (const char* link : {"one.html", "two.html", "later.html"}) {
+    EXPECT_NE(dom.find(std::string("href=\"") + link + "\""), std::string::npos) << link;
+    EXPECT_TRUE(fs::exists(fs::path(index).parent_path() / link)) << link;
+  }
+  EXPECT_NE(dom.find("src=\"img/logo.png\""), std::string::npos);
+}
+
+TEST_F(PageRenderingCrawl, APageStoredAsShownHoldsWhatScriptsBuiltWithoutThem) {
+  TestHttpServer server;
+  ServeScriptedSite(server);
+  SetRenderOptions(ScriptedEntry(server.Url("/index.html")), true, true);
+  Crawl(true);
+  const std::string stored = ReadAll(StoredPath(server.Url("/index.html")));
+  EXPECT_NE(stored.find("<li>alpha</li>"), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("<script"), std::string::npos) << stored;
+  // Its links are rewritten like any page's, the originals kept.
+  EXPECT_NE(stored.find("href=\"later.html\""), std::string::npos) << stored;
+  EXPECT_NE(stored.find("OLDREF"), std::string::npos) << stored;
+  EXPECT_FALSE(StoredPath(server.Url("/later.html")).empty());
+}
+
+TEST_F(PageRenderingCrawl, RequestsOutsideTheRulesAndHangingPagesCostOnlyThatPage) {
+  TestHttpServer site;
+  TestHttpServer other("127.0.0.2");
+  other.Route("/steal.json", Reply::Html("{}"));
+  const std::string otherBase = "http://127.0.0.2:" + std::to_string(other.Port());
+  site.Route("/index.html", Reply::Html("<html><body><a href='hang.html'>hang</a><script>"
+                                        "fetch('" +
+                                        otherBase +
+                                        "/steal.json').catch(() => {});"
+                                        "fetch('private/secret.json').catch(() => {});"
+                                        "fetch('open.json').catch(() => {});"
+                                        "</script></body></html>"));
+  site.Route("/open.json", Reply::Html("{}"));
+  site.Route("/private/secret.json", Reply::Html("{}"));
+  site.Route("/never.png", Reply::Silent());
+  site.Route("/hang.html",
+             Reply::Html("<html><body><script>new Image().src = 'never.png';</script></body></html>"));
+  prefs_.TimeOut = 2;  // the crawl's own fetch of never.png ends too
+  TEntry& entry = ScriptedEntry(site.Url("/index.html"));
+  CopyBounded(entry.Exclude, "*/private/*");
+  SetRenderOptions(entry, true, false);
+  Crawl(true);
+  EXPECT_EQ(other.RequestCount(), 0u);
+  EXPECT_FALSE(Requested(site, "/private/secret.json"));
+  EXPECT_FALSE(StoredPath(site.Url("/open.json")).empty());
+  EXPECT_FALSE(StoredPath(site.Url("/hang.html")).empty());
+  const std::string log = ReadAll(Companion(CompanionKind::Log));
+  EXPECT_NE(log.find("could not run the scripts of " + site.Url("/hang.html")), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace qvl

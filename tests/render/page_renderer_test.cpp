@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The renderer against real headless Chromium and loopback servers: what a
+// page's scripts ask for and build is reported; what the rule refuses never
+// leaves the browser; a page that hangs or whose renderer dies fails alone.
+#include "render/page_renderer.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "support/scripted_site.h"
+#include "support/test_http_server.h"
+
+namespace qvl {
+namespace {
+
+using testing_support::Reply;
+using testing_support::ServeScriptedSite;
+using testing_support::TestHttpServer;
+
+std::uint32_t NowMs() {
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+class PageRendererTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (FindChromium().empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    char pattern[] = "/tmp/qvl-render-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    profile_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!profile_.empty()) std::filesystem::remove_all(profile_, ignored);
+  }
+
+  RenderSettings Settings(std::uint32_t timeoutMs = 20000) const {
+    RenderSettings settings;
+    settings.program = FindChromium();
+    settings.profileDir = profile_ + "/profile";
+    settings.timeoutMs = timeoutMs;
+    settings.settleMs = 400;
+    return settings;
+  }
+
+  // Steps until every submitted page has its result (or a minute passed).
+  static std::vector<RenderResult> RunAll(PageRenderer& renderer, std::size_t expected,
+                                          const std::function<void(PageRenderer&)>& eachPass = {}) {
+    std::vector<RenderResult> results;
+    const std::uint32_t start = NowMs();
+    while (results.size() < expected && NowMs() - start < 60000) {
+      renderer.Step(NowMs());
+      for (RenderResult& result : renderer.TakeResults()) results.push_back(std::move(result));
+      if (eachPass) eachPass(renderer);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return results;
+  }
+
+  static bool Has(const std::vector<std::string>& list, const std::string& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+  }
+
+  std::string profile_;
+};
+
+TEST_F(PageRendererTest, ReportsWhatScriptsAskForAndBuild) {
+  TestHttpServer server;
+  ServeScriptedSite(server);
+  PageRenderer renderer(Settings());
+  RenderJob job;
+  job.id = 7;
+  job.url = server.Url("/index.html");
+  job.wantDocument = true;
+  job.admits = [](const std::string&) { return true; };
+  renderer.Submit(job);
+  const std::vector<RenderResult> results = RunAll(renderer, 1);
+  ASSERT_EQ(results.size(), 1u);
+  const RenderResult& result = results[0];
+  EXPECT_EQ(result.id, 7);
+  ASSERT_EQ(result.outcome, RenderOutcome::Rendered) << result.reason;
+  for (const char* path : {"/menudata.js", "/app.js", "/img/logo.png", "/data/index.json"}) {
+    EXPECT_TRUE(Has(result.requested, server.Url(path))) << path;
+  }
+  for (const char* path : {"/one.html", "/two.html", "/later.html", "/img/logo.png"}) {
+    EXPECT_TRUE(Has(result.links, server.Url(path))) << path;
+  }
+  // The document as shown: built by the scripts, without them.
+  EXPECT_NE(result.document.find("later.html"), std::string::npos);
+  EXPECT_NE(result.document.find("<li>alpha</li>"), std::string::npos);
+  EXPECT_EQ(result.document.find("<script"), std::string::npos);
+  EXPECT_EQ(result.document.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(result.refused, 0);
+}
+
+TEST_F(PageRendererTest, RefusedRequestsNeverLeaveTheBrowser) {
+  TestHttpServer site;
+  TestHttpServer other("127.0.0.2");
+  other.Route("/steal", Reply::Html("stolen"));
+  other.Route("/pixel.png", Reply::Html("stolen"));
+  site.Route("/private/secret.txt", Reply::Html("secret"));
+  const std::string otherBase = "http://127.0.0.2:" + std::to_string(other.Port());
+  site.Route("/page.html", Reply::Html("<html><body><p>page</p><script>"
+                                       "fetch('" +
+                                       otherBase +
+                                       "/steal').catch(() => {});"
+                                       "new Image().src = '" +
+                                       otherBase +
+                                       "/pixel.png';"
+                                       "fetch('/private/secret.txt').catch(() => {});"
+                                       "</script><iframe src='" +
+                                       otherBase + "/steal'></iframe></body></html>"));
+  PageRenderer renderer(Settings());
+  RenderJob job;
+  job.url = site.Url("/page.html");
+  const std::string base = site.Url("/");
+  job.admits = [base](const std::string& url) {
+    return url.rfind(base, 0) == 0 && url.find("/private/") == std::string::npos;
+  };
+  renderer.Submit(job);
+  const std::vector<RenderResult> results = RunAll(renderer, 1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].outcome, RenderOutcome::Rendered) << results[0].reason;
+  EXPECT_TRUE(Has(results[0].requested, otherBase + "/steal"));
+  EXPECT_TRUE(Has(results[0].requested, site.Url("/private/secret.txt")));
+  EXPECT_GE(results[0].refused, 3);
+  EXPECT_EQ(other.RequestCount(), 0u);
+  for (const auto& request : site.Requests()) EXPECT_NE(request.path, "/private/secret.txt");
+}
+
+// The renderer processes of the browser (children of its group).
+std::vector<pid_t> RendererProcesses(pid_t browser) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0 || getpgid(pid) != browser) continue;
+    std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline");
+    std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (command.find("--type=renderer") != std::string::npos) found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
+TEST_F(PageRendererTest, AHangingPageEndsAtTheTimeOutAndACrashFailsOnlyItsPage) {
+  TestHttpServer server;
+  ServeScriptedSite(server);
+  server.Route("/never.js", Reply::Silent());
+  server.Route("/hang.html", Reply::Html("<html><body><script src='never.js'></script></body></html>"));
+  server.Route("/busy.html", Reply::Html("<html><body><script>"
+                                         "fetch('marker.txt'); setTimeout(() => { for (;;) {} }, 50);"
+                                         "</script></body></html>"));
+  server.Route("/marker.txt", Reply::Html("marker"));
+  RenderSettings settings = Settings(3000);
+  settings.maxPages = 1;  // one at a time: each page is alone in its renderer
+  PageRenderer renderer(settings);
+  const auto job = [&server](int id, const char* path) {
+    RenderJob j;
+    j.id = id;
+    j.url = server.Url(path);
+    j.admits = [](const std::string&) { return true; };
+    return j;
+  };
+  renderer.Submit(job(1, "/hang.html"));
+  std::vector<RenderResult> results = RunAll(renderer, 1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].outcome, RenderOutcome::TimedOut);
+  EXPECT_NE(results[0].reason.find("3 s"), std::string::npos) << results[0].reason;
+
+  // The busy page's renderer is killed once the page has asked for its
+  // marker; the browser goes on with the next page.
+  renderer.Submit(job(2, "/busy.html"));
+  bool killed = false;
+  results = RunAll(renderer, 1, [&](PageRenderer& r) {
+    if (killed) return;
+    for (const auto& request : server.Requests()) {
+      if (request.path != "/marker.txt") continue;
+      for (pid_t pid : RendererProcesses(r.BrowserPid())) kill(pid, SIGKILL);
+      killed = true;
+    }
+  });
+  ASSERT_TRUE(killed);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].id, 2);
+  EXPECT_EQ(results[0].outcome, RenderOutcome::Crashed) << results[0].reason;
+  const pid_t browser = renderer.BrowserPid();
+  renderer.Submit(job(3, "/index.html"));
+  results = RunAll(renderer, 1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].id, 3);
+  EXPECT_EQ(results[0].outcome, RenderOutcome::Rendered) << results[0].reason;
+  EXPECT_EQ(renderer.BrowserPid(), browser) << "the browser itself went on";
+}
+
+TEST(PageRendererNoBrowser, AMissingBrowserFailsEachPageWithThePackage) {
+  RenderSettings settings;
+  settings.program = "";
+  PageRenderer renderer(settings);
+  RenderJob job;
+  job.id = 4;
+  job.url = "http://127.0.0.1:9/";
+  renderer.Submit(job);
+  renderer.Step(0);
+  const std::vector<RenderResult> results = renderer.TakeResults();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].outcome, RenderOutcome::Failed);
+  EXPECT_NE(results[0].reason.find("chromium"), std::string::npos);
+  EXPECT_TRUE(renderer.Idle());
+}
+
+TEST(MessageFramer, SplitsAtNulAndDropsOversizedMessages) {
+  MessageFramer framer(8);
+  std::vector<std::string> messages;
+  const std::string bytes = std::string("ab\0cd", 5);
+  framer.Feed(bytes.data(), bytes.size(), messages);
+  framer.Feed("e\0", 2, messages);
+  const std::string big = std::string("0123456789abc\0ok\0", 17);
+  framer.Feed(big.data(), big.size(), messages);
+  EXPECT_EQ(messages, (std::vector<std::string>{"ab", "cde", "ok"}));
+  EXPECT_EQ(framer.Dropped(), 1);
+}
+
+}  // namespace
+}  // namespace qvl

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every dialog answers Enter with OK wherever the focus stands (after Tab
+// has gone round the buttons too) and Esc with Cancel, as a user presses
+// them.
+#include <QApplication>
+#include <QtTest>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "crawl/local_storage.h"
+#include "crawl/url_database.h"
+#include "platform/paths.h"
+#include "support/scoped_env.h"
+#include "ui/about_box.h"
+#include "ui/main_fixture.h"
+#include "ui/scripted_prompter.h"
+#include "ui/tfentry.h"
+#include "ui/tflocal.h"
+#include "ui/tfoption.h"
+#include "ui/tfqvlbrow.h"
+
+namespace qvl::ui {
+
+namespace {
+
+struct Made {
+  std::unique_ptr<QDialog> dialog;
+  std::function<bool()> accepted;  // what Enter is to have done
+};
+
+// Shows dialog, presses Tab tabs times, then key; false when the dialog
+// never became active.
+bool Press(QDialog& dialog, int tabs, Qt::Key key) {
+  dialog.show();
+  dialog.activateWindow();
+  if (!QTest::qWaitForWindowActive(&dialog)) return false;
+  for (int i = 0; i < tabs; ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : &dialog, Qt::Key_Tab);
+  }
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus != nullptr ? focus : &dialog, key);
+  return true;
+}
+
+}  // namespace
+
+class DialogKeysTest : public QObject {
+  Q_OBJECT
+
+  testing_support::ScriptedPrompter prompter_;
+  testing_support::RecordingStarter starter_;
+  ListingMode mode_ = ListingMode::Titles;
+  TPreferences prefs_{};
+  std::unique_ptr<TProject> project_ = NewProject();
+  std::unique_ptr<TEntry> entry_ = NewEntryFromURL("https://example.com/");
+  qvl::testing_support::ScratchDir dir_;
+  std::string projectFile_;
+
+  // One maker per dialog; each makes it afresh, loaded with valid values.
+  std::vector<std::pair<const char*, std::function<Made()>>> Makers() {
+    return {
+        {"entry",
+         [this] {
+           auto d = std::make_unique<TFEntry>(prompter_);
+           d->Load(*entry_);
+           TFEntry* raw = d.get();
+           return Made{std::move(d), [raw] { return raw->result() == QDialog::Accepted; }};
+         }},
+        {"local options",
+         [this] {
+           auto d = std::make_unique<TFLocal>(prompter_);
+           d->Load(*project_);
+           TFLocal* raw = d.get();
+           return Made{std::move(d), [raw] { return raw->result() == QDialog::Accepted; }};
+         }},
+        {"preferences",
+         [this] {
+           auto d = std::make_unique<TFOption>(prompter_);
+           d->Load(prefs_);
+           TFOption* raw = d.get();
+           return Made{std::move(d), [raw] { return raw->result() == QDialog::Accepted; }};
+         }},
+        {"about",
+         [] {
+           auto d = std::make_unique<TAboutB1>();
+           TAboutB1* raw = d.get();
+           return Made{std::move(d), [raw] { return raw->result() == QDialog::Accepted; }};
+         }},
+        {"quick view",
+         [this] {
+           auto d = std::make_unique<TFqvlbrow>(prompter_, starter_, mode_);
+           if (!d->LoadPages(*project_, projectFile_.c_str()) || !d->WaitLoaded()) qFatal("no pages");
+           const std::size_t before = starter_.started.size();
+           // Enter views the selected page and leaves the dialog open.
+           return Made{std::move(d), [this, before] { return starter_.started.size() == before + 1; }};
+         }},
+    };
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    DefaultPreferences(&prefs_);
+    std::strcpy(project_->BaseDir, dir_.Path().c_str());
+    projectFile_ = dir_.Path() + "/site.QVL";
+    const StorageLayout layout =
+        MakeStorageLayout(project_->BaseDir, projectFile_.c_str(), project_->StorageMode, "");
+    UrlDatabase db;
+    const int i = db.Add("http://h/", "index.htm");
+    db.Get(i).state = UrlState::Stored;
+    db.Get(i).level = 1;
+    QVERIFY(db.Save(CompanionFile(layout, CompanionKind::Database).c_str()));
+    const std::string page = LocalPath(layout, "http://h/", "index.htm");
+    QVERIFY(MakeDirectoryPath(page.substr(0, page.rfind('/'))));
+    dir_.Write(page.substr(dir_.Path().size() + 1), "<html></html>");
+  }
+
+  void enterIsOkWhereverTheFocusIs() {
+    for (const auto& [name, make] : Makers()) {
+      // Count the focus stops once: Tab that many times and more comes
+      // round the buttons back to the fields.
+      int stops = 0;
+      {
+        Made probe = make();
+        probe.dialog->show();
+        for (QWidget* w = probe.dialog->nextInFocusChain(); w != probe.dialog.get();
+             w = w->nextInFocusChain())
+          if (w->focusPolicy() & Qt::TabFocus) ++stops;
+      }
+      for (int tabs = 0; tabs <= stops + 1; ++tabs) {
+        Made made = make();
+        QVERIFY2(Press(*made.dialog, tabs, Qt::Key_Return), name);
+        QVERIFY2(made.accepted(), qPrintable(QString("%1 after %2 tabs").arg(name).arg(tabs)));
+      }
+    }
+    QVERIFY(prompter_.messages.isEmpty());
+  }
+
+  void escapeCancels() {
+    for (const auto& [name, make] : Makers()) {
+      for (int tabs : {0, 3}) {
+        Made made = make();
+        QVERIFY2(Press(*made.dialog, tabs, Qt::Key_Escape), name);
+        QVERIFY2(!made.dialog->isVisible(), name);
+        QVERIFY2(made.dialog->result() == QDialog::Rejected, name);
+      }
+    }
+  }
+};
+
+}  // namespace qvl::ui
+
+QTEST_MAIN(qvl::ui::DialogKeysTest)
+#include "dialog_keys_test.moc"
