@@ -45,6 +45,14 @@ class CrawlLinkRegistry : public LinkRegistry {
   }
   // The address of record failed and left no copy for its links to find.
   void NoteFailedWithoutCopy(int record) { failedWithoutCopy_.insert(record); }
+  // The record's file took another name after pages had linked to it.
+  void NoteRenamed(int record) { renamed_.insert(record); }
+  // A link to this record cannot be served by the copy: a file that is no
+  // page (no error page stands in for it) failed without a copy.
+  [[nodiscard]] bool Unservable(int record) const;
+  // Stored pages written with local links that no longer lead to their
+  // file: to a record renamed since, or to one that is unservable.
+  [[nodiscard]] std::vector<int> PagesToMend() const;
 
   // Local links of stored pages whose file is missing because its address
   // failed: they work again after the next successful update.
@@ -70,6 +78,7 @@ class CrawlLinkRegistry : public LinkRegistry {
   std::vector<std::pair<std::int32_t, std::size_t>> pageRuns_;
   bool pageRunOpen_ = false;
   std::set<int> failedWithoutCopy_;
+  std::set<int> renamed_;
 };
 
 }  // namespace qvl

@@ -14,6 +14,7 @@
 #include "crawl/cleanup.h"
 #include "crawl/crawl_database.h"
 #include "crawl/idle_wait.h"
+#include "crawl/link_mending.h"
 #include "crawl/page_pipeline.h"
 #include "crawl/page_rendering.h"
 #include "crawl/without_fragment.h"
@@ -21,6 +22,7 @@
 #include "pages/local_reference.h"
 #include "pages/local_segments.h"
 #include "platform/clock.h"
+#include "platform/confined_path.h"
 #include "platform/paths.h"
 #include "platform/temp_dir.h"
 #include "url/url.h"
@@ -112,6 +114,10 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
     session.settings.cancel.Set();
     return;
   }
+  const int record = session.database.Find(item.url.c_str());
+  // Not recorded (the database was full): nothing could name its file.
+  if (record < 0) return;
+  ++session.counters.started;
   std::string finalPath = LocalPath(session.layout, item.url.c_str(), item.localName.c_str());
   // A directory that cannot be made fails the transfer's local file, which
   // records the address as failed with the reason.
@@ -119,12 +125,14 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
   const std::string_view directory(finalPath.data(), slash == std::string::npos ? 0 : slash);
   if (directory != session.madeDirectory) {
     session.madeDirectory.clear();
-    if (CreateDirectories(std::string(directory))) session.madeDirectory = directory;
+    const ConfinedDirectory made = MakeConfinedDirectories(session.layout.baseDir, std::string(directory));
+    if (made.result == Confinement::Inside) session.madeDirectory = directory;
+    if (made.result == Confinement::LinkOut) {
+      NotePlantedLink(session, made.link, "left as it is, since it leads out of the base directory");
+      RefuseItem(session, item, record, "a symbolic link on its way leads out of the base directory");
+      return;
+    }
   }
-  const int record = session.database.Find(item.url.c_str());
-  // Not recorded (the database was full): nothing could name its file.
-  if (record < 0) return;
-  ++session.counters.started;
   AssignItem(session, slot, std::move(item), record, std::move(finalPath),
              TemporaryFile(session.layout, slot));
   session.busy[slot] = true;
@@ -234,6 +242,7 @@ void EndCrawl(CrawlSession& session, int& rows) {
   // not those of the last pass that still had transfers running.
   UpdateCounters(session);
   RefreshDisplay(session, rows);
+  (void)MendStoredLinks(session);  // how many pages changed is not shown
   if (session.emails.enabled && session.emails.count > 0) {
     const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
     errno = 0;
@@ -421,7 +430,7 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
     session->freeMegabytes = [&cache](const char* directory) { return cache.FreeMegabytes(directory); };
   }
   // Nothing of the project is touched before the lock is held.
-  const LockResult lock = LockProject(*session);
+  const LockResult lock = LockProject(*session, services.projectLocked);
   if (lock != LockResult::Acquired) {
     summary.startProblem = lock == LockResult::HeldElsewhere ? CrawlSummary::StartProblem::Project
                                                              : CrawlSummary::StartProblem::FileSystem;

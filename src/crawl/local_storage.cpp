@@ -16,6 +16,7 @@
 #include "pages/link_filter.h"
 #include "pages/local_reference.h"
 #include "pages/local_segments.h"
+#include "platform/confined_path.h"
 #include "platform/disk_space.h"
 #include "url/percent_escapes.h"
 #include "url/url.h"
@@ -166,6 +167,26 @@ void MakeLocalName(char* out, const char* address, const UrlDatabase& database, 
   MakeUnique(out, address, database, mode);
 }
 
+bool NameForType(char* out, const char* address, const char* localName, const char* extension,
+                 const UrlDatabase& database, TStorageMode mode) {
+  const std::size_t length = std::strlen(localName);
+  if (extension[0] == '\0' || length < 4 || !EqualNoCase(localName + length - 4, ".htm")) return false;
+  // Only a name the address did not give itself: a query address, one
+  // without an extension, or a server's page name.
+  char own[kExtensionSize];
+  const bool hasQuery = std::strchr(address, '?') != nullptr;
+  if (!hasQuery && GetUrlExtension(address, own) && !InExtensionList(kServerPageExtensions, own))
+    return false;
+  char name[kLocalNameSize + kExtensionSize];
+  CopyBounded(name, localName, length - 4 + 1);
+  AppendBounded(name, ".");
+  AppendBounded(name, extension);
+  FitFileName(name, kLocalNameSize);
+  CopyBounded(out, name, kLocalNameSize);
+  MakeUnique(out, address, database, mode);
+  return true;
+}
+
 std::string CompanionFile(const StorageLayout& layout, CompanionKind kind) {
   const char* suffix = ".log";
   switch (kind) {
@@ -231,7 +252,9 @@ void RemoveEmptyDirectories(const std::string& directory, const std::string& bas
            (dir == base ||
             (dir.size() > base.size() && dir.compare(0, base.size(), base) == 0 && dir[base.size()] == '/'));
   };
-  while (inside(current) && ::rmdir(current.c_str()) == 0) {
+  // rmdir never takes a link itself, but a link on the way would lead it
+  // elsewhere: each directory is checked by its real path.
+  while (inside(current) && RealPathInside(current, base) && ::rmdir(current.c_str()) == 0) {
     const std::size_t slash = current.rfind('/');
     if (slash == std::string::npos || slash == 0) return;
     current.erase(slash);
