@@ -62,9 +62,9 @@ bool CrawlLinkRegistry::Unservable(int record) const {
 
 std::vector<int> CrawlLinkRegistry::PagesToMend() const {
   std::set<int> pages;
-  for (const auto& [page, target] : localLinks_) {
+  ForEachLink([&](int page, int target) {
     if (renamed_.count(target) != 0 || Unservable(target)) pages.insert(page);
-  }
+  });
   return {pages.begin(), pages.end()};
 }
 
@@ -72,16 +72,12 @@ CrawlLinkRegistry::BrokenLinks CrawlLinkRegistry::CountBrokenLinks() const {
   BrokenLinks broken;
   std::set<int> pages;
   std::set<int> addresses;
-  for (std::size_t run = 0; run < pageRuns_.size(); ++run) {
-    const std::size_t end = run + 1 < pageRuns_.size() ? pageRuns_[run + 1].second : linkTargets_.size();
-    for (std::size_t link = pageRuns_[run].second; link < end; ++link) {
-      const int target = linkTargets_[link];
-      if (failedWithoutCopy_.count(target) == 0) continue;
-      ++broken.links;
-      pages.insert(pageRuns_[run].first);
-      addresses.insert(target);
-    }
-  }
+  ForEachLink([&](int page, int target) {
+    if (failedWithoutCopy_.count(target) == 0) return;
+    ++broken.links;
+    pages.insert(page);
+    addresses.insert(target);
+  });
   broken.pages = static_cast<int>(pages.size());
   broken.addresses = static_cast<int>(addresses.size());
   return broken;

@@ -74,6 +74,14 @@ class CrawlLinkRegistry : public LinkRegistry {
   // The target record of every local link, page after page (a deque: it
   // grows to tens of millions on a large site, and never needs room for
   // twice its links), and where each page's links begin.
+  template <typename Visit>
+  void ForEachLink(Visit&& visit) const {
+    for (std::size_t run = 0; run < pageRuns_.size(); ++run) {
+      const std::size_t end = run + 1 < pageRuns_.size() ? pageRuns_[run + 1].second : linkTargets_.size();
+      for (std::size_t link = pageRuns_[run].second; link < end; ++link)
+        visit(pageRuns_[run].first, linkTargets_[link]);
+    }
+  }
   std::deque<std::int32_t> linkTargets_;
   std::vector<std::pair<std::int32_t, std::size_t>> pageRuns_;
   bool pageRunOpen_ = false;

@@ -159,6 +159,15 @@ long ReadCount(TRecordFile& file) {
 constexpr long kMinRecordBytes = 4 * 2 + 1 + 1 + 1 + 2 + 10 + kDateStampFileSize;
 }  // namespace
 
+namespace {
+// The key record i has in a name index, through its address or else its
+// final address (empty: it has none).
+std::string NameKeyOf(int which, const std::string& name, const std::string& address) {
+  if (which == 0) return DiskKey(name);
+  return which == 1 ? NameHostKey(name, address) : NameDirectoryKey(name, address);
+}
+}  // namespace
+
 DatabaseLoad UrlDatabase::Load(const char* path) {
   auto file = TRecordFile::Open(path, false);
   if (!file || file->CheckMagic(kMagic) != 1) return DatabaseLoad::Missing;
@@ -240,18 +249,20 @@ bool UrlDatabase::Append(UrlRecord record) {
 
 void UrlDatabase::SetLocalName(int index, const char* localName) {
   UrlRecord& record = records_[static_cast<std::size_t>(index)];
-  Erase(byName_, DiskKey(record.localName_), index);
-  for (const std::string* address : {&record.url_, &record.finalUrl_}) {
-    Erase(byNameHost_, NameHostKey(record.localName_, *address), index);
-    Erase(byNameDirectory_, NameDirectoryKey(record.localName_, *address), index);
+  for (int which = 0; which < kNameIndexes; ++which) {
+    if (!nameIndexed_[which]) continue;
+    RecordIndex& names = byName_[which];
+    names.Erase(RecordIndex::Hash(NameKeyOf(which, record.localName_, record.url_)), Number(index));
+    if (!record.finalUrl_.empty()) {
+      names.Erase(RecordIndex::Hash(NameKeyOf(which, record.localName_, record.finalUrl_)), Number(index));
+    }
   }
   // The old name is free again: naming must look at every counter anew.
   counterHints_.clear();
   record.localName_ = std::string(localName).substr(0, kMaxLocalNameLength);
-  const std::string name = DiskKey(record.localName_);
-  Insert(byName_, name, index);
-  IndexNameAt(name, record.url_, index);
-  IndexNameAt(name, record.finalUrl_, index);
+  for (int which = 0; which < kNameIndexes; ++which) {
+    if (nameIndexed_[which]) IndexNames(static_cast<NameIndex>(which), index);
+  }
 }
 
 void UrlDatabase::SetFinalUrl(int index, const char* finalUrl) {
@@ -302,15 +313,6 @@ void UrlDatabase::RemoveWhere(const std::function<bool(const UrlRecord&)>& predi
   records_.erase(std::remove_if(records_.begin(), records_.end(), predicate), records_.end());
   Reindex();
 }
-
-namespace {
-// The key record i has in a name index, through its address or else its
-// final address (empty: it has none).
-std::string NameKeyOf(int which, const std::string& name, const std::string& address) {
-  if (which == 0) return DiskKey(name);
-  return which == 1 ? NameHostKey(name, address) : NameDirectoryKey(name, address);
-}
-}  // namespace
 
 void UrlDatabase::IndexRecord(int index) {
   const UrlRecord& record = records_[static_cast<std::size_t>(index)];
