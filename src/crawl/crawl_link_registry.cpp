@@ -14,6 +14,7 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
                                      LinkPlace& place) {
   // Stored and named without the fragment, which may even hold a "/".
   const std::string url = WithoutFragment(absolute);
+  if (refuses_ && refuses_(url, entryIndex)) return false;
   int index = database_.Find(url.c_str());
   if (index < 0) {
     char name[kLocalNameSize];
@@ -45,6 +46,7 @@ bool CrawlLinkRegistry::RegisterRecord(int index, int level, bool notHtml, int e
   if (!record.queued) {
     queue_.Push(index, level, notHtml, entryIndex);
     record.queued = true;
+    if (page_ >= 0) referers_.emplace(index, page_);
   }
   if (page_ >= 0) {
     if (!pageRunOpen_) pageRuns_.emplace_back(page_, linkTargets_.size());
