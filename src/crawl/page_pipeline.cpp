@@ -102,9 +102,8 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
 // names nothing keeps what was known.
 void KeepValidators(CrawlSession& session, ConnectionSlot& slot, TransferResult result) {
   const TransferRequest& r = slot.request;
-  const StoredValidators* known = session.validators.Find(slot.itemCopy.url);
   // Until the new copy is in place the old one is what they name.
-  slot.previousValidators = known != nullptr ? *known : StoredValidators{};
+  slot.previousValidators = session.validators.Find(slot.itemCopy.url).value_or(StoredValidators{});
   if (result == TransferResult::NotModified && r.etag[0] == '\0' && r.lastModified[0] == '\0') return;
   session.validators.Set(slot.itemCopy.url, r.etag, r.lastModified);
 }

@@ -126,8 +126,8 @@ TEST_F(PipelineTest, ACancelledScanOfANewBodyLeavesOnlyWhatWasInPlace) {
     EXPECT_EQ(session.database.Get(record).state == UrlState::Stored, c.stored) << c.name;
     EXPECT_EQ(session.counters.succeeded, c.stored ? 1 : 0) << c.name;
     EXPECT_EQ(ReadWholeFile(path), c.oldCopy != nullptr ? c.oldCopy : "") << c.name;
-    const StoredValidators* validators = session.validators.Find(url);
-    EXPECT_EQ(validators != nullptr ? validators->etag : "", c.stored ? "\"old\"" : "") << c.name;
+    EXPECT_EQ(session.validators.Find(url).value_or(StoredValidators{}).etag, c.stored ? "\"old\"" : "")
+        << c.name;
   }
 }
 
