@@ -11,6 +11,7 @@
 #include "crawl/local_storage.h"
 #include "crawl/url_database.h"
 #include "pages/local_segments.h"
+#include "platform/confined_path.h"
 
 namespace qvl {
 
@@ -51,10 +52,14 @@ int RemoveUnusedFiles(UrlDatabase& database, const StorageLayout& layout) {
     if (!record.unvisited) return false;
     const std::string path = LocalPath(layout, record.Url().c_str(), record.LocalName().c_str());
     if (!IsInsideDirectory(path.c_str(), layout.baseDir.c_str())) return false;
+    // A directory of the copy replaced by a link to one outside: the file
+    // there bears the copy's name, yet is not the copy's.
+    const std::string directory = path.substr(0, path.rfind('/'));
+    if (!RealPathInside(directory, layout.baseDir)) return false;
     const bool removed = RemoveFile(path);
     // The directory of the path after its "%20" became blanks: the one the
     // crawl created.
-    RemoveEmptyDirectories(path.substr(0, path.rfind('/')), layout.baseDir);
+    RemoveEmptyDirectories(directory, layout.baseDir);
     return removed;
   });
   return before - database.Count();

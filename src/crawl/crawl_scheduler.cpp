@@ -22,6 +22,7 @@
 #include "pages/local_reference.h"
 #include "pages/local_segments.h"
 #include "platform/clock.h"
+#include "platform/confined_path.h"
 #include "platform/paths.h"
 #include "platform/temp_dir.h"
 #include "url/url.h"
@@ -122,6 +123,10 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
     session.settings.cancel.Set();
     return;
   }
+  const int record = session.database.Find(item.url.c_str());
+  // Not recorded (the database was full): nothing could name its file.
+  if (record < 0) return;
+  ++session.counters.started;
   std::string finalPath = LocalPath(session.layout, item.url.c_str(), item.localName.c_str());
   // A directory that cannot be made fails the transfer's local file, which
   // records the address as failed with the reason.
@@ -129,12 +134,14 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
   const std::string_view directory(finalPath.data(), slash == std::string::npos ? 0 : slash);
   if (directory != session.madeDirectory) {
     session.madeDirectory.clear();
-    if (CreateDirectories(std::string(directory))) session.madeDirectory = directory;
+    const ConfinedDirectory made = MakeConfinedDirectories(session.layout.baseDir, std::string(directory));
+    if (made.result == Confinement::Inside) session.madeDirectory = directory;
+    if (made.result == Confinement::LinkOut) {
+      NotePlantedLink(session, made.link, "left as it is, since it leads out of the base directory");
+      RefuseItem(session, item, record, "a symbolic link on its way leads out of the base directory");
+      return;
+    }
   }
-  const int record = session.database.Find(item.url.c_str());
-  // Not recorded (the database was full): nothing could name its file.
-  if (record < 0) return;
-  ++session.counters.started;
   AssignItem(session, slot, std::move(item), record, std::move(finalPath),
              TemporaryFile(session.layout, slot));
   session.busy[slot] = true;
@@ -432,7 +439,7 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
     session->freeMegabytes = [&cache](const char* directory) { return cache.FreeMegabytes(directory); };
   }
   // Nothing of the project is touched before the lock is held.
-  const LockResult lock = LockProject(*session);
+  const LockResult lock = LockProject(*session, services.projectLocked);
   if (lock != LockResult::Acquired) {
     summary.startProblem = lock == LockResult::HeldElsewhere ? CrawlSummary::StartProblem::Project
                                                              : CrawlSummary::StartProblem::FileSystem;
