@@ -45,17 +45,33 @@ bool Exists(const char* path) {
 
 const char* YesNo(int flag) { return flag ? "Yes" : "No"; }
 
+// Only the header names are shown: their values may be tokens.
+void PrintPoliteness(const TEntry& entry, std::FILE* out) {
+  std::string line;
+  if (entry.IgnoreRobots) line += "robots.txt ignored";
+  if (entry.DelayMs != 0)
+    line += (line.empty() ? "" : "; ") + std::string("delay ") + std::to_string(entry.DelayMs) + " ms";
+  if (!entry.Headers.empty()) {
+    line += line.empty() ? "headers:" : "; headers:";
+    for (const std::string& header : entry.Headers) line += " " + header.substr(0, header.find(':'));
+  }
+  if (!line.empty()) std::fprintf(out, "%3s  %s\n", "", line.c_str());
+}
+
 void PrintProject(const TProject& project, std::FILE* out) {
   std::fprintf(out, "Description:  %s\n", project.Description[0] ? project.Description : "(no description)");
   std::fprintf(out, "Base directory: %s\n", project.BaseDir);
   std::fprintf(out, "Storage:      %s\n", StorageModeText(project.StorageMode));
   std::fprintf(out, "Update after: %d days   E-mail extraction: %s   Remove unused files: %s\n",
                project.DaysUpdate, YesNo(project.ExtractEmail), YesNo(project.RemoveUnused));
+  std::fprintf(out, "Cookies:      %s%s%s\n", project.KeepCookies ? "kept between updates" : "not kept",
+               project.CookieFile[0] ? ", starting from " : "", project.CookieFile);
   std::fprintf(out, "\n%3s  %-7s %-6s %-40s %s\n", "#", "Enabled", "Levels", "URL", "Description");
   for (int i = 0; i < project.Entries.Count(); ++i) {
     const TEntry& entry = *project.Entries.Get(i);
     std::fprintf(out, "%3d  %-7s %-6d %-40s %s\n", i + 1, YesNo(entry.Enabled), entry.MaxLevels, entry.URL,
                  entry.Description);
+    PrintPoliteness(entry, out);
   }
 }
 }  // namespace
@@ -93,7 +109,9 @@ int CommandAdd(int argc, char** argv, const CommandIo& io) {
   const char* path = args.Positional()[0].c_str();
   const char* address = args.Positional()[1].c_str();
   if (!CheckWebAddress(address, io.err)) return kExitUsage;
-  auto project = ReadProjectFile(path, io.err);
+  // Read and written under the project's lock: never while a crawl holds it.
+  ProjectLock lock;
+  auto project = ReadProjectForWriting(path, &lock, io.err);
   if (!project) return kExitUsage;
   int selected = 0;
   if (args.Has("after") && !ParseEntryNumber(args.Value("after").c_str(), *project, &selected, io.err)) {
@@ -135,7 +153,9 @@ int CommandEdit(int argc, char** argv, const CommandIo& io) {
       done != kGoOn)
     return done;
   const char* path = args.Positional()[0].c_str();
-  auto project = ReadProjectFile(path, io.err);
+  // Read and written under the project's lock: never while a crawl holds it.
+  ProjectLock lock;
+  auto project = ReadProjectForWriting(path, &lock, io.err);
   if (!project) return kExitUsage;
   int index = 0;
   if (!ParseEntryNumber(args.Positional()[1].c_str(), *project, &index, io.err)) return kExitUsage;
@@ -158,7 +178,9 @@ int CommandDelete(int argc, char** argv, const CommandIo& io) {
   if (const int done = ParseCommand(argc, argv, {{"help", false}}, 2, usage, io, &args); done != kGoOn)
     return done;
   const char* path = args.Positional()[0].c_str();
-  auto project = ReadProjectFile(path, io.err);
+  // Read and written under the project's lock: never while a crawl holds it.
+  ProjectLock lock;
+  auto project = ReadProjectForWriting(path, &lock, io.err);
   if (!project) return kExitUsage;
   int index = 0;
   if (!ParseEntryNumber(args.Positional()[1].c_str(), *project, &index, io.err)) return kExitUsage;
@@ -180,7 +202,9 @@ int CommandSet(int argc, char** argv, const CommandIo& io) {
     return done;
   }
   const char* path = args.Positional()[0].c_str();
-  auto project = ReadProjectFile(path, io.err);
+  // Read and written under the project's lock: never while a crawl holds it.
+  ProjectLock lock;
+  auto project = ReadProjectForWriting(path, &lock, io.err);
   if (!project) return kExitUsage;
   if (!ApplyLocalOptions(args, *project, io.err)) return kExitUsage;
   if (!WriteProjectFile(path, *project, io.err)) return kExitUsage;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "crawl/crawl_control.h"
@@ -18,6 +19,7 @@
 #include "crawl/free_space_cache.h"
 #include "crawl/local_storage.h"
 #include "crawl/page_link_store.h"
+#include "crawl/polite_state.h"
 #include "crawl/progress_texts.h"
 #include "crawl/reports.h"
 #include "crawl/stored_file.h"
@@ -28,6 +30,7 @@
 #include "net/http_transfer.h"
 #include "net/net_context.h"
 #include "net/net_settings.h"
+#include "net/request_extras.h"
 #include "net/tls_socket_io.h"
 #include "pages/email_collector.h"
 #include "platform/file_lock.h"
@@ -39,7 +42,9 @@ namespace qvl {
 
 constexpr int kSlotCount = 100;
 
-enum class SlotState { Start = 0, Transfer = 1, Finish = 2, Done = 3 };
+// Gate: waiting for robots.txt or the host's pace before the request;
+// Robots: fetching the site's robots.txt for it.
+enum class SlotState { Start = 0, Transfer = 1, Finish = 2, Done = 3, Gate = 4, Robots = 5 };
 
 struct ConnectionSlot {
   QueueItem item;
@@ -88,6 +93,23 @@ struct ConnectionSlot {
   // scan noted may be handed on instead of scanning it again.
   bool copyUntouched = false;
   StoredValidators validators;
+  // Referer, header lines and cookies of the request; the environment's
+  // proxy host it names.
+  RequestExtras extras;
+  std::string proxyHost;
+  // How long the gate (pace) or the bandwidth cap holds the slot; 0 while
+  // it waits for another slot's robots.txt.
+  std::uint32_t gateWaitMs = 0;
+  // The robots.txt this slot fetches for its site.
+  std::string robotsKey;
+  std::string robotsUrl;
+  std::string robotsPath;
+};
+
+// What the project's lock is made of (LockProjectFiles).
+struct ProjectLock {
+  std::unique_ptr<FileLock> file;
+  std::unique_ptr<FileLock> directory;
 };
 
 // A stored page in the browser: what its results are queued and stored as.
@@ -122,6 +144,9 @@ struct CrawlServices {
   std::function<long(const char* baseDir)> freeMegabytes;
   // Time-outs, checkpoints and the elapsed time; null: the system's.
   const TickClock* clock = nullptr;
+  // The caller holds the project's lock (LockProjectFiles) and keeps it
+  // until it has saved what the crawl learnt of the project.
+  bool projectLocked = false;
 };
 
 struct CrawlSession {
@@ -170,6 +195,8 @@ struct CrawlSession {
   // The directory the last address started in was made (or found): the
   // next one in it needs no look.
   std::string madeDirectory;
+  // Symbolic links found in the copy, each said in the log once.
+  std::set<std::string> reportedLinks;
   int maxConnections = 1;
   CrawlCounters counters;
   // What the display was last given, and the texts made of it.
@@ -184,7 +211,7 @@ struct CrawlSession {
   bool lowDiskSpace = false;
   bool diskFull = false;
   // Only one crawl at a time works on a project's database and files.
-  std::unique_ptr<FileLock> lock;
+  ProjectLock lock;
   int saveFailures = 0;
   // The files that could not be saved, one line each, for the summary.
   std::string unwritten;
@@ -200,6 +227,7 @@ struct CrawlSession {
   std::map<int, RenderedPage> rendering;  // by job
   int nextRendering = 1;
   int renderFailures = 0;
+  PoliteState polite;
 };
 
 }  // namespace qvl

@@ -18,6 +18,10 @@ struct EntryChange {
   std::string url;          // with its "http://" prefix made plain
   std::string description;  // filled in from the starting page's title
   std::string altHost;      // the host a redirected starting page came from
+  // The two fields as the crawl found them: an edit made meanwhile wins
+  // over what the crawl learnt.
+  std::string wasDescription;
+  std::string wasAltHost;
 };
 
 struct ProjectChanges {
@@ -50,6 +54,8 @@ struct CrawlSummary {
   // The crawl fetched (or tried, a failure counts) every address its rules
   // admitted: what the copy holds is all there is. False after any cut.
   bool reachedEveryAddress = false;
+  // Addresses robots.txt refused: never fetched, named in the log.
+  int refusedByRobots = 0;
   // Why a crawl that did not start could not: the project as given, or the
   // disk (a base or temporary directory that cannot be made).
   enum class StartProblem { None, Project, FileSystem };
