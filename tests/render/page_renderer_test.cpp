@@ -110,6 +110,9 @@ TEST_F(PageRendererTest, RefusedRequestsNeverLeaveTheBrowser) {
   other.Route("/steal", Reply::Html("stolen"));
   other.Route("/pixel.png", Reply::Html("stolen"));
   site.Route("/private/secret.txt", Reply::Html("secret"));
+  site.Route("/worker.js",
+             testing_support::Typed("text/javascript", "fetch('" + std::string("http://127.0.0.2:") +
+                                                           std::to_string(other.Port()) + "/steal');"));
   const std::string otherBase = "http://127.0.0.2:" + std::to_string(other.Port());
   site.Route("/page.html", Reply::Html("<html><body><p>page</p><script>"
                                        "fetch('" +
@@ -119,6 +122,10 @@ TEST_F(PageRendererTest, RefusedRequestsNeverLeaveTheBrowser) {
                                        otherBase +
                                        "/pixel.png';"
                                        "fetch('/private/secret.txt').catch(() => {});"
+                                       "window.open('" +
+                                       otherBase +
+                                       "/steal');"
+                                       "new Worker('worker.js');"
                                        "</script><iframe src='" +
                                        otherBase + "/steal'></iframe></body></html>"));
   PageRenderer renderer(Settings());
@@ -134,6 +141,7 @@ TEST_F(PageRendererTest, RefusedRequestsNeverLeaveTheBrowser) {
   EXPECT_EQ(results[0].outcome, RenderOutcome::Rendered) << results[0].reason;
   EXPECT_TRUE(Has(results[0].requested, otherBase + "/steal"));
   EXPECT_TRUE(Has(results[0].requested, site.Url("/private/secret.txt")));
+  EXPECT_TRUE(Has(results[0].requested, site.Url("/worker.js")));
   EXPECT_GE(results[0].refused, 3);
   EXPECT_EQ(other.RequestCount(), 0u);
   for (const auto& request : site.Requests()) EXPECT_NE(request.path, "/private/secret.txt");
