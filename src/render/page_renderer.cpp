@@ -51,6 +51,15 @@ bool IsWebAddress(const std::string& url) {
   return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
+// The icon a browser asks every server for on its own, when the page names
+// none: not something the page needs (an icon it names is among its links).
+bool IsBrowsersOwnRequest(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return false;
+  const std::size_t path = url.find('/', scheme + 3);
+  return path != std::string::npos && url.compare(path, std::string::npos, "/favicon.ico") == 0;
+}
+
 }  // namespace
 
 enum class PageRenderer::Purpose { Create, Attach, Setup, Navigate, Read, Close, Child };
@@ -282,7 +291,8 @@ void PageRenderer::OnEvent(const std::string& method, const std::string& session
     const bool live = page != nullptr && !page->finished;
     const bool admitted = live && IsWebAddress(url) && page->job.admits && page->job.admits(url) &&
                           page->seen.size() < kMostRequests;
-    if (live && page->seen.size() < kMostRequests && page->seen.insert(url).second) {
+    if (live && page->seen.size() < kMostRequests && !IsBrowsersOwnRequest(url) &&
+        page->seen.insert(url).second) {
       page->result.requested.push_back(url);
     }
     if (live) page->lastRequestMs = nowMs;
