@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps build run demo screenshots test test-sanitize test-tsan fuzz fuzz-run bench bench-peers clean
+.PHONY: deps build run demo screenshots package package-check test test-sanitize test-tsan fuzz fuzz-run bench bench-peers clean
 
 deps:
 	@scripts/install-deps
@@ -24,6 +24,14 @@ demo: build
 # Pictures of the main window and the dialogs, rendered offscreen.
 screenshots: build
 	QT_QPA_PLATFORM=offscreen ./build/tools/screenshots build/screenshots
+
+# A Debian package of build/ (its dependencies read from the programs' shared
+# libraries) in build/, and the check CI runs on it.
+package: build
+	@cmake --build build --target package
+
+package-check: package
+	scripts/package-check build
 
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS) --timeout 300

@@ -112,8 +112,7 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   static_cast<void>(ReadPreferences(&prefs, PreferencesPath().c_str(), io.err));
   if (settings.connections > 0) prefs.MaxConnections = static_cast<std::int16_t>(settings.connections);
   HostCache cache;
-  const std::string cachePath = HostCachePath();
-  cache.Load(cachePath.c_str());
+  LoadHostCache(cache);
   char absolute[PATH_MAX];
   const char* projectFile = ::realpath(path, absolute) != nullptr ? absolute : path;
   CrawlControl control;
@@ -123,8 +122,8 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   const bool started = StartCrawl(project, projectFile, prefs, &cache, host, control, rebuild, {}, &summary);
   ApplyProjectChanges(project, summary.changes);
   const bool changesSaved = SaveProjectChanges(path, summary.changes, io.err);
-  // The configuration directory is made on first write, and this may be it.
-  if (EnsureConfigDirectory()) cache.Save(cachePath.c_str());
+  // The cache only saves look-ups: losing it costs nothing but time.
+  static_cast<void>(SaveHostCache(cache));
   if (!started) {
     return summary.startProblem == CrawlSummary::StartProblem::FileSystem ? kExitSomeFailed : kExitUsage;
   }

@@ -38,6 +38,9 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
 
 bool CrawlLinkRegistry::RegisterRecord(int index, int level, bool notHtml, int entryIndex) {
   if (index < 0 || index >= database_.Count()) return false;
+  // A failed file the copy cannot serve is linked on the web, as every link
+  // the crawl cannot serve.
+  if (Unservable(index)) return false;
   UrlRecord& record = database_.Get(index);
   if (!record.queued) {
     QueueItem item{record.Url(), static_cast<std::uint8_t>(level), record.LocalName(),
@@ -48,6 +51,19 @@ bool CrawlLinkRegistry::RegisterRecord(int index, int level, bool notHtml, int e
   if (page_ >= 0) localLinks_.emplace_back(page_, index);
   lastRecord_ = index;
   return true;
+}
+
+bool CrawlLinkRegistry::Unservable(int record) const {
+  return failedWithoutCopy_.count(record) != 0 && record >= 0 && record < database_.Count() &&
+         database_.Get(record).notHtml != 0 && database_.Get(record).state == UrlState::Failed;
+}
+
+std::vector<int> CrawlLinkRegistry::PagesToMend() const {
+  std::set<int> pages;
+  for (const auto& [page, target] : localLinks_) {
+    if (renamed_.count(target) != 0 || Unservable(target)) pages.insert(page);
+  }
+  return {pages.begin(), pages.end()};
 }
 
 CrawlLinkRegistry::BrokenLinks CrawlLinkRegistry::CountBrokenLinks() const {

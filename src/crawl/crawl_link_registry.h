@@ -38,6 +38,14 @@ class CrawlLinkRegistry : public LinkRegistry {
   void ForgetPageLinks() { localLinks_.resize(pageStart_); }
   // The address of record failed and left no copy for its links to find.
   void NoteFailedWithoutCopy(int record) { failedWithoutCopy_.insert(record); }
+  // The record's file took another name after pages had linked to it.
+  void NoteRenamed(int record) { renamed_.insert(record); }
+  // A link to this record cannot be served by the copy: a file that is no
+  // page (no error page stands in for it) failed without a copy.
+  [[nodiscard]] bool Unservable(int record) const;
+  // Stored pages written with local links that no longer lead to their
+  // file: to a record renamed since, or to one that is unservable.
+  [[nodiscard]] std::vector<int> PagesToMend() const;
 
   // Local links of stored pages whose file is missing because its address
   // failed: they work again after the next successful update.
@@ -58,6 +66,7 @@ class CrawlLinkRegistry : public LinkRegistry {
   int lastRecord_ = -1;
   std::vector<std::pair<int, int>> localLinks_;  // (page, target) records, one per link
   std::set<int> failedWithoutCopy_;
+  std::set<int> renamed_;
 };
 
 }  // namespace qvl

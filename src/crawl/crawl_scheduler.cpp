@@ -14,6 +14,7 @@
 #include "crawl/cleanup.h"
 #include "crawl/crawl_database.h"
 #include "crawl/idle_wait.h"
+#include "crawl/link_mending.h"
 #include "crawl/page_pipeline.h"
 #include "crawl/page_rendering.h"
 #include "crawl/without_fragment.h"
@@ -243,6 +244,7 @@ void EndCrawl(CrawlSession& session, int& rows) {
   // not those of the last pass that still had transfers running.
   UpdateCounters(session);
   RefreshDisplay(session, rows);
+  (void)MendStoredLinks(session);  // how many pages changed is not shown
   if (session.emails.enabled && session.emails.count > 0) {
     const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
     errno = 0;

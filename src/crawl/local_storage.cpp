@@ -166,6 +166,26 @@ void MakeLocalName(char* out, const char* address, const UrlDatabase& database, 
   MakeUnique(out, address, database, mode);
 }
 
+bool NameForType(char* out, const char* address, const char* localName, const char* extension,
+                 const UrlDatabase& database, TStorageMode mode) {
+  const std::size_t length = std::strlen(localName);
+  if (extension[0] == '\0' || length < 4 || !EqualNoCase(localName + length - 4, ".htm")) return false;
+  // Only a name the address did not give itself: a query address, one
+  // without an extension, or a server's page name.
+  char own[kExtensionSize];
+  const bool hasQuery = std::strchr(address, '?') != nullptr;
+  if (!hasQuery && GetUrlExtension(address, own) && !InExtensionList(kServerPageExtensions, own))
+    return false;
+  char name[kLocalNameSize + kExtensionSize];
+  CopyBounded(name, localName, length - 4 + 1);
+  AppendBounded(name, ".");
+  AppendBounded(name, extension);
+  FitFileName(name, kLocalNameSize);
+  CopyBounded(out, name, kLocalNameSize);
+  MakeUnique(out, address, database, mode);
+  return true;
+}
+
 std::string CompanionFile(const StorageLayout& layout, CompanionKind kind) {
   const char* suffix = ".log";
   switch (kind) {

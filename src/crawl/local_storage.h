@@ -33,6 +33,14 @@ std::string LocalPath(const StorageLayout& layout, const char* address, const ch
 // A name not yet used in the address's local directory (kLocalNameSize bytes).
 void MakeLocalName(char* out, const char* address, const UrlDatabase& database, TStorageMode mode);
 
+// The name a first copy takes once its response said what it is (an image
+// behind "img.php?id=1", a PDF behind "dl?id=7"): the ".htm" name guessed
+// from the address, with the type's extension (without its dot), made
+// unique into out (kLocalNameSize bytes). False when the name stays: no
+// extension, or a name the address gave itself.
+[[nodiscard]] bool NameForType(char* out, const char* address, const char* localName, const char* extension,
+                               const UrlDatabase& database, TStorageMode mode);
+
 enum class CompanionKind { Database, IndexPage, EmailList, Log, Validators, PageLinks };
 std::string CompanionFile(const StorageLayout& layout, CompanionKind kind);
 std::string TemporaryFile(const StorageLayout& layout, int slot);

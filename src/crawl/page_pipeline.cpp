@@ -14,6 +14,7 @@
 #include "crawl/error_page.h"
 #include "crawl/file_copy.h"
 #include "crawl/link_replay.h"
+#include "crawl/local_storage.h"
 #include "crawl/page_rendering.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
@@ -23,6 +24,7 @@
 #include "pages/file_class.h"
 #include "pages/html_scanner.h"
 #include "pages/stylesheet_links.h"
+#include "platform/atomic_file.h"
 #include "platform/file_dates.h"
 #include "url/url.h"
 
@@ -249,6 +251,48 @@ bool RedateStoredCopy(ConnectionSlot& slot) {
   return SetFileDate(slot.finalPath.c_str(), slot.fileDate) || (errno != ENOENT && errno != ENOTDIR);
 }
 
+// A held body of what turned out to be no page goes to its file.
+bool StoreHeldBody(const ConnectionSlot& slot) {
+  auto file = AtomicFile::Create(slot.finalPath.c_str());
+  return file != nullptr && file->Write(slot.request.heldBody) && file->Commit();
+}
+
+// A first copy is named after what its response says it is: an image
+// behind "img.php?id=1" or a PDF behind "dl?id=7" would open as a page under
+// the ".htm" name guessed from the address. A copy stored once keeps its
+// name, whatever a later answer says. The pages already written with the
+// old name are mended at the end of the crawl.
+void NameAfterType(CrawlSession& session, ConnectionSlot& slot) {
+  if (slot.startState == UrlState::Stored || slot.hadGoodCopy) return;
+  const int index = slot.record;
+  const UrlRecord& record = session.database.Get(index);
+  char name[kLocalNameSize];
+  if (!NameForType(name, record.Url().c_str(), record.LocalName().c_str(), slot.request.typeExtension,
+                   session.database, session.layout.mode)) {
+    return;
+  }
+  const std::string path = LocalPath(session.layout, record.Url().c_str(), name);
+  if (slot.bodyAtFinal && !MoveFileOver(slot.finalPath.c_str(), path.c_str())) return;
+  session.database.SetLocalName(index, name);
+  session.registry.NoteRenamed(index);
+  slot.finalPath = path;
+  slot.item.localName = slot.itemCopy.localName = name;
+  slot.stored = LookAtStoredFile(path.c_str());
+  // Taken for a page by its address, it is a file to store as it came.
+  if (slot.toTemporary && !slot.stylesheet && !slot.request.stylesheet) {
+    session.database.Get(index).notHtml = 1;
+    slot.item.notHtml = 1;
+    slot.toTemporary = false;
+    if (!slot.request.bodyHeld) return;
+    if (!StoreHeldBody(slot)) {
+      StoringFailed(session, slot, slot.item.url.c_str(), errno);
+      return;
+    }
+    slot.request.bodyHeld = false;
+    slot.bodyAtFinal = true;
+  }
+}
+
 void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResult result) {
   // The copy as found when the address started: the new date is yet to
   // touch it. Gone since then, the date cannot be set either.
@@ -263,6 +307,8 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   const int index = slot.record;
   session.database.Get(index).state = UrlState::Stored;
   KeepValidators(session, slot, result);
+  if (result != TransferResult::NotModified) NameAfterType(session, slot);
+  if (session.database.Get(index).state != UrlState::Stored) return;
   if (slot.request.stylesheet && !slot.stylesheet) {
     // Declared a stylesheet: scanned as one, whatever its name says.
     session.database.Get(index).notHtml = 1;

@@ -229,6 +229,22 @@ bool UrlDatabase::Append(UrlRecord record) {
   return true;
 }
 
+void UrlDatabase::SetLocalName(int index, const char* localName) {
+  UrlRecord& record = records_[static_cast<std::size_t>(index)];
+  Erase(byName_, DiskKey(record.localName_), index);
+  for (const std::string* address : {&record.url_, &record.finalUrl_}) {
+    Erase(byNameHost_, NameHostKey(record.localName_, *address), index);
+    Erase(byNameDirectory_, NameDirectoryKey(record.localName_, *address), index);
+  }
+  // The old name is free again: naming must look at every counter anew.
+  counterHints_.clear();
+  record.localName_ = std::string(localName).substr(0, kMaxLocalNameLength);
+  const std::string name = DiskKey(record.localName_);
+  Insert(byName_, name, index);
+  IndexNameAt(name, record.url_, index);
+  IndexNameAt(name, record.finalUrl_, index);
+}
+
 void UrlDatabase::SetFinalUrl(int index, const char* finalUrl) {
   // The old final address may have held the record's name on its host and
   // in its directory: naming there must look at every counter again.

@@ -86,6 +86,9 @@ class UrlDatabase {
   // Appends a pending record (queued mark set); -1 when the database is full.
   [[nodiscard]] int Add(const char* address, const char* localName);
   void SetFinalUrl(int index, const char* finalUrl);
+  // Gives the record another local name (a first copy named after what its
+  // response turned out to be); the caller has made it unique.
+  void SetLocalName(int index, const char* localName);
 
   // Name lookups of local file naming, names compared as files on disk
   // (ignoring case, "%20" as a blank); the record's address or else its final

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/host_cache.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <ctime>
 
@@ -76,6 +79,32 @@ bool HostCache::Save(const char* path) const {
   return file->Close();
 }
 
-std::string HostCachePath() { return ConfigDirectory() + "/" + HostCache::kFileName; }
+std::string HostCachePath() { return CacheDirectory() + "/" + HostCache::kFileName; }
+
+std::string OldHostCachePath() { return ConfigDirectory() + "/" + HostCache::kFileName; }
+
+void LoadHostCache(HostCache& cache) {
+  const std::string path = HostCachePath();
+  const std::string old = OldHostCachePath();
+  struct stat st;
+  if (::stat(old.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // Once: a newer file wins and the old one goes; otherwise the old one
+    // moves. Across file systems it is read where it is, and the next save
+    // writes it in its new place.
+    const bool haveNew = ::stat(path.c_str(), &st) == 0;
+    if (haveNew || !MakeDirectoryPath(CacheDirectory()) || ::rename(old.c_str(), path.c_str()) != 0) {
+      if (!haveNew) static_cast<void>(cache.Load(old.c_str()));
+      // A cache left behind only costs look-ups; nothing to report.
+      static_cast<void>(::unlink(old.c_str()));
+      if (!haveNew) return;
+    }
+  }
+  // A missing or foreign file is an empty cache.
+  static_cast<void>(cache.Load(path.c_str()));
+}
+
+bool SaveHostCache(const HostCache& cache) {
+  return MakeDirectoryPath(CacheDirectory()) && cache.Save(HostCachePath().c_str());
+}
 
 }  // namespace qvl

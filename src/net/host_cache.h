@@ -17,7 +17,7 @@ class HostCache {
   static constexpr int kCapacity = 500;
   // Names read from the file keep at most this many characters.
   static constexpr int kLoadedNameMax = 94;
-  // File name in the configuration directory, and the file's magic text.
+  // File name in the cache directory, and the file's magic text.
   static constexpr const char* kFileName = "hostcache.b";
   static constexpr const char* kMagic = "Quorvalen host cache 1";
 
@@ -51,7 +51,15 @@ class HostCache {
   std::vector<Entry> entries_;
 };
 
-// The cache file's path in the configuration directory.
+// The cache file's path in the cache directory ($XDG_CACHE_HOME/quorvalen).
 std::string HostCachePath();
+// Where earlier versions kept it: the configuration directory.
+std::string OldHostCachePath();
+
+// Loads the cache file (missing or foreign: empty), first moving the one an
+// earlier version left in the configuration directory.
+void LoadHostCache(HostCache& cache);
+// Writes it, making the cache directory first; true on success.
+[[nodiscard]] bool SaveHostCache(const HostCache& cache);
 
 }  // namespace qvl

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/type_extension.h"
 #include "platform/date_stamp.h"
 
 namespace qvl {
@@ -36,6 +37,9 @@ struct TransferRequest {
   int notHtml = 1;
   // True when the response's Content-Type is text/css.
   bool stylesheet = false;
+  // The extension the response's type gives a file that is no page
+  // (TypeExtensionOf); empty for a page or an unknown type.
+  char typeExtension[kTypeExtensionSize] = "";
   const char* outputPath = nullptr;
   const char* user = nullptr;
   const char* password = nullptr;

@@ -206,6 +206,15 @@ void KeepValidator(char (&kept)[kValidatorSize], const char* name, const char* h
   std::memcpy(kept, value, size + 1);
 }
 
+void KeepTypeExtension(RequestContext& c, const char* header, int length) {
+  char type[128];
+  char disposition[512];
+  const bool typed = FindHeaderValue(type, sizeof type, "Content-Type", header, length);
+  const bool offered =
+      FindHeaderValue(disposition, sizeof disposition, "Content-Disposition", header, length);
+  TypeExtensionOf(c.transfer->typeExtension, typed ? type : nullptr, offered ? disposition : nullptr);
+}
+
 ResponseAction Accept(RequestContext& c, const char* header, int length) {
   char value[kShortValueSize];
   // A length that cannot be read says nothing here; the body's framing
@@ -218,6 +227,7 @@ ResponseAction Accept(RequestContext& c, const char* header, int length) {
     c.transfer->notHtml = EqualNoCase(value, "text/html") ? 0 : 1;
     c.transfer->stylesheet = IsMediaType(value, "text/css");
   }
+  KeepTypeExtension(c, header, length);
   KeepValidator(c.transfer->etag, "ETag", header, length);
   KeepValidator(c.transfer->lastModified, "Last-Modified", header, length);
   return ResponseAction::Accept;
@@ -382,6 +392,7 @@ ResponseAction HandleResponse(RequestContext& c, const char* header, int length)
   c.transfer->etag[0] = '\0';
   c.transfer->lastModified[0] = '\0';
   c.transfer->stylesheet = false;
+  c.transfer->typeExtension[0] = '\0';
   const int status = c.status;
   if ((status >= 200 && status <= 299) || status == 304) return Accept(c, header, length);
   if (status == 401 && (IsGiven(c.transfer->user) || IsGiven(c.transfer->password))) {

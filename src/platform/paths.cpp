@@ -95,21 +95,21 @@ std::string DefaultBaseDirectory() {
 }
 
 std::string HelpFilePath() {
-  const std::string relative = std::string("share/quorvalen/") + kHelpFileName;
-  std::string installed;
-  std::string exeDir = ExecutableDirectory();
-  if (!exeDir.empty()) {
-    installed = DirectoryOf(exeDir) + "/" + relative;
-    if (IsRegularFile(installed)) return installed;
-  }
-  // Running from a build directory: the copy in the source tree, found from
-  // this file's own path (src/platform/paths.cpp).
-  std::string source = DirectoryOf(DirectoryOf(DirectoryOf(__FILE__)));
-  if (!source.empty() && source[0] == '/') {
-    std::string inTree = source + "/" + relative;
+  const std::string exeDir = ExecutableDirectory();
+  if (exeDir.empty()) return std::string("/usr/share/quorvalen/") + kHelpFileName;
+  // Installed: the data directory as the build configured it, relative to
+  // bin/, so a package may be unpacked anywhere.
+  const std::string installed = exeDir + "/" + QVL_DATA_FROM_BIN + "/" + kHelpFileName;
+  if (IsRegularFile(installed)) return installed;
+  // A build tree holds share/quorvalen at its top (a link to the source's
+  // copy), one or two levels above its programs.
+  std::string above = exeDir;
+  for (int level = 0; level < 2 && above != "/"; ++level) {
+    above = DirectoryOf(above);
+    std::string inTree = above + "/share/quorvalen/" + kHelpFileName;
     if (IsRegularFile(inTree)) return inTree;
   }
-  return installed.empty() ? "/usr/share/quorvalen/" + std::string(kHelpFileName) : installed;
+  return installed;
 }
 
 int DriveOf(const char*) { return 0; }

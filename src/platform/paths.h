@@ -36,9 +36,10 @@ std::string DefaultBaseDirectory();
 // The fixed name of the help file (7 characters).
 inline constexpr const char kHelpFileName[] = "qvl.htm";
 
-// The help file in the installed data directory (<prefix>/share/quorvalen
-// beside the executable's bin directory), else the copy in the source tree
-// (share/quorvalen). Returns the installed path when neither exists.
+// The help file in the installed data directory, found relative to the
+// running program (<prefix>/share/quorvalen beside its bin directory), else
+// in a build tree's share/quorvalen. Returns the installed path when neither
+// exists.
 std::string HelpFilePath();
 
 // Paths have no drive letters here: always 0 (the "current drive").

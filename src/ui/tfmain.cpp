@@ -31,7 +31,7 @@ TFMain::~TFMain() {
     std::fprintf(stderr, "quorvalen: the preferences could not be written to %s\n", prefsPath.c_str());
   }
   // The cache only saves look-ups: losing it costs nothing but time.
-  static_cast<void>(cache_.Save(HostCachePath().c_str()));
+  static_cast<void>(SaveHostCache(cache_));
 }
 
 void TFMain::FormCreate() {
@@ -60,8 +60,7 @@ void TFMain::FormCreate() {
   EnableDialogCommands();
   UpdateCaption();
   FillDescription();
-  // A missing cache is an empty one.
-  static_cast<void>(cache_.Load(HostCachePath().c_str()));
+  LoadHostCache(cache_);
 }
 
 void TFMain::changeEvent(QEvent* event) {
@@ -87,7 +86,11 @@ void TFMain::FirstActivation() {
 
 void TFMain::FormActivate() {
   if (prefs_.ShowAbout && services_.dialogs.about) services_.dialogs.about(this);
-  ReopenLastProject();
+  if (startupProject_.empty()) {
+    ReopenLastProject();
+  } else {
+    OpenStartupProject();
+  }
   startupDone_ = true;
 }
 
@@ -97,6 +100,24 @@ void TFMain::ReopenLastProject() {
   if (!document_->SetFileName(prefs_.LastProject)) return;
   // A failed load says why and leaves the window untitled, so that Save
   // cannot write over the file.
+  static_cast<void>(document_->LoadCurrent());
+  UpdateCaption();
+  RefillList();
+}
+
+void TFMain::OpenStartupProject() {
+  // Relative to where the program was started, and remembered as the last
+  // project, so the name must not depend on the working directory.
+  const QByteArray path =
+      QFile::encodeName(QFileInfo(QFile::decodeName(startupProject_.c_str())).absoluteFilePath());
+  if (!document_->SetFileName(path.constData())) {
+    services_.prompter.Message(this, kAppTitle,
+                               QString("%1: the name is too long.").arg(QFile::decodeName(path)),
+                               MessageIcon::Exclamation);
+    return;
+  }
+  // A file that is no project (or none at all) is named in a message and
+  // leaves the window untitled, so that Save cannot write over it.
   static_cast<void>(document_->LoadCurrent());
   UpdateCaption();
   RefillList();

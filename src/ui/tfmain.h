@@ -6,6 +6,7 @@
 // cache for the run.
 #include <QMainWindow>
 #include <memory>
+#include <string>
 
 #include "crawl/crawl_session.h"
 #include "net/host_cache.h"
@@ -49,6 +50,9 @@ class TFMain : public QMainWindow {
   HelpViewer& Help() { return *help_; }
   // The first activation's work (about box, last project) is done.
   bool StartupDone() const { return startupDone_; }
+  // The project the first activation opens instead of the last one (a file
+  // named on the command line or opened from the file manager).
+  void OpenAtStart(std::string path) { startupProject_ = std::move(path); }
 
   // The list view and description panel from the project.
   void RefillList();
@@ -118,6 +122,7 @@ class TFMain : public QMainWindow {
   void FirstActivation();
   void FormActivate();
   void ReopenLastProject();
+  void OpenStartupProject();
   void CreateActions();
   void CreateMenus();
   void CreateToolbar();
@@ -141,6 +146,7 @@ class TFMain : public QMainWindow {
   static constexpr int kActivationGrace = 500;  // milliseconds
   bool firstActivation_ = true;
   bool startupDone_ = false;
+  std::string startupProject_;
 };
 
 }  // namespace qvl::ui

@@ -82,7 +82,7 @@ TEST_F(QvlMirror, MirrorsASiteThenUpdatesIt) {
   EXPECT_TRUE(Exists(HostDir() + "/i/logo.gif"));
   EXPECT_NE(Contents(HostDir() + "/a.htm").find("href=\"b.htm#x\""), std::string::npos)
       << Contents(HostDir() + "/a.htm");
-  EXPECT_TRUE(Exists(testing_support::ConfigDirectoryUnder(Home()) + "/hostcache.b"))
+  EXPECT_TRUE(Exists(Home() + "/cache/quorvalen/hostcache.b"))
       << "the host cache is kept for the next run, also when it is the first write there";
 
   // The second run reuses the project and finds every copy still fresh.

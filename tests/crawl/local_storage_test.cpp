@@ -173,6 +173,38 @@ TEST(LocalStorage, LongNamesAreCutBeforeTheirExtension) {
   }
 }
 
+// A name guessed from the address takes the extension the response gave;
+// a name the address gave itself stays.
+TEST(LocalStorage, ANameGuessedFromTheAddressFollowsTheType) {
+  struct Case {
+    const char* address;
+    const char* extension;
+    const char* name;  // "" when the name stays
+  } cases[] = {
+      {"http://h/img.php?id=1", "png", "img.png"},
+      {"http://h/dl?id=7", "pdf", "dl.pdf"},
+      {"http://h/logo", "svg", "logo.svg"},
+      {"http://h/show.aspx", "jpg", "show.jpg"},
+      {"http://h/", "png", "h.png"},
+      // Taken already by another address of the host.
+      {"http://h/taken?x=1", "png", "taken0.png"},
+      {"http://h/page.htm", "png", ""},
+      {"http://h/img.php?id=1", "", ""},
+  };
+  UrlDatabase db;
+  ASSERT_GE(db.Add("http://h/taken.png", "taken.png"), 0);
+  for (const auto& c : cases) {
+    char made[kLocalNameSize];
+    MakeLocalName(made, c.address, db, TStorageMode::smShort);
+    char name[kLocalNameSize] = "";
+    const bool renamed = NameForType(name, c.address, made, c.extension, db, TStorageMode::smShort);
+    EXPECT_EQ(renamed, c.name[0] != '\0') << c.address;
+    if (renamed) {
+      EXPECT_STREQ(name, c.name) << c.address;
+    }
+  }
+}
+
 TEST(LocalStorage, NamesAreNeverRecomputed) {
   UrlDatabase db;
   EXPECT_GE(db.Add("http://h/page.htm", "page.htm"), 0);

@@ -265,6 +265,7 @@ TEST(UrlDatabaseFind, IndexesGiveTheResultsOfInOrderScans) {
       EXPECT_GE(db.Add(a.c_str(), pick(names)), 0);
     }
     if (random() % 4 == 0) db.SetFinalUrl(static_cast<int>(random() % db.Count()), address().c_str());
+    if (random() % 5 == 0) db.SetLocalName(static_cast<int>(random() % db.Count()), pick(names));
     if (random() % 50 == 0) db.Remove(static_cast<int>(random() % db.Count()));
   }
   db.RemoveWhere([](const UrlRecord& r) { return r.LocalName() == "q.gif" && r.Url().size() % 3 == 0; });

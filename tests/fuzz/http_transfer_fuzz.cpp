@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_scratch.h"
 #include "net/host_lookup.h"
 #include "net/http_transfer.h"
 #include "net/net_settings.h"
@@ -95,12 +96,7 @@ class ScriptedSocket final : public qvl::SocketIo {
 };
 
 const char* OutputPath() {
-  static std::string path = [] {
-    char name[] = "/tmp/qvl-transfer-fuzz-XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd >= 0) ::close(fd);
-    return std::string(name);
-  }();
+  static const std::string path = qvl::fuzzing::ProcessScratchDir() + "/body.out";
   return path.c_str();
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_scratch.h"
 #include "platform/paths.h"
 #include "project/preferences.h"
 
@@ -17,16 +18,8 @@ namespace {
 // One private directory per run, which also holds the key that seals the
 // password on save.
 struct Scratch {
-  Scratch() {
-    char pattern[] = "/tmp/qvl-prefs-fuzz-XXXXXX";
-    if (mkdtemp(pattern)) dir = pattern;
-    setenv("QUORVALEN_HOME", dir.c_str(), 1);
-  }
-  ~Scratch() {
-    for (const char* name : {"/in.cfg", "/out.cfg", "/secret.key"}) std::remove((dir + name).c_str());
-    rmdir(dir.c_str());
-  }
-  std::string dir;
+  Scratch() { setenv("QUORVALEN_HOME", dir.c_str(), 1); }
+  std::string dir = qvl::fuzzing::ProcessScratchDir();
 };
 
 bool Same(const qvl::TPreferences& a, const qvl::TPreferences& b) {

@@ -10,34 +10,19 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_scratch.h"
 #include "platform/secret.h"
 #include "project/project_file.h"
 
 namespace {
 
-std::string& WorkDirectoryName() {
-  static std::string name;
-  return name;
-}
-
-void RemoveWorkDirectory() {
-  const std::string& directory = WorkDirectoryName();
-  for (const char* name : {"input.QVL", "again.QVL", qvl::kSecretKeyFileName})
-    unlink((directory + "/" + name).c_str());
-  rmdir(directory.c_str());
-}
-
 const std::string& WorkDirectory() {
+  // Every input writes two files: TMPDIR=/dev/shm makes a long run faster.
   static const std::string directory = [] {
-    const char* shm = "/dev/shm";
-    const char* base = access(shm, W_OK) == 0 ? shm : "/tmp";
-    std::string pattern = std::string(base) + "/qvl-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
+    const std::string& scratch = qvl::fuzzing::ProcessScratchDir();
     // The password key goes here too, never into the user's configuration.
-    setenv("QUORVALEN_HOME", pattern.c_str(), 1);
-    WorkDirectoryName() = pattern;
-    std::atexit(RemoveWorkDirectory);
-    return pattern;
+    setenv("QUORVALEN_HOME", scratch.c_str(), 1);
+    return scratch;
   }();
   return directory;
 }

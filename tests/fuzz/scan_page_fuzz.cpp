@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/bounded.h"
+#include "fuzz/fuzz_scratch.h"
 #include "pages/email_collector.h"
 #include "pages/html_scanner.h"
 #include "pages/link_registry.h"
@@ -29,14 +30,6 @@ class NameFromPath final : public qvl::LinkRegistry {
   }
   int calls = 0;
 };
-
-const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/qvl-scan-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern) != nullptr ? pattern : "/tmp");
-  }();
-  return dir;
-}
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -57,8 +50,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string Scan(const std::string& page, int storageMode, bool follow) {
-  static const std::string input = ScratchDir() + "/in.tmp";
-  static const std::string output = ScratchDir() + "/out.htm";
+  static const std::string input = qvl::fuzzing::ProcessScratchDir() + "/in.tmp";
+  static const std::string output = qvl::fuzzing::ProcessScratchDir() + "/out.htm";
   if (!WriteFile(input, page)) std::abort();
 
   auto project = qvl::NewProject();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "crawl/url_database.h"
+#include "fuzz/fuzz_scratch.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ void RequireCutsRefused(const std::string& path, std::size_t cut) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  char pattern[] = "/tmp/qvl-dbfuzz-XXXXXX";
+  std::string name = qvl::fuzzing::ProcessScratchDir() + "/db-XXXXXX";
+  char* pattern = name.data();
   const int fd = ::mkstemp(pattern);
   if (fd < 0) return 0;
   const bool written = ::write(fd, data, size) == static_cast<ssize_t>(size);

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the include-layer check over small scratch trees: each case adds one
 # file to a clean tree and says whether the check must pass or name it.
-#   cmake -DCHECKER=<check_layers.cmake> -DWORK_DIR=<scratch> -P check_layers_test.cmake
+#   cmake -DCHECKER=<check_layers.cmake> -P check_layers_test.cmake
+# The trees go under $TMPDIR (else /tmp) and are removed afterwards.
 
 # case name | file under src/ | its content | expected: "ok" or a text the failure shows
 set(cases
@@ -23,6 +24,14 @@ set(cases
   "commented out|net/a.cpp|// #include \"crawl/crawl_host.h\"|ok"
   "Qt in the desktop program|ui/a.cpp|#include <QObject>\n#include \"crawl/crawl_host.h\"|ok"
   "app uses ui|app/a.cpp|#include \"ui/window.h\"|ok")
+
+if(DEFINED ENV{TMPDIR} AND NOT "$ENV{TMPDIR}" STREQUAL "")
+  set(temp_base "$ENV{TMPDIR}")
+else()
+  set(temp_base "/tmp")
+endif()
+string(RANDOM LENGTH 12 suffix)
+set(WORK_DIR "${temp_base}/qvl-layer-cases-${suffix}")
 
 set(failures "")
 set(index 0)
@@ -59,6 +68,7 @@ foreach(entry IN LISTS cases)
   endif()
   file(REMOVE_RECURSE "${root}")
 endforeach()
+file(REMOVE_RECURSE "${WORK_DIR}")
 
 if(failures)
   message(FATAL_ERROR "${failures}")

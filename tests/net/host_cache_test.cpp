@@ -11,18 +11,18 @@
 #include <iterator>
 #include <string>
 
+#include "platform/paths.h"
+#include "support/scoped_env.h"
+
 namespace qvl {
 namespace {
 
 class HostCacheFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qvl-hostcache-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(scratch_.Path().empty());
     path_ = dir_ + "/" + HostCache::kFileName;
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void WriteFile(const std::string& bytes) {
     std::ofstream out(path_, std::ios::binary);
@@ -33,7 +33,8 @@ class HostCacheFileTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  std::string dir_;
+  testing_support::ScratchDir scratch_;
+  std::string dir_ = scratch_.Path();
   std::string path_;
 };
 
@@ -168,6 +169,49 @@ TEST_F(HostCacheFileTest, SavingIntoAMissingDirectoryFailsAndWritesNothing) {
   cache.Add("a", 1);
   EXPECT_FALSE(cache.Save((dir_ + "/absent/" + HostCache::kFileName).c_str()));
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/absent"));
+}
+
+// Earlier versions kept the cache beside the preferences; it moves once.
+TEST(HostCacheHome, TheOldFileMovesToTheCacheDirectoryOnceAndANewerOneWins) {
+  struct Case {
+    const char* name;
+    bool oldFile, newFile;
+    const char* loaded;  // the entry the load finds, "" for none
+  };
+  const Case cases[] = {
+      {"old only: moved", true, false, "old.example"},
+      {"both: the new one wins", true, true, "new.example"},
+      {"new only", false, true, "new.example"},
+      {"neither: empty", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    testing_support::ScratchDir scratch;
+    testing_support::ScopedEnv config("QUORVALEN_HOME", scratch / "config");
+    testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", scratch / "cache");
+    ASSERT_EQ(OldHostCachePath(), scratch / "config/hostcache.b");
+    ASSERT_EQ(HostCachePath(), scratch / "cache/quorvalen/hostcache.b");
+    ASSERT_TRUE(MakeDirectoryPath(scratch / "config"));
+    HostCache written;
+    if (c.oldFile) {
+      written.Add("old.example", 1);
+      ASSERT_TRUE(written.Save(OldHostCachePath().c_str()));
+    }
+    if (c.newFile) {
+      written.Clear();
+      written.Add("new.example", 2);
+      ASSERT_TRUE(SaveHostCache(written));
+    }
+    HostCache cache;
+    LoadHostCache(cache);
+    if (c.loaded[0] == '\0') {
+      EXPECT_EQ(cache.Count(), 0) << c.name;
+    } else {
+      ASSERT_EQ(cache.Count(), 1) << c.name;
+      EXPECT_EQ(cache.At(0).name, c.loaded) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(OldHostCachePath())) << c.name;
+    EXPECT_EQ(std::filesystem::exists(HostCachePath()), c.oldFile || c.newFile) << c.name;
+  }
 }
 
 }  // namespace

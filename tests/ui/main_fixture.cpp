@@ -43,6 +43,7 @@ MainDialogs MainFixture::Dialogs() {
 
 std::unique_ptr<TFMain> MainFixture::Start(MainDialogs dialogs) {
   auto window = std::make_unique<TFMain>(MainServices{prompter, std::move(dialogs), starter});
+  if (!startProject.empty()) window->OpenAtStart(startProject);
   window->show();
   window->activateWindow();
   if (!QTest::qWaitForWindowActive(window.get())) return nullptr;

@@ -55,6 +55,8 @@ class MainFixture {
   std::string WriteProject(const std::string& name, const std::vector<std::string>& urls);
 
   qvl::testing_support::ScratchDir home;
+  // A project named on the command line, for Start().
+  std::string startProject;
   ScriptedPrompter prompter;
   RecordingStarter starter;
   std::deque<EntryScript> entryScript;

@@ -2,6 +2,7 @@
 // The main window on the offscreen platform: start-up, the entry list, the
 // view toggles and the commands that reach the browser.
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -70,6 +71,43 @@ class TFMainTest : public QObject {
       QCOMPARE(Urls(window->ListView1), QStringList({"http://127.0.0.1/a/", "http://127.0.0.1/b/"}));
     } else {
       QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen (untitled)"));
+      QCOMPARE(window->ListView1->topLevelItemCount(), 0);
+    }
+  }
+
+  // quorvalen FILE, as a file manager starts it for a project file.
+  void aProjectNamedAtStartIsOpenedInsteadOfTheLastOne_data() {
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("existing, relative") << "other.QVL"
+                                        << "Vix Quorvalen - other.QVL";
+    QTest::newRow("missing") << "absent.QVL"
+                             << "Vix Quorvalen (untitled)";
+  }
+  void aProjectNamedAtStartIsOpenedInsteadOfTheLastOne() {
+    QFETCH(QString, named);
+    QFETCH(QString, title);
+    MainFixture fixture;
+    const std::string last = fixture.WriteProject("site.QVL", {"http://127.0.0.1/a/"});
+    const std::string other = fixture.WriteProject("other.QVL", {"http://127.0.0.1/other/"});
+    fixture.WritePreferences(
+        [&](TPreferences& p) { std::snprintf(p.LastProject, sizeof p.LastProject, "%s", last.c_str()); });
+    const QString oldDirectory = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QString::fromStdString(fixture.home.Path())));
+    fixture.startProject = named.toStdString();
+    auto window = fixture.Start();
+    QVERIFY(QDir::setCurrent(oldDirectory));
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle().remove("[*]"), title);
+    if (named == "other.QVL") {
+      QVERIFY(fixture.prompter.messages.isEmpty());
+      QCOMPARE(Urls(window->ListView1), QStringList({"http://127.0.0.1/other/"}));
+      // Remembered by its full name: the next start may be elsewhere.
+      QCOMPARE(QString(window->Preferences().LastProject), QString::fromStdString(other));
+    } else {
+      QCOMPARE(fixture.prompter.messages.size(), 1);
+      QVERIFY2(fixture.prompter.messages.first().contains("absent.QVL"),
+               qPrintable(fixture.prompter.messages.first()));
       QCOMPARE(window->ListView1->topLevelItemCount(), 0);
     }
   }
