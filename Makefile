@@ -21,9 +21,12 @@ run: build
 demo: build
 	@scripts/demo build
 
-# Pictures of the main window and the dialogs, rendered offscreen.
+# Pictures of the main window and the dialogs, rendered offscreen: at the
+# normal size, at scale factor 2 and with a 14 pt font.
 screenshots: build
 	QT_QPA_PLATFORM=offscreen ./build/tools/screenshots build/screenshots
+	QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 ./build/tools/screenshots build/screenshots/2x
+	QT_QPA_PLATFORM=offscreen ./build/tools/screenshots build/screenshots/14pt 14
 
 # A Debian package of build/ (its dependencies read from the programs' shared
 # libraries) in build/, and the check CI runs on it.

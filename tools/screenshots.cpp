@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -75,7 +76,7 @@ bool MainWindow(const QString& out) {
 bool DownloadDialog(const QString& out) {
   qvl::testing_support::TestHttpServer server;
   std::string links;
-  for (int i = 1; i <= 8; ++i) {
+  for (int i = 1; i <= 30; ++i) {
     const std::string name = "/docs/chapter-" + std::to_string(i) + "-of-the-long-manual.html";
     links += "<a href=\"" + name + "\">" + std::to_string(i) + "</a> ";
     server.Route(name, qvl::testing_support::Reply::Html("<html><title>" + name + "</title>" + std::string(30000, 'x'))
@@ -90,39 +91,51 @@ bool DownloadDialog(const QString& out) {
   std::snprintf(project->BaseDir, sizeof project->BaseDir, "%s", (fixture.home / "copy").c_str());
   const std::string path = fixture.home / "manual.QVL";
   if (!qvl::SaveProject(path.c_str(), *project)) return false;
-  fixture.WritePreferences(
-      [&](qvl::TPreferences& p) { std::snprintf(p.LastProject, sizeof p.LastProject, "%s", path.c_str()); });
+  fixture.WritePreferences([&](qvl::TPreferences& p) {
+    std::snprintf(p.LastProject, sizeof p.LastProject, "%s", path.c_str());
+    // One site, more connections than it is given: the rest wait.
+    p.MaxConnections = 12;
+    p.MaxPerHost = 3;
+  });
   auto window = fixture.Start();
   if (!window) return false;
   bool saved = false;
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
     auto* dialog = qobject_cast<qvl::ui::TFQvlpp*>(QApplication::activeModalWidget());
-    if (saved || dialog == nullptr || dialog->ListView1->topLevelItemCount() < 5 ||
-        dialog->Label3->text().isEmpty()) {
+    if (saved || dialog == nullptr || dialog->WaitingText().isEmpty() || dialog->Label3->text().isEmpty()) {
       return;
     }
     saved = true;
     const QString file = out + "/download-dialog.png";
     const bool ok = dialog->grab().save(file);
     std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+    // The rest of the site is not needed for the picture.
+    dialog->Stop();
   });
   watcher.start(100);
   window->UpdatePages1Click();
   return saved;
 }
 
+// The processing dialog part way through a removal.
 bool ProcessingDialog(const QString& out) {
-  std::function<int()> job;
-  qvl::ui::TTFPro dialog("Vix Quorvalen", "Removing files no page links to...", job);
-  bool ok = false;
-  job = [&] {
-    ok = dialog.grab().save(out + "/processing-dialog.png");
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(out + "/processing-dialog.png"));
-    return 0;
-  };
-  dialog.exec();
-  return ok;
+  qvl::ui::TTFPro dialog("Processing", "Removing unused files...");
+  dialog.ShowProgress(41216, 120000);
+  return Save(dialog, out + "/processing-dialog.png");
+}
+
+// A crawl refused before its window opens: the base directory is read-only.
+bool RefusalMessage(const QString& out) {
+  qvl::testing_support::MainFixture fixture;
+  fixture.WritePreferences();
+  auto window = fixture.Start();
+  if (!window) return false;
+  window->resize(640, 360);
+  QMessageBox box(QMessageBox::Warning, qvl::ui::kAppTitle,
+                  "The base directory /home/reader/Copies cannot be written: Permission denied.", QMessageBox::Ok,
+                  window.get());
+  return Save(box, out + "/refusal-message.png");
 }
 
 bool AboutBox(const QString& out) {
@@ -267,10 +280,18 @@ bool Icon(const QString& out) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("screenshots");
+  // A second argument sets the font's size in points, as a user with large
+  // fonts has it.
+  if (argc > 2) {
+    QFont font = QApplication::font();
+    font.setPointSize(std::atoi(argv[2]));
+    QApplication::setFont(font);
+  }
   if (!QDir().mkpath(out)) return std::fprintf(stderr, "screenshots: cannot make %s\n", argv[1]), 1;
   bool ok = MainWindow(out);
   ok = DownloadDialog(out) && ok;
   ok = ProcessingDialog(out) && ok;
+  ok = RefusalMessage(out) && ok;
   ok = AboutBox(out) && ok;
   ok = EntryDialog(out) && ok;
   ok = LocalOptions(out) && ok;

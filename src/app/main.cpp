@@ -8,6 +8,7 @@
 #include "ui/app_title.h"
 #include "ui/main_dialogs.h"
 #include "ui/prompter.h"
+#include "ui/session_end.h"
 #include "ui/start_arguments.h"
 #include "ui/tfmain.h"
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName("quorvalen");
   qvl::ui::BoxPrompter prompter;
   qvl::ui::TFMain window({prompter, qvl::ui::StandardDialogs()});
+  // Owned by the window: SIGTERM, SIGHUP and the session's end close it.
+  new qvl::ui::SessionEndWatch(window);
   if (!start.project.empty()) window.OpenAtStart(start.project);
   window.show();
   return QApplication::exec();

@@ -94,9 +94,11 @@ bool ReadCrawlSettings(const Arguments& args, CrawlSettings* settings, std::FILE
   return WriteProjectFile(path, *current, err);
 }
 
-// Runs the crawl of a project already read from path.
+// Runs the crawl of a project already read from path, under the project's
+// lock (held, or taken here), which is kept until what the crawl learnt of
+// the project is saved.
 int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& settings, bool rebuild,
-                    const CommandIo& io) {
+                    const CommandIo& io, ProjectLock* held = nullptr) {
   if (project.Entries.Count() == 0) {
     std::fprintf(io.err, "qvl: %s: the project has no entries to crawl\n", path);
     return kExitUsage;
@@ -115,11 +117,22 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   LoadHostCache(cache);
   char absolute[PATH_MAX];
   const char* projectFile = ::realpath(path, absolute) != nullptr ? absolute : path;
+  ProjectLock own;
+  if (held == nullptr) {
+    // The lock lives in the base directory; a crawl makes it anyway, and one
+    // that cannot be made is reported by the crawl's start.
+    (void)CreateDirectories(project.BaseDir[0] != '\0' ? project.BaseDir : DefaultBaseDirectory());
+    if (!LockProjectForWriting(project, projectFile, &own, io.err)) return kExitUsage;
+    held = &own;
+  }
+  CrawlServices services;
+  services.projectLocked = held->file != nullptr;
   CrawlControl control;
   CliCrawlHost host(settings.mode, &control, settings.removal, io.out, io.err);
   InterruptGuard interrupts;
   CrawlSummary summary;
-  const bool started = StartCrawl(project, projectFile, prefs, &cache, host, control, rebuild, {}, &summary);
+  const bool started =
+      StartCrawl(project, projectFile, prefs, &cache, host, control, rebuild, services, &summary);
   ApplyProjectChanges(project, summary.changes);
   const bool changesSaved = SaveProjectChanges(path, summary.changes, io.err);
   // The cache only saves look-ups: losing it costs nothing but time.
@@ -258,19 +271,14 @@ int CommandMirror(int argc, char** argv, const CommandIo& io) {
   // Every option is checked before anything is made on disk.
   auto project = MirrorProject(args, address, dir, path, io);
   if (!project) return kExitUsage;
-  // A second crawl of the mirror changes nothing, its project file included.
-  char absolute[PATH_MAX];
-  if (::realpath(path.c_str(), absolute) != nullptr) {
-    std::string busy;
-    if (CrawlUnderWay(MakeStorageLayout(project->BaseDir, absolute, project->StorageMode, ""), &busy)) {
-      std::fprintf(io.err, "qvl: %s\n", busy.c_str());
-      return kExitUsage;
-    }
-  }
   // What the disk refuses is no fault of the command line.
-  if (!MakeDirectory(dir, io.err) || !WriteProjectFile(path.c_str(), *project, io.err))
-    return kExitSomeFailed;
-  return RunProjectCrawl(*project, path.c_str(), settings, false, io);
+  if (!MakeDirectory(dir, io.err)) return kExitSomeFailed;
+  // A second crawl of the mirror changes nothing, its project file included:
+  // the file is written only under the lock the crawl then keeps.
+  ProjectLock lock;
+  if (!LockProjectForWriting(*project, path.c_str(), &lock, io.err)) return kExitUsage;
+  if (!WriteProjectFile(path.c_str(), *project, io.err)) return kExitSomeFailed;
+  return RunProjectCrawl(*project, path.c_str(), settings, false, io, &lock);
 }
 
 int CommandPages(int argc, char** argv, const CommandIo& io) {

@@ -93,7 +93,9 @@ int CommandAdd(int argc, char** argv, const CommandIo& io) {
   const char* path = args.Positional()[0].c_str();
   const char* address = args.Positional()[1].c_str();
   if (!CheckWebAddress(address, io.err)) return kExitUsage;
-  auto project = ReadProjectFile(path, io.err);
+  // Read and written under the project's lock: never while a crawl holds it.
+  ProjectLock lock;
+  auto project = ReadProjectForWriting(path, &lock, io.err);
   if (!project) return kExitUsage;
   int selected = 0;
   if (args.Has("after") && !ParseEntryNumber(args.Value("after").c_str(), *project, &selected, io.err)) {
@@ -135,7 +137,9 @@ int CommandEdit(int argc, char** argv, const CommandIo& io) {
       done != kGoOn)
     return done;
   const char* path = args.Positional()[0].c_str();
-  auto project = ReadProjectFile(path, io.err);
+  // Read and written under the project's lock: never while a crawl holds it.
+  ProjectLock lock;
+  auto project = ReadProjectForWriting(path, &lock, io.err);
   if (!project) return kExitUsage;
   int index = 0;
   if (!ParseEntryNumber(args.Positional()[1].c_str(), *project, &index, io.err)) return kExitUsage;
@@ -158,7 +162,9 @@ int CommandDelete(int argc, char** argv, const CommandIo& io) {
   if (const int done = ParseCommand(argc, argv, {{"help", false}}, 2, usage, io, &args); done != kGoOn)
     return done;
   const char* path = args.Positional()[0].c_str();
-  auto project = ReadProjectFile(path, io.err);
+  // Read and written under the project's lock: never while a crawl holds it.
+  ProjectLock lock;
+  auto project = ReadProjectForWriting(path, &lock, io.err);
   if (!project) return kExitUsage;
   int index = 0;
   if (!ParseEntryNumber(args.Positional()[1].c_str(), *project, &index, io.err)) return kExitUsage;
@@ -180,7 +186,9 @@ int CommandSet(int argc, char** argv, const CommandIo& io) {
     return done;
   }
   const char* path = args.Positional()[0].c_str();
-  auto project = ReadProjectFile(path, io.err);
+  // Read and written under the project's lock: never while a crawl holds it.
+  ProjectLock lock;
+  auto project = ReadProjectForWriting(path, &lock, io.err);
   if (!project) return kExitUsage;
   if (!ApplyLocalOptions(args, *project, io.err)) return kExitUsage;
   if (!WriteProjectFile(path, *project, io.err)) return kExitUsage;

@@ -11,7 +11,10 @@
 #include <string>
 
 #include "cli/arguments.h"
+#include "crawl/crawl_database.h"
+#include "crawl/local_storage.h"
 #include "platform/file_dates.h"
+#include "platform/paths.h"
 #include "project/project_file.h"
 
 namespace qvl::cli {
@@ -77,6 +80,37 @@ bool ParseEntryNumber(const char* text, const TProject& project, int* index, std
   }
   *index = static_cast<int>(number - 1);
   return true;
+}
+
+bool LockProjectForWriting(const TProject& project, const char* path, ProjectLock* lock, std::FILE* err,
+                           const char* refusal) {
+  const std::string base = project.BaseDir[0] != '\0' ? project.BaseDir : DefaultBaseDirectory();
+  struct stat info {};
+  if (::stat(base.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return true;
+  ProjectLockAttempt attempt =
+      LockProjectFiles(MakeStorageLayout(base.c_str(), path, project.StorageMode, ""));
+  switch (attempt.result) {
+    case LockResult::Acquired:
+      *lock = std::move(attempt.lock);
+      return true;
+    case LockResult::HeldElsewhere:
+      std::fprintf(err, "qvl: %s%s\n", attempt.message.c_str(), refusal);
+      return false;
+    case LockResult::Failed:
+      // A directory where no lock can be made holds no crawl either.
+      return true;
+  }
+  return true;
+}
+
+std::unique_ptr<TProject> ReadProjectForWriting(const char* path, ProjectLock* lock, std::FILE* err) {
+  auto project = ReadProjectFile(path, err);
+  if (!project ||
+      !LockProjectForWriting(*project, path, lock, err, "; the project file is left as it is until it ends"))
+    return nullptr;
+  // Read again under the lock: a crawl may have saved what it learnt
+  // between the first read and the lock.
+  return lock->file ? ReadProjectFile(path, err) : std::move(project);
 }
 
 }  // namespace qvl::cli

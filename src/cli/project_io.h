@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "crawl/crawl_session.h"
 #include "project/preferences.h"
 #include "project/project.h"
 
@@ -27,6 +28,17 @@ inline constexpr int kExitCancelled = 130;
 // Saves by replacing the file whole; false after a message on err, the old
 // file left as it was.
 [[nodiscard]] bool WriteProjectFile(const char* path, const TProject& project, std::FILE* err);
+
+// The project in path, read under its lock (kept in lock) for a command
+// that writes its file; null after a message, also when a crawl of the
+// project holds the lock. A base directory that does not exist holds no
+// crawl: nothing to lock there.
+[[nodiscard]] std::unique_ptr<TProject> ReadProjectForWriting(const char* path, ProjectLock* lock,
+                                                              std::FILE* err);
+// The lock alone, for a project about to be written to path or crawled;
+// when it is held elsewhere the message ends with refusal.
+[[nodiscard]] bool LockProjectForWriting(const TProject& project, const char* path, ProjectLock* lock,
+                                         std::FILE* err, const char* refusal = "");
 
 // dir as an absolute path (it need not exist yet), so that a project's base
 // directory means the same place whatever directory a later run starts in.

@@ -11,10 +11,14 @@
 #include "crawl/local_storage.h"
 #include "crawl/url_database.h"
 #include "pages/local_segments.h"
+#include "platform/confined_path.h"
 
 namespace qvl {
 
 namespace {
+
+// Records looked at between two progress reports.
+constexpr int kProgressEvery = 256;
 
 // The file counts as removed when nothing is there or deleting it worked.
 // lstat, so that a link is removed itself and its target is never touched.
@@ -43,20 +47,28 @@ bool IsInsideDirectory(const char* path, const char* base) {
   return true;
 }
 
-int RemoveUnusedFiles(UrlDatabase& database, const StorageLayout& layout) {
+int RemoveUnusedFiles(UrlDatabase& database, const StorageLayout& layout,
+                      const std::function<void(int done, int total)>& progress) {
   const int before = database.Count();
+  int looked = 0;
   // One pass in database order; the names and directories come from the
   // stored records, so each path is checked again before anything is deleted.
-  database.RemoveWhere([&layout](const UrlRecord& record) {
+  database.RemoveWhere([&layout, &progress, &looked, before](const UrlRecord& record) {
+    if (progress && ++looked % kProgressEvery == 0) progress(looked, before);
     if (!record.unvisited) return false;
     const std::string path = LocalPath(layout, record.Url().c_str(), record.LocalName().c_str());
     if (!IsInsideDirectory(path.c_str(), layout.baseDir.c_str())) return false;
+    // A directory of the copy replaced by a link to one outside: the file
+    // there bears the copy's name, yet is not the copy's.
+    const std::string directory = path.substr(0, path.rfind('/'));
+    if (!RealPathInside(directory, layout.baseDir)) return false;
     const bool removed = RemoveFile(path);
     // The directory of the path after its "%20" became blanks: the one the
     // crawl created.
-    RemoveEmptyDirectories(path.substr(0, path.rfind('/')), layout.baseDir);
+    RemoveEmptyDirectories(directory, layout.baseDir);
     return removed;
   });
+  if (progress) progress(before, before);
   return before - database.Count();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Removing the stored files that the last crawl no longer reached.
+#include <functional>
 
 namespace qvl {
 
@@ -10,8 +11,10 @@ struct StorageLayout;
 // For each record with its unvisited mark, in database order: deletes its
 // local file, removes the emptied directories up to the base directory, and
 // takes the record out when the file is gone. A file that cannot be deleted
-// keeps its record. Returns the number of records removed.
-[[nodiscard]] int RemoveUnusedFiles(UrlDatabase& database, const StorageLayout& layout);
+// keeps its record. Returns the number of records removed. progress, when
+// given, hears now and then how many records were looked at of how many.
+[[nodiscard]] int RemoveUnusedFiles(UrlDatabase& database, const StorageLayout& layout,
+                                    const std::function<void(int done, int total)>& progress = {});
 
 // True when path lies strictly inside base (a plain prefix of whole
 // components, with no empty, "." or ".." component after it).

@@ -18,6 +18,7 @@
 #include "common/ascii.h"
 #include "net/net_settings.h"
 #include "platform/atomic_file.h"
+#include "platform/confined_path.h"
 #include "platform/temp_dir.h"
 
 namespace qvl {
@@ -129,6 +130,8 @@ void RemoveLeftoversBesideTheCopies(const CrawlSession& session) {
     }
   }
   for (const std::string& directory : directories) {
+    // Never a directory outside the copy that a planted link leads to.
+    if (!RealPathInside(directory, session.layout.baseDir)) continue;
     RemoveAbandoned(directory, [](const char* name) { return IsAtomicTemporaryName(name); });
   }
 }
@@ -144,35 +147,45 @@ void DescribeHolder(const std::string& database, long holder, char (&message)[kM
 
 }  // namespace
 
-LockResult LockProject(CrawlSession& session) {
-  const std::string database = DatabasePath(session);
-  FileLock::Attempt attempt = FileLock::TryAcquire(database + ".lock");
+ProjectLockAttempt LockProjectFiles(const StorageLayout& layout) {
+  const std::string database = CompanionFile(layout, CompanionKind::Database);
+  ProjectLockAttempt out;
+  FileLock::Attempt file = FileLock::TryAcquire(database + ".lock");
+  FileLock::Attempt directory;
+  if (file.result == LockResult::Acquired) {
+    directory = FileLock::TryAcquireDirectory(layout.baseDir);
+    // Held by a crawl whose lock file was removed: it cannot be named.
+    if (directory.result != LockResult::Acquired) file = std::move(directory);
+  }
   char message[kMessageSize];
-  switch (attempt.result) {
+  switch (file.result) {
     case LockResult::Acquired:
-      session.lock = std::move(attempt.lock);
-      return LockResult::Acquired;
+      out.lock.file = std::move(file.lock);
+      out.lock.directory = std::move(directory.lock);
+      break;
     case LockResult::HeldElsewhere:
-      DescribeHolder(database, attempt.holder, message);
+      DescribeHolder(database, file.holder, message);
+      out.message = message;
       break;
     case LockResult::Failed:
       std::snprintf(message, sizeof message, "%s.lock cannot be made: %s", database.c_str(),
-                    std::strerror(attempt.error));
+                    std::strerror(file.error));
+      out.message = message;
       break;
   }
-  session.host.ShowMessage(message);
-  return attempt.result;
+  out.result = file.result;
+  return out;
 }
 
-bool CrawlUnderWay(const StorageLayout& layout, std::string* message) {
-  const std::string database = CompanionFile(layout, CompanionKind::Database);
-  // Held only for the look: the crawl takes the lock itself.
-  const FileLock::Attempt attempt = FileLock::TryAcquire(database + ".lock");
-  if (attempt.result != LockResult::HeldElsewhere) return false;
-  char text[kMessageSize];
-  DescribeHolder(database, attempt.holder, text);
-  *message = text;
-  return true;
+LockResult LockProject(CrawlSession& session, bool heldByCaller) {
+  if (heldByCaller) return LockResult::Acquired;
+  ProjectLockAttempt attempt = LockProjectFiles(session.layout);
+  if (attempt.result == LockResult::Acquired) {
+    session.lock = std::move(attempt.lock);
+  } else {
+    session.host.ShowMessage(attempt.message.c_str());
+  }
+  return attempt.result;
 }
 
 void RemoveLeftovers(const StorageLayout& layout) {

@@ -17,14 +17,21 @@ constexpr std::uint32_t kCheckpointIntervalMs = 30000;
 constexpr int kCheckpointAddresses = 500;
 constexpr int kCheckpointShare = 4;
 
-// Takes the project's lock before anything is read or written; the reason
-// is shown when another process holds it or it cannot be made.
-[[nodiscard]] LockResult LockProject(CrawlSession& session);
+// The project's lock: a lock file beside its database, which names the
+// holder, and the base directory itself, which stays locked when that file
+// is removed by hand. What a crawl writes, and every write of the project
+// file by a command, happens under it.
+struct ProjectLockAttempt {
+  LockResult result = LockResult::Failed;
+  ProjectLock lock;     // held when Acquired
+  std::string message;  // otherwise why not, naming the database
+};
+[[nodiscard]] ProjectLockAttempt LockProjectFiles(const StorageLayout& layout);
 
-// Whether another process is crawling the project at this moment (message
-// then says so): for a command that writes a project's file before its
-// crawl takes the lock.
-[[nodiscard]] bool CrawlUnderWay(const StorageLayout& layout, std::string* message);
+// Takes the project's lock before anything is read or written (unless the
+// caller holds it); the reason is shown when another process holds it or it
+// cannot be made.
+[[nodiscard]] LockResult LockProject(CrawlSession& session, bool heldByCaller);
 
 // Removes the temporary files that an interrupted save left beside the
 // project's files, and the temporary directories of killed crawls.

@@ -9,7 +9,9 @@
 // crawl on a thread of its own may queue the display calls (rows, counters,
 // AddressFinished) to its own thread, copying their texts, which are only
 // valid during the call; AskYesNo, ShowMessage, ReportProblem and
-// RunProcessing block the crawl until the host has answered. The crawl never
+// RunProcessing block the crawl until the host has answered (the desktop
+// program runs RunProcessing's job on the crawl thread itself, with its
+// window live). The crawl never
 // waits for the host's events: the front end steers it through its
 // CrawlControl (cancel, connections), the only thing safe to call from any
 // thread, and the crawl reads that at its next pass.
@@ -76,6 +78,8 @@ class CrawlHost {
   // result. The job may be run on another thread while this call waits.
   [[nodiscard]] virtual int RunProcessing(const char* caption, const char* label,
                                           const std::function<int()>& job) = 0;
+  // From inside RunProcessing's job, on the crawl thread: how far it is.
+  virtual void ShowProcessingProgress(int done, int total) { (void)done, (void)total; }
 
   // An address was finished, with the reason when it failed. For hosts that
   // keep a record of every address, such as a log of a scheduled run.

@@ -22,6 +22,7 @@
 #include "pages/local_reference.h"
 #include "pages/local_segments.h"
 #include "platform/clock.h"
+#include "platform/confined_path.h"
 #include "platform/paths.h"
 #include "platform/temp_dir.h"
 #include "url/url.h"
@@ -30,7 +31,6 @@ namespace qvl {
 
 namespace {
 
-constexpr const char kAppTitle[] = "Vix Quorvalen";
 constexpr const char kRemovalLabel[] = "Removing unused files...";
 
 // Takes in what the front end asked for since the last pass; true when the
@@ -122,6 +122,10 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
     session.settings.cancel.Set();
     return;
   }
+  const int record = session.database.Find(item.url.c_str());
+  // Not recorded (the database was full): nothing could name its file.
+  if (record < 0) return;
+  ++session.counters.started;
   std::string finalPath = LocalPath(session.layout, item.url.c_str(), item.localName.c_str());
   // A directory that cannot be made fails the transfer's local file, which
   // records the address as failed with the reason.
@@ -129,12 +133,14 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
   const std::string_view directory(finalPath.data(), slash == std::string::npos ? 0 : slash);
   if (directory != session.madeDirectory) {
     session.madeDirectory.clear();
-    if (CreateDirectories(std::string(directory))) session.madeDirectory = directory;
+    const ConfinedDirectory made = MakeConfinedDirectories(session.layout.baseDir, std::string(directory));
+    if (made.result == Confinement::Inside) session.madeDirectory = directory;
+    if (made.result == Confinement::LinkOut) {
+      NotePlantedLink(session, made.link, "left as it is, since it leads out of the base directory");
+      RefuseItem(session, item, record, "a symbolic link on its way leads out of the base directory");
+      return;
+    }
   }
-  const int record = session.database.Find(item.url.c_str());
-  // Not recorded (the database was full): nothing could name its file.
-  if (record < 0) return;
-  ++session.counters.started;
   AssignItem(session, slot, std::move(item), record, std::move(finalPath),
              TemporaryFile(session.layout, slot));
   session.busy[slot] = true;
@@ -208,8 +214,12 @@ void OfferRemoval(CrawlSession& session) {
   std::snprintf(question, sizeof question,
                 "%d stored files are no longer linked from the project's pages.\nRemove them?", unused);
   if (!session.host.AskYesNo(question)) return;
-  session.host.RunProcessing(kAppTitle, kRemovalLabel,
-                             [&session] { return RemoveUnusedFiles(session.database, session.layout); });
+  // The summary and the database say what is left; the count is not shown.
+  static_cast<void>(session.host.RunProcessing("Processing", kRemovalLabel, [&session] {
+    return RemoveUnusedFiles(session.database, session.layout, [&session](int done, int total) {
+      session.host.ShowProcessingProgress(done, total);
+    });
+  }));
 }
 
 // Said in the summary of every front end: a copy cut short must not look
@@ -243,6 +253,8 @@ void EndCrawl(CrawlSession& session, int& rows) {
   // The counters the window shows beside the summary are the final ones,
   // not those of the last pass that still had transfers running.
   UpdateCounters(session);
+  // The crawl's own time: not the minutes a question waited for its answer.
+  const std::uint32_t crawlMs = session.counters.elapsed;
   RefreshDisplay(session, rows);
   (void)MendStoredLinks(session);  // how many pages changed is not shown
   if (session.emails.enabled && session.emails.count > 0) {
@@ -263,7 +275,7 @@ void EndCrawl(CrawlSession& session, int& rows) {
   SetNetTimeout(session.settings, 0, false);
   while (rows > 0) session.host.DeleteRow(--rows);
   session.host.EndCrawlDisplay();
-  UpdateCounters(session);
+  session.counters.elapsed = crawlMs;
   char summary[kMessageSize];
   FormatSummary(summary, session.counters.elapsed, session.counters.succeeded, session.counters.finished,
                 session.emails.enabled, session.emails.count);
@@ -432,7 +444,7 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
     session->freeMegabytes = [&cache](const char* directory) { return cache.FreeMegabytes(directory); };
   }
   // Nothing of the project is touched before the lock is held.
-  const LockResult lock = LockProject(*session);
+  const LockResult lock = LockProject(*session, services.projectLocked);
   if (lock != LockResult::Acquired) {
     summary.startProblem = lock == LockResult::HeldElsewhere ? CrawlSummary::StartProblem::Project
                                                              : CrawlSummary::StartProblem::FileSystem;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "crawl/crawl_control.h"
@@ -90,6 +91,12 @@ struct ConnectionSlot {
   StoredValidators validators;
 };
 
+// What the project's lock is made of (LockProjectFiles).
+struct ProjectLock {
+  std::unique_ptr<FileLock> file;
+  std::unique_ptr<FileLock> directory;
+};
+
 // A stored page in the browser: what its results are queued and stored as.
 struct RenderedPage {
   int record = -1;
@@ -122,6 +129,9 @@ struct CrawlServices {
   std::function<long(const char* baseDir)> freeMegabytes;
   // Time-outs, checkpoints and the elapsed time; null: the system's.
   const TickClock* clock = nullptr;
+  // The caller holds the project's lock (LockProjectFiles) and keeps it
+  // until it has saved what the crawl learnt of the project.
+  bool projectLocked = false;
 };
 
 struct CrawlSession {
@@ -170,6 +180,8 @@ struct CrawlSession {
   // The directory the last address started in was made (or found): the
   // next one in it needs no look.
   std::string madeDirectory;
+  // Symbolic links found in the copy, each said in the log once.
+  std::set<std::string> reportedLinks;
   int maxConnections = 1;
   CrawlCounters counters;
   // What the display was last given, and the texts made of it.
@@ -184,7 +196,7 @@ struct CrawlSession {
   bool lowDiskSpace = false;
   bool diskFull = false;
   // Only one crawl at a time works on a project's database and files.
-  std::unique_ptr<FileLock> lock;
+  ProjectLock lock;
   int saveFailures = 0;
   // The files that could not be saved, one line each, for the summary.
   std::string unwritten;

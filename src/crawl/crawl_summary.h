@@ -18,6 +18,10 @@ struct EntryChange {
   std::string url;          // with its "http://" prefix made plain
   std::string description;  // filled in from the starting page's title
   std::string altHost;      // the host a redirected starting page came from
+  // The two fields as the crawl found them: an edit made meanwhile wins
+  // over what the crawl learnt.
+  std::string wasDescription;
+  std::string wasAltHost;
 };
 
 struct ProjectChanges {

@@ -16,6 +16,7 @@
 #include "pages/link_filter.h"
 #include "pages/local_reference.h"
 #include "pages/local_segments.h"
+#include "platform/confined_path.h"
 #include "platform/disk_space.h"
 #include "url/percent_escapes.h"
 #include "url/url.h"
@@ -251,7 +252,9 @@ void RemoveEmptyDirectories(const std::string& directory, const std::string& bas
            (dir == base ||
             (dir.size() > base.size() && dir.compare(0, base.size(), base) == 0 && dir[base.size()] == '/'));
   };
-  while (inside(current) && ::rmdir(current.c_str()) == 0) {
+  // rmdir never takes a link itself, but a link on the way would lead it
+  // elsewhere: each directory is checked by its real path.
+  while (inside(current) && RealPathInside(current, base) && ::rmdir(current.c_str()) == 0) {
     const std::size_t slash = current.rfind('/');
     if (slash == std::string::npos || slash == 0) return;
     current.erase(slash);

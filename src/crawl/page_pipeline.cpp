@@ -25,6 +25,7 @@
 #include "pages/html_scanner.h"
 #include "pages/stylesheet_links.h"
 #include "platform/atomic_file.h"
+#include "platform/confined_path.h"
 #include "platform/file_dates.h"
 #include "url/url.h"
 
@@ -95,7 +96,8 @@ void KeepValidators(CrawlSession& session, const ConnectionSlot& slot, TransferR
 bool HoldsStoredCopy(const CrawlSession& session, const ConnectionSlot& slot, const UrlRecord& record) {
   const char* path = slot.finalPath.c_str();
   const std::int64_t size = slot.stored.fingerprint.size;
-  if (!slot.stored.exists || IsErrorPage(path, size, slot.item.url.c_str()) ||
+  // A link is never a copy: what it leads to may lie anywhere.
+  if (!slot.stored.regular || IsErrorPage(path, size, slot.item.url.c_str()) ||
       (record.Url() != slot.item.url && IsErrorPage(path, size, record.Url().c_str()))) {
     return false;
   }
@@ -147,6 +149,7 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
 
   slot.startState = record.state;
   slot.stored = LookAtStoredFile(slot.finalPath.c_str());
+  if (slot.stored.link) NotePlantedLink(session, slot.finalPath, "replaced by the stored file");
   slot.hadGoodCopy = HoldsStoredCopy(session, slot, record);
   slot.rescanKept = false;
   slot.bodyAtFinal = false;
@@ -593,6 +596,22 @@ void AssignItem(CrawlSession& session, int slot, QueueItem item, int record, std
   s.tempPath = std::move(tempPath);
   s.index = slot;
   s.state = SlotState::Start;
+}
+
+void NotePlantedLink(CrawlSession& session, const std::string& path, const char* what) {
+  if (!session.reportedLinks.insert(path).second) return;
+  session.log.Warning("the symbolic link " + path + " (to " + LinkTarget(path.c_str()) + ") is " + what +
+                      "; nothing is written through it");
+}
+
+void RefuseItem(CrawlSession& session, const QueueItem& item, int record, const char* reason) {
+  UrlRecord& stored = session.database.Get(record);
+  stored.state = UrlState::Failed;
+  // Still linked: not a file the removal of unused ones may take.
+  stored.unvisited = false;
+  session.log.Failed(item.url.c_str(), reason);
+  session.host.AddressFinished(item.url.c_str(), AddressOutcome::Failed, reason);
+  ++session.counters.finished;
 }
 
 SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {

@@ -16,6 +16,14 @@ namespace qvl {
 void AssignItem(CrawlSession& session, int slot, QueueItem item, int record, std::string finalPath,
                 std::string tempPath);
 
+// An address that cannot be stored at all (a symbolic link on its way leads
+// out of the base directory): failed with reason, and nothing is touched.
+void RefuseItem(CrawlSession& session, const QueueItem& item, int record, const char* reason);
+
+// Says once per path in the log that a symbolic link was found in the copy
+// and what became of it.
+void NotePlantedLink(CrawlSession& session, const std::string& path, const char* what);
+
 // Runs one step of the slot's state machine and returns its new state.
 SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot);
 

@@ -87,7 +87,7 @@ bool ProgressStatusText(char (&out)[ConnectionRow::kTextSize], const ProgressEve
       if (event.waitMs > 0) {
         std::snprintf(out, sizeof out, "Server busy: asking again in %d s", (event.waitMs + 999) / 1000);
       } else {
-        CopyBounded(out, "Waiting for a free connection to the host");
+        CopyBounded(out, kStatusHostWait);
       }
       return true;
     default:

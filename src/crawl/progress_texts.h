@@ -39,6 +39,8 @@ inline constexpr const char kStatusInitial[] = "Waiting";
 inline constexpr const char kStatusParsing[] = "Parsing";
 inline constexpr const char kStatusFinished[] = "Done";
 inline constexpr const char kStatusFresh[] = "Up to date";
+// A transfer held back by the per-host limit (a display may group these).
+inline constexpr const char kStatusHostWait[] = "Waiting for a free connection to the host";
 
 // The receiving rate as the display shows it: below 1000 bytes per second
 // the rate itself, from 1000 on whole kilobytes and one more digit.

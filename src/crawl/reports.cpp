@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/reports.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "net/format_elapsed.h"
 #include "pages/html_escape.h"
 #include "platform/atomic_file.h"
+#include "platform/confined_path.h"
 
 namespace qvl {
 
@@ -36,8 +40,13 @@ bool WriteEmailList(const char* path, const EmailCollector& collector) {
 }
 
 bool CrawlLog::Open(const char* path) {
-  file_.reset(std::fopen(path, "w"));
   error_ = 0;
+  file_.reset();
+  // A link planted at the log's name is replaced, never written through.
+  const int fd = OpenReplacingLink(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return false;
+  file_.reset(::fdopen(fd, "w"));
+  if (!file_) ::close(fd);
   return file_ != nullptr;
 }
 

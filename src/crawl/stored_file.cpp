@@ -15,9 +15,10 @@ std::int64_t Nanoseconds(const timespec& t) {
 StoredFile LookAtStoredFile(const char* path) {
   StoredFile file;
   struct stat info {};
-  if (path == nullptr || path[0] == '\0' || ::stat(path, &info) != 0) return file;
+  if (path == nullptr || path[0] == '\0' || ::lstat(path, &info) != 0) return file;
   file.exists = true;
   file.regular = S_ISREG(info.st_mode);
+  file.link = S_ISLNK(info.st_mode);
   // Asked once: the process never changes who it runs as.
   static const uid_t user = ::geteuid();
   file.ownerReadable = info.st_uid == user && (info.st_mode & S_IRUSR) != 0;

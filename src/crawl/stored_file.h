@@ -20,14 +20,16 @@ struct FileFingerprint {
 };
 
 struct StoredFile {
-  bool exists = false;   // anything at the path, a directory too
+  bool exists = false;   // anything at the path, a directory or a link too
   bool regular = false;  // a plain file
+  bool link = false;     // a symbolic link: never a copy, never followed
   // The owner may read it by its mode bits; otherwise only asking tells.
   bool ownerReadable = false;
   std::time_t modified = 0;
   FileFingerprint fingerprint;  // size -1 unless a regular file
 };
 
+// The path itself: a symbolic link there is not looked through.
 [[nodiscard]] StoredFile LookAtStoredFile(const char* path);
 
 // Nothing (size -1) when the file cannot be read.

@@ -7,16 +7,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/confined_path.h"
+
 namespace qvl {
 
 bool FileHandle::OpenForWriting(const char* path) {
   Close();
   error_ = 0;
   if (path == nullptr || path[0] == '\0') return false;
-  do {
-    // Stored files are the user's: the umask decides who else may read them.
-    fd_ = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd_ < 0 && errno == EINTR);
+  // Stored files are the user's: the umask decides who else may read them.
+  // A link planted at the name is replaced, never written through.
+  fd_ = OpenReplacingLink(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
   if (fd_ < 0) error_ = errno;
   return fd_ >= 0;
 }

@@ -51,10 +51,13 @@ void SyncDirectory(const std::string& path) {
 
 std::unique_ptr<AtomicFile> AtomicFile::Create(const char* path, AtomicFileOptions options) {
   if (!path || !*path) return nullptr;
-  std::string target = ResolveTarget(path);
+  std::string target = options.followLink ? ResolveTarget(path) : std::string(path);
   const mode_t mode = options.ownerOnly ? 0600 : 0666;
   struct stat existing;
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  // A link that is replaced lends nothing of its target, not even the mode.
+  const bool exists =
+      (options.followLink ? ::stat(target.c_str(), &existing) : ::lstat(target.c_str(), &existing)) == 0 &&
+      !S_ISLNK(existing.st_mode);
   // Refuse what truncating in place would have refused.
   if (exists && S_ISDIR(existing.st_mode)) {
     errno = EISDIR;

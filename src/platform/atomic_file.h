@@ -19,6 +19,11 @@ struct AtomicFileOptions {
   // Flush to the disk before the rename: for files whose loss costs the
   // user's work (projects, preferences, the URL database).
   bool durable = false;
+  // Write through a symbolic link at the path, so the link survives the
+  // save: for files the user names (projects, preferences). Otherwise the
+  // link itself is replaced and its target never touched: the files a crawl
+  // writes into the copy of a site, where a planted link could lead anywhere.
+  bool followLink = false;
 };
 
 class AtomicFile {
@@ -28,7 +33,7 @@ class AtomicFile {
 
  public:
   // Nothing when the target is a directory or not writable, or the
-  // temporary file cannot be created. A symbolic link is written through.
+  // temporary file cannot be created.
   static std::unique_ptr<AtomicFile> Create(const char* path, AtomicFileOptions options = {});
 
   // Only Create() can name the tag.

@@ -19,7 +19,8 @@ bool SetFileDate(const char* path, const DateStamp& when) {
   times[0].tv_sec = seconds;
   times[0].tv_nsec = 0;
   times[1] = times[0];
-  return utimensat(AT_FDCWD, path, times, 0) == 0;
+  // A link is dated itself, never its target.
+  return utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool FileExists(const char* path) {

@@ -8,7 +8,8 @@ namespace qvl {
 // Last-write time of a file; false (out unchanged) when it cannot be read.
 [[nodiscard]] bool GetFileDate(const char* path, DateStamp* out);
 // Sets the last-write (and access) time of an existing file; never creates
-// one. False on failure.
+// one. A symbolic link is dated itself, never what it leads to. False on
+// failure.
 [[nodiscard]] bool SetFileDate(const char* path, const DateStamp& when);
 
 // True when something exists at path (its attributes can be read).

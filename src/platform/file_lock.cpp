@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,26 +30,59 @@ void WriteHolder(int fd) {
 
 }  // namespace
 
-FileLock::Attempt FileLock::TryAcquire(const std::string& path) {
-  Attempt attempt;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    attempt.error = errno;
-    return attempt;
-  }
+namespace {
+
+// The lock on an open descriptor, which the attempt then owns; fd is closed
+// unless acquired.
+FileLock::Attempt LockDescriptor(int fd, bool named, std::unique_ptr<FileLock> (*make)(int)) {
+  FileLock::Attempt attempt;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     attempt.error = errno;
     if (errno == EWOULDBLOCK) {
       attempt.result = LockResult::HeldElsewhere;
-      attempt.holder = ReadHolder(fd);
+      if (named) attempt.holder = ReadHolder(fd);
     }
     ::close(fd);
     return attempt;
   }
-  WriteHolder(fd);
+  if (named) WriteHolder(fd);
   attempt.result = LockResult::Acquired;
-  attempt.lock = std::make_unique<FileLock>(PrivateTag{}, fd);
+  attempt.lock = make(fd);
   return attempt;
+}
+
+bool SameFile(int fd, const std::string& path) {
+  struct stat opened {
+  }, named{};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+FileLock::Attempt FileLock::TryAcquire(const std::string& path) {
+  const auto make = [](int fd) { return std::make_unique<FileLock>(PrivateTag{}, fd); };
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      Attempt failed;
+      failed.error = errno;
+      return failed;
+    }
+    Attempt locked = LockDescriptor(fd, true, make);
+    if (locked.result != LockResult::Acquired || attempt == 3 || SameFile(locked.lock->fd_, path))
+      return locked;
+  }
+}
+
+FileLock::Attempt FileLock::TryAcquireDirectory(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    Attempt failed;
+    failed.error = errno;
+    return failed;
+  }
+  return LockDescriptor(fd, false, [](int held) { return std::make_unique<FileLock>(PrivateTag{}, held); });
 }
 
 FileLock::~FileLock() {

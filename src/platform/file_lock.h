@@ -25,7 +25,13 @@ class FileLock {
 
   // Never waits: a lock held by another process is reported at once. The
   // holder writes its process id into the file.
+  // A lock file removed or replaced by hand between its opening and its
+  // locking is opened again, so two processes never hold two files of one
+  // name.
   [[nodiscard]] static Attempt TryAcquire(const std::string& path);
+  // The directory itself, which cannot be removed by hand while it holds
+  // what it guards; the holder is never named.
+  [[nodiscard]] static Attempt TryAcquireDirectory(const std::string& path);
 
   FileLock(PrivateTag, int fd) : fd_(fd) {}
   FileLock(const FileLock&) = delete;

@@ -122,6 +122,8 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   bool passwordKept = password.empty() == (prefs.HttpPass[0] == '\0');
 
   RecordFileOptions options;
+  // The user's own file: a link they made to it stays a link.
+  options.followLink = true;
   options.ownerOnly = true;
   std::unique_ptr<TRecordFile> file = TRecordFile::Open(path, true, options);
   if (!file) return false;

@@ -23,6 +23,8 @@ bool ProjectHoldsPassword(const TProject& project) {
 
 int SaveProject(const char* path, const TProject& project) {
   RecordFileOptions options;
+  // The user's own file: a link they made to it stays a link.
+  options.followLink = true;
   options.ownerOnly = ProjectHoldsPassword(project);
   std::unique_ptr<TRecordFile> file = TRecordFile::Open(path, true, options);
   if (!file) return 0;

@@ -38,6 +38,7 @@ std::unique_ptr<TRecordFile> TRecordFile::Open(const char* path, bool forWriting
   AtomicFileOptions atomic;
   atomic.ownerOnly = options.ownerOnly;
   atomic.durable = true;
+  atomic.followLink = options.followLink;
   std::unique_ptr<AtomicFile> out = AtomicFile::Create(path, atomic);
   if (!out) return nullptr;
   return std::make_unique<TRecordFile>(PrivateTag{}, -1, std::move(out));

@@ -22,6 +22,8 @@ struct RecordFileOptions {
   // Create the file readable by its owner only (files holding passwords).
   // An existing target keeps its own mode either way.
   bool ownerOnly = false;
+  // Write through a symbolic link at the path (AtomicFileOptions).
+  bool followLink = false;
 };
 
 class TRecordFile {

@@ -7,16 +7,19 @@ namespace qvl::ui {
 
 namespace {
 
-bool ChangesRows(DisplayOp::Kind kind) {
-  return kind != DisplayOp::Kind::UpdateRow && kind != DisplayOp::Kind::Counters;
+bool Collapsible(DisplayOp::Kind kind) {
+  return kind == DisplayOp::Kind::UpdateRow || kind == DisplayOp::Kind::Counters ||
+         kind == DisplayOp::Kind::ProcessingProgress;
 }
+
+bool ChangesRows(DisplayOp::Kind kind) { return !Collapsible(kind); }
 
 }  // namespace
 
 bool CrawlInbox::Collapse(const DisplayOp& op) {
-  if (op.kind != DisplayOp::Kind::UpdateRow && op.kind != DisplayOp::Kind::Counters) return false;
+  if (!Collapsible(op.kind)) return false;
   for (auto it = ops_.rbegin(); it != ops_.rend() && !ChangesRows(it->kind); ++it) {
-    if (it->kind == op.kind && (op.kind == DisplayOp::Kind::Counters || it->index == op.index)) {
+    if (it->kind == op.kind && (op.kind != DisplayOp::Kind::UpdateRow || it->index == op.index)) {
       *it = op;
       return true;
     }

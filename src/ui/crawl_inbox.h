@@ -7,7 +7,6 @@
 // order. Repeated counters and row texts collapse into their latest value,
 // so a fast crawl cannot flood a busy window.
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,14 +16,27 @@
 namespace qvl::ui {
 
 struct DisplayOp {
-  enum class Kind { Begin, End, AddRow, UpdateRow, DeleteRow, Counters, Ask, Message, Processing, Finished };
+  enum class Kind {
+    Begin,
+    End,
+    AddRow,
+    UpdateRow,
+    DeleteRow,
+    Counters,
+    Ask,
+    Message,
+    Problem,
+    ProcessingBegin,
+    ProcessingProgress,
+    ProcessingEnd,
+    Finished
+  };
   Kind kind = Kind::End;
-  int index = 0;                              // row; for Begin the connections; Counters: the bar's maximum
-  int position = 0;                           // Counters: the bar's position
-  std::string first;                          // caption, location, time text, question or message
-  std::string second;                         // status, count text, processing label
-  const std::function<int()>* job = nullptr;  // Processing
-  int call = 0;                               // the waiting call this op answers to; 0 for none
+  int index = 0;       // row; Begin: the connections; Counters, ProcessingProgress: the maximum
+  int position = 0;    // Counters, ProcessingProgress: how far
+  std::string first;   // caption, location, time text, question or message
+  std::string second;  // status, count text, processing label
+  int call = 0;        // the waiting call this op answers to; 0 for none
 };
 
 class CrawlInbox {

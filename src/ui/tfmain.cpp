@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tfmain.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include "ui/app_title.h"
 #include "ui/description_text.h"
 #include "ui/help_viewer.h"
+#include "ui/tfqvlpp.h"
 #include "ui/window_document_prompts.h"
 
 namespace qvl::ui {
@@ -105,6 +107,29 @@ void TFMain::ReopenLastProject() {
   RefillList();
 }
 
+void TFMain::EndSession() {
+  if (endingSession_) return;
+  endingSession_ = true;
+  if (crawl_ != nullptr) {
+    // A question the crawl asked is answered No; the crawl then ends and
+    // Crawl() closes the window.
+    crawl_->Stop();
+    CloseQuestions(crawl_);
+    return;
+  }
+  CloseQuestions(this);
+  CloseForSessionEnd();
+}
+
+void TFMain::CloseForSessionEnd() {
+  if (document_->Modified()) {
+    std::fprintf(stderr, "quorvalen: the session ended; the changes to %s were not saved\n",
+                 document_->FileName()[0] != '\0' ? document_->FileName() : "the untitled project");
+  }
+  close();
+  QCoreApplication::quit();
+}
+
 void TFMain::OpenStartupProject() {
   // Relative to where the program was started, and remembered as the last
   // project, so the name must not depend on the working directory.
@@ -124,10 +149,20 @@ void TFMain::OpenStartupProject() {
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
-  if (document_->CanClose()) {
+  if (endingSession_ || document_->CanClose()) {
     event->accept();
   } else {
     event->ignore();
+  }
+}
+
+void TFMain::CloseQuestions(QWidget* keep) {
+  // Nobody is there to answer: every modal box above keep is closed as its
+  // close box would (No, Cancel).
+  for (int i = 0; i < 8; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == keep || modal == this) return;
+    modal->close();
   }
 }
 

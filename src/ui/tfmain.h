@@ -27,6 +27,7 @@ class QTreeWidgetItem;
 namespace qvl::ui {
 
 class HelpViewer;
+class TFQvlpp;
 class WindowDocumentPrompts;
 
 // What the window uses from outside; tests replace each part.
@@ -67,6 +68,12 @@ class TFMain : public QMainWindow {
   void MarkModified();
   // The message routine: the program's title as caption, an OK button.
   void ShowMessage(const QString& text, MessageIcon icon);
+
+  // The session or the system ends the program: a running crawl ends as
+  // Cancel does (its ending runs in full), then the window closes without
+  // a question, as Exit does.
+  void EndSession();
+  bool CrawlRunning() const { return crawl_ != nullptr; }
 
   // The commands, as the menus, buttons and keys run them.
   void New1Click();
@@ -109,6 +116,10 @@ class TFMain : public QMainWindow {
           *HelponHelp1 = nullptr, *Programhomepage1 = nullptr, *Companyhomepage1 = nullptr, *About1 = nullptr,
           *ViewEntrywithbrowser1 = nullptr;
 
+ Q_SIGNALS:
+  // A crawl came to its end while the session was ending.
+  void CrawlEnded();
+
  protected:
   void changeEvent(QEvent* event) override;      // the first activation
   void showEvent(QShowEvent* event) override;    // its fallback
@@ -135,6 +146,8 @@ class TFMain : public QMainWindow {
   int TakeSelectedEntry();
   void Crawl(bool rebuild);
   void LaunchOrComplain(const char* target, bool openAsDocument);
+  void CloseForSessionEnd();
+  void CloseQuestions(QWidget* keep);
 
   MainServices services_;
   TPreferences prefs_{};
@@ -144,6 +157,8 @@ class TFMain : public QMainWindow {
   HelpViewer* help_ = nullptr;
   int toolbarHeight_ = 0, statusHeight_ = 0, descriptionHeight_ = 0;
   static constexpr int kActivationGrace = 500;  // milliseconds
+  TFQvlpp* crawl_ = nullptr;                    // while Update or Rebuild runs
+  bool endingSession_ = false;
   bool firstActivation_ = true;
   bool startupDone_ = false;
   std::string startupProject_;

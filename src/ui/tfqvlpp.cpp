@@ -7,17 +7,22 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "crawl/crawl_scheduler.h"
+#include "crawl/progress_texts.h"
+#include "project/preferences.h"
 #include "ui/app_title.h"
 #include "ui/ttfpro.h"
 
@@ -68,10 +73,21 @@ class TFQvlpp::Host final : public CrawlHost {
   void ShowMessage(const char* text) override {
     static_cast<void>(inbox_.Call(Op(DisplayOp::Kind::Message, 0, text), 0));
   }
+  void ReportProblem(const char* text) override {
+    static_cast<void>(inbox_.Call(Op(DisplayOp::Kind::Problem, 0, text), 0));
+  }
+  // The job runs here, on the crawl thread, while the window shows how far
+  // it is and stays live.
   int RunProcessing(const char* caption, const char* label, const std::function<int()>& job) override {
-    DisplayOp op = Op(DisplayOp::Kind::Processing, 0, caption, label);
-    op.job = &job;
-    return inbox_.Call(std::move(op), 0);
+    inbox_.Post(Op(DisplayOp::Kind::ProcessingBegin, 0, caption, label));
+    const int result = job ? job() : 0;
+    inbox_.Post(Op(DisplayOp::Kind::ProcessingEnd));
+    return result;
+  }
+  void ShowProcessingProgress(int done, int total) override {
+    DisplayOp op = Op(DisplayOp::Kind::ProcessingProgress, total);
+    op.position = done;
+    inbox_.Post(std::move(op));
   }
 
  private:
@@ -90,11 +106,18 @@ TFQvlpp::TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* paren
   ListView1->setUniformRowHeights(true);
   ListView1->setSelectionMode(QAbstractItemView::NoSelection);
   ListView1->setFocusPolicy(Qt::NoFocus);
-  ListView1->setColumnWidth(0, 170);
-  // Both ends of an address say more than its middle.
-  ListView1->setTextElideMode(Qt::ElideMiddle);
-  ListView1->header()->setStretchLastSection(true);
+  // The address takes the room the status leaves; where it is cut, its end
+  // (the page's path) stays in view.
+  ListView1->setTextElideMode(Qt::ElideLeft);
+  ListView1->header()->setStretchLastSection(false);
+  ListView1->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  ListView1->header()->setSectionResizeMode(1, QHeaderView::Interactive);
+  ListView1->setColumnWidth(1, fontMetrics().horizontalAdvance("Received 000000 bytes (000.0 KB/s)") + 16);
   ListView1->setMinimumHeight(141);
+  LBWaiting = new QLabel(this);
+  LBWaiting->setObjectName("LBWaiting");
+  LBWaiting->setWordWrap(true);
+  LBWaiting->hide();
   Label1 = new QLabel(this);
   Label3 = new QLabel(this);
   PBar = new QProgressBar(this);
@@ -118,6 +141,8 @@ TFQvlpp::TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* paren
     connect(arrow, &QToolButton::clicked, this, [this, up] { UDCnxClick(up); });
     arrows->addWidget(arrow);
   }
+  LBPerHost = new QLabel(QString("(at most %1 to one host)").arg(MaxPerHostNumber(request.prefs)), this);
+  LBPerHost->setObjectName("LBPerHost");
   BCancel = new QPushButton("&Cancel", this);
   BCancel->setDefault(true);
   connect(BCancel, &QPushButton::clicked, this, &TFQvlpp::BCancelClick);
@@ -126,18 +151,21 @@ TFQvlpp::TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* paren
   bottom->addWidget(Label2);
   bottom->addWidget(EdCnx);
   bottom->addWidget(UDCnx);
+  bottom->addWidget(LBPerHost);
   bottom->addStretch();
   bottom->addWidget(BCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(ListView1, 1);
+  layout->addWidget(LBWaiting);
   layout->addWidget(Label1);
   layout->addWidget(Label3);
   layout->addWidget(PBar);
   layout->addLayout(bottom);
   // The design's 325 pixels were meant for a smaller font: wide enough at
   // least for a transfer's status beside its address.
-  const int statusWidth = fontMetrics().horizontalAdvance("Received 000000 bytes (000.0 KB/s)") + 40;
-  resize(std::max(325, 170 + statusWidth), 234);
+  const int statusWidth = ListView1->columnWidth(1);
+  resize(std::max(325, fontMetrics().horizontalAdvance(QString(40, 'x')) + statusWidth),
+         std::max(234, sizeHint().height()));
   ShowConnections();
 
   if (inbox_.WakeFd() >= 0) {
@@ -182,10 +210,16 @@ void TFQvlpp::TakeUpdates() {
   if (notifier_ != nullptr) notifier_->setEnabled(false);
   if (poll_ != nullptr) poll_->stop();
   inbox_.ClearWake();
+  bool rowsChanged = false;
   for (const DisplayOp& op : inbox_.Take()) {
     Apply(op);
     if (!running_) return;
+    rowsChanged = rowsChanged || op.kind == DisplayOp::Kind::AddRow ||
+                  op.kind == DisplayOp::Kind::UpdateRow || op.kind == DisplayOp::Kind::DeleteRow ||
+                  op.kind == DisplayOp::Kind::End;
   }
+  // Once per batch: a hundred rows are looked at, not a hundred per op.
+  if (rowsChanged) ShowWaitingRows();
   if (notifier_ != nullptr) notifier_->setEnabled(true);
   if (poll_ != nullptr) poll_->start(20);
 }
@@ -193,6 +227,7 @@ void TFQvlpp::TakeUpdates() {
 void TFQvlpp::Apply(const DisplayOp& op) {
   switch (op.kind) {
     case DisplayOp::Kind::Begin:
+      begun_ = true;
       setWindowTitle(Local(op.first));
       Label1->clear();
       ListView1->clear();
@@ -222,21 +257,80 @@ void TFQvlpp::Apply(const DisplayOp& op) {
       PBar->setValue(op.position);
       break;
     case DisplayOp::Kind::Ask: {
-      const bool yes = prompter_.Ask(this, windowTitle(), Local(op.first), Buttons::YesNo) == Answer::Yes;
+      const bool yes =
+          !stopping_ && prompter_.Ask(this, windowTitle(), Local(op.first), Buttons::YesNo) == Answer::Yes;
       inbox_.Answer(op.call, yes ? 1 : 0);
       break;
     }
     case DisplayOp::Kind::Message:
-      prompter_.Message(this, kAppTitle, Local(op.first), MessageIcon::Information);
+      // Before the display begins a notice is a refusal; after, the summary.
+      Tell(op.first, begun_ ? MessageIcon::Information : MessageIcon::Exclamation);
       inbox_.Answer(op.call, 0);
       break;
-    case DisplayOp::Kind::Processing:
-      inbox_.Answer(op.call, RunProcessing(this, Local(op.first), Local(op.second), *op.job));
+    case DisplayOp::Kind::Problem:
+      Tell(op.first, MessageIcon::Stop);
+      inbox_.Answer(op.call, 0);
+      break;
+    case DisplayOp::Kind::ProcessingBegin:
+      delete processing_;
+      processing_ = new TTFPro(Local(op.first), Local(op.second), this);
+      processing_->open();
+      break;
+    case DisplayOp::Kind::ProcessingProgress:
+      if (processing_ != nullptr) processing_->ShowProgress(op.position, op.index);
+      break;
+    case DisplayOp::Kind::ProcessingEnd:
+      if (processing_ != nullptr) processing_->Finish();
+      delete processing_;
+      processing_ = nullptr;
       break;
     case DisplayOp::Kind::Finished:
       CrawlReturned();
       break;
   }
+}
+
+void TFQvlpp::Tell(const std::string& text, MessageIcon icon) {
+  if (stopping_) {
+    std::fprintf(stderr, "quorvalen: %s\n", text.c_str());
+    return;
+  }
+  // A refusal belongs to the window the user asked from.
+  QWidget* owner = begun_ || parentWidget() == nullptr ? static_cast<QWidget*>(this) : parentWidget();
+  prompter_.Message(owner, kAppTitle, Local(text), icon);
+}
+
+QWidget* TFQvlpp::Processing() const { return processing_; }
+
+QString TFQvlpp::WaitingText() const { return LBWaiting->text(); }
+
+void TFQvlpp::ShowWaitingRows() {
+  // Rows held back by the per-host limit are hidden and counted per host.
+  QMap<QString, int> waiting;
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ListView1->topLevelItem(i);
+    const bool held = item->text(1) == QLatin1String(kStatusHostWait);
+    item->setHidden(held);
+    if (!held) continue;
+    const QUrl url(item->text(0));
+    const QString host = url.port() > 0 ? QString("%1:%2").arg(url.host()).arg(url.port()) : url.host();
+    ++waiting[host.isEmpty() ? item->text(0) : host];
+  }
+  QStringList lines;
+  for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
+    lines << (it.value() == 1
+                  ? QString("1 address waits for a free connection to %1").arg(it.key())
+                  : QString("%1 addresses wait for a free connection to %2").arg(it.value()).arg(it.key()));
+  }
+  LBWaiting->setText(lines.join('\n'));
+  LBWaiting->setVisible(!lines.isEmpty());
+}
+
+void TFQvlpp::Stop() {
+  stopping_ = true;
+  control_.Cancel();
+  BCancel->setEnabled(false);
+  BCancel->setText("Stopping...");
 }
 
 void TFQvlpp::CrawlReturned() {
@@ -286,12 +380,6 @@ void TFQvlpp::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
-}
-
-CrawlSummary RunCrawlDialog(QWidget* parent, Prompter& prompter, const CrawlRequest& request) {
-  TFQvlpp dialog(request, prompter, parent);
-  dialog.exec();
-  return dialog.Summary();
 }
 
 }  // namespace qvl::ui

@@ -31,6 +31,8 @@ class QTreeWidget;
 
 namespace qvl::ui {
 
+class TTFPro;
+
 // What one crawl works on; everything must outlive the dialog.
 struct CrawlRequest {
   const TProject& project;
@@ -55,12 +57,21 @@ class TFQvlpp : public QDialog {
   const CrawlSummary& Summary() const { return summary_; }
   bool Running() const { return running_; }
   bool CancelRequested() const { return control_.Cancelled(); }
+  // Ends the crawl as Cancel does, without a question: the session or the
+  // program is ending. Its questions are answered No and its notices go to
+  // the standard error stream.
+  void Stop();
+  // Rows held back by the per-host limit, shown as one line.
+  QString WaitingText() const;
+  QWidget* Processing() const;
 
   void BCancelClick();
   void UDCnxClick(bool up);
 
   QTreeWidget* ListView1 = nullptr;
   QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
+  QLabel* LBWaiting = nullptr;  // "N addresses wait for a free connection to HOST"
+  QLabel* LBPerHost = nullptr;  // the per-host limit beside the connections
   QProgressBar* PBar = nullptr;
   QLineEdit* EdCnx = nullptr;
   QWidget* UDCnx = nullptr;
@@ -80,6 +91,8 @@ class TFQvlpp : public QDialog {
   void Apply(const DisplayOp& op);
   void CrawlReturned();
   void ShowConnections();
+  void ShowWaitingRows();
+  void Tell(const std::string& text, MessageIcon icon);
 
   CrawlRequest request_;
   Prompter& prompter_;
@@ -90,13 +103,12 @@ class TFQvlpp : public QDialog {
   CrawlSummary summary_;
   QSocketNotifier* notifier_ = nullptr;
   QTimer* poll_ = nullptr;  // only when no wake descriptor could be made
+  TTFPro* processing_ = nullptr;
   int maxConnections_ = 1;
   bool activated_ = false;
   bool running_ = true;
+  bool begun_ = false;     // the crawl's display has begun: no refusal came
+  bool stopping_ = false;  // Stop: nobody is there to answer
 };
-
-// Update Pages and Rebuild Pages: shows the dialog until the crawl is over
-// and returns what it reported.
-CrawlSummary RunCrawlDialog(QWidget* parent, Prompter& prompter, const CrawlRequest& request);
 
 }  // namespace qvl::ui

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ttfpro.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "net/format_elapsed.h"
 
 namespace qvl::ui {
 
-TTFPro::TTFPro(const QString& caption, const QString& label, const std::function<int()>& job, QWidget* parent)
-    : QDialog(parent), job_(job) {
+TTFPro::TTFPro(const QString& caption, const QString& label, QWidget* parent)
+    : QDialog(parent), ticker_(new QTimer(this)) {
+  setObjectName("TTFPro");
   setWindowTitle(caption.isEmpty() ? QString("Processing") : caption);
   setModal(true);
   auto* layout = new QVBoxLayout(this);
@@ -22,44 +27,51 @@ TTFPro::TTFPro(const QString& caption, const QString& label, const std::function
   }
   Label1->setText(label);
   PBar = new QProgressBar(this);
-  PBar->setRange(0, 100);
-  PBar->setValue(0);
+  // No range yet: the bar moves to show the job is alive.
+  PBar->setRange(0, 0);
   PBar->setTextVisible(false);
   layout->addWidget(PBar);
   BCancel = new QPushButton("&Cancel", this);
-  connect(BCancel, &QPushButton::clicked, this, &TTFPro::reject);
+  // The removal cannot be stopped part way without losing track of files.
+  BCancel->setEnabled(false);
+  BCancel->setToolTip("The job cannot be stopped part way.");
   layout->addWidget(BCancel, 0, Qt::AlignHCenter);
-  resize(261, 123);
+  clock_.start();
+  connect(ticker_, &QTimer::timeout, this, &TTFPro::ShowElapsed);
+  ticker_->start(1000);
+  ShowElapsed();
+  resize(sizeHint().expandedTo(QSize(261, 123)));
 }
 
-void TTFPro::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (activated_) return;
-  activated_ = true;
-  QTimer::singleShot(0, this, &TTFPro::FormActivate);
+void TTFPro::ShowProgress(int done, int total) {
+  if (total <= 0) return;
+  PBar->setRange(0, total);
+  PBar->setValue(std::min(done, total));
+  Label2->setText(QString("%L1 of %L2 records looked at").arg(done).arg(total));
 }
 
-void TTFPro::FormActivate() {
-  // Shown before the job takes the thread.
-  repaint();
-  running_ = true;
-  if (job_) result_ = job_();
-  ran_ = true;
+void TTFPro::ShowElapsed() {
+  char text[kElapsedTextSize];
+  FormatElapsed(text, static_cast<std::uint32_t>(clock_.elapsed()));
+  Label3->setText(QString("Time: %1").arg(QString::fromLatin1(text)));
+}
+
+void TTFPro::Finish() {
   running_ = false;
+  ticker_->stop();
   accept();
 }
 
 void TTFPro::reject() {
-  // The job has no way to be stopped part way: Cancel only closes a dialog
-  // whose job is over.
   if (!running_) QDialog::reject();
 }
 
-int RunProcessing(QWidget* parent, const QString& caption, const QString& label,
-                  const std::function<int()>& job) {
-  TTFPro dialog(caption, label, job, parent);
-  dialog.exec();
-  return dialog.Result();
+void TTFPro::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 }  // namespace qvl::ui

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The processing dialog: a small modal window captioned for a job without
-// network work (the removal of unused files), which it runs once shown and
-// closes itself after.
+// The processing dialog: a small modal window, captioned for a job without
+// network work (the removal of unused files), that shows how far the job
+// is while it runs on another thread; the window stays live meanwhile and
+// closes when the job's end is told.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
-#include <functional>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace qvl::ui {
 
@@ -17,33 +19,29 @@ class TTFPro : public QDialog {
   Q_OBJECT
 
  public:
-  TTFPro(const QString& caption, const QString& label, const std::function<int()>& job,
-         QWidget* parent = nullptr);
+  TTFPro(const QString& caption, const QString& label, QWidget* parent = nullptr);
 
-  int Result() const { return result_; }
-  bool Ran() const { return ran_; }
+  // done of total: the bar and the count; before the first call the bar
+  // only shows that work goes on.
+  void ShowProgress(int done, int total);
+  // The job is over: the dialog closes.
+  void Finish();
+  bool Finished() const { return !running_; }
 
   QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
   QProgressBar* PBar = nullptr;
   QPushButton* BCancel = nullptr;
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  void reject() override;  // Esc and Cancel
+  void reject() override;  // Esc and the close box: not while the job runs
+  void closeEvent(QCloseEvent* event) override;
 
  private:
-  void FormActivate();
+  void ShowElapsed();
 
-  const std::function<int()>& job_;
-  int result_ = 0;
-  bool activated_ = false;
+  QElapsedTimer clock_;
+  QTimer* ticker_;
   bool running_ = true;
-  bool ran_ = false;
 };
-
-// Shows the dialog with caption and label, runs job in it and returns the
-// job's result.
-int RunProcessing(QWidget* parent, const QString& caption, const QString& label,
-                  const std::function<int()>& job);
 
 }  // namespace qvl::ui

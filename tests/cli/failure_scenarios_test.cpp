@@ -26,6 +26,8 @@
 #include "crawl/local_storage.h"
 #include "crawl/url_database.h"
 #include "net/host_cache.h"
+#include "project/project.h"
+#include "project/project_file.h"
 #include "support/qvl_process.h"
 #include "support/scoped_env.h"
 #include "support/test_http_server.h"
@@ -185,6 +187,76 @@ class Harness {
   qvl::testing_support::ScratchDir work_;
   std::map<std::string, File> site_;
 };
+
+// The crawl's temporary directory on another file system than the copy, so
+// that a stored file is copied into place, not renamed: a tmpfs when root,
+// else a directory of /dev/shm when that is another file system. Unmounted
+// when it goes.
+class CacheElsewhere {
+ public:
+  explicit CacheElsewhere(const Harness& t) : cache_(t.home_ / "cache") {
+    fs::create_directories(cache_);
+    if (::geteuid() == 0 && std::system(("mount -t tmpfs tmpfs " + cache_ + " 2>/dev/null").c_str()) == 0) {
+      mounted_ = true;
+    } else if (OnOtherFileSystem("/dev/shm", t.work_.Path())) {
+      char name[] = "/dev/shm/qvl-cache-XXXXXX";
+      if (::mkdtemp(name) != nullptr) {
+        elsewhere_ = name;
+        fs::remove(cache_);
+        fs::create_directory_symlink(elsewhere_, cache_);
+      }
+    }
+  }
+  ~CacheElsewhere() {
+    if (mounted_) std::system(("umount " + cache_).c_str());
+    if (!elsewhere_.empty()) fs::remove_all(elsewhere_);
+  }
+  bool Ready() const { return mounted_ || !elsewhere_.empty(); }
+
+ private:
+  static bool OnOtherFileSystem(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev != second.st_dev && ::access(a.c_str(), W_OK) == 0;
+  }
+  std::string cache_;
+  std::string elsewhere_;
+  bool mounted_ = false;
+};
+
+// A file outside the copy, with its content and date, to see that nothing
+// reached it.
+struct OutsideFile {
+  std::string path;
+  std::string content;
+  fs::file_time_type date;
+};
+OutsideFile PlantOutside(const std::string& path, const std::string& content) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  const auto date = fs::file_time_type::clock::now() - std::chrono::hours(24 * 40);
+  fs::last_write_time(path, date);
+  return {path, content, date};
+}
+std::vector<std::string> Touched(const std::vector<OutsideFile>& files) {
+  std::vector<std::string> touched;
+  for (const OutsideFile& file : files) {
+    if (!fs::exists(file.path)) {
+      touched.push_back(file.path + " was removed");
+    } else if (ReadWholeFile(file.path) != file.content) {
+      touched.push_back(file.path + " was written");
+    } else if (fs::last_write_time(file.path) != file.date) {
+      touched.push_back(file.path + " was dated");
+    }
+  }
+  return touched;
+}
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
 
 struct Row {
   const char* name;
@@ -589,6 +661,120 @@ const Row kRows[] = {
        EXPECT_EQ(t.Update({}, "c").status, 0);
        EXPECT_TRUE(fs::exists(t.Dir("a") + "/127.0.0.1/new.htm"));
        EXPECT_FALSE(fs::exists(t.Dir("c") + "/127.0.0.1/new.htm"));
+     }},
+    {"LinksPlantedAtStoredFilesAreReplacedNeverFollowed",
+     [](Harness& t) {
+       const CacheElsewhere cache(t);
+       if (!cache.Ready()) GTEST_SKIP() << "no other file system for the temporary directory";
+       t.Page("/", {"a.htm", "logo.gif", "gone.htm"});
+       t.Page("/a.htm", {"/"});
+       t.Page("/gone.htm");
+       t.Serve("/logo.gif", std::string("GIF89a\0\x01\x02", 9), "image/gif");
+       ASSERT_EQ(t.Mirror().status, 0);
+       t.Set({"--days", "0", "--remove-unused", "yes"});
+       t.Page("/", {"a.htm", "logo.gif"});
+       const std::string outside = t.work_ / "outside", host = t.Dir() + "/127.0.0.1";
+       std::vector<OutsideFile> victims;
+       // Each stored file and companion file of the copy becomes a link to
+       // a file outside that bears no relation to it.
+       const std::pair<std::string, std::string> planted[] = {{host + "/a.htm", "a"},
+                                                              {host + "/logo.gif", "logo"},
+                                                              {host + "/gone.htm", "gone"},
+                                                              {t.Dir() + "/127.0.0.1.log", "log"},
+                                                              {t.Dir() + "/127.0.0.1.htm", "index"},
+                                                              {t.Dir() + "/127.0.0.1.etg", "validators"},
+                                                              {t.Dir() + "/127.0.0.1.lnk", "links"}};
+       for (const auto& [path, name] : planted) {
+         victims.push_back(PlantOutside(outside + "/" + name, "outside file " + name));
+         fs::remove(path);
+         fs::create_symlink(victims.back().path, path);
+       }
+       const QvlResult update = t.Update({"--remove-unused=yes"});
+       EXPECT_EQ(update.status, 0) << update.out << update.err;
+       EXPECT_TRUE(Touched(victims).empty()) << ::testing::PrintToString(Touched(victims));
+       for (const auto& [path, name] : planted) EXPECT_FALSE(fs::is_symlink(path)) << path;
+       EXPECT_NE(t.Stored("/a.htm").find(Marker("/a.htm")), std::string::npos);
+       EXPECT_EQ(t.Stored("/logo.gif"), t.site_["/logo.gif"].body);
+       EXPECT_FALSE(fs::exists(host + "/gone.htm")) << "the unused file's link went, its target stayed";
+       const std::string log = ReadWholeFile(t.Dir() + "/127.0.0.1.log");
+       EXPECT_EQ(Occurrences(log, "the symbolic link " + host + "/a.htm "), 1u) << log;
+     }},
+    {"ADirectoryLinkedOutOfTheCopyIsNeverWrittenThrough",
+     [](Harness& t) {
+       const CacheElsewhere cache(t);
+       if (!cache.Ready()) GTEST_SKIP() << "no other file system for the temporary directory";
+       t.Page("/", {"a.htm", "logo.gif", "gone.htm"});
+       t.Page("/a.htm", {"/"});
+       t.Page("/gone.htm");
+       t.Serve("/logo.gif", std::string("GIF89a\0\x01\x02", 9), "image/gif");
+       ASSERT_EQ(t.Mirror().status, 0);
+       t.Set({"--days", "0", "--remove-unused", "yes"});
+       t.Page("/", {"a.htm", "logo.gif"});
+       t.Page("/a.htm", {"/", "new.htm"});
+       t.Page("/new.htm");
+       // The site's directory is now a link to another directory that holds
+       // files of the same names.
+       const std::string outside = t.work_ / "outside", host = t.Dir() + "/127.0.0.1";
+       std::vector<OutsideFile> victims;
+       for (const char* name : {"127_0_0_1.htm", "a.htm", "logo.gif", "gone.htm", "new.htm"}) {
+         victims.push_back(PlantOutside(outside + "/" + name, std::string("outside file ") + name));
+       }
+       fs::remove_all(host);
+       fs::create_directory_symlink(outside, host);
+       const QvlResult update = t.Update({"--remove-unused=yes"});
+       EXPECT_EQ(update.status, 1) << update.out << update.err;
+       EXPECT_TRUE(Touched(victims).empty()) << ::testing::PrintToString(Touched(victims));
+       EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 5)
+           << "nothing was added there either";
+       const std::string log = ReadWholeFile(t.Dir() + "/127.0.0.1.log");
+       EXPECT_EQ(Occurrences(log, "the symbolic link " + host + " "), 1u) << log;
+       // The copy is the user's to mend: with the link gone the next update
+       // stores everything again.
+       fs::remove(host);
+       EXPECT_EQ(t.Update({"--remove-unused=yes"}).status, 0);
+       EXPECT_NE(t.Stored("/new.htm").find(Marker("/new.htm")), std::string::npos);
+     }},
+    {"EditsWhileACrawlRunsAreRefusedOrKept",
+     [](Harness& t) {
+       t.Page("/", {"slow.htm"});
+       t.Page("/slow.htm");
+       t.server_.Route(
+           "/slow.htm",
+           Reply::Status(200, {{"Content-Type", "text/html"}}, t.site_["/slow.htm"].body).InPieces(8, 400));
+       ASSERT_EQ(t.Mirror().status, 0);
+       ASSERT_EQ(t.Run({"edit", t.Project(), "1", "--levels", "9", "--description", ""}).status, 0);
+       fs::last_write_time(t.Dir() + "/127.0.0.1/127_0_0_1.htm",
+                           fs::file_time_type::clock::now() - std::chrono::hours(24 * 20));
+       fs::last_write_time(t.Dir() + "/127.0.0.1/slow.htm",
+                           fs::file_time_type::clock::now() - std::chrono::hours(24 * 20));
+       const std::string before = ReadWholeFile(t.Project());
+       QvlProcess first({"update", t.Project()}, t.home_.Path(), t.work_.Path());
+       ASSERT_TRUE(first.WaitForOutput("fetched", 20000));
+       // A command that writes the project file says why it does not.
+       for (const std::vector<std::string>& edit :
+            {std::vector<std::string>{"set", t.Project(), "--days", "3"},
+             std::vector<std::string>{"edit", t.Project(), "1", "--levels", "2"},
+             std::vector<std::string>{"mirror", t.server_.Url("/"), "site", "--levels", "3"}}) {
+         const QvlResult refused = t.Run(edit);
+         EXPECT_EQ(refused.status, 2) << edit[0] << ": " << refused.err;
+         EXPECT_NE(refused.err.find("is being updated by another process"), std::string::npos) << refused.err;
+         EXPECT_EQ(ReadWholeFile(t.Project()), before) << edit[0];
+       }
+       // A lock file removed by hand still keeps a second crawl out.
+       fs::remove(t.Database() + ".lock");
+       EXPECT_EQ(t.Update().status, 2);
+       // Another program saves the project meanwhile: its edit stays, and so
+       // does what the crawl learnt (the entry's description from its title).
+       std::unique_ptr<TProject> edited = NewProject();
+       ASSERT_EQ(LoadProject(t.Project().c_str(), *edited), ProjectLoad::Loaded);
+       edited->DaysUpdate = 42;
+       ASSERT_EQ(SaveProject(t.Project().c_str(), *edited), 1);
+       EXPECT_EQ(first.Finish().status, 0);
+       std::unique_ptr<TProject> after = NewProject();
+       ASSERT_EQ(LoadProject(t.Project().c_str(), *after), ProjectLoad::Loaded);
+       EXPECT_EQ(after->DaysUpdate, 42);
+       EXPECT_EQ(after->Entries.Get(0)->MaxLevels, 9);
+       EXPECT_STREQ(after->Entries.Get(0)->Description, "/");
      }},
 };
 

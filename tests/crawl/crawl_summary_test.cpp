@@ -48,5 +48,23 @@ TEST(ProjectChanges, AnEntryThatMovedMeanwhileIsLeftAlone) {
   ApplyProjectChanges(*NewProject(), changes);  // no entries at all: nothing to do, no fault
 }
 
+// An edit saved while the crawl ran (another process, the user by hand)
+// keeps what it changed; the crawl's other findings still go in.
+TEST(ProjectChanges, AFieldEditedMeanwhileKeepsTheEdit) {
+  auto document = TwoEntries();
+  document->BaseDir[0] = '\0';
+  auto copy = CopyProject(*document);
+  CopyBounded(copy->BaseDir, "/home/u/sites");
+  CopyBounded(copy->Entries.Get(0)->Description, "Title A");
+  CopyBounded(copy->Entries.Get(0)->AltHost, "www.a.example");
+  const ProjectChanges changes = ProjectChangesBetween(*document, *copy);
+  CopyBounded(document->BaseDir, "/chosen");
+  CopyBounded(document->Entries.Get(0)->Description, "Mine");
+  ApplyProjectChanges(*document, changes);
+  EXPECT_STREQ(document->BaseDir, "/chosen");
+  EXPECT_STREQ(document->Entries.Get(0)->Description, "Mine");
+  EXPECT_STREQ(document->Entries.Get(0)->AltHost, "www.a.example") << "not edited: the crawl's";
+}
+
 }  // namespace
 }  // namespace qvl

@@ -60,7 +60,9 @@ TEST(AtomicFile, KeepsTheDateAndTheModeAndWritesThroughLinks) {
   std::filesystem::create_symlink(real, link);
   const DateStamp date{.day = 3, .month = 2, .year = 2001, .hour = 4, .minute = 5, .second = 6};
   {
-    auto file = AtomicFile::Create(link.c_str());
+    AtomicFileOptions options;
+    options.followLink = true;
+    auto file = AtomicFile::Create(link.c_str(), options);
     ASSERT_TRUE(file);
     ASSERT_TRUE(file->Write("new"));
     ASSERT_TRUE(file->SetDate(date));
@@ -74,6 +76,27 @@ TEST(AtomicFile, KeepsTheDateAndTheModeAndWritesThroughLinks) {
   struct stat info;
   ASSERT_EQ(::stat(real.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// Without followLink a planted link is what gets replaced: its target, here
+// a directory and a file outside, is never written, dated or re-moded.
+TEST(AtomicFile, ReplacesALinkInsteadOfFollowingIt) {
+  ScratchDir dir;
+  const std::string outside = dir.Write("outside.txt", "keep");
+  ::chmod(outside.c_str(), 0600);
+  std::filesystem::create_directories(dir / "folder");
+  for (const std::string& target : {outside, std::string(dir / "folder")}) {
+    const std::string link = dir / "link.htm";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(target, link);
+    ASSERT_TRUE(WriteFileAtomically(link.c_str(), "new")) << target;
+    EXPECT_FALSE(std::filesystem::is_symlink(link)) << target;
+    EXPECT_EQ(ReadWholeFile(link), "new") << target;
+  }
+  EXPECT_EQ(ReadWholeFile(outside), "keep");
+  struct stat info;
+  ASSERT_EQ(::stat((dir / "link.htm").c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & 0777, 0600u) << "the link's target lends no mode";
 }
 
 TEST(AtomicFile, RefusesTargetsThatCannotBeReplaced) {

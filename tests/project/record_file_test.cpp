@@ -224,13 +224,28 @@ TEST(RecordFileSave, ModesOfNewAndExistingFilesAndLinksKept) {
   EXPECT_EQ(modeOf(plain), 0600u) << "a file that now holds a secret is narrowed to its owner";
   umask(mask);
 
+  // The user's own files (followLink) keep a link they made; any other
+  // file replaces a link at its name and leaves its target alone.
   std::string link = dir / "link.bin";
   ASSERT_EQ(symlink(plain.c_str(), link.c_str()), 0);
   ASSERT_TRUE(save(link, false));
   struct stat info;
   ASSERT_EQ(lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode)) << "the link is replaced";
+  EXPECT_EQ(ReadWholeFile(plain), Bytes({4, 0}) + "data") << "from the save before";
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink(plain.c_str(), link.c_str()), 0);
+  RecordFileOptions follow;
+  follow.followLink = true;
+  {
+    auto file = TRecordFile::Open(link.c_str(), true, follow);
+    ASSERT_TRUE(file);
+    file->WriteText("user");
+    ASSERT_TRUE(file->Close());
+  }
+  ASSERT_EQ(lstat(link.c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link survives the save";
-  EXPECT_EQ(ReadWholeFile(plain), Bytes({4, 0}) + "data");
+  EXPECT_EQ(ReadWholeFile(plain), Bytes({4, 0}) + "user");
 
   ASSERT_EQ(chmod(plain.c_str(), 0400), 0);
   if (geteuid() != 0) {

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "crawl/crawl_preflight.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "crawl/crawl_database.h"
+#include "crawl/local_storage.h"
+#include "platform/paths.h"
+
+namespace qvl {
+
+std::string CrawlStartProblem(const TProject& project, const char* projectFile) {
+  if (project.Entries.Count() == 0) return {};
+  if (projectFile == nullptr || projectFile[0] == '\0') {
+    return "Please save the project first: the files kept beside the stored pages are named after it.";
+  }
+  const std::string base = project.BaseDir[0] != '\0' ? project.BaseDir : DefaultBaseDirectory();
+  errno = 0;
+  if (!CreateDirectories(base)) {
+    return "The base directory " + base + " cannot be created: " + std::strerror(errno) + ".";
+  }
+  if (::access(base.c_str(), W_OK | X_OK) != 0) {
+    return "The base directory " + base + " cannot be written: " + std::strerror(errno) + ".";
+  }
+  std::string held;
+  const StorageLayout layout = MakeStorageLayout(base.c_str(), projectFile, project.StorageMode, "");
+  if (CrawlUnderWay(layout, &held)) return held;
+  return {};
+}
+
+}  // namespace qvl
