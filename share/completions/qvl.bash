@@ -12,15 +12,16 @@ _qvl() {
   local command=${COMP_WORDS[1]}
   case $prev in
     --base-dir) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
-    --ca-file) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+    --ca-file | --cookies) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
     --storage) mapfile -t COMPREPLY < <(compgen -W "single short long" -- "$cur"); return ;;
-    --extract-email | --remove-unused) mapfile -t COMPREPLY < <(compgen -W "yes no" -- "$cur"); return ;;
+    --extract-email | --remove-unused | --keep-cookies) mapfile -t COMPREPLY < <(compgen -W "yes no" -- "$cur"); return ;;
     --quick)
       mapfile -t COMPREPLY < <(compgen -W "customize page-text-images page-all dir-text-images dir-all \
 site-text-images site-all" -- "$cur")
       return ;;
     --levels | --days | --connections | --per-host | --timeout | --min-disk | --max-file-mb | --after | \
-      --description | --include | --exclude | --user | --proxy | --url)
+      --description | --include | --exclude | --user | --proxy | --url | --header | --delay | \
+      --bandwidth | --user-agent)
       return ;;
   esac
   if [[ $cur == -* ]]; then

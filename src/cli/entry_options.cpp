@@ -5,7 +5,9 @@
 #include <string>
 
 #include "cli/password_input.h"
+#include "common/ascii.h"
 #include "common/bounded.h"
+#include "net/request_extras.h"
 #include "project/quick_filter.h"
 #include "render/page_renderer.h"
 #include "url/url.h"
@@ -88,6 +90,51 @@ bool IsFilterOption(const std::string& name) {
   return false;
 }
 
+// A header line goes in whole or not at all: one with a line break would
+// add request lines of its own. A later line of the same name replaces it.
+bool AddHeader(TEntry& entry, const std::string& line, std::FILE* err) {
+  const HeaderCheck check = CheckHeaderLine(line);
+  if (check != HeaderCheck::Fine || line.size() > kMaxHeaderLength) {
+    // The line is shown with its breaks visible, not acted out on the terminal.
+    std::string shown;
+    for (char c : line)
+      shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    std::fprintf(err, "qvl: --header '%s' is refused: %s\n", shown.c_str(),
+                 check != HeaderCheck::Fine ? HeaderCheckText(check) : "it is too long");
+    return false;
+  }
+  const std::string name = line.substr(0, line.find(':'));
+  std::erase_if(entry.Headers, [&name](const std::string& old) {
+    return old.size() > name.size() && old[name.size()] == ':' &&
+           CompareNoCaseN(old.c_str(), name.c_str(), name.size()) == 0;
+  });
+  if (entry.Headers.size() >= kMaxEntryHeaders) {
+    std::fprintf(err, "qvl: --header: at most %zu header lines per entry\n", kMaxEntryHeaders);
+    return false;
+  }
+  entry.Headers.push_back(line);
+  return true;
+}
+
+bool SetPoliteOption(TEntry& entry, const std::string& name, const std::string& value, std::FILE* err) {
+  if (name == "ignore-robots" || name == "obey-robots") {
+    entry.IgnoreRobots = name == "ignore-robots";
+  } else if (name == "no-headers") {
+    entry.Headers.clear();
+  } else if (name == "header") {
+    return AddHeader(entry, value, err);
+  } else if (name == "delay") {
+    long delay = 0;
+    if (!ParseBoundedInt(value, 0, static_cast<long>(kMaxDelayMs), &delay)) {
+      std::fprintf(err, "qvl: --delay must be a number of milliseconds from 0 to %u (not '%s')\n",
+                   kMaxDelayMs, value.c_str());
+      return false;
+    }
+    entry.DelayMs = static_cast<std::uint32_t>(delay);
+  }
+  return true;
+}
+
 bool SetOtherOption(TEntry& entry, const std::string& name, const std::string& value, std::FILE* err) {
   if (name == "description") return SetText(entry.Description, value, "description", err);
   if (name == "user") return SetText(entry.User, value, "user", err);
@@ -97,6 +144,9 @@ bool SetOtherOption(TEntry& entry, const std::string& name, const std::string& v
     SetRenderOptions(entry, name == "render", name == "render" && StoresPageShown(entry));
   } else if (name == "store-shown" || name == "no-store-shown") {
     SetRenderOptions(entry, RunsScripts(entry) || name == "store-shown", name == "store-shown");
+  } else if (name == "ignore-robots" || name == "obey-robots" || name == "header" || name == "no-headers" ||
+             name == "delay") {
+    return SetPoliteOption(entry, name, value, err);
   } else if (name == "no-password") {
     entry.Pass[0] = '\0';
   } else if (name == "password") {
@@ -113,11 +163,12 @@ bool SetOtherOption(TEntry& entry, const std::string& name, const std::string& v
 const std::vector<OptionSpec>& EntryOptionSpecs() {
   static const std::vector<OptionSpec> specs = [] {
     std::vector<OptionSpec> list = {
-        {"levels", true},     {"all-files", false},   {"external", false},       {"no-external", false},
-        {"same-dir", false},  {"no-same-dir", false}, {"include", true},         {"exclude", true},
-        {"user", true},       {"password", false},    {"no-password", false},    {"description", true},
-        {"enabled", false},   {"disabled", false},    {"quick", true},           {"render", false},
-        {"no-render", false}, {"store-shown", false}, {"no-store-shown", false},
+        {"levels", true},       {"all-files", false},   {"external", false},       {"no-external", false},
+        {"same-dir", false},    {"no-same-dir", false}, {"include", true},         {"exclude", true},
+        {"user", true},         {"password", false},    {"no-password", false},    {"description", true},
+        {"enabled", false},     {"disabled", false},    {"quick", true},           {"render", false},
+        {"no-render", false},   {"store-shown", false}, {"no-store-shown", false}, {"ignore-robots", false},
+        {"obey-robots", false}, {"header", true},       {"no-headers", false},     {"delay", true},
     };
     static const char* const negated[] = {"no-images",  "no-audio",   "no-video", "no-java",
                                           "no-activex", "no-plugins", "no-other"};
@@ -149,7 +200,12 @@ const char kEntryOptionsHelp[] =
     "  --render              run the pages' scripts in headless Chromium, so that what they\n"
     "                        build and ask for is copied too (--no-render); slower\n"
     "  --store-shown         with --render: store each page as the browser shows it, its\n"
-    "                        scripts removed (--no-store-shown)\n";
+    "                        scripts removed (--no-store-shown)\n"
+    "  --ignore-robots       do not ask the site's robots.txt (for sites you own; --obey-robots)\n"
+    "  --header 'NAME: VALUE'  send this header line to the entry's host (repeatable; a line of\n"
+    "                        the same name replaces the earlier one; --no-headers clears them)\n"
+    "  --delay MS            milliseconds between two requests to one host (the larger of this\n"
+    "                        and the preferences' delay is kept)\n";
 
 bool ApplyEntryOptions(const Arguments& args, TEntry& entry, std::FILE* err) {
   if (args.Has("quick") && !SetQuick(entry, args.Value("quick"), err)) return false;

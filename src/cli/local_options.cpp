@@ -42,9 +42,9 @@ bool SetStorage(TProject& project, const std::string& value, std::FILE* err) {
 }  // namespace
 
 const std::vector<OptionSpec>& LocalOptionSpecs() {
-  static const std::vector<OptionSpec> specs = {{"description", true},   {"base-dir", true},
-                                                {"storage", true},       {"days", true},
-                                                {"extract-email", true}, {"remove-unused", true}};
+  static const std::vector<OptionSpec> specs = {
+      {"description", true},   {"base-dir", true},      {"storage", true},      {"days", true},
+      {"extract-email", true}, {"remove-unused", true}, {"keep-cookies", true}, {"cookies", true}};
   return specs;
 }
 
@@ -56,7 +56,11 @@ const char kLocalOptionsHelp[] =
     "                          long: one per site and directory (default short)\n"
     "  --days N                an update fetches pages at least N days old again (0-100, default 10)\n"
     "  --extract-email yes|no  collect the e-mail addresses found in pages\n"
-    "  --remove-unused yes|no  after an update, remove files no page links to any more\n";
+    "  --remove-unused yes|no  after an update, remove files no page links to any more\n"
+    "  --keep-cookies yes|no   keep the crawl's cookies beside the project between updates\n"
+    "                          (PROJECT.cookies, readable by you only)\n"
+    "  --cookies FILE          start every crawl from this cookies.txt (as browsers and wget\n"
+    "                          export them); \"\" for none\n";
 
 bool ApplyStorageOption(const Arguments& args, TProject& project, std::FILE* err) {
   for (const auto& [name, value] : args.InOrder()) {
@@ -83,6 +87,11 @@ bool ApplyLocalOptions(const Arguments& args, TProject& project, std::FILE* err)
       ok = SetFlag(&project.ExtractEmail, value, "extract-email", err);
     } else if (name == "remove-unused") {
       ok = SetFlag(&project.RemoveUnused, value, "remove-unused", err);
+    } else if (name == "keep-cookies") {
+      ok = SetFlag(&project.KeepCookies, value, "keep-cookies", err);
+    } else if (name == "cookies") {
+      const std::string path = value.empty() ? value : AbsoluteDirectory(value);
+      ok = SetText(project.CookieFile, sizeof project.CookieFile, path, "cookies", err);
     }
     if (!ok) return false;
   }

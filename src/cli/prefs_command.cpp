@@ -8,6 +8,7 @@
 #include "cli/password_input.h"
 #include "cli/project_io.h"
 #include "common/bounded.h"
+#include "net/env_proxy.h"
 #include "net/tls_socket_io.h"
 #include "project/preferences.h"
 #include "url/url.h"
@@ -33,7 +34,12 @@ const char kUsage[] =
     "  --ca-file FILE      also trust the certificates in FILE (PEM) for https\n"
     "  --no-ca-file        trust only the system's certificates\n"
     "  --insecure          accept https certificates that fail verification (logged per host)\n"
-    "  --no-insecure       refuse them again (the default)\n";
+    "  --no-insecure       refuse them again (the default)\n"
+    "  --user-agent TEXT   the name requests give (\"\" for the program's own)\n"
+    "  --delay MS          milliseconds between two requests to one host (0: none)\n"
+    "  --bandwidth KBS     the crawl's whole bandwidth in KB/s (0: no cap)\n"
+    "Without a proxy of its own a crawl uses https_proxy, http_proxy and no_proxy\n"
+    "from the environment, as curl and wget do.\n";
 
 bool SetNumber(std::int16_t* field, const std::string& value, long low, long high, const char* option,
                std::FILE* err) {
@@ -97,6 +103,26 @@ bool ApplyOption(TPreferences& prefs, const std::string& name, const std::string
     return true;
   }
   if (name == "proxy") return SetProxy(prefs, value, err);
+  if (name == "user-agent") {
+    if (value.size() >= sizeof prefs.UserAgent || value.find_first_of("\r\n") != std::string::npos) {
+      std::fprintf(err, "qvl: --user-agent must be one line of at most %zu characters\n",
+                   sizeof prefs.UserAgent - 1);
+      return false;
+    }
+    CopyBounded(prefs.UserAgent, value == DefaultUserAgent() ? "" : value.c_str());
+    return true;
+  }
+  if (name == "delay" || name == "bandwidth") {
+    const long high = name == "delay" ? 3600L * 1000 : static_cast<long>(kMaxBandwidthKBs);
+    long number = 0;
+    if (!ParseBoundedInt(value, 0, high, &number)) {
+      std::fprintf(err, "qvl: --%s must be a number from 0 to %ld (not '%s')\n", name.c_str(), high,
+                   value.c_str());
+      return false;
+    }
+    (name == "delay" ? prefs.DelayMs : prefs.BandwidthKBs) = static_cast<std::uint32_t>(number);
+    return true;
+  }
   if (name == "ca-file") return SetCaFile(prefs, value, err);
   if (name == "no-ca-file") {
     prefs.CaFile[0] = '\0';
@@ -120,6 +146,35 @@ bool ApplyOption(TPreferences& prefs, const std::string& name, const std::string
   return true;
 }
 
+// Where the proxy a crawl uses comes from: the preferences, or else the
+// environment, named by its variables.
+void ShowProxy(const TPreferences& prefs, std::FILE* out) {
+  if (prefs.UseProxy) {
+    std::fprintf(out, "Proxy:               %s:%d (from the preferences)\n", prefs.ProxyAddress,
+                 ProxyPortNumber(prefs));
+    return;
+  }
+  const ProxyEnvironment env = ProxyEnvironment::FromProcess();
+  if (env.httpProxy.empty() && env.httpsProxy.empty()) {
+    std::fprintf(out, "Proxy:               none\n");
+    return;
+  }
+  const auto line = [out](const char* label, const std::string& value, const std::string& from) {
+    if (value.empty()) return;
+    std::string host;
+    int port = 0;
+    if (ParseProxyValue(value, &host, &port)) {
+      std::fprintf(out, "%s%s:%d (from the environment: %s)\n", label, host.c_str(), port, from.c_str());
+    } else {
+      std::fprintf(out, "%s%s is not an http proxy: ignored (from the environment: %s)\n", label,
+                   value.c_str(), from.c_str());
+    }
+  };
+  line("Proxy for http:      ", env.httpProxy, env.httpFrom);
+  line("Proxy for https:     ", env.httpsProxy, env.httpsFrom);
+  if (!env.noProxy.empty()) std::fprintf(out, "Without proxy:       %s (no_proxy)\n", env.noProxy.c_str());
+}
+
 void Show(const TPreferences& prefs, const std::string& path, std::FILE* out) {
   std::fprintf(out, "Preferences file:    %s\n", path.c_str());
   std::fprintf(out, "Connections:         %d\n", prefs.MaxConnections);
@@ -128,10 +183,13 @@ void Show(const TPreferences& prefs, const std::string& path, std::FILE* out) {
   std::fprintf(out, "Minimum free disk:   %d MB\n", prefs.MinDisk);
   std::fprintf(out, "Largest file:        %u MB\n", static_cast<unsigned>(prefs.MaxFileMb));
   std::fprintf(out, "Pages rendered:      %d at once\n", prefs.MaxRenderPages);
-  if (prefs.UseProxy) {
-    std::fprintf(out, "Proxy:               %s:%d\n", prefs.ProxyAddress, ProxyPortNumber(prefs));
+  ShowProxy(prefs, out);
+  std::fprintf(out, "User-Agent:          %s\n", UserAgentOf(prefs));
+  std::fprintf(out, "Delay per host:      %u ms\n", static_cast<unsigned>(prefs.DelayMs));
+  if (prefs.BandwidthKBs != 0) {
+    std::fprintf(out, "Bandwidth:           %u KB/s\n", static_cast<unsigned>(prefs.BandwidthKBs));
   } else {
-    std::fprintf(out, "Proxy:               none\n");
+    std::fprintf(out, "Bandwidth:           no cap\n");
   }
   std::fprintf(out, "Default user:        %s\n", prefs.HttpUser[0] ? prefs.HttpUser : "(none)");
   std::fprintf(out, "Default password:    %s\n", prefs.HttpPass[0] ? "(set)" : "(none)");
@@ -147,7 +205,8 @@ int CommandPrefs(int argc, char** argv, const CommandIo& io) {
       {"connections", true}, {"per-host", true},     {"timeout", true},      {"min-disk", true},
       {"max-file-mb", true}, {"render-pages", true}, {"proxy", true},        {"no-proxy", false},
       {"user", true},        {"password", false},    {"no-password", false}, {"ca-file", true},
-      {"no-ca-file", false}, {"insecure", false},    {"no-insecure", false}, {"help", false}};
+      {"no-ca-file", false}, {"insecure", false},    {"no-insecure", false}, {"user-agent", true},
+      {"delay", true},       {"bandwidth", true},    {"help", false}};
   if (!args.Parse(argc, argv, specs, io.err)) return kExitUsage;
   if (args.Has("help")) return std::fputs(kUsage, io.out), kExitOk;
   if (!args.Positional().empty()) return std::fputs(kUsage, io.err), kExitUsage;

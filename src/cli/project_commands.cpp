@@ -45,17 +45,33 @@ bool Exists(const char* path) {
 
 const char* YesNo(int flag) { return flag ? "Yes" : "No"; }
 
+// Only the header names are shown: their values may be tokens.
+void PrintPoliteness(const TEntry& entry, std::FILE* out) {
+  std::string line;
+  if (entry.IgnoreRobots) line += "robots.txt ignored";
+  if (entry.DelayMs != 0)
+    line += (line.empty() ? "" : "; ") + std::string("delay ") + std::to_string(entry.DelayMs) + " ms";
+  if (!entry.Headers.empty()) {
+    line += line.empty() ? "headers:" : "; headers:";
+    for (const std::string& header : entry.Headers) line += " " + header.substr(0, header.find(':'));
+  }
+  if (!line.empty()) std::fprintf(out, "%3s  %s\n", "", line.c_str());
+}
+
 void PrintProject(const TProject& project, std::FILE* out) {
   std::fprintf(out, "Description:  %s\n", project.Description[0] ? project.Description : "(no description)");
   std::fprintf(out, "Base directory: %s\n", project.BaseDir);
   std::fprintf(out, "Storage:      %s\n", StorageModeText(project.StorageMode));
   std::fprintf(out, "Update after: %d days   E-mail extraction: %s   Remove unused files: %s\n",
                project.DaysUpdate, YesNo(project.ExtractEmail), YesNo(project.RemoveUnused));
+  std::fprintf(out, "Cookies:      %s%s%s\n", project.KeepCookies ? "kept between updates" : "not kept",
+               project.CookieFile[0] ? ", starting from " : "", project.CookieFile);
   std::fprintf(out, "\n%3s  %-7s %-6s %-40s %s\n", "#", "Enabled", "Levels", "URL", "Description");
   for (int i = 0; i < project.Entries.Count(); ++i) {
     const TEntry& entry = *project.Entries.Get(i);
     std::fprintf(out, "%3d  %-7s %-6d %-40s %s\n", i + 1, YesNo(entry.Enabled), entry.MaxLevels, entry.URL,
                  entry.Description);
+    PrintPoliteness(entry, out);
   }
 }
 }  // namespace

@@ -14,6 +14,7 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
                                      LinkPlace& place) {
   // Stored and named without the fragment, which may even hold a "/".
   const std::string url = WithoutFragment(absolute);
+  if (refuses_ && refuses_(url, entryIndex)) return false;
   int index = database_.Find(url.c_str());
   if (index < 0) {
     char name[kLocalNameSize];
@@ -47,6 +48,7 @@ bool CrawlLinkRegistry::RegisterRecord(int index, int level, bool notHtml, int e
                    static_cast<std::uint8_t>(notHtml ? 1 : 0), entryIndex};
     queue_.Push(std::move(item));
     record.queued = true;
+    if (page_ >= 0) referers_.emplace(index, page_);
   }
   if (page_ >= 0) localLinks_.emplace_back(page_, index);
   lastRecord_ = index;

@@ -2,7 +2,10 @@
 #pragma once
 // The link rewriter's view of the running crawl: links it fetches are
 // recorded in the URL database (named once) and queued once per crawl.
+#include <functional>
+#include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +28,17 @@ class CrawlLinkRegistry : public LinkRegistry {
 
   // The record the last link registered was found as.
   int LastRecord() const { return lastRecord_; }
+
+  // Asked before a link is recorded: true when robots.txt refuses the
+  // address, which then keeps pointing at the web.
+  void SetRefusal(std::function<bool(const std::string& url, int entryIndex)> refuses) {
+    refuses_ = std::move(refuses);
+  }
+  // The record of the page whose link first queued record, or -1.
+  int RefererOf(int record) const {
+    const auto found = referers_.find(record);
+    return found == referers_.end() ? -1 : found->second;
+  }
 
   // Addresses that could not be recorded because the database was full.
   int LeftOut() const { return leftOut_; }
@@ -67,6 +81,8 @@ class CrawlLinkRegistry : public LinkRegistry {
   std::vector<std::pair<int, int>> localLinks_;  // (page, target) records, one per link
   std::set<int> failedWithoutCopy_;
   std::set<int> renamed_;
+  std::function<bool(const std::string&, int)> refuses_;
+  std::map<int, int> referers_;
 };
 
 }  // namespace qvl

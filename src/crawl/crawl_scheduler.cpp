@@ -17,6 +17,7 @@
 #include "crawl/link_mending.h"
 #include "crawl/page_pipeline.h"
 #include "crawl/page_rendering.h"
+#include "crawl/polite_gate.h"
 #include "crawl/without_fragment.h"
 #include "pages/file_class.h"
 #include "pages/local_reference.h"
@@ -265,6 +266,7 @@ void EndCrawl(CrawlSession& session, int& rows) {
     }
   }
   OfferRemoval(session);
+  SaveCrawlCookies(session);
   if (session.counters.finished > 0) SaveDatabaseAtEnd(session);
   ReportLeftOut(session);
   const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
@@ -283,6 +285,12 @@ void EndCrawl(CrawlSession& session, int& rows) {
   // Named in the summary too: a missing index page or list would otherwise
   // go unnoticed.
   AppendBounded(summary, session.unwritten.c_str());
+  if (!session.polite.refused.empty()) {
+    char refused[120];
+    std::snprintf(refused, sizeof refused, "\n%zu addresses refused by robots.txt.",
+                  session.polite.refused.size());
+    AppendBounded(summary, refused);
+  }
   session.host.ShowMessage(summary);
   const std::string log = CompanionFile(session.layout, CompanionKind::Log);
   if (session.log.IsOpen() &&
@@ -293,6 +301,21 @@ void EndCrawl(CrawlSession& session, int& rows) {
     ::unlink(log.c_str());
     ReportSaveFailure(session, "the log", log, error);
   }
+}
+
+// Robots.txt, the pace, the bandwidth cap, the cookies and the
+// environment's proxy, as the preferences and the project ask.
+void SetUpPoliteness(CrawlSession& session, const char* projectFile) {
+  PoliteState& polite = session.polite;
+  polite.bandwidth.SetRate(session.prefs.BandwidthKBs, NetNow(session.settings));
+  if (session.prefs.UseProxy == 0) polite.proxyEnvironment = ProxyEnvironment::FromProcess();
+  LoadCrawlCookies(session, projectFile);
+  CrawlSession* crawl = &session;
+  session.registry.SetRefusal([crawl](const std::string& url, int entryIndex) {
+    if (RobotsAllowKnown(*crawl, url.c_str(), entryIndex)) return false;
+    NoteRefused(*crawl, url);
+    return true;
+  });
 }
 
 Resolver& ResolverOf(CrawlSession& session, const CrawlServices& services) {
@@ -460,6 +483,7 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
                          "; only the system's certificates are trusted");
   }
   session->counters.startTick = NetNow(session->settings);
+  SetUpPoliteness(*session, projectFile);
   OpenDatabase(*session);
   SeedQueue(*session);
   session->maxConnections = control.AdoptMaxConnections(prefs.MaxConnections);
@@ -486,6 +510,7 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   summary.leftOut = LeftOut(*session);
   summary.notFetched = NotFetched(*session);
   summary.reachedEveryAddress = ReachedEveryAddress(*session);
+  summary.refusedByRobots = static_cast<int>(session->polite.refused.size());
   summary.brokenLinks = session->registry.CountBrokenLinks();
   summary.changes = ProjectChangesBetween(original, project);
   return summary;

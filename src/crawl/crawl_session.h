@@ -19,6 +19,7 @@
 #include "crawl/free_space_cache.h"
 #include "crawl/local_storage.h"
 #include "crawl/page_link_store.h"
+#include "crawl/polite_state.h"
 #include "crawl/progress_texts.h"
 #include "crawl/reports.h"
 #include "crawl/stored_file.h"
@@ -29,6 +30,7 @@
 #include "net/http_transfer.h"
 #include "net/net_context.h"
 #include "net/net_settings.h"
+#include "net/request_extras.h"
 #include "net/tls_socket_io.h"
 #include "pages/email_collector.h"
 #include "platform/file_lock.h"
@@ -40,7 +42,9 @@ namespace qvl {
 
 constexpr int kSlotCount = 100;
 
-enum class SlotState { Start = 0, Transfer = 1, Finish = 2, Done = 3 };
+// Gate: waiting for robots.txt or the host's pace before the request;
+// Robots: fetching the site's robots.txt for it.
+enum class SlotState { Start = 0, Transfer = 1, Finish = 2, Done = 3, Gate = 4, Robots = 5 };
 
 struct ConnectionSlot {
   QueueItem item;
@@ -89,6 +93,17 @@ struct ConnectionSlot {
   // scan noted may be handed on instead of scanning it again.
   bool copyUntouched = false;
   StoredValidators validators;
+  // Referer, header lines and cookies of the request; the environment's
+  // proxy host it names.
+  RequestExtras extras;
+  std::string proxyHost;
+  // How long the gate (pace) or the bandwidth cap holds the slot; 0 while
+  // it waits for another slot's robots.txt.
+  std::uint32_t gateWaitMs = 0;
+  // The robots.txt this slot fetches for its site.
+  std::string robotsKey;
+  std::string robotsUrl;
+  std::string robotsPath;
 };
 
 // What the project's lock is made of (LockProjectFiles).
@@ -212,6 +227,7 @@ struct CrawlSession {
   std::map<int, RenderedPage> rendering;  // by job
   int nextRendering = 1;
   int renderFailures = 0;
+  PoliteState polite;
 };
 
 }  // namespace qvl

@@ -54,6 +54,8 @@ struct CrawlSummary {
   // The crawl fetched (or tried, a failure counts) every address its rules
   // admitted: what the copy holds is all there is. False after any cut.
   bool reachedEveryAddress = false;
+  // Addresses robots.txt refused: never fetched, named in the log.
+  int refusedByRobots = 0;
   // Why a crawl that did not start could not: the project as given, or the
   // disk (a base or temporary directory that cannot be made).
   enum class StartProblem { None, Project, FileSystem };

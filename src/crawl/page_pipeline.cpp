@@ -16,6 +16,7 @@
 #include "crawl/link_replay.h"
 #include "crawl/local_storage.h"
 #include "crawl/page_rendering.h"
+#include "crawl/polite_gate.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
 #include "net/connection_pool.h"
@@ -71,9 +72,24 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.credentialsFor = entry.URL;
   // A compressed body is given up where its file would pass the limit.
   slot.request.decodedLimit = static_cast<std::uint64_t>(session.prefs.MaxFileMb) * 1024 * 1024;
-  slot.request.useProxy = session.prefs.UseProxy != 0;
-  slot.request.proxyHost = session.prefs.ProxyAddress;
-  slot.request.proxyPort = ProxyPortNumber(session.prefs);
+  ChooseProxy(session, slot.item.url.c_str(), slot.request, slot.proxyHost);
+  slot.request.agent = UserAgentOf(session.prefs);
+  slot.extras = RequestExtras{};
+  const int referer = session.registry.RefererOf(slot.record);
+  if (referer >= 0) {
+    // Where the linking page really came from, when it was redirected.
+    const UrlRecord& page = session.database.Get(referer);
+    slot.extras.referer = page.FinalUrl().empty() ? page.Url() : page.FinalUrl();
+  }
+  if (!entry.Headers.empty()) {
+    slot.extras.headers = &entry.Headers;
+    char host[kHostNameSize] = "";
+    int port = 0;
+    WebHostAndPort(entry.URL, host, &port);
+    slot.extras.headersHost = host;
+  }
+  slot.extras.cookies = session.polite.cookies.get();
+  slot.request.extras = &slot.extras;
   if (slot.conditional) {
     slot.request.ifModifiedSince = &slot.fileDate;
     const StoredValidators* known = session.validators.Find(slot.item.url);
@@ -177,13 +193,7 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
     SetStatus(session, slot, nullptr, kStatusFresh);
     return SlotState::Finish;
   }
-  FillRequest(session, slot);
-  slot.outcome = AddressOutcome::Fetched;
-  slot.progress = ProgressEvent{};
-  slot.progress.connectionIndex = slot.index;
-  slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
-  StartTransfer(slot.transfer, session.net, slot.request, &slot.progress);
-  return SlotState::Transfer;
+  return SlotState::Gate;
 }
 
 // The address ends without a new good copy: the log, the host and the row
@@ -378,8 +388,57 @@ bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
   return false;
 }
 
+// Robots.txt refused the address: it is counted and named, never fetched.
+SlotState RefuseAddress(CrawlSession& session, ConnectionSlot& slot) {
+  NoteRefused(session, slot.item.url);
+  session.host.AddressFinished(slot.item.url.c_str(), AddressOutcome::Failed, "refused by robots.txt");
+  SetStatus(session, slot, nullptr, "Refused by robots.txt");
+  ++session.counters.finished;
+  slot.item = QueueItem{};
+  slot.itemCopy = QueueItem{};
+  return SlotState::Done;
+}
+
+// The row says how long the host's pace holds the request.
+void ShowPaceWait(CrawlSession& session, ConnectionSlot& slot) {
+  char status[ConnectionRow::kTextSize];
+  std::snprintf(status, sizeof status, "Waiting %.1f s for the host's pace", slot.gateWaitMs / 1000.0);
+  if (std::strcmp(status, session.rows[slot.index].status) != 0) SetStatus(session, slot, nullptr, status);
+}
+
+SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
+  switch (PassGate(session, slot)) {
+    case GateResult::Wait:
+      if (slot.gateWaitMs > 0) ShowPaceWait(session, slot);
+      return SlotState::Gate;
+    case GateResult::FetchRobots:
+      StartRobotsFetch(session, slot);
+      return SlotState::Robots;
+    case GateResult::Refused:
+      return RefuseAddress(session, slot);
+    case GateResult::Unreadable:
+      RecordFailure(session, slot, slot.item.url.c_str(), RobotsFailure(session, slot).c_str());
+      return SlotState::Finish;
+    case GateResult::Go:
+      break;
+  }
+  FillRequest(session, slot);
+  slot.outcome = AddressOutcome::Fetched;
+  slot.progress = ProgressEvent{};
+  slot.progress.connectionIndex = slot.index;
+  slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
+  SetStatus(session, slot, slot.item.url.c_str(), kStatusInitial);
+  StartTransfer(slot.transfer, session.net, slot.request, &slot.progress);
+  return SlotState::Transfer;
+}
+
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
+  // A body waits while the crawl's bandwidth is spent.
+  slot.gateWaitMs = slot.transfer.state == tsReceivingBody ? BandwidthWaitMs(session) : 0;
+  if (slot.gateWaitMs > 0) return SlotState::Transfer;
+  const int before = slot.progress.received;
   const TransferResult result = StepTransfer(slot.transfer);
+  SpendBandwidth(session, static_cast<long long>(slot.progress.received) - before);
   if (result == TransferResult::Busy)
     return BodyWithinBounds(session, slot) ? SlotState::Transfer : SlotState::Finish;
   if (result == TransferResult::Done || result == TransferResult::NotModified) {
@@ -619,6 +678,12 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
     case SlotState::Start:
       slot.state = StepStart(session, slot);
       break;
+    case SlotState::Gate:
+      slot.state = StepGate(session, slot);
+      break;
+    case SlotState::Robots:
+      slot.state = StepRobotsFetch(session, slot) ? SlotState::Gate : SlotState::Robots;
+      break;
     case SlotState::Transfer:
       slot.state = StepTransferState(session, slot);
       break;
@@ -640,7 +705,7 @@ void OnTransferProgress(CrawlSession& session, ProgressEvent& event) {
 SlotMark MarkOf(const ConnectionSlot& slot) {
   SlotMark mark;
   mark.slot = slot.state;
-  if (slot.state != SlotState::Transfer) return mark;
+  if (slot.state != SlotState::Transfer && slot.state != SlotState::Robots) return mark;
   const HttpTransfer& transfer = slot.transfer;
   mark.transfer = transfer.state;
   mark.request = transfer.requestState;
@@ -667,8 +732,14 @@ std::uint32_t ConnectionWaitLeft(const HttpTransfer& transfer) {
 }  // namespace
 
 SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
+  // The host's pace, the bandwidth cap, or another slot's robots.txt (whose
+  // arrival is a pass that moved).
+  if (slot.state == SlotState::Gate || (slot.state == SlotState::Transfer && slot.gateWaitMs > 0)) {
+    wait->withinMs = slot.gateWaitMs;
+    return SlotWait::Wake;
+  }
   // Start and finish steps always move on; only a transfer waits.
-  if (slot.state != SlotState::Transfer) return SlotWait::Briefly;
+  if (slot.state != SlotState::Transfer && slot.state != SlotState::Robots) return SlotWait::Briefly;
   const HttpTransfer& transfer = slot.transfer;
   // Before its connection: a free one of the host's connections, or the end
   // of a busy server's hold.

@@ -9,6 +9,7 @@
 #include "common/bounded.h"
 #include "net/base64.h"
 #include "net/http_date.h"
+#include "net/request_extras.h"
 #include "url/url.h"
 
 namespace qvl {
@@ -144,9 +145,10 @@ int ComposeRequest(TransferRequest& request, const DateStamp* date, std::string&
   }
   std::string target;
   RequestTargetFor(request.finalUrl, request.useProxy, target);
-  return BuildHttpRequest(buffer, request.method, target.c_str(), request.finalUrl, request.bodyLength, date,
-                          request.agent, nullptr, nullptr, request.range, request.rangeStart,
-                          request.validators);
+  BuildHttpRequest(buffer, request.method, target.c_str(), request.finalUrl, request.bodyLength, date,
+                   request.agent, nullptr, nullptr, request.range, request.rangeStart, request.validators);
+  AppendRequestExtras(request, buffer);
+  return static_cast<int>(buffer.size());
 }
 
 }  // namespace qvl

@@ -11,6 +11,8 @@
 
 namespace qvl {
 
+struct RequestExtras;
+
 enum HttpMethod : int { hmGet = 0, hmPost = 1, hmHead = 2 };
 
 constexpr std::size_t kFinalUrlSize = 2000;
@@ -76,6 +78,11 @@ struct TransferRequest {
   // request names the copy by; empty when the server sent none.
   char etag[kValidatorSize] = "";
   char lastModified[kValidatorSize] = "";
+  // Referer, the entry's header lines and cookies, added to every request
+  // text of the transfer (net/request_extras.h); null: none.
+  const RequestExtras* extras = nullptr;
+  // Redirects followed before the request fails (never above kMaxRedirects).
+  int maxRedirects = 20;
 };
 
 // Writes the request line, the header lines and the blank line into buffer

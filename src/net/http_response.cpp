@@ -8,6 +8,7 @@
 #include "common/ascii.h"
 #include "common/bounded.h"
 #include "net/body_framing.h"
+#include "net/request_extras.h"
 
 namespace qvl {
 namespace {
@@ -190,6 +191,7 @@ void Rebuild(RequestContext& c, bool withCredentials) {
   BuildHttpRequest(c.text, t.method, target.c_str(), t.finalUrl, t.bodyLength, c.date, t.agent,
                    withCredentials ? t.user : nullptr, withCredentials ? t.password : nullptr, t.range,
                    t.rangeStart, t.validators);
+  AppendRequestExtras(t, c.text);
 }
 
 // A validator is kept only whole and in plain printable ASCII: it goes back
@@ -318,7 +320,7 @@ bool RedirectTarget(RequestContext& c, const char* header, int length, char (&ne
 }
 
 ResponseAction Redirect(RequestContext& c, const char* header, int length) {
-  if (c.redirects >= kMaxRedirects) {
+  if (c.redirects >= std::min(kMaxRedirects, c.transfer->maxRedirects)) {
     c.error = teTooManyRedirects;
     return ResponseAction::Fail;
   }
@@ -383,6 +385,8 @@ ResponseAction HandleResponse(RequestContext& c, const char* header, int length)
   }
   // 101 would switch protocols, which we never ask for.
   if (c.status >= 100 && c.status < 200 && c.status != 101) return ResponseAction::Interim;
+  // Every answer may set cookies, a redirect after a log-in most of all.
+  TakeResponseCookies(*c.transfer, std::string_view(header, static_cast<std::size_t>(length)));
   if (c.progress != nullptr) {
     c.progress->received = 0;
     c.progress->expected = -1;

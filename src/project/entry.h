@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qvl {
 
@@ -13,6 +15,10 @@ class TRecordFile;
 inline constexpr std::size_t kEntryTextSize = 255;
 inline constexpr std::size_t kAltHostSize = 100;
 inline constexpr std::size_t kEntrySpare7Size = 14;
+// An entry's extra header lines: how many, and how long each.
+inline constexpr std::size_t kMaxEntryHeaders = 50;
+inline constexpr std::size_t kMaxHeaderLength = 1000;
+inline constexpr std::uint32_t kMaxDelayMs = 3600 * 1000;
 
 enum class TQuickFilter : std::uint8_t {
   qfCustomize = 0,
@@ -57,6 +63,18 @@ struct TEntry {
   std::uint8_t Spare6 = 0;  // the rendering options below; other bits carried
   std::uint8_t Spare7[kEntrySpare7Size] = {};
   char Spare8[kEntryTextSize] = {};
+
+  // Kept in the project file's extension block, which is written only when
+  // one of these (or a project option beside them) differs from its
+  // default, so files without them stay as they were.
+  // 1: robots.txt is not asked (for sites the user owns).
+  std::uint8_t IgnoreRobots = 0;
+  // Milliseconds between two requests to one host; the larger of this and
+  // the preferences' delay is kept.
+  std::uint32_t DelayMs = 0;
+  // "Name: value" lines sent to the entry's own host, each checked by
+  // CheckHeaderLine when it was entered.
+  std::vector<std::string> Headers;
 
   // Run-time only: the host a redirected starting page really came from.
   // Never saved, not copied by CopyEntry.

@@ -15,6 +15,7 @@ namespace qvl {
 namespace {
 
 constexpr int kMaxText = 254;
+constexpr std::uint32_t kMaxDelayMsPreference = 3600 * 1000;
 constexpr int kMaxSpare6 = 260;
 constexpr int kMaxLastProject = 259;
 // The protected form of a 254-character password is about 400 characters.
@@ -44,6 +45,22 @@ void ReadPassword(TRecordFile& file, char (&password)[255]) {
   std::memset(plain.data(), 0, plain.size());
 }
 
+// The fields behind MaxFileMb, when the file has them; a value out of range
+// keeps the default.
+void ReadPaceAndAgent(TRecordFile& f, TPreferences* prefs) {
+  if (f.AtEnd()) return;
+  std::string agent;
+  std::uint32_t delayMs = 0;
+  std::uint32_t bandwidth = 0;
+  if (f.ReadTextChecked(agent, kMaxText) != TRecordFile::TextRead::Whole) return;
+  // An agent with a line break would add header lines of its own.
+  if (agent.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos) {
+    CopyBounded(prefs->UserAgent, agent.c_str());
+  }
+  if (f.ReadU32(delayMs) == 4 && delayMs <= kMaxDelayMsPreference) prefs->DelayMs = delayMs;
+  if (f.ReadU32(bandwidth) == 4 && bandwidth <= kMaxBandwidthKBs) prefs->BandwidthKBs = bandwidth;
+}
+
 std::string ParentOf(const char* path) {
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) return std::string();
@@ -52,6 +69,20 @@ std::string ParentOf(const char* path) {
 }
 
 }  // namespace
+
+const char* DefaultUserAgent() {
+  return "VixQuorvalen/" QVL_VERSION " (+copies web sites for off-line reading)";
+}
+
+const std::vector<std::string>& UserAgentChoices() {
+  static const std::vector<std::string> choices = {
+      DefaultUserAgent(),
+      "Mozilla/3.0b4Gold (WinNT; I)",
+      "Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0",
+      "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Safari/537.36",
+  };
+  return choices;
+}
 
 void DefaultPreferences(TPreferences* prefs) {
   std::memset(prefs, 0, sizeof *prefs);
@@ -111,6 +142,7 @@ int LoadPreferences(TPreferences* prefs, const char* path) {
   if (f.ReadS16(renderPages) == 2 && renderPages >= 1 && renderPages <= kMostRenderPages) {
     prefs->MaxRenderPages = renderPages;
   }
+  ReadPaceAndAgent(f, prefs);
   return 1;
 }
 
@@ -157,6 +189,11 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   f.WriteS16(prefs.MaxPerHost);
   f.WriteU32(prefs.MaxFileMb);
   f.WriteS16(prefs.MaxRenderPages);
+  if (prefs.UserAgent[0] != '\0' || prefs.DelayMs != 0 || prefs.BandwidthKBs != 0) {
+    f.WriteText(prefs.UserAgent);
+    f.WriteU32(prefs.DelayMs);
+    f.WriteU32(prefs.BandwidthKBs);
+  }
   // Without a usable key the password would be lost: keep the old file.
   if (!passwordKept) f.MarkFailed();
   return file->Close();

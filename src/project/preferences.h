@@ -46,7 +46,26 @@ struct TPreferences {
   // Appended last in the same way: pages loaded in the browser at once for
   // entries that run their pages' scripts.
   std::int16_t MaxRenderPages;
+  // Appended behind MaxRenderPages, and written only when one differs from its
+  // default, so a file without them is written as before: the User-Agent
+  // sent (empty: DefaultUserAgent()), the milliseconds between two requests
+  // to one host, and the crawl's bandwidth in KB/s (0: no cap).
+  char UserAgent[255];
+  std::uint32_t DelayMs;
+  std::uint32_t BandwidthKBs;
 };
+
+// "VixQuorvalen/VERSION (+what the program is)": the agent a crawl names
+// itself by unless the preferences name another.
+const char* DefaultUserAgent();
+// The agents the preferences dialog offers: ours first, then the name the
+// program once sent, then common browsers' for servers that refuse others.
+const std::vector<std::string>& UserAgentChoices();
+// The agent in force.
+inline const char* UserAgentOf(const TPreferences& prefs) {
+  return prefs.UserAgent[0] != '\0' ? prefs.UserAgent : DefaultUserAgent();
+}
+inline constexpr std::uint32_t kMaxBandwidthKBs = 10u * 1024 * 1024;
 
 inline constexpr std::uint32_t kDefaultMaxFileMb = 2048;
 inline constexpr std::uint32_t kLargestMaxFileMb = 1024 * 1024;

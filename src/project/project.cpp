@@ -44,6 +44,8 @@ std::unique_ptr<TProject> CopyProject(const TProject& project) {
   copy->ExtractEmail = project.ExtractEmail;
   copy->StorageMode = project.StorageMode;
   copy->RemoveUnused = project.RemoveUnused;
+  copy->KeepCookies = project.KeepCookies;
+  CopyBounded(copy->CookieFile, project.CookieFile);
   copy->Entries.SetCapacity(project.Entries.Capacity());
   for (int i = 0; i < project.Entries.Count(); ++i) {
     auto entry = NewEntry();

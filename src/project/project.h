@@ -12,6 +12,7 @@ namespace qvl {
 
 inline constexpr std::size_t kProjectDescriptionSize = 256;  // 255 characters
 inline constexpr std::size_t kBaseDirSize = 257;             // 256 characters
+inline constexpr std::size_t kCookieFileSize = 260;          // 259 characters
 
 enum class TStorageMode : std::uint8_t {
   smSingle = 0,
@@ -33,6 +34,11 @@ struct TProject {
   std::uint8_t ExtractEmail = 0;
   TStorageMode StorageMode = TStorageMode::smShort;
   std::uint8_t RemoveUnused = 0;
+  // In the file's extension block (project_extension.h): keep the crawl's
+  // cookies beside the project between updates, and a cookies.txt file
+  // every crawl starts from.
+  std::uint8_t KeepCookies = 0;
+  char CookieFile[kCookieFileSize] = {};
 };
 
 // The defaults with the default base directory.

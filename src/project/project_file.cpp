@@ -4,6 +4,7 @@
 #include "common/bounded.h"
 #include "project/entry.h"
 #include "project/lists.h"
+#include "project/project_extension.h"
 #include "project/record_file.h"
 
 namespace qvl {
@@ -40,6 +41,7 @@ int SaveProject(const char* path, const TProject& project) {
   file->WriteU8(project.ExtractEmail);
   file->WriteByteEnum(project.StorageMode);
   file->WriteU8(project.RemoveUnused);
+  SaveProjectExtension(*file, project);
   return file->Close() ? 1 : 0;
 }
 
@@ -70,6 +72,9 @@ class ProjectReader {
     const TRecordFile::TextRead read = file_.ReadTextChecked(text, static_cast<int>(N) - 1);
     if (read == TRecordFile::TextRead::Whole) CopyBounded(field, text.c_str());
     if (read == TRecordFile::TextRead::Short || read == TRecordFile::TextRead::Negative) damaged_ = name;
+  }
+  void Extension(TProject& project) {
+    if (damaged_ == nullptr) damaged_ = LoadProjectExtension(file_, project);
   }
   void Entries(TProject& project) {
     std::int16_t count = 0;
@@ -111,6 +116,7 @@ ProjectLoad LoadProject(const char* path, TProject& project, std::string* damage
   reader.U8("ExtractEmail", project.ExtractEmail, 1);
   reader.Mode("StorageMode", project.StorageMode);
   reader.U8("RemoveUnused", project.RemoveUnused, 1);
+  reader.Extension(project);
   // Closing a file that was only read cannot fail.
   static_cast<void>(file->Close());
   if (reader.Damaged() == nullptr) return ProjectLoad::Loaded;

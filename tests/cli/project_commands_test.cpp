@@ -107,6 +107,32 @@ TEST_F(QvlCommands, EditsRoundTripThroughTheProjectFile) {
   EXPECT_NE(list.out.find("Build Single Directory for all the project."), std::string::npos) << list.out;
 }
 
+TEST_F(QvlCommands, RobotsPaceHeadersAndCookiesAreSetPerEntryAndProject) {
+  ASSERT_EQ(Run({"new", "p.QVL", "--keep-cookies", "yes", "--cookies", "jar.txt"}).status, 0);
+  ASSERT_EQ(Run({"add", "p.QVL", "http://a.example/", "--ignore-robots", "--delay", "500", "--header",
+                 "X-Token: one", "--header", "Accept-Language: de", "--header", "x-token: two"})
+                .status,
+            0);
+  auto project = Load("p.QVL");
+  EXPECT_EQ(project->KeepCookies, 1);
+  EXPECT_EQ(std::string(project->CookieFile), Path("jar.txt")) << "kept as an absolute path";
+  const TEntry& entry = *project->Entries.Get(0);
+  EXPECT_EQ(entry.IgnoreRobots, 1);
+  EXPECT_EQ(entry.DelayMs, 500u);
+  EXPECT_EQ(entry.Headers, (std::vector<std::string>{"Accept-Language: de", "x-token: two"}));
+  const QvlResult list = Run({"list", "p.QVL"});
+  EXPECT_NE(list.out.find("robots.txt ignored; delay 500 ms; headers: Accept-Language x-token"),
+            std::string::npos)
+      << list.out;
+  EXPECT_EQ(list.out.find("two"), std::string::npos) << "header values may be secrets";
+  ASSERT_EQ(Run({"edit", "p.QVL", "1", "--obey-robots", "--no-headers", "--delay", "0"}).status, 0);
+  ASSERT_EQ(Run({"set", "p.QVL", "--keep-cookies", "no", "--cookies", ""}).status, 0);
+  // Nothing of the new options left: the file is the old layout again.
+  ASSERT_EQ(Run({"new", "plain.QVL"}).status, 0);
+  ASSERT_EQ(Run({"add", "plain.QVL", "http://a.example/"}).status, 0);
+  EXPECT_EQ(Bytes("p.QVL"), Bytes("plain.QVL"));
+}
+
 // Running the pages' scripts needs Chromium: with it the options are kept
 // (storing as shown implies running them); without it qvl refuses and names
 // the package.
@@ -150,6 +176,9 @@ TEST_F(QvlCommands, BadUsageNamesTheFaultAndLeavesTheFileAsItWas) {
       {{"add", "p.QVL", "http://b/", "--quick", "everything"}, "--quick"},
       {{"add", "p.QVL", "http://b/", "--bogus"}, "--bogus"},
       {{"add", "p.QVL", "http://b/", "--include", std::string(300, 'x')}, "--include"},
+      {{"add", "p.QVL", "http://b/", "--header", "X-Evil: a\r\nHost: b"}, "line break"},
+      {{"add", "p.QVL", "http://b/", "--header", "Host: b"}, "--header"},
+      {{"add", "p.QVL", "http://b/", "--delay", "soon"}, "--delay"},
       {{"edit", "p.QVL", "7"}, "7"},
       {{"delete", "p.QVL", "x"}, "x"},
       {{"set", "p.QVL", "--storage", "deep"}, "--storage"},

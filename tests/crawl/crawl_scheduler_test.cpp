@@ -54,7 +54,10 @@ class CrawlTest : public CrawlFixture {
   }
   std::vector<std::string> Paths() const {
     std::vector<std::string> paths;
-    for (const auto& request : server_.Requests()) paths.push_back(request.path);
+    // Each crawl asks for robots.txt first; the tests here are about the rest.
+    for (const auto& request : server_.Requests()) {
+      if (request.path != "/robots.txt") paths.push_back(request.path);
+    }
     return paths;
   }
 
@@ -107,7 +110,7 @@ TEST_F(CrawlTest, RebuildStoresThePagesRewritesLinksAndWritesTheReports) {
 
 TEST_F(CrawlTest, UpdateKeepsFreshFilesButRescansThemAndRetriesFailures) {
   Crawl(true);
-  const std::size_t first = server_.RequestCount();
+  const std::size_t first = Paths().size();
   ASSERT_EQ(first, 5u);
   project_->RemoveUnused = 1;
   FakeCrawlHost host;
@@ -125,7 +128,7 @@ TEST_F(CrawlTest, UpdateKeepsFreshFilesButRescansThemAndRetriesFailures) {
 
   project_->DaysUpdate = 0;
   Crawl(false);
-  EXPECT_EQ(server_.RequestCount(), first + 1 + 5);
+  EXPECT_EQ(Paths().size(), first + 1 + 5);
 }
 
 TEST_F(CrawlTest, FailedUpdateKeepsTheGoodCopies) {
@@ -249,7 +252,7 @@ TEST_F(CrawlTest, UpdateWithoutADatabaseBehavesAsARebuild) {
   FakeCrawlHost host;
   const CrawlSummary summary = Crawl(false, &host);
   EXPECT_EQ(summary.finished, 5);
-  EXPECT_EQ(server_.RequestCount(), 5u);
+  EXPECT_EQ(Paths().size(), 5u);
   EXPECT_NE(host.Caption().find("Copying"), std::string::npos) << host.Caption();
 }
 
@@ -330,7 +333,7 @@ TEST_F(CrawlTest, AllEntriesDisabledFetchNothingButWriteTheIndexPage) {
   FakeCrawlHost host;
   const CrawlSummary summary = Crawl(true, &host);
   EXPECT_EQ(summary.finished, 0);
-  EXPECT_EQ(server_.RequestCount(), 0u);
+  EXPECT_EQ(Paths().size(), 0u);
   EXPECT_FALSE(fs::exists(Companion(CompanionKind::Database)));
   EXPECT_TRUE(fs::exists(Companion(CompanionKind::IndexPage)));
   ASSERT_EQ(host.messages.size(), 1u);
@@ -349,7 +352,7 @@ TEST_F(CrawlTest, RefusesToStartWithoutAProjectFileOrABaseDirectory) {
       StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, host, host.control, true, services_));
   ASSERT_EQ(host.messages.size(), 2u);
   EXPECT_NE(host.messages[1].find(file + "/sites"), std::string::npos);
-  EXPECT_EQ(server_.RequestCount(), 0u);
+  EXPECT_EQ(Paths().size(), 0u);
   TProject empty;
   EXPECT_FALSE(StartCrawl(empty, projectFile_.c_str(), prefs_, nullptr, host, host.control, true, services_));
   EXPECT_EQ(host.messages.size(), 2u) << "no entries: no message";
@@ -434,7 +437,7 @@ TEST_F(CrawlTest, ContentTypeDecidesWhatIsScanned) {
   project_->RemoveUnused = 1;
   FakeCrawlHost host;
   Crawl(false, &host);
-  EXPECT_EQ(server_.RequestCount(), paths.size()) << "every copy was fresh";
+  EXPECT_EQ(Paths().size(), paths.size()) << "every copy was fresh";
   EXPECT_TRUE(host.questions.empty()) << host.questions[0];
   EXPECT_TRUE(fs::exists(base_ + "/127.0.0.1/from-data.htm"));
 }
@@ -462,7 +465,7 @@ TEST_F(CrawlTest, HostileLinksNeverWriteOutsideTheBaseDirectory) {
     project_->StorageMode = mode;
     Crawl(true);
   }
-  EXPECT_GT(server_.RequestCount(), 6u);
+  EXPECT_GT(Paths().size(), 6u);
   for (const auto& file : fs::recursive_directory_iterator(scratch_.Path())) {
     const std::string path = file.path().string();
     if (path.rfind(base_ + "/", 0) == 0) continue;
@@ -609,7 +612,8 @@ TEST_F(SlowSiteTest, LowDiskStopsTheCrawlWithoutTheRemovalQuestion) {
   EXPECT_GE(summary.finished, 1);
   EXPECT_TRUE(host.questions.empty());
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_LE(server_.RequestCount(), 3u);
+  // robots.txt, then at most the three addresses started.
+  EXPECT_LE(server_.RequestCount(), 4u);
   // The index page and its ten links: what was not fetched is counted and said.
   EXPECT_FALSE(summary.reachedEveryAddress);
   EXPECT_EQ(summary.notFetched, 11 - summary.finished);

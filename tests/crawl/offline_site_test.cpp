@@ -170,7 +170,8 @@ TEST_F(OfflineSiteTest, NoAddressIsMadeUpFromScriptText) {
 
   std::set<std::string> asked;
   for (const auto& request : server.Requests()) asked.insert(request.path);
-  EXPECT_EQ(asked, (std::set<std::string>{"/index.htm", "/real.htm", "/s.js"}));
+  // robots.txt is asked first, as of every site.
+  EXPECT_EQ(asked, (std::set<std::string>{"/index.htm", "/real.htm", "/robots.txt", "/s.js"}));
   // The scripts reach the copy byte for byte.
   const std::string stored = ReadWholeFile(StoredPathOn(server.Url("/index.htm")));
   EXPECT_NE(stored.find(script), std::string::npos) << stored;

@@ -45,7 +45,7 @@ TEST_F(CredentialsCrawlTest, OtherServersThatAskGetNothing) {
   Crawl(true);
 
   EXPECT_EQ(ReadWholeFile(base_ + "/127.0.0.1/private.htm"), "<p>inside</p>");
-  EXPECT_EQ(other.RequestCount(), 2u);
+  EXPECT_EQ(other.RequestCount(), 3u);  // its robots.txt, then the two pages
   EXPECT_FALSE(AnyAuthorization(other));
   const std::string log = ReadWholeFile(Companion(CompanionKind::Log));
   const std::string withheld = "credentials withheld from " + other.HostPort();

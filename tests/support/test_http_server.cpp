@@ -315,6 +315,7 @@ Reply TestHttpServer::Answer(const ReceivedRequest& request) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(request);
+    requests_.back().arrived = std::chrono::steady_clock::now();
     for (const std::string& path : forbidAuthorization_) {
       if ((path == request.target || path == request.path) && request.HasHeader("Authorization")) {
         violations_.push_back("Authorization sent to " + request.target);

@@ -4,6 +4,7 @@
 // 127.0.0.1 port, a thread per connection, answers chosen per path, and a
 // record of every request exactly as it arrived.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,8 @@ struct ReceivedRequest {
   std::string body;
   // Which accepted connection brought it, from 1.
   int connection = 0;
+  // When the whole request had arrived.
+  std::chrono::steady_clock::time_point arrived;
   // Value of the first header line with this name (ignoring case), or "".
   std::string Header(const std::string& name) const;
   bool HasHeader(const std::string& name) const;

@@ -129,7 +129,7 @@ class CrawlDialogsTest : public QObject {
     // The title taken as description is the project's: Save and Exit keep it.
     QVERIFY(window->Document().Modified());
     QVERIFY(window->isWindowModified());
-    QCOMPARE(fixture.server.RequestCount(), std::size_t{3});
+    QCOMPARE(fixture.server.RequestCount(), std::size_t{4});  // robots.txt, then the pages
     QVERIFY(QFileInfo::exists(QString::fromStdString(fixture.home / "copy/site.htm")));
   }
 
@@ -202,7 +202,7 @@ class CrawlDialogsTest : public QObject {
     });
     window->UpdatePages1Click();
     QCOMPARE(shown, QString("1"));
-    QCOMPARE(fixture.server.RequestCount(), std::size_t{7});
+    QCOMPARE(fixture.server.RequestCount(), std::size_t{8});  // robots.txt, then the pages
     // A finished connection may still be counted while the next one opens;
     // at the start's 7 connections all six pages would overlap.
     QVERIFY2(fixture.server.MostOpenAtOnce() <= 2,

@@ -1,0 +1,310 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "crawl/polite_gate.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "common/ascii.h"
+#include "common/bounded.h"
+#include "crawl/crawl_database.h"
+#include "crawl/page_pipeline.h"
+#include "net/cookie_file.h"
+#include "net/net_settings.h"
+#include "url/url.h"
+
+namespace qvl {
+namespace {
+
+// Redirects a robots.txt request follows before the site counts as having none.
+constexpr int kRobotsRedirects = 5;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = ToLowerAscii(c);
+  return text;
+}
+
+std::string HostOf(const char* url) {
+  char host[kHostNameSize] = "";
+  int port = 0;
+  WebHostAndPort(url, host, &port);
+  return Lower(host);
+}
+
+std::string RobotsUrlOf(const char* url) {
+  char host[kHostNameSize] = "";
+  int port = 0;
+  WebHostAndPort(url, host, &port);
+  return std::string(IsHttpsAddress(url) ? "https://" : "http://") + host + ":" + std::to_string(port) +
+         "/robots.txt";
+}
+
+std::string PathAndQueryOf(const char* url) {
+  char target[kRequestTargetSize] = "";
+  SplitRequestTarget(url, nullptr, target);
+  return target;
+}
+
+std::uint32_t TicksUntil(std::uint32_t when, std::uint32_t now) {
+  const auto left = static_cast<std::int32_t>(when - now);
+  return left > 0 ? static_cast<std::uint32_t>(left) : 0;
+}
+
+// What a robots.txt answer that was no file means for the site.
+RobotsRules RulesAfterFailure(const HttpTransfer& transfer) {
+  // No file (4xx), or one that moved too often or elsewhere: all allowed.
+  if (transfer.error == teTooManyRedirects || transfer.error == teNoLocation) return RobotsRules::AllowAll();
+  if (transfer.error == teHttpStatus && transfer.status >= 300 && transfer.status <= 499) {
+    return RobotsRules::AllowAll();
+  }
+  // A server error or no answer: the site may not want us now.
+  return RobotsRules::DisallowAll();
+}
+
+std::string ReadStart(const char* path, std::size_t limit) {
+  std::string text;
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return text;
+  text.resize(limit);
+  text.resize(std::fread(text.data(), 1, limit, file));
+  std::fclose(file);
+  return text;
+}
+
+void KeepRules(CrawlSession& session, ConnectionSlot& slot, RobotsRules rules, std::string failure = {}) {
+  session.polite.robots[slot.robotsKey] = RobotsSite{false, std::move(rules), std::move(failure)};
+  ::unlink(slot.robotsPath.c_str());
+  slot.request.bodyHeld = false;
+  slot.request.heldBody.clear();
+}
+
+}  // namespace
+
+void BandwidthCap::SetRate(std::uint32_t kilobytesPerSecond, std::uint32_t now) {
+  bytesPerSecond_ = static_cast<long long>(kilobytesPerSecond) * 1024;
+  allowance_ = 0;
+  lastTick_ = now;
+}
+
+void BandwidthCap::Refill(std::uint32_t now) {
+  const std::uint32_t elapsed = now - lastTick_;
+  lastTick_ = now;
+  // A burst stays within a tenth of a second's worth.
+  const long long burst = std::max<long long>(bytesPerSecond_ / 10, 4096);
+  allowance_ = std::min(burst, allowance_ + bytesPerSecond_ * elapsed / 1000);
+}
+
+std::uint32_t BandwidthCap::WaitMs(std::uint32_t now) {
+  if (!Capped()) return 0;
+  Refill(now);
+  if (allowance_ > 0) return 0;
+  const long long ms = (1 - allowance_) * 1000 / bytesPerSecond_ + 1;
+  return static_cast<std::uint32_t>(std::min<long long>(ms, 1000));
+}
+
+void BandwidthCap::Spend(long long bytes, std::uint32_t now) {
+  if (!Capped()) return;
+  Refill(now);
+  allowance_ -= bytes;
+}
+
+std::string RobotsKeyOf(const char* url) {
+  const std::string robots = RobotsUrlOf(url);
+  return Lower(robots.substr(0, robots.size() - std::string_view("/robots.txt").size()));
+}
+
+bool RobotsAllowKnown(const CrawlSession& session, const char* url, int entryIndex) {
+  const TEntry* entry = session.project.Entries.Get(entryIndex);
+  if (entry == nullptr || entry->IgnoreRobots != 0) return true;
+  const auto site = session.polite.robots.find(RobotsKeyOf(url));
+  if (site == session.polite.robots.end() || site->second.fetching) return true;
+  return site->second.rules.Allows(PathAndQueryOf(url));
+}
+
+void NoteRefused(CrawlSession& session, const std::string& url) {
+  if (!session.polite.refused.insert(url).second) return;
+  session.log.Failed(url.c_str(), "refused by robots.txt");
+}
+
+std::uint32_t HostDelayMs(const CrawlSession& session, const ConnectionSlot& slot) {
+  std::uint32_t delay = std::max(session.prefs.DelayMs, slot.entry->DelayMs);
+  if (slot.entry->IgnoreRobots == 0) {
+    const auto site = session.polite.robots.find(RobotsKeyOf(slot.item.url.c_str()));
+    if (site != session.polite.robots.end()) delay = std::max(delay, site->second.rules.CrawlDelayMs());
+  }
+  return delay;
+}
+
+GateResult PassGate(CrawlSession& session, ConnectionSlot& slot) {
+  const char* url = slot.item.url.c_str();
+  const std::uint32_t now = NetNow(session.settings);
+  const std::string host = HostOf(url);
+  slot.gateWaitMs = 0;
+  const auto paced = [&]() {
+    const auto next = session.polite.nextRequestTick.find(host);
+    if (next == session.polite.nextRequestTick.end()) return false;
+    slot.gateWaitMs = TicksUntil(next->second, now);
+    return slot.gateWaitMs > 0;
+  };
+  const auto book = [&]() {
+    const std::uint32_t delay = HostDelayMs(session, slot);
+    if (delay > 0) session.polite.nextRequestTick[host] = now + delay;
+  };
+  if (slot.entry->IgnoreRobots == 0) {
+    const std::string key = RobotsKeyOf(url);
+    const auto site = session.polite.robots.find(key);
+    if (site == session.polite.robots.end()) {
+      if (paced()) return GateResult::Wait;
+      session.polite.robots[key] = RobotsSite{};
+      slot.robotsKey = key;
+      book();
+      return GateResult::FetchRobots;
+    }
+    if (site->second.fetching) return GateResult::Wait;
+    slot.robotsKey = key;
+    if (!site->second.failure.empty()) return GateResult::Unreadable;
+    if (!site->second.rules.Allows(PathAndQueryOf(url))) return GateResult::Refused;
+  }
+  if (paced()) return GateResult::Wait;
+  book();
+  return GateResult::Go;
+}
+
+void ChooseProxy(const CrawlSession& session, const char* url, TransferRequest& request,
+                 std::string& proxyHost) {
+  if (session.prefs.UseProxy != 0) {
+    request.useProxy = true;
+    request.proxyHost = session.prefs.ProxyAddress;
+    request.proxyPort = ProxyPortNumber(session.prefs);
+    return;
+  }
+  const ProxyChoice choice = EnvProxyFor(session.polite.proxyEnvironment, url);
+  proxyHost = choice.host;
+  request.useProxy = choice.use;
+  request.proxyHost = proxyHost.c_str();
+  request.proxyPort = choice.port;
+}
+
+void StartRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
+  slot.robotsUrl = RobotsUrlOf(slot.item.url.c_str());
+  slot.robotsPath = slot.tempPath + ".robots";
+  slot.request = TransferRequest{};
+  slot.request.url = slot.robotsUrl.c_str();
+  CopyBounded(slot.request.finalUrl, slot.robotsUrl.c_str());
+  slot.request.outputPath = slot.robotsPath.c_str();
+  slot.request.memoryLimit = kRobotsMaxBytes;
+  slot.request.maxRedirects = kRobotsRedirects;
+  slot.request.agent = UserAgentOf(session.prefs);
+  ChooseProxy(session, slot.robotsUrl.c_str(), slot.request, slot.proxyHost);
+  slot.extras = RequestExtras{};
+  slot.extras.cookies = session.polite.cookies.get();
+  if (!slot.entry->Headers.empty()) {
+    slot.extras.headers = &slot.entry->Headers;
+    slot.extras.headersHost = HostOf(slot.entry->URL);
+  }
+  slot.request.extras = &slot.extras;
+  slot.progress = ProgressEvent{};
+  slot.progress.connectionIndex = slot.index;
+  slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
+  SetRow(session.rows[slot.index], slot.robotsUrl.c_str(), "Asking robots.txt");
+  session.rows[slot.index].changed = true;
+  StartTransfer(slot.transfer, session.net, slot.request, &slot.progress);
+}
+
+bool StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
+  const TransferResult result = StepTransfer(slot.transfer);
+  if (result == TransferResult::Busy) {
+    // What lies past the limit is not read: the rules are those before it.
+    if (slot.transfer.state != tsReceivingBody ||
+        slot.progress.received <= static_cast<int>(kRobotsMaxBytes)) {
+      return false;
+    }
+    AbortTransfer(slot.transfer);
+    KeepRules(session, slot, RobotsRules::Parse(ReadStart(slot.robotsPath.c_str(), kRobotsMaxBytes)));
+    return true;
+  }
+  if (result == TransferResult::Done) {
+    const std::string body =
+        slot.request.bodyHeld ? slot.request.heldBody : ReadStart(slot.robotsPath.c_str(), kRobotsMaxBytes);
+    KeepRules(session, slot, RobotsRules::Parse(body));
+    return true;
+  }
+  RobotsRules rules = RulesAfterFailure(slot.transfer);
+  std::string failure;
+  if (!rules.Allows("/")) {
+    char reason[120];
+    DescribeTransferError(slot.transfer, reason, sizeof reason);
+    // Unreachable, the host's own reason stands; a server error names the file.
+    failure =
+        slot.transfer.error == teHttpStatus ? std::string("robots.txt: ") + reason : std::string(reason);
+    session.log.Warning("robots.txt of " + slot.robotsKey + " could not be read (" + reason +
+                        "): nothing of the site is fetched in this crawl");
+  }
+  KeepRules(session, slot, std::move(rules), std::move(failure));
+  return true;
+}
+
+std::string RobotsFailure(const CrawlSession& session, const ConnectionSlot& slot) {
+  const auto site = session.polite.robots.find(slot.robotsKey);
+  return site == session.polite.robots.end() ? std::string() : site->second.failure;
+}
+
+std::uint32_t BandwidthWaitMs(CrawlSession& session) {
+  return session.polite.bandwidth.WaitMs(NetNow(session.settings));
+}
+
+void SpendBandwidth(CrawlSession& session, long long bytes) {
+  if (bytes > 0) session.polite.bandwidth.Spend(bytes, NetNow(session.settings));
+}
+
+namespace {
+
+// A relative cookie file name is read beside the project.
+std::string BesideProject(const char* projectFile, const char* name) {
+  if (name[0] == '/') return name;
+  const std::string project = projectFile;
+  const std::size_t slash = project.rfind('/');
+  return slash == std::string::npos ? std::string(name) : project.substr(0, slash + 1) + name;
+}
+
+}  // namespace
+
+std::string KeptCookiesPath(const char* projectFile) {
+  std::string path = projectFile;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
+  return path + ".cookies";
+}
+
+void LoadCrawlCookies(CrawlSession& session, const char* projectFile) {
+  const std::int64_t now = std::time(nullptr);
+  CookieJar& jar = *session.polite.cookies;
+  if (session.project.KeepCookies != 0) {
+    session.polite.keptJarPath = KeptCookiesPath(projectFile);
+    if (LoadCookieFile(jar, session.polite.keptJarPath.c_str(), now) == CookieFileRead::Unreadable) {
+      session.log.Warning("the kept cookies " + session.polite.keptJarPath + " could not be read");
+    }
+  }
+  if (session.project.CookieFile[0] == '\0') return;
+  const std::string path = BesideProject(projectFile, session.project.CookieFile);
+  int taken = 0;
+  const CookieFileRead read = LoadCookieFile(jar, path.c_str(), now, &taken);
+  if (read != CookieFileRead::Read) {
+    session.log.Warning("the cookie file " + path +
+                        (read == CookieFileRead::Missing ? " does not exist" : " could not be read"));
+  }
+}
+
+void SaveCrawlCookies(CrawlSession& session) {
+  if (session.polite.keptJarPath.empty()) return;
+  errno = 0;
+  if (!SaveCookieFile(*session.polite.cookies, session.polite.keptJarPath.c_str())) {
+    ReportSaveFailure(session, "the kept cookies", session.polite.keptJarPath, errno);
+  }
+}
+
+}  // namespace qvl

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The gate every fetch passes before its request: the site's robots.txt
+// (fetched first, once per crawl, by the slot that needs it), the host's
+// pace and, while a body arrives, the crawl's bandwidth cap.
+#include <cstdint>
+#include <string>
+
+#include "crawl/crawl_session.h"
+
+namespace qvl {
+
+enum class GateResult {
+  Go,           // the request may be sent now
+  Wait,         // slot.gateWaitMs (0: until another slot's robots.txt arrives)
+  FetchRobots,  // this slot fetches the site's robots.txt first
+  Refused,      // robots.txt disallows the address
+  Unreadable,   // robots.txt could not be read: the address fails (slot.robotsKey names the site)
+};
+
+// The site key robots.txt is kept under ("http://host:port").
+std::string RobotsKeyOf(const char* url);
+// Whether robots.txt, as far as it is known, lets the entry fetch url; an
+// unknown site's answer is yet to come (true).
+[[nodiscard]] bool RobotsAllowKnown(const CrawlSession& session, const char* url, int entryIndex);
+// Notes an address refused by robots.txt: logged and counted once.
+void NoteRefused(CrawlSession& session, const std::string& url);
+
+// Where the slot's fetch stands at the gate.
+[[nodiscard]] GateResult PassGate(CrawlSession& session, ConnectionSlot& slot);
+// Why the site's robots.txt could not be read, for the failure it causes.
+std::string RobotsFailure(const CrawlSession& session, const ConnectionSlot& slot);
+// Starts the robots.txt transfer of the slot's site.
+void StartRobotsFetch(CrawlSession& session, ConnectionSlot& slot);
+// One step of it; true once the site's rules are known.
+[[nodiscard]] bool StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot);
+
+// The delay between two requests to the slot's host, in milliseconds.
+std::uint32_t HostDelayMs(const CrawlSession& session, const ConnectionSlot& slot);
+// Milliseconds the slot's body must wait for the bandwidth cap; 0: go.
+std::uint32_t BandwidthWaitMs(CrawlSession& session);
+// The body bytes one step received are spent.
+void SpendBandwidth(CrawlSession& session, long long bytes);
+
+// The proxy settings of a request: the preferences' proxy, else the
+// environment's for that address.
+void ChooseProxy(const CrawlSession& session, const char* url, TransferRequest& request,
+                 std::string& proxyHost);
+
+// Where a project keeps its cookies between updates: beside the project
+// file, named after it with ".cookies".
+std::string KeptCookiesPath(const char* projectFile);
+// The jar a crawl starts from: the kept one, then the project's cookies.txt.
+void LoadCrawlCookies(CrawlSession& session, const char* projectFile);
+// Keeps the jar beside the project when the project asks for it.
+void SaveCrawlCookies(CrawlSession& session);
+
+}  // namespace qvl
