@@ -25,9 +25,10 @@ std::string CrawlStartProblem(const TProject& project, const char* projectFile) 
   if (::access(base.c_str(), W_OK | X_OK) != 0) {
     return "The base directory " + base + " cannot be written: " + std::strerror(errno) + ".";
   }
-  std::string held;
   const StorageLayout layout = MakeStorageLayout(base.c_str(), projectFile, project.StorageMode, "");
-  if (CrawlUnderWay(layout, &held)) return held;
+  // Taken and let go at once: only whether another process crawls it now.
+  const ProjectLockAttempt attempt = LockProjectFiles(layout);
+  if (attempt.result == LockResult::HeldElsewhere) return attempt.message;
   return {};
 }
 

@@ -232,6 +232,9 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
       return;
     case Purpose::Navigate: {
       const std::string failed = StringAt(result, "errorText");
+      // Aborted is also what a renderer dying at once reports first: its
+      // crash, or the page's own next navigation, says more.
+      if (failed == "net::ERR_ABORTED") return;
       if (!failed.empty() || !error.empty()) {
         Finish(page, RenderOutcome::Failed, "the page did not load: " + (failed.empty() ? error : failed));
       }
