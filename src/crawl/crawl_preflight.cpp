@@ -26,7 +26,7 @@ std::string CrawlStartProblem(const TProject& project, const char* projectFile) 
     return "The base directory " + base + " cannot be written: " + std::strerror(errno) + ".";
   }
   const StorageLayout layout = MakeStorageLayout(base.c_str(), projectFile, project.StorageMode, "");
-  // Taken and let go at once: only whether another process crawls it now.
+  // Taken and let go at once: only whether another process holds it counts here.
   const ProjectLockAttempt attempt = LockProjectFiles(layout);
   if (attempt.result == LockResult::HeldElsewhere) return attempt.message;
   return {};

@@ -92,8 +92,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.extras = &slot.extras;
   if (slot.conditional) {
     slot.request.ifModifiedSince = &slot.fileDate;
-    const StoredValidators* known = session.validators.Find(slot.item.url);
-    slot.validators = known != nullptr ? *known : StoredValidators{};
+    slot.validators = session.validators.Find(slot.item.url).value_or(StoredValidators{});
     slot.request.validators.etag = slot.validators.etag.c_str();
     slot.request.validators.lastModified = slot.validators.lastModified.c_str();
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/connection_pool.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "net/net_settings.h"
@@ -84,12 +85,25 @@ void ConnectionPool::Release(const std::string& key, int socket, bool keep) {
   ++idleTotal_;
 }
 
-void ConnectionPool::HoldHost(const std::string& key, std::uint32_t until) {
+bool ConnectionPool::HoldHost(const std::string& key, std::uint32_t waitMs) {
+  const std::uint32_t left = HoldLeft(key);
   Host& host = hosts_[key];
-  // A later hold never shortens an earlier, longer one.
-  if (host.held && static_cast<std::int32_t>(host.holdUntil - until) > 0) return;
+  const std::uint32_t now = NetNow(*net_.settings);
+  if (left > 0) {
+    // Holds never add up behind each other: a shorter one replaces the
+    // hold in force, and the time it spares is not counted.
+    if (waitMs < left) {
+      host.holdUntil = now + waitMs;
+      host.heldMs -= left - waitMs;
+    }
+    return true;
+  }
+  if (host.heldMs >= limits_.hostWaitMs) return false;
+  const std::uint32_t granted = std::min(waitMs, limits_.hostWaitMs - host.heldMs);
   host.held = true;
-  host.holdUntil = until;
+  host.holdUntil = now + granted;
+  host.heldMs += granted;
+  return true;
 }
 
 std::uint32_t ConnectionPool::HoldLeft(const std::string& key) const {

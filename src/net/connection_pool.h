@@ -13,12 +13,17 @@
 
 namespace qvl {
 
+// A busy host is waited for at most this long in all during one crawl;
+// after that its addresses fail as "server busy" instead of waiting again.
+constexpr std::uint32_t kMaxHostWaitMs = 180000;
+
 struct PoolLimits {
   int perHost = 6;
   int idlePerHost = 6;
   int idleTotal = 32;
   // An idle connection unused this long is closed: servers drop them too.
   std::uint32_t quietMs = 15000;
+  std::uint32_t hostWaitMs = kMaxHostWaitMs;
 };
 
 enum class [[nodiscard]] PoolGrant{
@@ -42,8 +47,12 @@ class ConnectionPool {
   // Ends a use that Acquire granted. A socket kept goes idle (when there is
   // room), otherwise it is closed; kNoSocket when it is already closed.
   void Release(const std::string& key, int socket, bool keep);
-  // The host said "not now": nothing new goes to it before until.
-  void HoldHost(const std::string& key, std::uint32_t until);
+  // The host said "not now, ask again in waitMs": nothing new goes to it
+  // until the hold ends. A host has one hold at a time, and the one that
+  // ends first stands: the shortest wait asked for wins. False, with no
+  // new hold, once the host's holds have added up to limits.hostWaitMs;
+  // the last one granted is cut to what is left of that.
+  [[nodiscard]] bool HoldHost(const std::string& key, std::uint32_t waitMs);
   // Milliseconds left of a hold, 0 when there is none.
   std::uint32_t HoldLeft(const std::string& key) const;
   // Closes idle connections that were quiet too long.
@@ -67,6 +76,7 @@ class ConnectionPool {
     std::deque<Idle> idle;  // newest at the back
     bool held = false;
     std::uint32_t holdUntil = 0;
+    std::uint32_t heldMs = 0;  // the holds granted so far, added up
   };
   // An idle connection the server has closed (or sent stray bytes on) is
   // no use.

@@ -173,7 +173,8 @@ void BeginBody(HttpTransfer& t) {
   t.progress->stored = 0;
   t.progress->elapsed = 0;
   ReportProgress(t.progress, psReceiving);
-  t.bodyStart = t.lastActivity = NetNow(Settings(t));
+  t.bodyStart = t.lastActivity = t.paceStart = NetNow(Settings(t));
+  t.paceBytes = 0;
   t.filled = 0;
   t.transfer->bodyHeld = false;
   if (!t.sink.Begin(t.transfer->outputPath, t.transfer->memoryLimit, &t.transfer->heldBody)) {
@@ -194,7 +195,30 @@ void BeginBody(HttpTransfer& t) {
   TakeEarlyBytes(t, length);
 }
 
+// Each byte restarts the idle time-out, so a body that trickles in would
+// never end: over each time-out window it must bring a byte a second on
+// average.
+bool BodyTooSlow(HttpTransfer& t) {
+  const NetSettings& settings = Settings(t);
+  if (!settings.timeoutInForce) return false;
+  const std::uint32_t now = NetNow(settings);
+  // A peer gone quiet altogether has timed out, which says more.
+  if (TicksSince(now, t.paceStart) <= settings.timeoutMs || TimedOutSince(settings, t.lastActivity)) {
+    return false;
+  }
+  const std::int64_t least = std::max<std::int64_t>(1, settings.timeoutMs / 1000);
+  if (t.progress->received - t.paceBytes < least) return true;
+  t.paceStart = now;
+  t.paceBytes = t.progress->received;
+  return false;
+}
+
 void BodyStep(HttpTransfer& t) {
+  if (BodyTooSlow(t)) {
+    SetError(t, teTooSlow);
+    EndBody(t, StepResult::Failed);
+    return;
+  }
   StepResult result = ReadRaw(t);
   if (result == StepResult::Again) return;
   if (result == StepResult::Complete) {

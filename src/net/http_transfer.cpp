@@ -116,9 +116,13 @@ StepResult AcquiringStep(HttpTransfer& t) {
   t.poolKey = PoolKeyOf(t);
   int socket = kNoSocket;
   switch (pool->Acquire(t.poolKey, t.retriedFresh, socket)) {
-    case PoolGrant::Wait:
-      ReportHostWait(t, pool->HoldLeft(t.poolKey));
+    case PoolGrant::Wait: {
+      const std::uint32_t holdLeft = pool->HoldLeft(t.poolKey);
+      // Waiting out another address's hold is this address's one wait too.
+      if (holdLeft > 0) t.waitedBusy = true;
+      ReportHostWait(t, holdLeft);
       return StepResult::Again;
+    }
     case PoolGrant::Reused:
       t.pooled = true;
       t.reused = true;
@@ -175,6 +179,7 @@ StepResult SendingStep(HttpTransfer& t, const char* data, int length) {
     x.state = esSendingBody;
   } else {
     ReportProgress(x.progress, psWaiting);
+    x.headerStart = x.lastActivity;
     x.state = esReadingHeader;
   }
   return StepResult::Again;
@@ -196,6 +201,14 @@ bool HeaderAlreadyHere(HttpExchange& x) {
 StepResult ReadingHeaderStep(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
   if (x.headerWaiting && HeaderAlreadyHere(x)) return StepResult::Complete;
+  // Each byte restarts the idle time-out, so a header sent a byte at a
+  // time would hold the address for an hour: it gets twice the time-out.
+  const NetSettings& settings = Settings(t);
+  if (settings.timeoutInForce && TicksSince(NetNow(settings), x.headerStart) > 2ull * settings.timeoutMs) {
+    SetError(t, teTooSlow);
+    DropConnection(t);
+    return StepResult::Failed;
+  }
   const StepResult result = ReadHeaderStep(*t.net, t.connection.socket, x.headerBuffer, x.headerBufferSize,
                                            x.done, x.extra, kReceivePiece, FindHeaderEnd, x.lastActivity);
   if (result == StepResult::PeerClosed && x.done == 0 && x.interim == 0 && RetryOnFreshConnection(t)) {
@@ -215,16 +228,21 @@ StepResult ReadingHeaderStep(HttpTransfer& t) {
   return StepResult::Again;
 }
 
-// A busy server said when to ask again: once, the transfer waits that long
-// (and so does every other of that host) and sends the request again.
+// A busy server said when to ask again: the host is left alone until
+// then (one hold for all its addresses, the shortest asked for wins) and
+// the request goes again. An address waits once: after that, or once the
+// host has used up its waiting time, it fails as busy.
 bool RetryWhenServerAllows(HttpTransfer& t) {
-  if (t.retriedBusy) return false;
-  t.retriedBusy = true;
+  if (t.waitedBusy) return false;
+  t.waitedBusy = true;
   DropConnection(t);
-  t.holding = true;
+  if (t.net->pool != nullptr) {
+    if (!t.net->pool->HoldHost(t.poolKey, t.request.retryAfterMs)) return false;
+  } else {
+    t.holding = true;
+    t.holdUntil = NetNow(Settings(t)) + t.request.retryAfterMs;
+  }
   t.reportedWait = false;
-  t.holdUntil = NetNow(Settings(t)) + t.request.retryAfterMs;
-  if (t.net->pool != nullptr) t.net->pool->HoldHost(t.poolKey, t.holdUntil);
   t.error = teNone;
   StartCurrentExchange(t);
   return true;
@@ -364,7 +382,10 @@ StepResult RequestStep(HttpTransfer& t) {
   const ResponseAction action = HandleResponse(t.request, t.exchange.headerBuffer, t.exchange.headerLength);
   t.status = t.request.status;
   if (action == ResponseAction::Interim) return SkipInterim(t);
-  if (action == ResponseAction::RetryLater && RetryWhenServerAllows(t)) return StepResult::Again;
+  if (action == ResponseAction::RetryLater) {
+    if (RetryWhenServerAllows(t)) return StepResult::Again;
+    SetError(t, teServerBusy);
+  }
   if (action == ResponseAction::Reissue) {
     DropConnection(t);
     StartCurrentExchange(t);
@@ -390,7 +411,7 @@ void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& requ
   t.filled = 0;
   t.reused = false;
   t.retriedFresh = false;
-  t.retriedBusy = false;
+  t.waitedBusy = false;
   t.holding = false;
   t.bufferSize = kTransferBufferSize;
   t.buffer = CheckedAlloc(static_cast<std::size_t>(t.bufferSize));
@@ -438,6 +459,8 @@ void DescribeTransferError(const HttpTransfer& t, char* output, std::size_t size
                            (t.error == teNameNotResolved || t.error == teConnectFailed);
   if (t.error == teHttpStatus) {
     std::snprintf(output, size, "HTTP %d", t.status);
+  } else if (t.error == teServerBusy) {
+    std::snprintf(output, size, "%s (HTTP %d)", TransferErrorText(t.error), t.status);
   } else if (t.error == teCredentialsWithheld) {
     char withheld[kHostNameSize + 64];
     DescribeWithheldCredentials(t.request, withheld, sizeof withheld);

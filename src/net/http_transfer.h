@@ -57,6 +57,9 @@ struct HttpExchange {
   int headerBufferSize = 0;
   ProgressEvent* progress = nullptr;
   std::uint32_t lastActivity = 0;
+  // When the request was sent: interim answers and all, the header must be
+  // complete within twice the time-out.
+  std::uint32_t headerStart = 0;
   // What the progress text shows while sending: the request line only,
   // since the whole request may carry an Authorization line.
   const char* sendingText = nullptr;
@@ -86,6 +89,10 @@ struct HttpTransfer {
   TransferState state = tsFailed;
   std::uint32_t lastActivity = 0;
   std::uint32_t bodyStart = 0;
+  // The body's pace: when the current time-out window began and the bytes
+  // received by then.
+  std::uint32_t paceStart = 0;
+  std::int64_t paceBytes = 0;
 
   // The connection's place in the pool (when the context has one): its
   // key, whether a grant is held, whether the connection was an idle one,
@@ -97,7 +104,10 @@ struct HttpTransfer {
   bool pooled = false;
   bool reused = false;
   bool retriedFresh = false;
-  bool retriedBusy = false;
+  // Has waited once for a busy host (its own answer's hold or another's):
+  // a second busy answer fails it.
+  bool waitedBusy = false;
+  // Without a pool, the transfer keeps its own hold.
   std::uint32_t holdUntil = 0;  // no new connection before (busy server)
   bool holding = false;
   bool reportedWait = false;

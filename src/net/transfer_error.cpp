@@ -61,6 +61,10 @@ const char* TransferErrorText(TransferError error) {
       return "unsupported content coding";
     case teTooManyInterim:
       return "too many interim (1xx) answers";
+    case teServerBusy:
+      return "server busy";
+    case teTooSlow:
+      return "server too slow";
   }
   return "unknown error";
 }

@@ -33,6 +33,8 @@ enum TransferError {
   teBadFraming,           // Content-Length or Transfer-Encoding that cannot be read one way only
   teUnsupportedCoding,    // a coding we cannot undo, or too many of them
   teTooManyInterim,       // more 1xx answers than a server has reason to send
+  teServerBusy,           // 429 or 503 again after the one wait, or the host's waiting time used up
+  teTooSlow,              // a header or body that trickles in below the least rate
 };
 
 // A short English phrase, e.g. "timed out". Never carries request text.

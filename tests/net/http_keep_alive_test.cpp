@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/connection_pool.h"
@@ -251,8 +252,63 @@ TEST_F(KeepAliveTest, ABusyServerIsAskedAgainOnceAfterItsRetryAfter) {
 
     const std::size_t before = server.RequestCount();
     EXPECT_EQ(Get("/always"), TransferResult::Failed) << code;
+    EXPECT_EQ(lastError, teServerBusy) << code;
     EXPECT_EQ(server.RequestCount(), before + 2) << code << ": one retry, no more";
   }
+}
+
+// Three addresses of one busy host: the shorter of two Retry-Afters holds
+// the host for both, and an address that waited out another's hold is not
+// held a second time.
+TEST_F(KeepAliveTest, ABusyHostIsWaitedForOnceAndForTheShortestTime) {
+  const auto busyOnce = [](const char* retryAfter, int delayMs) {
+    auto asked = std::make_shared<int>(0);
+    return testing_support::Handler([asked, retryAfter, delayMs](const testing_support::ReceivedRequest&) {
+      if (++*asked > 1) return Reply::Status(200, {}, "ok");
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      return Reply::Status(503, {{"Retry-After", retryAfter}}, "later");
+    });
+  };
+  server.Route("/long", busyOnce("60", 0));
+  server.Route("/short", busyOnce("1", 200));
+  server.Route("/always", Reply::Status(503, {{"Retry-After", "1"}}, "later"));
+  Fetch fetches[3];
+  const char* const paths[] = {"/long", "/short", "/always"};
+  for (int i = 0; i < 3; ++i) {
+    fetches[i].url = server.Url(paths[i]);
+    fetches[i].output = dir / ("out" + std::to_string(i));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  fetches[0].Start(harness, net);
+  fetches[1].Start(harness, net);
+  TransferResult results[3] = {TransferResult::Busy, TransferResult::Busy, TransferResult::Busy};
+  bool thirdStarted = false;
+  for (int pass = 0; pass < 20000; ++pass) {
+    // The third address comes while the host is held.
+    if (!thirdStarted && pool.HoldLeft(ConnectionPool::KeyOf("127.0.0.1", server.Port())) > 0) {
+      fetches[2].Start(harness, net);
+      thirdStarted = true;
+    }
+    bool busy = false;
+    for (int i = 0; i < 3; ++i) {
+      if (results[i] == TransferResult::Busy && (i < 2 || thirdStarted))
+        results[i] = StepTransfer(fetches[i].transfer);
+      busy = busy || results[i] == TransferResult::Busy;
+    }
+    if (!busy) break;
+    ::poll(nullptr, 0, 1);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(results[0], TransferResult::Done);
+  EXPECT_EQ(results[1], TransferResult::Done);
+  ASSERT_EQ(results[2], TransferResult::Failed);
+  EXPECT_EQ(fetches[2].transfer.error, teServerBusy);
+  char text[64];
+  DescribeTransferError(fetches[2].transfer, text, sizeof text);
+  EXPECT_STREQ(text, "server busy (HTTP 503)");
+  std::size_t askedAlways = 0;
+  for (const auto& r : server.Requests()) askedAlways += r.path == "/always" ? 1 : 0;
+  EXPECT_EQ(askedAlways, 1u) << "waited once already: no second hold";
 }
 
 TEST(ConnectionLimit, AtMostNConnectionsToEachOfTwoHosts) {

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -226,6 +227,51 @@ TEST_F(TransferTest, SilentPeerTimesOut) {
   server.Route("/stalls", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Len").Hold());
   EXPECT_EQ(Fetch(server.Url("/stalls")), TransferResult::Failed);
   EXPECT_EQ(transfer.error, teTimedOut);
+}
+
+// Every byte restarts the idle time-out, so a server that trickles would
+// hold an address for as long as it likes: it fails as too slow instead,
+// while one that is merely slow is waited for.
+TEST_F(TransferTest, TricklingServersFailAsTooSlow) {
+  struct Case {
+    const char* name;
+    std::uint32_t timeoutMs;
+    Reply reply;
+    TransferError error;
+  } cases[] = {
+      // Forty bytes, one per 60 ms: never idle for the time-out, but not
+      // whole within twice it.
+      {"a header a byte at a time", 400,
+       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok").InPieces(1, 60), teTooSlow},
+      // A byte every 1.6 s: below a byte a second over the 3 s window.
+      {"a body below a byte a second", 3000,
+       Reply{{{"HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\n", 1600}, {"a", 1600}, {"b", 1600}, {"c", 0}}},
+       teTooSlow},
+      {"a slow body above the least rate", 1000,
+       Reply{{{"HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\n", 100},
+              {"a", 100},
+              {"b", 100},
+              {"c", 100},
+              {"d", 100},
+              {"e", 100},
+              {"f", 0}}},
+       teNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetNetTimeout(harness.settings, c.timeoutMs, true);
+    server.Route("/slow", c.reply);
+    const auto start = std::chrono::steady_clock::now();
+    const TransferResult result = Fetch(server.Url("/slow"));
+    EXPECT_EQ(transfer.error, c.error);
+    EXPECT_EQ(result, c.error == teNone ? TransferResult::Done : TransferResult::Failed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4 * c.timeoutMs + 500));
+    if (c.error != teNone) {
+      char text[64];
+      DescribeTransferError(transfer, text, sizeof text);
+      EXPECT_STREQ(text, "server too slow");
+    }
+  }
 }
 
 TEST_F(TransferTest, ConnectionFailures) {
