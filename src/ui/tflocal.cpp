@@ -54,11 +54,8 @@ TFLocal::TFLocal(Prompter& prompter, QWidget* parent)
   }
   // Scripts build addresses from the page's own place on the server: only
   // the server's own layout keeps them pointing at the stored files.
-  auto* modeNote = new QLabel(
-      "Long directories keep the server's layout, so addresses that a page's "
-      "scripts build (search results, menus) keep working off line.");
+  auto* modeNote = new QLabel("Only Long Directories keep addresses built by a page's scripts working.");
   modeNote->setObjectName("LModeNote");
-  modeNote->setWordWrap(true);
   modeLayout->addWidget(modeNote);
   connect(EdDDir, &QLineEdit::textChanged, this, &TFLocal::ShowExamples);
 
