@@ -238,11 +238,17 @@ void CheckpointIfDue(CrawlSession& session) {
   // after a share of its records, so saving never outweighs the crawl.
   const int dueAfter = std::max(kCheckpointAddresses, session.database.Count() / kCheckpointShare);
   if (!dueByTime && finished - session.checkpointFinished < dueAfter) return;
-  session.checkpointTick = NetNow(session.settings);
   session.checkpointFinished = finished;
+  const std::uint32_t started = NetNow(session.settings);
   const bool companions = SaveCompanions(session);
   const int companionError = errno;
   const bool database = SaveConsistent(session);
+  const int databaseError = errno;
+  session.checkpointMs += NetNow(session.settings) - started;
+  // The next interval counts from the end of this save, so that a slow
+  // save is not followed at once by the next.
+  session.checkpointTick = NetNow(session.settings);
+  errno = databaseError;
   if ((companions && database) || session.checkpointReported) return;
   // Said once; the final save says it again if it still fails.
   session.checkpointReported = true;
