@@ -59,8 +59,8 @@ bool SaveValidatorsConsistent(CrawlSession& session) {
   for (int i = 0; i < kSlotCount; ++i) {
     const ConnectionSlot& slot = session.slots[i];
     if (!session.busy[i] || slot.state != SlotState::Finish || slot.record < 0) continue;
-    const StoredValidators* current = session.validators.Find(slot.itemCopy.url);
-    now.emplace_back(slot.itemCopy.url, current != nullptr ? *current : StoredValidators{});
+    now.emplace_back(slot.itemCopy.url,
+                     session.validators.Find(slot.itemCopy.url).value_or(StoredValidators{}));
     const StoredValidators before = slot.conditional ? slot.validators : StoredValidators{};
     session.validators.Set(slot.itemCopy.url, before.etag.c_str(), before.lastModified.c_str());
   }

@@ -44,13 +44,15 @@ bool CrawlLinkRegistry::RegisterRecord(int index, int level, bool notHtml, int e
   if (Unservable(index)) return false;
   UrlRecord& record = database_.Get(index);
   if (!record.queued) {
-    QueueItem item{record.Url(), static_cast<std::uint8_t>(level), record.LocalName(),
-                   static_cast<std::uint8_t>(notHtml ? 1 : 0), entryIndex};
-    queue_.Push(std::move(item));
+    queue_.Push(index, level, notHtml, entryIndex);
     record.queued = true;
     if (page_ >= 0) referers_.emplace(index, page_);
   }
-  if (page_ >= 0) localLinks_.emplace_back(page_, index);
+  if (page_ >= 0) {
+    if (!pageRunOpen_) pageRuns_.emplace_back(page_, linkTargets_.size());
+    pageRunOpen_ = true;
+    linkTargets_.push_back(index);
+  }
   lastRecord_ = index;
   return true;
 }
@@ -62,9 +64,9 @@ bool CrawlLinkRegistry::Unservable(int record) const {
 
 std::vector<int> CrawlLinkRegistry::PagesToMend() const {
   std::set<int> pages;
-  for (const auto& [page, target] : localLinks_) {
+  ForEachLink([&](int page, int target) {
     if (renamed_.count(target) != 0 || Unservable(target)) pages.insert(page);
-  }
+  });
   return {pages.begin(), pages.end()};
 }
 
@@ -72,12 +74,12 @@ CrawlLinkRegistry::BrokenLinks CrawlLinkRegistry::CountBrokenLinks() const {
   BrokenLinks broken;
   std::set<int> pages;
   std::set<int> addresses;
-  for (const auto& [page, target] : localLinks_) {
-    if (failedWithoutCopy_.count(target) == 0) continue;
+  ForEachLink([&](int page, int target) {
+    if (failedWithoutCopy_.count(target) == 0) return;
     ++broken.links;
     pages.insert(page);
     addresses.insert(target);
-  }
+  });
   broken.pages = static_cast<int>(pages.size());
   broken.addresses = static_cast<int>(addresses.size());
   return broken;

@@ -2,6 +2,8 @@
 #pragma once
 // The link rewriter's view of the running crawl: links it fetches are
 // recorded in the URL database (named once) and queued once per crawl.
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -45,11 +47,16 @@ class CrawlLinkRegistry : public LinkRegistry {
   // The links registered from now on are those of the page of this record.
   void BeginPage(int record) {
     page_ = record;
-    pageStart_ = localLinks_.size();
+    pageStart_ = linkTargets_.size();
+    pageRunOpen_ = false;
   }
   // The links registered since BeginPage are registered again (the page is
   // scanned after all): each counts once.
-  void ForgetPageLinks() { localLinks_.resize(pageStart_); }
+  void ForgetPageLinks() {
+    linkTargets_.resize(pageStart_);
+    if (pageRunOpen_) pageRuns_.pop_back();
+    pageRunOpen_ = false;
+  }
   // The address of record failed and left no copy for its links to find.
   void NoteFailedWithoutCopy(int record) { failedWithoutCopy_.insert(record); }
   // The record's file took another name after pages had linked to it.
@@ -78,7 +85,20 @@ class CrawlLinkRegistry : public LinkRegistry {
   int page_ = -1;
   std::size_t pageStart_ = 0;
   int lastRecord_ = -1;
-  std::vector<std::pair<int, int>> localLinks_;  // (page, target) records, one per link
+  // The target record of every local link, page after page (a deque: it
+  // grows to tens of millions on a large site, and never needs room for
+  // twice its links), and where each page's links begin.
+  template <typename Visit>
+  void ForEachLink(Visit&& visit) const {
+    for (std::size_t run = 0; run < pageRuns_.size(); ++run) {
+      const std::size_t end = run + 1 < pageRuns_.size() ? pageRuns_[run + 1].second : linkTargets_.size();
+      for (std::size_t link = pageRuns_[run].second; link < end; ++link)
+        visit(pageRuns_[run].first, linkTargets_[link]);
+    }
+  }
+  std::deque<std::int32_t> linkTargets_;
+  std::vector<std::pair<std::int32_t, std::size_t>> pageRuns_;
+  bool pageRunOpen_ = false;
   std::set<int> failedWithoutCopy_;
   std::set<int> renamed_;
   std::function<bool(const std::string&, int)> refuses_;

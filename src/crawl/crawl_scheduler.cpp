@@ -49,29 +49,20 @@ void SeedQueue(CrawlSession& session) {
     entry.AltHost[0] = '\0';
     const std::string url = WithoutFragment(entry.URL);
     int index = session.rebuild ? -1 : session.database.Find(url.c_str());
-    std::string localName;
     // A known address is fetched under the record's own spelling, which
-    // decides its directory.
-    std::string queued = url;
+    // decides its directory; a new one as the entry spells it.
+    std::string queued;
     if (index < 0) {
       char name[kLocalNameSize];
       MakeLocalName(name, url.c_str(), session.database, session.layout.mode);
       index = session.database.Add(url.c_str(), name);
       if (index < 0) ++session.leftOut;
-      localName = name;
+      if (index >= 0 && session.database.Get(index).Url() != url) queued = url;
     } else {
       session.database.Get(index).queued = true;
-      localName = session.database.Get(index).LocalName();
-      queued = session.database.Get(index).Url();
     }
-    if (entry.Enabled) {
-      QueueItem item;
-      item.url = queued;
-      item.level = 1;
-      item.localName = localName;
-      item.notHtml = IsPageClass(FileClass(entry.URL)) ? 0 : 1;
-      item.entryIndex = i;
-      session.queue.Push(std::move(item));
+    if (entry.Enabled && index >= 0) {
+      session.queue.Push(index, 1, !IsPageClass(FileClass(entry.URL)), i, std::move(queued));
     } else if (index >= 0) {
       session.database.Get(index).unvisited = false;
     }
@@ -158,7 +149,7 @@ bool AnyBusy(const CrawlSession& session, int rows) {
 void MainLoop(CrawlSession& session, int& rows) {
   bool more = true;
   QueueItem current;
-  bool hasCurrent = session.queue.Pop(&current);
+  bool hasCurrent = session.queue.Pop(session.database, &current);
   while (!CancelRequested(session) && (more || hasCurrent)) {
     UpdateCounters(session);
     RefreshDisplay(session, rows);
@@ -181,13 +172,13 @@ void MainLoop(CrawlSession& session, int& rows) {
       WaitIfIdle(session, rows, moved);
       continue;
     }
-    hasCurrent = session.queue.Pop(&current);
+    hasCurrent = session.queue.Pop(session.database, &current);
     more = true;
     bool movedAgain = false;
     rows = StepAll(session, rows, &movedAgain);
     if (!AnyBusy(session, rows)) {
       more = false;
-      if (!hasCurrent) hasCurrent = session.queue.Pop(&current);
+      if (!hasCurrent) hasCurrent = session.queue.Pop(session.database, &current);
     } else if (!hasCurrent) {
       WaitIfIdle(session, rows, moved || movedAgain);
     }

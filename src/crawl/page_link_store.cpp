@@ -4,8 +4,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "crawl/bounded_file_read.h"
 #include "platform/atomic_file.h"
@@ -51,7 +54,7 @@ bool ReadFingerprint(std::string_view text, StoredPageLinks& page) {
          ReadNumber(TakeField(text, ' '), page.context) && text.empty() && f.size >= 0;
 }
 
-bool ReadLink(std::string_view text, const std::vector<std::string>& addresses, StoredLink& link) {
+bool ReadLink(std::string_view text, const std::deque<std::string>& addresses, StoredLink& link) {
   unsigned level = 0;
   unsigned notHtml = 0;
   if (!ReadNumber(TakeField(text, ','), link.address) || !ReadNumber(TakeField(text, ','), level) ||
@@ -64,7 +67,7 @@ bool ReadLink(std::string_view text, const std::vector<std::string>& addresses, 
          level <= 0xFF && notHtml <= 1 && link.entryIndex >= 0;
 }
 
-bool ReadLinks(std::string_view text, const std::vector<std::string>& addresses,
+bool ReadLinks(std::string_view text, const std::deque<std::string>& addresses,
                std::vector<StoredLink>& links) {
   while (!text.empty()) {
     StoredLink link;
@@ -100,13 +103,18 @@ void PageLinkStore::Load(const char* path) {
   addresses_.clear();
   records_.clear();
   addressOfRecord_.clear();
-  addressIndex_.clear();
+  addressIndex_.Clear();
   pages_.clear();
+  pageIndex_.Clear();
+  livePages_ = 0;
   std::string file;
   const std::string header = std::string(kHeaderLine) + "\n";
   if (!ReadBoundedFile(path, kMaxFileBytes, file) || file.compare(0, header.size(), header) != 0) return;
   std::string_view text(file);
   text.remove_prefix(header.size());
+  // Taken in once every address line is read: a page's own address joins
+  // the table, and must not shift the numbers later lines refer to.
+  std::vector<std::pair<std::string_view, StoredPageLinks>> read;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos) break;  // a last line cut short
@@ -116,17 +124,32 @@ void PageLinkStore::Load(const char* path) {
     if (kind == "A") {
       // Every address line counts, so the numbers of the links stay right;
       // one that does not read is empty, and no page may use it.
-      addresses_.emplace_back(IsPlainText(line) ? line : std::string_view());
-      addressIndex_.try_emplace(addresses_.back(), static_cast<std::uint32_t>(addresses_.size() - 1));
+      const bool plain = IsPlainText(line);
+      // The first of equal addresses is the one links are noted as.
+      if (plain && FindAddress(line) < 0) {
+        addressIndex_.Insert(RecordIndex::Hash(line), static_cast<std::uint32_t>(addresses_.size()));
+      }
+      addresses_.emplace_back(plain ? line : std::string_view());
     } else if (kind == "P") {
       const std::string_view page = TakeField(line, '\t');
       const std::string_view fingerprint = TakeField(line, '\t');
       StoredPageLinks links;
       if (IsPlainText(page) && ReadFingerprint(fingerprint, links) &&
           ReadLinks(line, addresses_, links.links)) {
-        pages_[std::string(page)] = std::move(links);
+        read.emplace_back(page, std::move(links));
       }
     }
+  }
+  for (auto& [page, links] : read) {
+    const long known = FindPage(page);
+    if (known >= 0) {
+      pages_[static_cast<std::size_t>(known)].links = std::move(links);
+      continue;
+    }
+    const std::uint32_t address = Intern(page);
+    pageIndex_.Insert(RecordIndex::Hash(page), static_cast<std::uint32_t>(pages_.size()));
+    pages_.push_back(PageEntry{address, false, std::move(links)});
+    ++livePages_;
   }
 }
 
@@ -146,8 +169,9 @@ bool PageLinkStore::Save(const char* path) const {
   // the pages that use them.
   std::vector<std::uint32_t> renumbered(addresses_.size(), UINT32_MAX);
   std::uint32_t next = 0;
-  for (const auto& [page, entry] : pages_) {
-    for (const StoredLink& link : entry.links) {
+  for (const PageEntry& page : pages_) {
+    if (page.gone) continue;
+    for (const StoredLink& link : page.links.links) {
       if (renumbered[link.address] != UINT32_MAX) continue;
       renumbered[link.address] = next++;
       buffer += "A\t";
@@ -156,9 +180,11 @@ bool PageLinkStore::Save(const char* path) const {
       flushIfFull(false);
     }
   }
-  for (const auto& [page, entry] : pages_) {
+  for (const PageEntry& page : pages_) {
+    if (page.gone) continue;
+    const StoredPageLinks& entry = page.links;
     buffer += "P\t";
-    buffer += page;
+    buffer += addresses_[page.address];
     buffer += '\t';
     AppendNumber(buffer, entry.file.size, ' ');
     AppendNumber(buffer, entry.file.inode, ' ');
@@ -181,17 +207,54 @@ bool PageLinkStore::Save(const char* path) const {
   return file->Commit() && written;
 }
 
+long PageLinkStore::FindAddress(std::string_view address) const {
+  long first = -1;
+  addressIndex_.ForEach(RecordIndex::Hash(address), [&](std::uint32_t i) {
+    if ((first < 0 || i < first) && addresses_[i] == address) first = i;
+    return false;
+  });
+  return first;
+}
+
+long PageLinkStore::FindPage(std::string_view page) const {
+  long found = -1;
+  pageIndex_.ForEach(RecordIndex::Hash(page), [&](std::uint32_t i) {
+    const PageEntry& entry = pages_[i];
+    if (entry.gone || addresses_[entry.address] != page) return false;
+    found = i;
+    return true;
+  });
+  return found;
+}
+
+void PageLinkStore::Erase(long page) {
+  if (page < 0) return;
+  PageEntry& entry = pages_[static_cast<std::size_t>(page)];
+  pageIndex_.Erase(RecordIndex::Hash(addresses_[entry.address]), static_cast<std::uint32_t>(page));
+  entry.gone = true;
+  entry.links = StoredPageLinks{};
+  --livePages_;
+}
+
 const StoredPageLinks* PageLinkStore::Find(const std::string& page) const {
-  const auto it = pages_.find(page);
-  return it == pages_.end() ? nullptr : &it->second;
+  const long found = FindPage(page);
+  return found < 0 ? nullptr : &pages_[static_cast<std::size_t>(found)].links;
 }
 
 StoredPageLinks* PageLinkStore::Begin(const std::string& page, std::uint64_t context) {
+  long found = FindPage(page);
   if (!IsPlainText(page)) {
-    pages_.erase(page);
+    Erase(found);
     return nullptr;
   }
-  StoredPageLinks& entry = pages_[page];
+  if (found < 0) {
+    const std::uint32_t address = Intern(page);
+    found = static_cast<long>(pages_.size());
+    pageIndex_.Insert(RecordIndex::Hash(page), static_cast<std::uint32_t>(found));
+    pages_.push_back(PageEntry{address, false, {}});
+    ++livePages_;
+  }
+  StoredPageLinks& entry = pages_[static_cast<std::size_t>(found)].links;
   entry.file = FileFingerprint{};
   entry.context = context;
   entry.links.clear();
@@ -215,21 +278,25 @@ bool PageLinkStore::Add(StoredPageLinks& page, int record, const char* address, 
 }
 
 void PageLinkStore::SetFingerprint(const std::string& page, const FileFingerprint& file) {
-  const auto it = pages_.find(page);
-  if (it == pages_.end()) return;
+  const long found = FindPage(page);
+  if (found < 0) return;
   if (file.size < 0) {
-    pages_.erase(it);
+    Erase(found);
     return;
   }
-  it->second.file = file;
+  StoredPageLinks& entry = pages_[static_cast<std::size_t>(found)].links;
+  entry.file = file;
   // Kept for the whole crawl: no room to grow is needed any more.
-  it->second.links.shrink_to_fit();
+  entry.links.shrink_to_fit();
 }
 
-std::uint32_t PageLinkStore::Intern(const std::string& address) {
-  const auto [it, added] = addressIndex_.try_emplace(address, static_cast<std::uint32_t>(addresses_.size()));
-  if (added) addresses_.push_back(address);
-  return it->second;
+std::uint32_t PageLinkStore::Intern(std::string_view address) {
+  const long known = FindAddress(address);
+  if (known >= 0) return static_cast<std::uint32_t>(known);
+  const auto index = static_cast<std::uint32_t>(addresses_.size());
+  addressIndex_.Insert(RecordIndex::Hash(address), index);
+  addresses_.emplace_back(address);
+  return index;
 }
 
 }  // namespace qvl

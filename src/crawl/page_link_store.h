@@ -7,10 +7,12 @@
 // scan of an unchanged copy would only find the same links and write
 // nothing.
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
+#include "crawl/record_index.h"
 #include "crawl/stored_file.h"
 
 namespace qvl {
@@ -58,19 +60,31 @@ class PageLinkStore {
                          int entryIndex);
   // The page's file is now as file tells (a size of -1 forgets the page).
   void SetFingerprint(const std::string& page, const FileFingerprint& file);
-  void Forget(const std::string& page) { pages_.erase(page); }
-  std::size_t Size() const { return pages_.size(); }
+  void Forget(const std::string& page) { Erase(FindPage(page)); }
+  std::size_t Size() const { return livePages_; }
 
  private:
-  std::uint32_t Intern(const std::string& address);
+  struct PageEntry {
+    std::uint32_t address = 0;  // the page's own address, in addresses_
+    bool gone = false;
+    StoredPageLinks links;
+  };
+  std::uint32_t Intern(std::string_view address);
+  // The first index of address in addresses_, -1 when it has none.
+  [[nodiscard]] long FindAddress(std::string_view address) const;
+  [[nodiscard]] long FindPage(std::string_view page) const;
+  void Erase(long page);
 
-  std::vector<std::string> addresses_;
+  // Deques: a large site's tables grow without copies or room for twice them.
+  std::deque<std::string> addresses_;
   std::vector<int> records_;
   // The address each record of this crawl was noted as: most links lead to
   // addresses noted already.
   std::vector<std::uint32_t> addressOfRecord_;
-  std::unordered_map<std::string, std::uint32_t> addressIndex_;
-  std::unordered_map<std::string, StoredPageLinks> pages_;
+  RecordIndex addressIndex_;
+  std::deque<PageEntry> pages_;
+  RecordIndex pageIndex_;
+  std::size_t livePages_ = 0;
 };
 
 // A 64-bit FNV-1a step over bytes: stable across builds, for the context.

@@ -73,25 +73,20 @@ std::string NameDirectoryKey(const std::string& name, const std::string& address
   return NameHostKey(name, address) + kKeySeparator + DirectoryKey(address);
 }
 
-void Insert(std::unordered_map<std::string, std::vector<int>>& index, const std::string& key, int i) {
-  auto& list = index[key];
-  auto at = std::lower_bound(list.begin(), list.end(), i);
-  if (at == list.end() || *at != i) list.insert(at, i);
+// Whether stored, brought into its key form by AddressKey, is key, without
+// making that form: every lookup compares at least one record this way.
+bool HasAddressKey(const std::string& stored, std::string_view key) {
+  if (stored.size() != key.size()) return false;
+  const std::size_t scheme = stored.find("://");
+  const std::size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t hostEnd = std::min(stored.find_first_of("/?#", hostStart), stored.size());
+  for (std::size_t i = 0; i < hostEnd; ++i) {
+    if (ToLowerAscii(stored[i]) != key[i]) return false;
+  }
+  return std::string_view(stored).substr(hostEnd) == key.substr(hostEnd);
 }
 
-void Erase(std::unordered_map<std::string, std::vector<int>>& index, const std::string& key, int i) {
-  auto found = index.find(key);
-  if (found == index.end()) return;
-  auto& list = found->second;
-  auto at = std::lower_bound(list.begin(), list.end(), i);
-  if (at != list.end() && *at == i) list.erase(at);
-  if (list.empty()) index.erase(found);
-}
-
-int First(const std::unordered_map<std::string, std::vector<int>>& index, const std::string& key) {
-  auto found = index.find(key);
-  return found == index.end() ? -1 : found->second.front();
-}
+std::uint32_t Number(int index) { return static_cast<std::uint32_t>(index); }
 
 bool WholeText(TRecordFile& file, std::string* text, std::size_t maximum) {
   return file.ReadTextChecked(*text, static_cast<int>(maximum)) == TRecordFile::TextRead::Whole &&
@@ -160,9 +155,17 @@ long ReadCount(TRecordFile& file) {
   return static_cast<long>(extended);
 }
 
-// The smallest record on disk: four empty texts and the fixed fields. A
-// count is not trusted with memory beyond what the file could hold.
+// The smallest record on disk: four empty texts and the fixed fields.
 constexpr long kMinRecordBytes = 4 * 2 + 1 + 1 + 1 + 2 + 10 + kDateStampFileSize;
+}  // namespace
+
+namespace {
+// The key record i has in a name index, through its address or else its
+// final address (empty: it has none).
+std::string NameKeyOf(int which, const std::string& name, const std::string& address) {
+  if (which == 0) return DiskKey(name);
+  return which == 1 ? NameHostKey(name, address) : NameDirectoryKey(name, address);
+}
 }  // namespace
 
 DatabaseLoad UrlDatabase::Load(const char* path) {
@@ -170,10 +173,11 @@ DatabaseLoad UrlDatabase::Load(const char* path) {
   if (!file || file->CheckMagic(kMagic) != 1) return DatabaseLoad::Missing;
   const long count = ReadCount(*file);
   if (count < 0) return DatabaseLoad::Damaged;
-  std::vector<UrlRecord> loaded;
+  // A count is not trusted with memory beyond what the file could hold.
   struct stat info {};
   const long fileBytes = ::stat(path, &info) == 0 ? static_cast<long>(info.st_size) : 0;
-  loaded.reserve(static_cast<std::size_t>(std::min(count, fileBytes / kMinRecordBytes + 1)));
+  if (count > fileBytes / kMinRecordBytes) return DatabaseLoad::Damaged;
+  std::deque<UrlRecord> loaded;
   for (long i = 0; i < count; ++i) {
     UrlRecord record;
     if (!ReadRecord(*file, &record, &record.url_, &record.finalUrl_, &record.localName_)) {
@@ -204,9 +208,23 @@ int UrlDatabase::Find(const char* address, bool* byFinalUrl) const {
   char key[kUrlSize];
   UrlKey(key, address);
   const std::string wanted = AddressKey(key);
-  const int byUrl = First(byUrl_, wanted);
-  if (byFinalUrl != nullptr) *byFinalUrl = byUrl < 0;
-  return byUrl >= 0 ? byUrl : First(byFinalUrl_, wanted);
+  const std::uint32_t hash = RecordIndex::Hash(wanted);
+  int first = -1;
+  byUrl_.ForEach(hash, [&](std::uint32_t i) {
+    if ((first < 0 || static_cast<int>(i) < first) && HasAddressKey(records_[i].url_, wanted)) {
+      first = static_cast<int>(i);
+    }
+    return false;
+  });
+  if (byFinalUrl != nullptr) *byFinalUrl = first < 0;
+  if (first >= 0) return first;
+  byFinalUrl_.ForEach(hash, [&](std::uint32_t i) {
+    if ((first < 0 || static_cast<int>(i) < first) && HasAddressKey(records_[i].finalUrl_, wanted)) {
+      first = static_cast<int>(i);
+    }
+    return false;
+  });
+  return first;
 }
 
 int UrlDatabase::Add(const char* address, const char* localName) {
@@ -231,18 +249,20 @@ bool UrlDatabase::Append(UrlRecord record) {
 
 void UrlDatabase::SetLocalName(int index, const char* localName) {
   UrlRecord& record = records_[static_cast<std::size_t>(index)];
-  Erase(byName_, DiskKey(record.localName_), index);
-  for (const std::string* address : {&record.url_, &record.finalUrl_}) {
-    Erase(byNameHost_, NameHostKey(record.localName_, *address), index);
-    Erase(byNameDirectory_, NameDirectoryKey(record.localName_, *address), index);
+  for (int which = 0; which < kNameIndexes; ++which) {
+    if (!nameIndexed_[which]) continue;
+    RecordIndex& names = byName_[which];
+    names.Erase(RecordIndex::Hash(NameKeyOf(which, record.localName_, record.url_)), Number(index));
+    if (!record.finalUrl_.empty()) {
+      names.Erase(RecordIndex::Hash(NameKeyOf(which, record.localName_, record.finalUrl_)), Number(index));
+    }
   }
   // The old name is free again: naming must look at every counter anew.
   counterHints_.clear();
   record.localName_ = std::string(localName).substr(0, kMaxLocalNameLength);
-  const std::string name = DiskKey(record.localName_);
-  Insert(byName_, name, index);
-  IndexNameAt(name, record.url_, index);
-  IndexNameAt(name, record.finalUrl_, index);
+  for (int which = 0; which < kNameIndexes; ++which) {
+    if (nameIndexed_[which]) IndexNames(static_cast<NameIndex>(which), index);
+  }
 }
 
 void UrlDatabase::SetFinalUrl(int index, const char* finalUrl) {
@@ -258,14 +278,16 @@ void UrlDatabase::SetFinalUrl(int index, const char* finalUrl) {
   IndexFinal(index);
 }
 
-int UrlDatabase::FindName(const char* localName) const { return First(byName_, DiskKey(localName)); }
+int UrlDatabase::FindName(const char* localName) const {
+  return FirstNamed(kName, DiskKey(localName), localName);
+}
 
 int UrlDatabase::FindNameOnHost(const char* localName, const char* address) const {
-  return First(byNameHost_, NameHostKey(localName, address));
+  return FirstNamed(kNameHost, NameHostKey(localName, address), localName);
 }
 
 int UrlDatabase::FindNameInDirectory(const char* localName, const char* address) const {
-  return First(byNameDirectory_, NameDirectoryKey(localName, address));
+  return FirstNamed(kNameDirectory, NameDirectoryKey(localName, address), localName);
 }
 
 void UrlDatabase::SetAllQueued(bool value) {
@@ -294,42 +316,90 @@ void UrlDatabase::RemoveWhere(const std::function<bool(const UrlRecord&)>& predi
 
 void UrlDatabase::IndexRecord(int index) {
   const UrlRecord& record = records_[static_cast<std::size_t>(index)];
-  // The name's key is made once for all the indexes that hold it.
-  const std::string name = DiskKey(record.localName_);
-  Insert(byUrl_, AddressKey(record.url_), index);
-  Insert(byName_, name, index);
-  IndexNameAt(name, record.url_, index);
-  Insert(byFinalUrl_, AddressKey(record.finalUrl_), index);
-  IndexNameAt(name, record.finalUrl_, index);
+  byUrl_.Insert(RecordIndex::Hash(AddressKey(record.url_)), Number(index));
+  if (!record.finalUrl_.empty())
+    byFinalUrl_.Insert(RecordIndex::Hash(AddressKey(record.finalUrl_)), Number(index));
+  for (int which = 0; which < kNameIndexes; ++which) {
+    if (nameIndexed_[which]) IndexNames(static_cast<NameIndex>(which), index);
+  }
 }
 
-// The name on the address's host and in its directory; the keys are those
-// of NameHostKey and NameDirectoryKey.
-void UrlDatabase::IndexNameAt(const std::string& nameKey, const std::string& address, int index) {
-  std::string key = nameKey + kKeySeparator + HostKey(address);
-  Insert(byNameHost_, key, index);
-  key += kKeySeparator;
-  key += DirectoryKey(address);
-  Insert(byNameDirectory_, key, index);
+// The name under the record's address and, when it has one, its final
+// address. A record without a final address is not found by a lookup for
+// an address without a host, which naming never makes.
+void UrlDatabase::IndexNames(NameIndex which, int index) const {
+  const UrlRecord& record = records_[static_cast<std::size_t>(index)];
+  RecordIndex& names = byName_[which];
+  const std::string own = NameKeyOf(which, record.localName_, record.url_);
+  names.Insert(RecordIndex::Hash(own), Number(index));
+  if (record.finalUrl_.empty() || which == kName) return;
+  names.Insert(RecordIndex::Hash(NameKeyOf(which, record.localName_, record.finalUrl_)), Number(index));
 }
 
-// The final address is indexed even when empty: the lookups then behave as
-// the in-order scan does, which compares the empty text too.
+const RecordIndex& UrlDatabase::NamesBy(NameIndex which) const {
+  if (!nameIndexed_[which]) {
+    nameIndexed_[which] = true;
+    byName_[which].Reserve(records_.size() * (which == kName ? 1 : 2));
+    for (int i = 0; i < Count(); ++i) IndexNames(which, i);
+  }
+  return byName_[which];
+}
+
+int UrlDatabase::FirstNamed(NameIndex which, const std::string& key, const char* localName) const {
+  int first = -1;
+  NamesBy(which).ForEach(RecordIndex::Hash(key), [&](std::uint32_t i) {
+    if (first >= 0 && static_cast<int>(i) > first) return false;
+    const UrlRecord& record = records_[i];
+    if (NameKeyOf(which, record.localName_, record.url_) == key ||
+        (which != kName && !record.finalUrl_.empty() &&
+         NameKeyOf(which, record.localName_, record.finalUrl_) == key)) {
+      first = static_cast<int>(i);
+    }
+    return false;
+  });
+  // An address without a host is where an empty final address lies too:
+  // those records are not indexed under it, but the in-order scan finds them.
+  if (which == kName || key != NameKeyOf(which, localName, std::string())) return first;
+  const int unredirected = FirstNamedWhere(localName, [](const UrlRecord& r) { return r.finalUrl_.empty(); });
+  return first < 0 || (unredirected >= 0 && unredirected < first) ? unredirected : first;
+}
+
+int UrlDatabase::FirstNamedWhere(const char* localName,
+                                 const std::function<bool(const UrlRecord&)>& also) const {
+  const std::string key = DiskKey(localName);
+  int first = -1;
+  NamesBy(kName).ForEach(RecordIndex::Hash(key), [&](std::uint32_t i) {
+    const UrlRecord& record = records_[i];
+    if ((first < 0 || static_cast<int>(i) < first) && DiskKey(record.localName_) == key && also(record)) {
+      first = static_cast<int>(i);
+    }
+    return false;
+  });
+  return first;
+}
+
 void UrlDatabase::IndexFinal(int index) {
   const UrlRecord& record = records_[static_cast<std::size_t>(index)];
-  Insert(byFinalUrl_, AddressKey(record.finalUrl_), index);
-  IndexNameAt(DiskKey(record.localName_), record.finalUrl_, index);
+  if (record.finalUrl_.empty()) return;
+  byFinalUrl_.Insert(RecordIndex::Hash(AddressKey(record.finalUrl_)), Number(index));
+  for (int which = kNameHost; which < kNameIndexes; ++which) {
+    if (!nameIndexed_[which]) continue;
+    byName_[which].Insert(RecordIndex::Hash(NameKeyOf(which, record.localName_, record.finalUrl_)),
+                          Number(index));
+  }
 }
 
 void UrlDatabase::UnindexFinal(int index) {
   const UrlRecord& record = records_[static_cast<std::size_t>(index)];
-  Erase(byFinalUrl_, AddressKey(record.finalUrl_), index);
+  if (record.finalUrl_.empty()) return;
+  byFinalUrl_.Erase(RecordIndex::Hash(AddressKey(record.finalUrl_)), Number(index));
   // Keep the entries that the record's own address provides.
-  const std::string hostKey = NameHostKey(record.localName_, record.finalUrl_);
-  if (hostKey != NameHostKey(record.localName_, record.url_)) Erase(byNameHost_, hostKey, index);
-  const std::string directoryKey = NameDirectoryKey(record.localName_, record.finalUrl_);
-  if (directoryKey != NameDirectoryKey(record.localName_, record.url_)) {
-    Erase(byNameDirectory_, directoryKey, index);
+  for (int which = kNameHost; which < kNameIndexes; ++which) {
+    if (!nameIndexed_[which]) continue;
+    const std::string key = NameKeyOf(which, record.localName_, record.finalUrl_);
+    if (key != NameKeyOf(which, record.localName_, record.url_)) {
+      byName_[which].Erase(RecordIndex::Hash(key), Number(index));
+    }
   }
 }
 
@@ -356,17 +426,14 @@ void UrlDatabase::SetCounterHint(const std::string& base, const std::string& ext
 
 void UrlDatabase::Reindex() {
   counterHints_.clear();
-  byUrl_.clear();
-  byFinalUrl_.clear();
-  byName_.clear();
-  byNameHost_.clear();
-  byNameDirectory_.clear();
+  byUrl_.Clear();
+  byFinalUrl_.Clear();
+  for (int which = 0; which < kNameIndexes; ++which) {
+    byName_[which].Clear();
+    nameIndexed_[which] = false;
+  }
   // Sized once for what is coming, instead of growing record by record.
-  const std::size_t records = records_.size();
-  byUrl_.reserve(records);
-  byName_.reserve(records);
-  byNameHost_.reserve(2 * records);
-  byNameDirectory_.reserve(2 * records);
+  byUrl_.Reserve(records_.size());
   for (int i = 0; i < Count(); ++i) IndexRecord(i);
 }
 

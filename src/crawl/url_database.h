@@ -3,14 +3,17 @@
 // Every address a crawl of the project has met, with its local file, state,
 // title, level and entry. Records keep the order in which they were created.
 // Find and the name lookups of local file naming go through hash indexes
-// kept beside the list; they give exactly the results of scanning the list
-// in order (first record wins, address matches before final-address matches).
+// of record numbers kept beside the list; they give exactly the results of
+// scanning the list in order (first record wins, address matches before
+// final-address matches). A name index is made when first asked: a crawl
+// uses the one its storage mode names files by.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
+#include "crawl/record_index.h"
 #include "platform/date_stamp.h"
 #include "project/project.h"
 
@@ -117,24 +120,29 @@ class UrlDatabase {
   void RemoveWhere(const std::function<bool(const UrlRecord&)>& predicate);
 
  private:
-  using Index = std::unordered_map<std::string, std::vector<int>>;
+  enum NameIndex { kName = 0, kNameHost = 1, kNameDirectory = 2, kNameIndexes = 3 };
   void IndexRecord(int index);
   void UnindexFinal(int index);
   void IndexFinal(int index);
-  void IndexNameAt(const std::string& nameKey, const std::string& address, int index);
+  void IndexNames(NameIndex which, int index) const;
+  const RecordIndex& NamesBy(NameIndex which) const;
+  [[nodiscard]] int FirstNamed(NameIndex which, const std::string& key, const char* localName) const;
+  [[nodiscard]] int FirstNamedWhere(const char* localName,
+                                    const std::function<bool(const UrlRecord&)>& also) const;
   void Reindex();
   [[nodiscard]] bool Append(UrlRecord record);
 
   static std::string CounterScope(const char* address, TStorageMode mode);
 
-  std::vector<UrlRecord> records_;
+  // A deque: growing never copies the records, nor needs room for twice them.
+  std::deque<UrlRecord> records_;
   // Scope (see CounterScope), then base and extension: the counter to start at.
   mutable std::unordered_map<std::string, std::unordered_map<std::string, long>> counterHints_;
-  Index byUrl_;
-  Index byFinalUrl_;
-  Index byName_;
-  Index byNameHost_;
-  Index byNameDirectory_;
+  RecordIndex byUrl_;
+  // Only records that have a final address.
+  RecordIndex byFinalUrl_;
+  mutable RecordIndex byName_[kNameIndexes];
+  mutable bool nameIndexed_[kNameIndexes] = {};
 };
 
 }  // namespace qvl

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "crawl/bounded_file_read.h"
 #include "net/http_request.h"
@@ -18,7 +19,7 @@ constexpr std::size_t kMaxUrlLength = 4096;
 
 // Printable ASCII without tabs: what the response handling keeps, and what
 // a line of the file can carry.
-bool IsPlainText(const std::string& text, std::size_t limit) {
+bool IsPlainText(std::string_view text, std::size_t limit) {
   if (text.size() >= limit) return false;
   for (const char c : text) {
     if (c < 0x20 || c > 0x7E) return false;
@@ -42,6 +43,8 @@ bool ReadLine(const std::string& line, std::string& url, StoredValidators& v) {
 
 void ValidatorStore::Load(const char* path) {
   entries_.clear();
+  index_.Clear();
+  live_ = 0;
   std::string text;
   const bool whole = ReadBoundedFile(path, kMaxFileBytes, text);
   if (!whole || text.compare(0, sizeof kHeaderLine, std::string(kHeaderLine) + "\n") != 0) return;
@@ -51,30 +54,66 @@ void ValidatorStore::Load(const char* path) {
     if (end == std::string::npos) break;  // a last line cut short
     std::string url;
     StoredValidators v;
-    if (ReadLine(text.substr(at, end - at), url, v)) entries_[url] = std::move(v);
+    if (ReadLine(text.substr(at, end - at), url, v)) Set(url, v.etag.c_str(), v.lastModified.c_str());
     at = end + 1;
   }
 }
 
 bool ValidatorStore::Save(const char* path) const {
   std::string text = std::string(kHeaderLine) + "\n";
-  for (const auto& [url, v] : entries_) text += url + "\t" + v.etag + "\t" + v.lastModified + "\n";
+  for (const std::string& entry : entries_) {
+    if (entry.empty()) continue;
+    text += entry;
+    text += '\n';
+  }
   return WriteFileAtomically(path, text);
 }
 
-const StoredValidators* ValidatorStore::Find(const std::string& url) const {
-  const auto it = entries_.find(url);
-  return it == entries_.end() ? nullptr : &it->second;
+long ValidatorStore::IndexOf(std::string_view url) const {
+  long found = -1;
+  index_.ForEach(RecordIndex::Hash(url), [&](std::uint32_t i) {
+    const std::string& entry = entries_[i];
+    if (entry.size() <= url.size() || entry.compare(0, url.size(), url) != 0 || entry[url.size()] != '\t') {
+      return false;
+    }
+    found = i;
+    return true;
+  });
+  return found;
+}
+
+std::optional<StoredValidators> ValidatorStore::Find(const std::string& url) const {
+  const long found = IndexOf(url);
+  if (found < 0) return std::nullopt;
+  const std::string& entry = entries_[static_cast<std::size_t>(found)];
+  const std::size_t first = url.size();
+  const std::size_t second = entry.find('\t', first + 1);
+  return StoredValidators{entry.substr(first + 1, second - first - 1), entry.substr(second + 1)};
 }
 
 void ValidatorStore::Set(const std::string& url, const char* etag, const char* lastModified) {
-  StoredValidators v{etag != nullptr ? etag : "", lastModified != nullptr ? lastModified : ""};
-  if ((v.etag.empty() && v.lastModified.empty()) || !IsPlainText(url, kMaxUrlLength) ||
-      !IsPlainText(v.etag, kValidatorSize) || !IsPlainText(v.lastModified, kValidatorSize)) {
-    entries_.erase(url);
+  const std::string_view e(etag != nullptr ? etag : "");
+  const std::string_view m(lastModified != nullptr ? lastModified : "");
+  const long found = IndexOf(url);
+  const bool keep = !(e.empty() && m.empty()) && IsPlainText(url, kMaxUrlLength) &&
+                    IsPlainText(e, kValidatorSize) && IsPlainText(m, kValidatorSize);
+  if (!keep) {
+    if (found < 0) return;
+    index_.Erase(RecordIndex::Hash(url), static_cast<std::uint32_t>(found));
+    entries_[static_cast<std::size_t>(found)] = std::string();
+    --live_;
     return;
   }
-  entries_[url] = std::move(v);
+  std::string entry;
+  entry.reserve(url.size() + e.size() + m.size() + 2);
+  entry.append(url).append(1, '\t').append(e).append(1, '\t').append(m);
+  if (found >= 0) {
+    entries_[static_cast<std::size_t>(found)] = std::move(entry);
+    return;
+  }
+  index_.Insert(RecordIndex::Hash(url), static_cast<std::uint32_t>(entries_.size()));
+  entries_.push_back(std::move(entry));
+  ++live_;
 }
 
 }  // namespace qvl

@@ -3,8 +3,13 @@
 // What each server said identifies its copy (ETag, Last-Modified), kept in
 // a companion file of the project so the next update can ask "changed
 // since?" in the server's own words. The URL database stays as it is.
+#include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+
+#include "crawl/record_index.h"
 
 namespace qvl {
 
@@ -21,13 +26,21 @@ class ValidatorStore {
   // Replaces the file whole, or leaves the old one; false on failure.
   bool Save(const char* path) const;
 
-  const StoredValidators* Find(const std::string& url) const;
+  [[nodiscard]] std::optional<StoredValidators> Find(const std::string& url) const;
   // Both empty: the address has none any more.
   void Set(const std::string& url, const char* etag, const char* lastModified);
-  std::size_t Size() const { return entries_.size(); }
+  std::size_t Size() const { return live_; }
 
  private:
-  std::unordered_map<std::string, StoredValidators> entries_;
+  // -1 when url has none.
+  [[nodiscard]] long IndexOf(std::string_view url) const;
+
+  // One text per address, "url TAB etag TAB last-modified" (none of them
+  // holds a tab), empty once the address has none: a large site keeps one
+  // allocation per address instead of three and a node.
+  std::deque<std::string> entries_;
+  RecordIndex index_;
+  std::size_t live_ = 0;
 };
 
 }  // namespace qvl

@@ -21,10 +21,10 @@ TAboutB1::TAboutB1(QWidget* parent) : QDialog(parent), Id1_(new QLabel(this)), I
   Id1_->setTextFormat(Qt::RichText);
   Id1_->setText(QString("<p style='font-size:16pt'><b>%1</b></p><p>Version %2</p>"
                         "<p>Copies web sites to your disk to read them off line.</p>"
-                        "<p>Free software under the GNU General Public License, version 3 or later "
-                        "(%3), with no warranty.</p>")
+                        "<p>Free software under the GNU GPL, version 3 or later (%3), "
+                        "with no warranty.</p>")
                     .arg(kAppTitle, QVL_VERSION, kLicenceName));
-  Id1_->setMinimumSize(289, 121);
+  Id1_->setMinimumSize(289, 161);
   auto* bevel = new QFrame(this);
   bevel->setFrameShape(QFrame::HLine);
   bevel->setFrameShadow(QFrame::Raised);
@@ -48,7 +48,7 @@ TAboutB1::TAboutB1(QWidget* parent) : QDialog(parent), Id1_(new QLabel(this)), I
   layout->addWidget(bevel);
   layout->addWidget(Id2_);
   layout->addWidget(OKButton, 0, Qt::AlignHCenter);
-  resize(319, 256);
+  resize(319, 296);
 }
 
 void ShowAboutBox(QWidget* parent) {

@@ -776,6 +776,39 @@ const Row kRows[] = {
        EXPECT_EQ(after->Entries.Get(0)->MaxLevels, 9);
        EXPECT_STREQ(after->Entries.Get(0)->Description, "/");
      }},
+    {"ASignalMidScanEndsWith130AndEveryStoredRecordHasItsFile",
+     [](Harness& t) {
+       // A page large enough that its scan takes a while: SIGTERM arrives
+       // while it is being scanned, once its body is all in the
+       // temporary file.
+       std::string big = "<html><head><title>big</title></head><body>" + Marker("/big.htm");
+       for (int i = 0; i < 1000000; ++i) {
+         big += "<p><a href=\"x" + std::to_string(i % 50) + ".htm#f\">text</a> <img src=\"i.gif\"></p>\n";
+       }
+       t.Page("/", {"big.htm"});
+       t.Serve("/big.htm", big + "</body></html>", "text/html");
+       const std::size_t size = t.site_["/big.htm"].body.size();
+       QvlProcess crawl({"mirror", t.server_.Url("/"), "site", "--storage=short", "--levels", "2"},
+                        t.home_.Path(), t.work_.Path());
+       bool received = false;
+       for (int i = 0; i < 2000 && !received; ++i) {
+         std::error_code error;
+         for (fs::recursive_directory_iterator it(t.home_ / "cache", error), end; it != end;
+              it.increment(error)) {
+           if (it->path().extension() == ".tmp" && it->is_regular_file(error) && it->file_size(error) == size)
+             received = true;
+         }
+         if (!received) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+       }
+       ASSERT_TRUE(received);
+       crawl.Signal(SIGTERM);
+       const QvlResult ended = crawl.Finish();
+       EXPECT_EQ(ended.status, 130) << ended.out << ended.err;
+       // Before any update mends it: a record that says stored has its file.
+       EXPECT_TRUE(t.CopyProblems().empty()) << ::testing::PrintToString(t.CopyProblems());
+       EXPECT_EQ(t.Update().status, 0);
+       EXPECT_NE(t.Stored("/big.htm").find(Marker("/big.htm")), std::string::npos);
+     }},
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }

@@ -24,12 +24,12 @@ TEST(CrawlLinkRegistry, RecordsNamesAndQueuesEachAddressOncePerCrawl) {
 
   ASSERT_EQ(queue.Total(), 2u);
   QueueItem item;
-  ASSERT_TRUE(queue.Pop(&item));
+  ASSERT_TRUE(queue.Pop(db, &item));
   EXPECT_EQ(item.url, "http://h/a/page.htm") << "queued without its fragment";
   EXPECT_EQ(item.level, 2);
   EXPECT_EQ(item.entryIndex, 1);
   EXPECT_EQ(item.localName, "page.htm");
-  ASSERT_TRUE(queue.Pop(&item));
+  ASSERT_TRUE(queue.Pop(db, &item));
   EXPECT_EQ(item.notHtml, 1);
 
   // A record known from an earlier crawl keeps its name and is queued once.

@@ -42,7 +42,7 @@ TEST(ValidatorStore, KeepsWhatReadsWholeAndSkipsTheRest) {
             "http://h/d\t\"cut");
   loaded.Load(path.c_str());
   EXPECT_EQ(loaded.Size(), 1u);
-  EXPECT_NE(loaded.Find("http://h/a"), nullptr);
+  EXPECT_TRUE(loaded.Find("http://h/a").has_value());
   loaded.Load((dir / "missing.etg").c_str());
   EXPECT_EQ(loaded.Size(), 0u);
 }
