@@ -185,6 +185,14 @@ bool StepRendering(CrawlSession& session) {
   return !results.empty();
 }
 
+void ReportRenderingProblems(CrawlSession& session) {
+  if (session.renderFailures == 0) return;
+  const std::string text = "the scripts of " + std::to_string(session.renderFailures) +
+                           (session.renderFailures == 1 ? " page" : " pages") +
+                           " could not be run in Chromium; the log names each and why";
+  session.host.ReportProblem(text.c_str());
+}
+
 bool RenderingBusy(const CrawlSession& session) { return session.renderer && !session.renderer->Idle(); }
 
 void AddRenderingWait(const CrawlSession& session, pollfd* fds, nfds_t& used, std::uint32_t& wakeInMs) {
