@@ -217,8 +217,15 @@ TEST_F(BrowserRenderTest, ThePagesScriptsFindTheStoredFilesOffLine) {
   NginxSiteServer nginx(OfflineSiteRoot(), scratch_ / "nginx", testing_support::OfflineSiteLocations());
   ASSERT_TRUE(nginx.Running());
   testing_support::AdmitOfflineSiteFiles(AddEntry(nginx.Url("/scripted.htm"), 3));
+  testing_support::AdmitOfflineSiteFiles(AddEntry(nginx.Url("/failed.htm"), 3));
   UseStorageMode(TStorageMode::smLong);
   Crawl(true);
+  // A file that failed is linked on the web, not at a file never written; a
+  // page that failed has its error page.
+  const std::string failed = ReadWholeFile(base_ + "/127.0.0.1/failed.htm");
+  EXPECT_NE(failed.find("<img src=\"" + nginx.Url("/img/missing.png") + "\" "), std::string::npos) << failed;
+  EXPECT_NE(failed.find("<a href=\"missing.htm\" "), std::string::npos) << failed;
+  EXPECT_TRUE(fs::is_regular_file(base_ + "/127.0.0.1/missing.htm"));
 
   const std::string expected = "<p id=\"state\">built-link lazy script-src search?q=lazy</p>";
   const std::string copy = base_ + "/127.0.0.1/scripted.htm";
