@@ -206,7 +206,8 @@ TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
 // With scripts on, in the server's layout (a new mirror's): a link the page's
 // script builds from the page's place opens the stored page, the search
 // form submits to the stored search page, the lazy image the script swaps
-// in shows, and the script its src names ran; no request leaves the copy.
+// in shows, and the script its src names ran; no request leaves the copy. A
+// file that failed is linked on the web.
 TEST_F(BrowserRenderTest, ThePagesScriptsFindTheStoredFilesOffLine) {
   if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed";
   ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
