@@ -151,6 +151,7 @@ bool EntryDialog(const QString& out) {
   entry->MaxLevels = 3;
   std::snprintf(entry->Include, sizeof entry->Include, "/manual/");
   std::snprintf(entry->Exclude, sizeof entry->Exclude, "/manual/print/");
+  qvl::SetRenderOptions(*entry, true, false);
   dialog.Load(*entry);
   dialog.setWindowTitle("Edit Entry");
   return Save(dialog, out + "/entry-dialog.png");

@@ -142,7 +142,9 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   }
   const StorageLayout layout = MakeStorageLayout(project.BaseDir, projectFile, project.StorageMode, "");
   host.PrintEndReport(CompanionFile(layout, CompanionKind::Log), summary.brokenLinks);
-  if (host.Cancelled()) return kExitCancelled;
+  // A signal during the ending (the saves) ended nothing early, yet the
+  // run was asked to stop.
+  if (host.Cancelled() || InterruptGuard::Interrupted()) return kExitCancelled;
   if (summary.diskFull) {
     std::fprintf(io.err, "qvl: the crawl stopped: the disk of %s is full\n", project.BaseDir);
     return kExitSomeFailed;

@@ -141,7 +141,7 @@ bool SetOtherOption(TEntry& entry, const std::string& name, const std::string& v
   if (name == "enabled" || name == "disabled") {
     entry.Enabled = name == "enabled";
   } else if (name == "render" || name == "no-render") {
-    SetRenderOptions(entry, name == "render", StoresPageShown(entry));
+    SetRenderOptions(entry, name == "render", name == "render" && StoresPageShown(entry));
   } else if (name == "store-shown" || name == "no-store-shown") {
     SetRenderOptions(entry, RunsScripts(entry) || name == "store-shown", name == "store-shown");
   } else if (name == "ignore-robots" || name == "obey-robots" || name == "header" || name == "no-headers" ||

@@ -93,6 +93,10 @@ struct ConnectionSlot {
   // scan noted may be handed on instead of scanning it again.
   bool copyUntouched = false;
   StoredValidators validators;
+  // What the store held before this fetch named a new copy.
+  StoredValidators previousValidators;
+  // The scan was cancelled and left no copy in place.
+  bool scanCancelled = false;
   // Referer, header lines and cookies of the request; the environment's
   // proxy host it names.
   RequestExtras extras;

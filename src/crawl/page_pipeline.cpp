@@ -100,10 +100,35 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
 
 // What the server now names the copy by, for the next update; a 304 that
 // names nothing keeps what was known.
-void KeepValidators(CrawlSession& session, const ConnectionSlot& slot, TransferResult result) {
+void KeepValidators(CrawlSession& session, ConnectionSlot& slot, TransferResult result) {
   const TransferRequest& r = slot.request;
+  // Until the new copy is in place the old one is what they name.
+  slot.previousValidators = session.validators.Find(slot.itemCopy.url).value_or(StoredValidators{});
   if (result == TransferResult::NotModified && r.etag[0] == '\0' && r.lastModified[0] == '\0') return;
   session.validators.Set(slot.itemCopy.url, r.etag, r.lastModified);
+}
+
+// A scan cut short by a cancel (or by a full disk that stopped the crawl)
+// leaves what was in place before it, or nothing: the record then no
+// longer says stored. True when a copy of the address is in place.
+bool KeepWhatACancelledScanLeft(CrawlSession& session, ConnectionSlot& slot) {
+  // A fresh or unchanged copy is the scan's input: never touched.
+  if (slot.keepStoredCopy) return true;
+  const std::string& url = slot.itemCopy.url;
+  if (slot.hadGoodCopy && FileExists(slot.finalPath.c_str())) {
+    // The old copy stays, and the next update asks for the new one again.
+    session.validators.Set(url, slot.previousValidators.etag.c_str(),
+                           slot.previousValidators.lastModified.c_str());
+    return true;
+  }
+  // A body received into its place is no page until scanned; a page cut
+  // short was removed by the scanner.
+  if (slot.bodyAtFinal) ::unlink(slot.finalPath.c_str());
+  session.validators.Set(url, "", "");
+  UrlRecord& record = session.database.Get(slot.record);
+  record.state = slot.startState == UrlState::Stored ? UrlState::Pending : slot.startState;
+  slot.scanCancelled = true;
+  return false;
 }
 
 // Whether the file at the slot's path is a good copy of this very address,
@@ -207,9 +232,9 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   // Only an address without a good copy gets the error page (pages) or no
   // file at all (other files).
   const bool keepCopy = slot.hadGoodCopy && FileExists(slot.finalPath.c_str());
-  // A kept copy is still linked and in use: the removal of unused files
-  // must not take it.
-  record.unvisited = !keepCopy;
+  // Still linked: a kept copy is in use, and the error page is what the
+  // links to the address open. The removal of unused files takes neither.
+  record.unvisited = false;
   if (!keepCopy) {
     session.registry.NoteFailedWithoutCopy(slot.record);
     // An error page that cannot be written whole is no page at all.
@@ -514,7 +539,8 @@ void SetScanInput(const ConnectionSlot& slot, PageContext& context) {
 }
 
 // False, with errno set where known, when the scanned page could not be put
-// in place (a cancelled scan is not a failure: the stored copy stays).
+// in place (a cancelled scan is not a failure: a copy kept from before
+// stays, otherwise the record says the page is not stored).
 bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
   SetStatus(session, slot, nullptr, kStatusParsing);
   char title[kPageTitleCapacity + 1] = "";
@@ -559,13 +585,16 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
     read = ScanPage(context);
   }
   int error = errno;  // why the page could not be read or its scanned copy written
-  // Cancelled: the stored copy stays as it was.
-  bool placed = session.settings.cancel.IsSet();
+  bool placed = false;
   // The stored page as the scan left it; looked at only where it is needed.
   FileFingerprint stored;
-  if (inPlace) {
+  // The scanner removes what a cancel cut short; a scan that ended before
+  // the cancel came left its whole output.
+  if (session.settings.cancel.IsSet() && !FileExists(inPlace ? slot.finalPath.c_str() : scanned.c_str())) {
+    placed = KeepWhatACancelledScanLeft(session, slot);
+  } else if (inPlace) {
     if (read) stored = FingerprintOf(slot.finalPath.c_str());
-    placed = placed || stored.size >= 0;
+    placed = stored.size >= 0;
   } else if (read && FileExists(scanned.c_str())) {
     placed = MoveFileOver(scanned.c_str(), slot.finalPath.c_str());
     error = errno;
@@ -626,10 +655,17 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
     // Links are resolved against where the page really came from.
     slot.item.url = finalUrl;
   }
+  slot.scanCancelled = false;
   if (stored && slot.toTemporary && !ReplayNotedLinks(session, slot) &&
       !ScanStoredPage(session, slot, startingPage)) {
-    StoringFailed(session, slot, address.c_str(), errno);
+    // Cancelled with nothing in place: not stored, yet no failure either.
+    if (!slot.scanCancelled) StoringFailed(session, slot, address.c_str(), errno);
     stored = false;
+    // The new version's scan named what it links to; the copy that stays
+    // decides what is in use.
+    if (!slot.scanCancelled && slot.hadGoodCopy && FileExists(slot.finalPath.c_str()) &&
+        !session.settings.cancel.IsSet())
+      RescanKeptCopy(session, slot);
   } else if (slot.rescanKept) {
     RescanKeptCopy(session, slot);
   }

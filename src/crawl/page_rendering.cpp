@@ -46,10 +46,14 @@ std::vector<std::string> ResolvableHosts(const TProject& project) {
     if (entry->External != 0) return {};
     char hostPort[kHostSize];
     SplitWebAddress(entry->URL, hostPort, nullptr, nullptr);
-    char host[kHostSize];
-    int port = 0;
-    if (!SplitHostPort(hostPort, host, &port)) continue;
-    if (host[0] != '\0' && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
+    // The browser starts with the first stored page, after a redirect of the
+    // starting page has named the entry's other host.
+    for (const char* name : {static_cast<const char*>(hostPort), static_cast<const char*>(entry->AltHost)}) {
+      char host[kHostSize];
+      int port = 0;
+      if (!SplitHostPort(name, host, &port) || host[0] == '\0') continue;
+      if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
+    }
   }
   return hosts;
 }
@@ -179,6 +183,14 @@ bool StepRendering(CrawlSession& session) {
   const std::vector<RenderResult> results = session.renderer->TakeResults();
   for (const RenderResult& result : results) TakeResult(session, result);
   return !results.empty();
+}
+
+void ReportRenderingProblems(CrawlSession& session) {
+  if (session.renderFailures == 0) return;
+  const std::string text = "the scripts of " + std::to_string(session.renderFailures) +
+                           (session.renderFailures == 1 ? " page" : " pages") +
+                           " could not be run in Chromium; the log names each and why";
+  session.host.ReportProblem(text.c_str());
 }
 
 bool RenderingBusy(const CrawlSession& session) { return session.renderer && !session.renderer->Idle(); }

@@ -26,6 +26,10 @@ bool StepRendering(CrawlSession& session);
 // Pages wait for, or are in, the browser.
 bool RenderingBusy(const CrawlSession& session);
 
+// Tells the host how many pages' scripts could not be run (the log says
+// which and why), so the summary does not hide them.
+void ReportRenderingProblems(CrawlSession& session);
+
 // Adds the renderer's descriptor to a wait and lowers wakeInMs to its next
 // time of its own.
 void AddRenderingWait(const CrawlSession& session, pollfd* fds, nfds_t& used, std::uint32_t& wakeInMs);

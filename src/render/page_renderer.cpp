@@ -51,6 +51,15 @@ bool IsWebAddress(const std::string& url) {
   return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
+// The icon a browser asks every server for on its own, when the page names
+// none: not something the page needs (an icon it names is among its links).
+bool IsBrowsersOwnRequest(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return false;
+  const std::size_t path = url.find('/', scheme + 3);
+  return path != std::string::npos && url.compare(path, std::string::npos, "/favicon.ico") == 0;
+}
+
 }  // namespace
 
 enum class PageRenderer::Purpose { Create, Attach, Setup, Navigate, Read, Close, Child };
@@ -93,7 +102,20 @@ bool PageRenderer::EnsureBrowser(std::string* why) {
     lastStartProblem_ = *why;
     return false;
   }
+  // A second fence for what no page's own session sees (a window a script
+  // opens, say): every request of the whole browser is held as well, and
+  // goes on only when the rule of some page being loaded admits it.
+  SendCommand("Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})", "", 0,
+              Purpose::Child);
+  SendCommand("Browser.setDownloadBehavior", R"({"behavior":"deny"})", "", 0, Purpose::Child);
   return true;
+}
+
+bool PageRenderer::AnyPageAdmits(const std::string& url) const {
+  for (const auto& [number, page] : pages_) {
+    if (!page->finished && page->job.admits && page->job.admits(url)) return true;
+  }
+  return false;
 }
 
 int PageRenderer::SendCommand(const std::string& method, const std::string& paramsJson,
@@ -210,6 +232,9 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
       return;
     case Purpose::Navigate: {
       const std::string failed = StringAt(result, "errorText");
+      // Aborted is also what a renderer dying at once reports first: its
+      // crash, or the page's own next navigation, says more.
+      if (failed == "net::ERR_ABORTED") return;
       if (!failed.empty() || !error.empty()) {
         Finish(page, RenderOutcome::Failed, "the page did not load: " + (failed.empty() ? error : failed));
       }
@@ -234,6 +259,7 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
     case Purpose::Close:
       pages_.erase(found);
       failedStarts_ = 0;  // the browser works here
+      shownSinceStart_ = true;
       static_cast<void>(nowMs);
       return;
     case Purpose::Child:
@@ -252,13 +278,24 @@ void PageRenderer::OnEvent(const std::string& method, const std::string& session
                            std::uint32_t nowMs) {
   const Json& params = ObjectAt(message, "params");
   Page* page = PageOfSession(session);
+  if (method == "Fetch.requestPaused" && session.empty()) {
+    const std::string url = StringAt(ObjectAt(params, "request"), "url");
+    const bool admitted = IsWebAddress(url) && AnyPageAdmits(url);
+    const std::string requestId = Text(Json(StringAt(params, "requestId")));
+    SendCommand(admitted ? "Fetch.continueRequest" : "Fetch.failRequest",
+                admitted ? "{\"requestId\":" + requestId + "}"
+                         : "{\"requestId\":" + requestId + ",\"errorReason\":\"BlockedByClient\"}",
+                "", 0, Purpose::Child);
+    return;
+  }
   if (method == "Fetch.requestPaused") {
     const std::string requestId = Text(Json(StringAt(params, "requestId")));
     const std::string url = StringAt(ObjectAt(params, "request"), "url");
     const bool live = page != nullptr && !page->finished;
     const bool admitted = live && IsWebAddress(url) && page->job.admits && page->job.admits(url) &&
                           page->seen.size() < kMostRequests;
-    if (live && page->seen.size() < kMostRequests && page->seen.insert(url).second) {
+    if (live && page->seen.size() < kMostRequests && !IsBrowsersOwnRequest(url) &&
+        page->seen.insert(url).second) {
       page->result.requested.push_back(url);
     }
     if (live) page->lastRequestMs = nowMs;
@@ -354,6 +391,13 @@ void PageRenderer::CheckTimes(std::uint32_t nowMs) {
 }
 
 void PageRenderer::BrowserEnded(const std::string& why) {
+  // A browser that ends before it has shown a page cannot run here: after
+  // a second such start the waiting pages fail at once.
+  if (pipe_.Running() && !shownSinceStart_ && !pages_.empty()) {
+    ++failedStarts_;
+    lastStartProblem_ = "Chromium could not run here: " + why;
+  }
+  shownSinceStart_ = false;
   pipe_.Stop();
   for (auto& [number, page] : pages_) Finish(*page, RenderOutcome::Crashed, why);
   pages_.clear();

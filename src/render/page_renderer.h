@@ -109,6 +109,7 @@ class PageRenderer {
   void BrowserEnded(const std::string& why);
   void CheckTimes(std::uint32_t nowMs);
   bool AwaitsAnswer(int page) const;
+  bool AnyPageAdmits(const std::string& url) const;
   Page* PageOfSession(const std::string& session);
 
   RenderSettings settings_;
@@ -123,6 +124,7 @@ class PageRenderer {
   // run here, and the waiting pages fail instead of starting it forever.
   int failedStarts_ = 0;
   std::string lastStartProblem_;
+  bool shownSinceStart_ = false;
 };
 
 // The executable of headless Chromium, or empty when none is installed.

@@ -7,11 +7,14 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "net/request_extras.h"
 #include "project/quick_filter.h"
 #include "render/page_renderer.h"
 #include "ui/dialog_parts.h"
@@ -52,6 +55,9 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
       ChRender(Named(new QCheckBox("Run the pages' scripts"), "ChRender")),
       ChStoreShown(Named(new QCheckBox("Store the page as shown"), "ChStoreShown")),
       LBRender(Named(new QLabel, "LBRender")),
+      ChIgnoreRobots(Named(new QCheckBox("Ignore robots.txt (for sites you own)"), "ChIgnoreRobots")),
+      EdDelay(NumberBox("EdDelay", 0, static_cast<int>(kMaxDelayMs))),
+      EdHeaders(Named(new QPlainTextEdit, "EdHeaders")),
       EdUser(TextEdit("EdUser")),
       EdPass(TextEdit("EdPass")),
       BOK(Named(new QPushButton("&OK"), "BOK")),
@@ -100,6 +106,7 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
   layout->addWidget(address);
   layout->addWidget(filters);
   layout->addWidget(ScriptsGroup());
+  layout->addWidget(SiteGroup());
   layout->addWidget(credentials);
   layout->addWidget(buttons);
   SetEnterButton(this, BOK);
@@ -123,6 +130,50 @@ QWidget* TFEntry::ScriptsGroup() {
   column->addWidget(LBRender);
   connect(ChRender, &QCheckBox::toggled, this, [this] { ShowRenderState(); });
   return group;
+}
+
+// How the crawl behaves towards the entry's site: robots.txt, the pace of
+// its requests and the header lines it adds.
+QWidget* TFEntry::SiteGroup() {
+  ChIgnoreRobots->setToolTip(
+      "By default the site's robots.txt is asked first and what it disallows is never fetched.\n"
+      "Turn this on only for a site you own or may copy in full.");
+  EdDelay->setToolTip(
+      "Milliseconds between two requests to one host; the larger of this and the\n"
+      "preferences' delay is kept (0: the preferences' delay).");
+  EdHeaders->setToolTip(
+      "One \"Name: value\" line per header, sent only to this entry's host\n"
+      "(a log-in token, a language); Shift+Enter starts another line.");
+  EdHeaders->setAccessibleName("Request headers");
+  EdHeaders->setTabChangesFocus(true);
+  EdHeaders->installEventFilter(this);
+  EdHeaders->setFixedHeight(EdHeaders->fontMetrics().lineSpacing() * 3 + 12);
+  auto* group = new QGroupBox("Site");
+  auto* form = new QFormLayout(group);
+  form->addRow(ChIgnoreRobots);
+  form->addRow("Delay between requests (ms):", EdDelay);
+  form->addRow("Request headers:", EdHeaders);
+  return group;
+}
+
+bool TFEntry::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EdHeaders && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && !(key->modifiers() & Qt::ShiftModifier)) {
+      BOK->click();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+QStringList TFEntry::HeaderLines() const {
+  QStringList lines;
+  for (const QString& line : EdHeaders->toPlainText().split('\n')) {
+    if (!line.trimmed().isEmpty()) lines.append(line);
+  }
+  return lines;
 }
 
 // Without Chromium the option cannot be turned on (one already on can be
@@ -172,6 +223,11 @@ void TFEntry::Load(const TEntry& entry) {
   EdPass->setText(FieldText(entry.Pass));
   ShowFilters(entry);
   SetFiltersEnabled(CBQuick->currentIndex() == 0);
+  ChIgnoreRobots->setChecked(entry.IgnoreRobots != 0);
+  EdDelay->setValue(static_cast<int>(entry.DelayMs));
+  QStringList headers;
+  for (const std::string& line : entry.Headers) headers.append(FieldText(line.c_str()));
+  EdHeaders->setPlainText(headers.join('\n'));
   ChRender->setChecked(RunsScripts(entry));
   ChStoreShown->setChecked(StoresPageShown(entry));
   ShowRenderState();
@@ -197,6 +253,10 @@ void TFEntry::Store(TEntry& entry) const {
   entry.MaxLevels = static_cast<std::uint8_t>(UpDownLevels->value());
   entry.QuickFilter = static_cast<TQuickFilter>(CBQuick->currentIndex());
   SetRenderOptions(entry, ChRender->isChecked(), ChRender->isChecked() && ChStoreShown->isChecked());
+  entry.IgnoreRobots = ChIgnoreRobots->isChecked() ? 1 : 0;
+  entry.DelayMs = static_cast<std::uint32_t>(EdDelay->value());
+  entry.Headers.clear();
+  for (const QString& line : HeaderLines()) entry.Headers.push_back(line.trimmed().toStdString());
 }
 
 bool TFEntry::EditEntry(TEntry& work, const QString& title, int helpContext) {
@@ -215,7 +275,24 @@ void TFEntry::BOKClick() {
     RefuseField(this, prompter_, EdURL, problem);
     return;
   }
-  if (FieldsFit(this, prompter_)) accept();
+  if (!FieldsFit(this, prompter_)) return;
+  const QStringList headers = HeaderLines();
+  if (headers.size() > static_cast<qsizetype>(kMaxEntryHeaders)) {
+    RefuseField(this, prompter_, EdHeaders, "an entry sends at most 50 header lines.");
+    return;
+  }
+  for (const QString& line : headers) {
+    const QByteArray bytes = line.trimmed().toUtf8();
+    const HeaderCheck check = CheckHeaderLine(std::string_view(bytes.constData(), bytes.size()));
+    if (check != HeaderCheck::Fine || bytes.size() > static_cast<qsizetype>(kMaxHeaderLength)) {
+      const QString why =
+          check != HeaderCheck::Fine ? QString(HeaderCheckText(check)) : QString("it is too long");
+      RefuseField(this, prompter_, EdHeaders,
+                  QString("the line \"%1\" is refused: %2.").arg(line.trimmed().left(80), why));
+      return;
+    }
+  }
+  accept();
 }
 
 void TFEntry::CBQuickChange(int item) {

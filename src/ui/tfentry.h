@@ -12,6 +12,7 @@ class QCheckBox;
 class QLabel;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace qvl::ui {
@@ -37,10 +38,18 @@ class TFEntry : public QDialog {
   void BOKClick();
   void CBQuickChange(int item);
 
+ protected:
+  // Enter in the header lines is OK, as everywhere in the dialog; Shift+Enter
+  // starts another line.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void ShowFilters(const TEntry& entry);
   void SetFiltersEnabled(bool enabled);
   QWidget* ScriptsGroup();
+  QWidget* SiteGroup();
+  // The header lines as typed, blank lines left out.
+  QStringList HeaderLines() const;
   void ShowRenderState();
 
   Prompter& prompter_;
@@ -63,6 +72,9 @@ class TFEntry : public QDialog {
   QCheckBox* ChRender;
   QCheckBox* ChStoreShown;
   QLabel* LBRender;  // says when Chromium is missing
+  QCheckBox* ChIgnoreRobots;
+  RangeBox* EdDelay;
+  QPlainTextEdit* EdHeaders;
   QLineEdit* EdUser;
   QLineEdit* EdPass;
   QPushButton* BOK;

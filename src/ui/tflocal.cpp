@@ -4,8 +4,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +36,9 @@ TFLocal::TFLocal(Prompter& prompter, QWidget* parent)
       EdDesc(TextEdit("EdDesc", static_cast<int>(kProjectDescriptionSize) - 1)),
       UpDownDays(NumberBox("UpDownDays", 0, 100)),
       CBfemail(Named(new QCheckBox("E&xtrack email addresses"), "CBfemail")),
+      CBKeepCookies(Named(new QCheckBox("&Keep cookies between updates"), "CBKeepCookies")),
+      EdCookieFile(TextEdit("EdCookieFile", static_cast<int>(kCookieFileSize) - 1)),
+      BCookieFile(Named(new QPushButton(">>"), "BCookieFile")),
       Button4(Named(new QPushButton("&OK"), "Button4")),
       Button5(Named(new QPushButton("&Cancel"), "Button5")) {
   setObjectName("TFLocal");
@@ -49,11 +54,8 @@ TFLocal::TFLocal(Prompter& prompter, QWidget* parent)
   }
   // Scripts build addresses from the page's own place on the server: only
   // the server's own layout keeps them pointing at the stored files.
-  auto* modeNote = new QLabel(
-      "Long directories keep the server's layout, so addresses that a page's "
-      "scripts build (search results, menus) keep working off line.");
+  auto* modeNote = new QLabel("Only Long Directories keep addresses built by a page's scripts working.");
   modeNote->setObjectName("LModeNote");
-  modeNote->setWordWrap(true);
   modeLayout->addWidget(modeNote);
   connect(EdDDir, &QLineEdit::textChanged, this, &TFLocal::ShowExamples);
 
@@ -66,7 +68,17 @@ TFLocal::TFLocal(Prompter& prompter, QWidget* parent)
 
   QDialogButtonBox* buttons = OkCancelButtons(this, Button4, Button5);
   connect(Button4, &QPushButton::clicked, this, [this] {
-    if (FieldsFit(this, prompter_)) accept();
+    if (!FieldsFit(this, prompter_)) return;
+    const QString cookies = CookieFilePath();
+    if (!cookies.isEmpty() && !QFileInfo(cookies).isReadable()) {
+      RefuseField(this, prompter_, EdCookieFile, "this cookies.txt cannot be read.");
+      return;
+    }
+    if (cookies.toUtf8().size() >= static_cast<qsizetype>(kCookieFileSize)) {
+      RefuseField(this, prompter_, EdCookieFile, "the full path is too long for the project.");
+      return;
+    }
+    accept();
   });
 
   auto* layout = new QVBoxLayout(this);
@@ -78,9 +90,41 @@ TFLocal::TFLocal(Prompter& prompter, QWidget* parent)
   layout->addWidget(EdDesc);
   layout->addLayout(days);
   layout->addWidget(CBfemail);
+  layout->addWidget(CookiesGroup());
   layout->addWidget(buttons);
   SetEnterButton(this, Button4);
   resize(350, 301);
+}
+
+QWidget* TFLocal::CookiesGroup() {
+  CBKeepCookies->setToolTip(
+      "Keeps the cookies of a crawl (a log-in, a consent) for the next update, in a file beside\n"
+      "the project that only you can read.");
+  EdCookieFile->setAccessibleName("Start from cookies.txt");
+  EdCookieFile->setToolTip(
+      "A cookies.txt as browsers' export tools and wget write it; every crawl starts from it.");
+  BCookieFile->setMaximumWidth(BCookieFile->fontMetrics().horizontalAdvance(">>") + 24);
+  connect(BCookieFile, &QPushButton::clicked, this, [this] {
+    const QString chosen = prompter_.ChooseOpenFile(this, "Choose a cookies.txt", EdCookieFile->text(),
+                                                    "Cookie files (*.txt);;All files (*)");
+    if (!chosen.isEmpty()) EdCookieFile->setText(chosen);
+  });
+  auto* group = new QGroupBox("Cookies");
+  auto* column = new QVBoxLayout(group);
+  column->addWidget(CBKeepCookies);
+  auto* fileRow = new QHBoxLayout;
+  auto* fileLabel = new QLabel("Start from &cookies.txt:");
+  fileLabel->setBuddy(EdCookieFile);
+  fileRow->addWidget(fileLabel);
+  fileRow->addWidget(EdCookieFile, 1);
+  fileRow->addWidget(BCookieFile);
+  column->addLayout(fileRow);
+  return group;
+}
+
+QString TFLocal::CookieFilePath() const {
+  const QString typed = EdCookieFile->text().trimmed();
+  return typed.isEmpty() ? typed : QFileInfo(typed).absoluteFilePath();
 }
 
 void TFLocal::ShowExamples() {
@@ -101,6 +145,8 @@ void TFLocal::Load(const TProject& project) {
   const int mode = stored <= 2 ? stored : 1;
   modeButtons_[mode]->setChecked(true);
   UpDownDays->setValue(project.DaysUpdate);
+  CBKeepCookies->setChecked(project.KeepCookies != 0);
+  EdCookieFile->setText(FieldText(project.CookieFile));
   ShowExamples();
 }
 
@@ -110,6 +156,8 @@ void TFLocal::Store(TProject& project) const {
   project.DaysUpdate = static_cast<std::int16_t>(UpDownDays->value());
   project.ExtractEmail = CBfemail->isChecked() ? 1 : 0;
   project.RemoveUnused = CBRemove->isChecked() ? 1 : 0;
+  project.KeepCookies = CBKeepCookies->isChecked() ? 1 : 0;
+  StoreField(project.CookieFile, CookieFilePath());
   project.StorageMode = static_cast<TStorageMode>(RGMode->checkedId() >= 0 ? RGMode->checkedId() : 1);
 }
 

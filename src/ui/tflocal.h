@@ -32,6 +32,9 @@ class TFLocal : public QDialog {
  private:
   // The storage modes show where a file would go under the typed directory.
   void ShowExamples();
+  QWidget* CookiesGroup();
+  // Absolute, so that a crawl started from anywhere finds it.
+  QString CookieFilePath() const;
 
   Prompter& prompter_;
   QLineEdit* EdDDir;
@@ -41,6 +44,9 @@ class TFLocal : public QDialog {
   QLineEdit* EdDesc;
   RangeBox* UpDownDays;
   QCheckBox* CBfemail;
+  QCheckBox* CBKeepCookies;
+  QLineEdit* EdCookieFile;
+  QPushButton* BCookieFile;
   QPushButton* Button4;
   QPushButton* Button5;
 };

@@ -2,17 +2,21 @@
 #include "ui/tfoption.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "net/env_proxy.h"
 #include "net/tls_socket_io.h"
+#include "project/entry.h"
 #include "ui/dialog_parts.h"
 #include "ui/field_checks.h"
 #include "ui/help_context.h"
@@ -51,6 +55,10 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
       EdCaFile(TextEdit("EdCaFile")),
       BCaFile(Named(new QPushButton(">>"), "BCaFile")),
       CBInsecure(Named(new QCheckBox("Accept unverified certificates (insecure)"), "CBInsecure")),
+      CBAgent(Named(new QComboBox, "CBAgent")),
+      EdDelay(NumberBox("EdDelay", 0, static_cast<int>(kMaxDelayMs))),
+      EdBandwidth(NumberBox("EdBandwidth", 0, static_cast<int>(kMaxBandwidthKBs))),
+      LBEnvProxy(Named(new QLabel, "LBEnvProxy")),
       Button4(Named(new QPushButton("&OK"), "Button4")),
       Button5(Named(new QPushButton("&Cancel"), "Button5")) {
   setObjectName("TFOption");
@@ -87,12 +95,15 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   connectionForm->addRow("Max Connections to one Host:", UpDownPerHost);
   connectionForm->addRow("Timeout (seconds):", UpDownTimeOut);
   connectionForm->addRow("Max Retries before error:", UpDownMaxRe);
+  connectionForm->addRow(PaceGroup());
 
   auto* advanced = new QWidget;
   auto* proxyForm = new QFormLayout;
   proxyForm->addRow(CBProxy);
   proxyForm->addRow("Proxy Address:", EdProxyAdd);
   proxyForm->addRow("Proxy Port:", EdProxyPort);
+  LBEnvProxy->setWordWrap(true);
+  proxyForm->addRow(LBEnvProxy);
   QGroupBox* credentials = CredentialsGroup(EdUser, EdPass);
   auto* secure = new QGroupBox("Secure Connections (https)");
   auto* caRow = new QHBoxLayout;
@@ -124,6 +135,28 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   resize(349, 237);
 }
 
+// Who the crawl says it is and how fast it goes; a change counts from the
+// next crawl on.
+QWidget* TFOption::PaceGroup() {
+  CBAgent->setEditable(true);
+  for (const std::string& agent : UserAgentChoices()) CBAgent->addItem(QString::fromStdString(agent));
+  CBAgent->setAccessibleName("User-Agent");
+  CBAgent->setToolTip("The name every request gives; servers may answer old browsers' names with old pages.");
+  EdDelay->setToolTip(
+      "Milliseconds between two requests to one host (0: none); a site's Crawl-delay\n"
+      "and an entry's own delay count when they are longer.");
+  EdBandwidth->setToolTip("The whole crawl's bandwidth, across all connections (0: no cap).");
+  auto* group = new QGroupBox("Manners");
+  auto* form = new QFormLayout(group);
+  form->addRow("User-Agent:", CBAgent);
+  form->addRow("Delay between requests to one host (ms):", EdDelay);
+  form->addRow("Bandwidth (KB/s, 0 = no cap):", EdBandwidth);
+  auto* note = new QLabel("These apply from the next crawl on.");
+  note->setObjectName("LBPaceNote");
+  form->addRow(note);
+  return group;
+}
+
 void TFOption::Load(const TPreferences& prefs) {
   EdWebBrowser->setText(FieldText(prefs.WebBrowser));
   EdMinDisk->setValue(prefs.MinDisk);
@@ -141,6 +174,9 @@ void TFOption::Load(const TPreferences& prefs) {
   EdPass->setText(FieldText(prefs.HttpPass));
   EdCaFile->setText(FieldText(prefs.CaFile));
   CBInsecure->setChecked(prefs.AcceptUnverified != 0);
+  CBAgent->setCurrentText(QString::fromUtf8(UserAgentOf(prefs)));
+  EdDelay->setValue(static_cast<int>(prefs.DelayMs));
+  EdBandwidth->setValue(static_cast<int>(prefs.BandwidthKBs));
   CBProxyClick();
   tabs_->setCurrentIndex(0);
 }
@@ -163,6 +199,11 @@ void TFOption::Store(TPreferences& prefs) const {
   prefs.ProxyPort = static_cast<std::int16_t>(static_cast<std::uint16_t>(EdProxyPort->value()));
   prefs.UseProxy = CBProxy->isChecked() ? 1 : 0;
   prefs.ShowAbout = CBAbout->isChecked() ? 1 : 0;
+  // The program's own name is kept as none, so it follows the version.
+  const QString agent = CBAgent->currentText().trimmed();
+  StoreField(prefs.UserAgent, agent == QString::fromUtf8(DefaultUserAgent()) ? QString() : agent);
+  prefs.DelayMs = static_cast<std::uint32_t>(EdDelay->value());
+  prefs.BandwidthKBs = static_cast<std::uint32_t>(EdBandwidth->value());
 }
 
 bool TFOption::EditPreferences(TPreferences& prefs, int helpContext) {
@@ -178,6 +219,12 @@ void TFOption::Button4Click() {
   auto refuse = [this](QWidget* field, const char* text) { RefuseField(this, prompter_, field, text); };
   if (!FieldsFit(this, prompter_)) return;
   if (UpDownTimeOut->value() % kTimeOutStep != 0) return refuse(UpDownTimeOut, "use 5 to 120 in steps of 5.");
+  const QString agent = CBAgent->currentText().trimmed();
+  if (agent.contains('\r') || agent.contains('\n'))
+    return refuse(CBAgent, "the User-Agent must be one line.");
+  if (agent.toUtf8().size() >= static_cast<qsizetype>(sizeof TPreferences{}.UserAgent)) {
+    return refuse(CBAgent, "the User-Agent is longer than 254 characters.");
+  }
   if (CBProxy->isChecked() && EdProxyPort->value() < 1) {
     return refuse(EdProxyPort, "a proxy in use needs a port from 1 to 65535.");
   }
@@ -203,6 +250,15 @@ QString TFOption::CaFilePath() const {
 void TFOption::CBProxyClick() {
   EdProxyAdd->setEnabled(CBProxy->isChecked());
   EdProxyPort->setEnabled(CBProxy->isChecked());
+  // Without a proxy here, the environment's is used, as curl and wget use it.
+  const ProxyEnvironment env = ProxyEnvironment::FromProcess();
+  QString text;
+  if (!env.httpProxy.empty()) text += QString("%1=%2 ").arg(env.httpFrom.c_str(), env.httpProxy.c_str());
+  if (!env.httpsProxy.empty()) text += QString("%1=%2 ").arg(env.httpsFrom.c_str(), env.httpsProxy.c_str());
+  if (!env.noProxy.empty()) text += QString("no_proxy=%1").arg(env.noProxy.c_str());
+  LBEnvProxy->setText(text.isEmpty() ? QString("Without a proxy here the crawl connects directly.")
+                                     : "Without a proxy here the environment's is used: " + text.trimmed());
+  LBEnvProxy->setEnabled(!CBProxy->isChecked());
 }
 
 void TFOption::BDetectClick() {

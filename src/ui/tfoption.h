@@ -8,6 +8,8 @@
 #include "ui/prompter.h"
 
 class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -38,6 +40,7 @@ class TFOption : public QDialog {
 
  private:
   QString CaFilePath() const;
+  QWidget* PaceGroup();
 
   Prompter& prompter_;
   QTabWidget* tabs_;
@@ -60,6 +63,10 @@ class TFOption : public QDialog {
   QLineEdit* EdCaFile;
   QPushButton* BCaFile;
   QCheckBox* CBInsecure;
+  QComboBox* CBAgent;
+  RangeBox* EdDelay;
+  RangeBox* EdBandwidth;
+  QLabel* LBEnvProxy;  // the environment's proxy, used while CBProxy is off
   QPushButton* Button4;
   QPushButton* Button5;
 };

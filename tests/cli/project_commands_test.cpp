@@ -11,6 +11,7 @@
 
 #include "project/project.h"
 #include "project/project_file.h"
+#include "render/page_renderer.h"
 #include "support/qvl_process.h"
 #include "support/scoped_env.h"
 
@@ -130,6 +131,32 @@ TEST_F(QvlCommands, RobotsPaceHeadersAndCookiesAreSetPerEntryAndProject) {
   ASSERT_EQ(Run({"new", "plain.QVL"}).status, 0);
   ASSERT_EQ(Run({"add", "plain.QVL", "http://a.example/"}).status, 0);
   EXPECT_EQ(Bytes("p.QVL"), Bytes("plain.QVL"));
+}
+
+// Running the pages' scripts needs Chromium: with it the options are kept
+// (storing as shown implies running them); without it qvl refuses and names
+// the package.
+TEST_F(QvlCommands, RenderingOptionsAreKeptOrRefusedWithThePackage) {
+  ASSERT_EQ(Run({"new", "p.QVL"}).status, 0);
+  ASSERT_EQ(Run({"add", "p.QVL", "http://a.example/"}).status, 0);
+  const QvlResult added = Run({"add", "p.QVL", "http://b.example/", "--store-shown"});
+  if (FindChromium().empty()) {
+    EXPECT_NE(added.status, 0);
+    EXPECT_NE(added.err.find("install the Debian package chromium"), std::string::npos) << added.err;
+    EXPECT_EQ(Load("p.QVL")->Entries.Count(), 1);
+    return;
+  }
+  ASSERT_EQ(added.status, 0) << added.err;
+  ASSERT_EQ(Run({"edit", "p.QVL", "1", "--render"}).status, 0);
+  auto project = Load("p.QVL");
+  EXPECT_TRUE(RunsScripts(*project->Entries.Get(0)));
+  EXPECT_FALSE(StoresPageShown(*project->Entries.Get(0)));
+  EXPECT_TRUE(StoresPageShown(*project->Entries.Get(1)));
+  ASSERT_EQ(Run({"edit", "p.QVL", "2", "--no-render"}).status, 0);
+  ASSERT_EQ(Run({"edit", "p.QVL", "1", "--no-render"}).status, 0);
+  project = Load("p.QVL");
+  EXPECT_EQ(project->Entries.Get(0)->Spare6, 0);
+  EXPECT_EQ(project->Entries.Get(1)->Spare6, 0) << "turned off, the entry is written as before";
 }
 
 TEST_F(QvlCommands, BadUsageNamesTheFaultAndLeavesTheFileAsItWas) {

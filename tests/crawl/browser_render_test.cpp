@@ -49,7 +49,7 @@ std::string Chromium() {
   return "";
 }
 
-pid_t Spawn(const std::vector<std::string>& command) {
+pid_t Spawn(const std::vector<std::string>& command, const std::string& output = "/dev/null") {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -58,7 +58,7 @@ pid_t Spawn(const std::vector<std::string>& command) {
   posix_spawn_file_actions_init(&actions);
   // The browser talks a lot on its error stream; none of it matters here.
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return failed == 0 ? pid : -1;
@@ -78,6 +78,9 @@ struct Shot {
   pid_t pid = -1;
 };
 
+// --dump-dom instead of a picture: what the page's scripts made of it.
+std::vector<std::string> DomCommand(const Shot& shot, int height, const std::string& profile, bool isolate);
+
 std::vector<std::string> ShotCommand(const Shot& shot, int height, const std::string& profile, bool isolate) {
   std::vector<std::string> command;
   if (shot.offline && isolate) command = {"unshare", "-n"};
@@ -93,6 +96,19 @@ std::vector<std::string> ShotCommand(const Shot& shot, int height, const std::st
   if (shot.offline && !isolate) command.insert(command.end() - 1, "--proxy-server=http://127.0.0.1:9");
   command.push_back(shot.url);
   return command;
+}
+
+std::vector<std::string> DomCommand(const Shot& shot, int height, const std::string& profile, bool isolate) {
+  std::vector<std::string> command = ShotCommand(shot, height, profile, isolate);
+  const auto screenshot = std::find(command.begin(), command.end(), "--screenshot=" + shot.png);
+  if (screenshot != command.end()) *screenshot = "--dump-dom";
+  return command;
+}
+
+// Whether headless Chromium starts here at all.
+bool ChromiumStarts(const std::string& dir, const std::string& profile) {
+  Shot probe{"data:text/html,<p>probe", dir + "/probe.png", dir + "/probe.json"};
+  return Succeeded(Spawn(ShotCommand(probe, kFrameHeight, profile, false))) && fs::exists(probe.png);
 }
 
 class BrowserRenderTest : public CrawlFixture {
@@ -129,16 +145,10 @@ TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
   ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
   const std::string shots = scratch_ / "shots";
   fs::create_directories(shots);
-  {
-    Shot probe{"data:text/html,<p>probe", shots + "/probe.png", shots + "/probe.json"};
-    if (!Succeeded(Spawn(ShotCommand(probe, height_, scratch_ / "profile-probe", false))) ||
-        !fs::exists(probe.png)) {
-      GTEST_SKIP() << "chromium cannot start here";
-    }
-  }
+  if (!ChromiumStarts(shots, scratch_ / "profile-probe")) GTEST_SKIP() << "chromium cannot start here";
   const bool isolate = Succeeded(Spawn({"unshare", "-n", "true"}));
 
-  NginxSiteServer nginx(PrepareSite(), scratch_ / "nginx");
+  NginxSiteServer nginx(PrepareSite(), scratch_ / "nginx", testing_support::OfflineSiteLocations());
   ASSERT_TRUE(nginx.Running());
   testing_support::AdmitOfflineSiteFiles(AddEntry(nginx.Url("/gallery.htm"), 3));
 
@@ -191,6 +201,48 @@ TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
     EXPECT_EQ(ReadWholeFile(all[i].netLog).find(siteHost.substr(7)), std::string::npos)
         << "the copy asked the site for something";
   }
+}
+
+// With scripts on, in the server's layout (a new mirror's): a link the page's
+// script builds from the page's place opens the stored page, the search
+// form submits to the stored search page, the lazy image the script swaps
+// in shows, and the script its src names ran; no request leaves the copy.
+TEST_F(BrowserRenderTest, ThePagesScriptsFindTheStoredFilesOffLine) {
+  if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed";
+  ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
+  const std::string dir = scratch_ / "dom";
+  fs::create_directories(dir);
+  if (!ChromiumStarts(dir, scratch_ / "profile-probe")) GTEST_SKIP() << "chromium cannot start here";
+  const bool isolate = Succeeded(Spawn({"unshare", "-n", "true"}));
+  NginxSiteServer nginx(OfflineSiteRoot(), scratch_ / "nginx", testing_support::OfflineSiteLocations());
+  ASSERT_TRUE(nginx.Running());
+  testing_support::AdmitOfflineSiteFiles(AddEntry(nginx.Url("/scripted.htm"), 3));
+  UseStorageMode(TStorageMode::smLong);
+  Crawl(true);
+
+  const std::string expected = "<p id=\"state\">built-link lazy script-src search?q=lazy</p>";
+  const std::string copy = base_ + "/127.0.0.1/scripted.htm";
+  ASSERT_TRUE(fs::is_regular_file(copy));
+  // The script reached the copy byte for byte, its made-up links included.
+  EXPECT_NE(ReadWholeFile(copy).find("'<a href=\"${f}.htm\"></a>'"), std::string::npos);
+  struct Run {
+    Shot shot;
+    std::string dom;
+    pid_t pid = -1;
+  } runs[] = {{{nginx.Url("/scripted.htm"), dir + "/site.png", dir + "/site.json"}, dir + "/site.html"},
+              {{"file://" + copy, dir + "/copy.png", dir + "/copy.json", true}, dir + "/copy.html"}};
+  for (Run& run : runs) {
+    run.pid = Spawn(DomCommand(run.shot, kFrameHeight,
+                               scratch_ / ("profile-" + fs::path(run.dom).stem().string()), isolate),
+                    run.dom);
+  }
+  for (Run& run : runs) {
+    ASSERT_TRUE(Succeeded(run.pid)) << run.shot.url;
+    EXPECT_NE(ReadWholeFile(run.dom).find(expected), std::string::npos) << run.shot.url << ":\n"
+                                                                        << ReadWholeFile(run.dom);
+  }
+  EXPECT_EQ(ReadWholeFile(runs[1].shot.netLog).find(nginx.Url("").substr(7)), std::string::npos)
+      << "the copy asked the site for something";
 }
 
 }  // namespace

@@ -15,6 +15,14 @@ namespace qvl::testing_support {
 
 inline std::string OfflineSiteRoot() { return std::string(QVL_TESTS_DIR) + "/crawl/offline_site"; }
 
+// What a site's scripts answer: an image behind img.php, a download named
+// by its server behind dl (the query is not looked at).
+inline const char* OfflineSiteLocations() {
+  return "location = /img.php { default_type image/png; } "
+         "location = /dl { default_type application/octet-stream; "
+         "add_header Content-Disposition 'attachment; filename=\"report.pdf\"'; }";
+}
+
 // The entry of a user who wants pages with their images, sounds, videos and
 // scripts, but no "other" files: stylesheets come all the same. Captions and
 // manifests have no class of their own.
@@ -61,10 +69,14 @@ inline std::vector<OfflineCase> LoadOfflineCases() {
 // Every reference a browser follows in a stored page or stylesheet, as
 // written: link attributes (each srcset candidate), a refresh's address,
 // url() and @import.
-inline std::vector<std::string> ReferencesIn(const std::string& text) {
+inline std::vector<std::string> ReferencesIn(const std::string& markup) {
   std::vector<std::string> found;
+  // A browser follows nothing in a script's text or a comment.
+  static const std::regex scriptText(R"re((<script[^>]*>)[\s\S]*?(</script))re", std::regex::icase);
+  static const std::regex comment(R"re(<!--[\s\S]*?-->)re");
+  const std::string text = std::regex_replace(std::regex_replace(markup, scriptText, "$1$2"), comment, "");
   static const std::regex attribute(
-      R"re(\s(href|src|poster|data|srcset|xlink:href)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re",
+      R"re(\s(href|src|poster|data|srcset|xlink:href|action|data-src|data-srcset|data-bg|srcdoc)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re",
       std::regex::icase);
   static const std::regex url(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|([^)\s]*))\s*\))re", std::regex::icase);
   static const std::regex import(R"re(@import\s*(?:"([^"]*)"|'([^']*)'))re", std::regex::icase);
@@ -81,7 +93,22 @@ inline std::vector<std::string> ReferencesIn(const std::string& text) {
     std::string name = (*it)[1];
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string v = value(*it, 2);
-    if (name != "srcset") {
+    if (name == "srcdoc") {
+      // A page of its own, escaped into the attribute.
+      std::string page = v;
+      for (const auto& [reference, character] : {std::pair<std::string, std::string>{"&quot;", "\""},
+                                                 {"&#39;", "'"},
+                                                 {"&lt;", "<"},
+                                                 {"&gt;", ">"},
+                                                 {"&amp;", "&"}}) {
+        for (std::size_t at = page.find(reference); at != std::string::npos;
+             at = page.find(reference, at + 1))
+          page.replace(at, reference.size(), character);
+      }
+      for (const std::string& inner : ReferencesIn(page)) found.push_back(inner);
+      continue;
+    }
+    if (name != "srcset" && name != "data-srcset") {
       found.push_back(v);
       continue;
     }

@@ -80,7 +80,7 @@ void ExpectOneOriginalEach(const std::string& path, const std::string& text) {
 
 TEST_F(OfflineSiteTest, EveryCaseIsStoredAndLinkedInEveryModeAndAnUpdateChangesNothing) {
   ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
-  NginxSiteServer nginx(OfflineSiteRoot(), scratch_ / "nginx");
+  NginxSiteServer nginx(OfflineSiteRoot(), scratch_ / "nginx", testing_support::OfflineSiteLocations());
   ASSERT_TRUE(nginx.Running());
   SetUpEntry(nginx);
   const std::vector<OfflineCase> cases = LoadOfflineCases();

@@ -88,5 +88,48 @@ TEST_F(PipelineTest, CancelledScanKeepsTheStoredCopy) {
   EXPECT_EQ(RescanWithQueued(0, page, true), page);
 }
 
+// A page fetched just now whose scan a cancel (or a full disk elsewhere)
+// cuts short: the copy from before stays, named by its old validators, or
+// the record no longer says stored. Neither is a failure with an error page.
+TEST_F(PipelineTest, ACancelledScanOfANewBodyLeavesOnlyWhatWasInPlace) {
+  const struct Case {
+    const char* name;
+    const char* oldCopy;  // nullptr: none
+    bool stored;
+  } cases[] = {{"first fetch", nullptr, false}, {"update of a good copy", "<title>Old</title>old", true}};
+  for (const Case& c : cases) {
+    CrawlSession session(CopyProject(*project_), prefs_, host_, host_.control, layout_);
+    const char* url = "http://h.example/index.htm";
+    const int record = session.database.Add(url, "index.htm");
+    const std::string path = LocalPath(layout_, url, "index.htm");
+    std::filesystem::remove(path);
+    if (c.oldCopy != nullptr) dir_.Write("sites/h.example/index.htm", c.oldCopy);
+    session.validators.Set(url, "\"old\"", "");
+    QueueItem item{url, 1, "index.htm", 0, 0};
+    AssignItem(session, 0, item, record, path, TemporaryFile(layout_, 0));
+    // As the transfer leaves a page it received into memory.
+    ConnectionSlot& slot = session.slots[0];
+    slot.entry = session.project.Entries.Get(0);
+    slot.itemCopy = slot.item;
+    slot.startState = c.oldCopy != nullptr ? UrlState::Stored : UrlState::Pending;
+    slot.stored = LookAtStoredFile(path.c_str());
+    slot.hadGoodCopy = c.oldCopy != nullptr;
+    slot.toTemporary = true;
+    slot.previousValidators = *session.validators.Find(url);
+    session.validators.Set(url, "\"new\"", "");
+    slot.request.bodyHeld = true;
+    slot.request.heldBody = "<title>New</title>" + std::string(20000, 'x') + "<a href=\"b.htm\">b</a>";
+    session.database.Get(record).state = UrlState::Stored;
+    slot.state = SlotState::Finish;
+    session.settings.cancel.Set();
+    StepSlot(session, slot);
+    EXPECT_EQ(session.database.Get(record).state == UrlState::Stored, c.stored) << c.name;
+    EXPECT_EQ(session.counters.succeeded, c.stored ? 1 : 0) << c.name;
+    EXPECT_EQ(ReadWholeFile(path), c.oldCopy != nullptr ? c.oldCopy : "") << c.name;
+    EXPECT_EQ(session.validators.Find(url).value_or(StoredValidators{}).etag, c.stored ? "\"old\"" : "")
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qvl

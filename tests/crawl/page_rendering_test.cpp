@@ -161,13 +161,16 @@ TEST_F(PageRenderingCrawl, RequestsOutsideTheRulesAndHangingPagesCostOnlyThatPag
   TEntry& entry = ScriptedEntry(site.Url("/index.html"));
   CopyBounded(entry.Exclude, "*/private/*");
   SetRenderOptions(entry, true, false);
-  Crawl(true);
+  testing_support::FakeCrawlHost host;
+  Crawl(true, &host);
   EXPECT_EQ(other.RequestCount(), 0u);
   EXPECT_FALSE(Requested(site, "/private/secret.json"));
   EXPECT_FALSE(StoredPath(site.Url("/open.json")).empty());
   EXPECT_FALSE(StoredPath(site.Url("/hang.html")).empty());
   const std::string log = ReadAll(Companion(CompanionKind::Log));
   EXPECT_NE(log.find("could not run the scripts of " + site.Url("/hang.html")), std::string::npos) << log;
+  ASSERT_EQ(host.problems.size(), 1u);
+  EXPECT_NE(host.problems[0].find("the scripts of 1 page could not be run"), std::string::npos);
 }
 
 }  // namespace

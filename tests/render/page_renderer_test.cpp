@@ -4,9 +4,7 @@
 // leaves the browser; a page that hangs or whose renderer dies fails alone.
 #include "render/page_renderer.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,6 +108,9 @@ TEST_F(PageRendererTest, RefusedRequestsNeverLeaveTheBrowser) {
   other.Route("/steal", Reply::Html("stolen"));
   other.Route("/pixel.png", Reply::Html("stolen"));
   site.Route("/private/secret.txt", Reply::Html("secret"));
+  site.Route("/worker.js",
+             testing_support::Typed("text/javascript", "fetch('" + std::string("http://127.0.0.2:") +
+                                                           std::to_string(other.Port()) + "/steal');"));
   const std::string otherBase = "http://127.0.0.2:" + std::to_string(other.Port());
   site.Route("/page.html", Reply::Html("<html><body><p>page</p><script>"
                                        "fetch('" +
@@ -119,6 +120,10 @@ TEST_F(PageRendererTest, RefusedRequestsNeverLeaveTheBrowser) {
                                        otherBase +
                                        "/pixel.png';"
                                        "fetch('/private/secret.txt').catch(() => {});"
+                                       "window.open('" +
+                                       otherBase +
+                                       "/steal');"
+                                       "new Worker('worker.js');"
                                        "</script><iframe src='" +
                                        otherBase + "/steal'></iframe></body></html>"));
   PageRenderer renderer(Settings());
@@ -134,25 +139,10 @@ TEST_F(PageRendererTest, RefusedRequestsNeverLeaveTheBrowser) {
   EXPECT_EQ(results[0].outcome, RenderOutcome::Rendered) << results[0].reason;
   EXPECT_TRUE(Has(results[0].requested, otherBase + "/steal"));
   EXPECT_TRUE(Has(results[0].requested, site.Url("/private/secret.txt")));
+  EXPECT_TRUE(Has(results[0].requested, site.Url("/worker.js")));
   EXPECT_GE(results[0].refused, 3);
   EXPECT_EQ(other.RequestCount(), 0u);
   for (const auto& request : site.Requests()) EXPECT_NE(request.path, "/private/secret.txt");
-}
-
-// The renderer processes of the browser (children of its group).
-std::vector<pid_t> RendererProcesses(pid_t browser) {
-  std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return found;
-  while (dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0 || getpgid(pid) != browser) continue;
-    std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline");
-    std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (command.find("--type=renderer") != std::string::npos) found.push_back(pid);
-  }
-  closedir(proc);
-  return found;
 }
 
 TEST_F(PageRendererTest, AHangingPageEndsAtTheTimeOutAndACrashFailsOnlyItsPage) {
@@ -160,10 +150,6 @@ TEST_F(PageRendererTest, AHangingPageEndsAtTheTimeOutAndACrashFailsOnlyItsPage) 
   ServeScriptedSite(server);
   server.Route("/never.js", Reply::Silent());
   server.Route("/hang.html", Reply::Html("<html><body><script src='never.js'></script></body></html>"));
-  server.Route("/busy.html", Reply::Html("<html><body><script>"
-                                         "fetch('marker.txt'); setTimeout(() => { for (;;) {} }, 50);"
-                                         "</script></body></html>"));
-  server.Route("/marker.txt", Reply::Html("marker"));
   RenderSettings settings = Settings(3000);
   settings.maxPages = 1;  // one at a time: each page is alone in its renderer
   PageRenderer renderer(settings);
@@ -180,29 +166,28 @@ TEST_F(PageRendererTest, AHangingPageEndsAtTheTimeOutAndACrashFailsOnlyItsPage) 
   EXPECT_EQ(results[0].outcome, RenderOutcome::TimedOut);
   EXPECT_NE(results[0].reason.find("3 s"), std::string::npos) << results[0].reason;
 
-  // The busy page's renderer is killed once the page has asked for its
-  // marker; the browser goes on with the next page.
-  renderer.Submit(job(2, "/busy.html"));
-  bool killed = false;
-  results = RunAll(renderer, 1, [&](PageRenderer& r) {
-    if (killed) return;
-    for (const auto& request : server.Requests()) {
-      if (request.path != "/marker.txt") continue;
-      for (pid_t pid : RendererProcesses(r.BrowserPid())) kill(pid, SIGKILL);
-      killed = true;
-    }
-  });
-  ASSERT_TRUE(killed);
-  ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results[0].id, 2);
+  // A renderer that dies mid-page (the browser's own crash address kills
+  // it) fails that page; the page loading beside it and the next one do not
+  // notice.
+  settings.timeoutMs = 20000;
+  settings.maxPages = 2;
+  settings.profileDir += "-second";  // a profile is one browser's at a time
+  PageRenderer second(settings);
+  RenderJob crash = job(2, "/index.html");
+  crash.url = "chrome://crash";
+  second.Submit(job(3, "/index.html"));
+  second.Submit(crash);
+  results = RunAll(second, 2);
+  ASSERT_EQ(results.size(), 2u);
+  std::sort(results.begin(), results.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
   EXPECT_EQ(results[0].outcome, RenderOutcome::Crashed) << results[0].reason;
-  const pid_t browser = renderer.BrowserPid();
-  renderer.Submit(job(3, "/index.html"));
-  results = RunAll(renderer, 1);
+  EXPECT_EQ(results[1].outcome, RenderOutcome::Rendered) << results[1].reason;
+  const pid_t browser = second.BrowserPid();
+  second.Submit(job(4, "/index.html"));
+  results = RunAll(second, 1);
   ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results[0].id, 3);
   EXPECT_EQ(results[0].outcome, RenderOutcome::Rendered) << results[0].reason;
-  EXPECT_EQ(renderer.BrowserPid(), browser) << "the browser itself went on";
+  EXPECT_EQ(second.BrowserPid(), browser) << "the browser itself went on";
 }
 
 TEST(PageRendererNoBrowser, AMissingBrowserFailsEachPageWithThePackage) {

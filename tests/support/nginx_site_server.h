@@ -24,8 +24,11 @@ namespace qvl::testing_support {
 
 class NginxSiteServer {
  public:
-  // root: the directory served; work: a directory for nginx's own files.
-  NginxSiteServer(const std::string& root, const std::string& work) { Start(root, work); }
+  // root: the directory served; work: a directory for nginx's own files;
+  // locations: more of the server block (answers of a script's kind).
+  NginxSiteServer(const std::string& root, const std::string& work, const std::string& locations = "") {
+    Start(root, work, locations);
+  }
   ~NginxSiteServer() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
@@ -76,7 +79,7 @@ class NginxSiteServer {
     return ok;
   }
 
-  void Start(const std::string& root, const std::string& work) {
+  void Start(const std::string& root, const std::string& work, const std::string& locations) {
     const std::string program = Program();
     if (program.empty()) return;
     std::filesystem::create_directories(work + "/logs");
@@ -95,7 +98,7 @@ class NginxSiteServer {
         << " video/webm webm; video/mp4 mp4; audio/ogg ogg opus; text/vtt vtt;"
         << " application/manifest+json webmanifest; }\n"
         << " default_type application/octet-stream;\n"
-        << " server { listen 127.0.0.1:" << port << "; root " << root << "; }\n}\n";
+        << " server { listen 127.0.0.1:" << port << "; root " << root << "; " << locations << " }\n}\n";
     std::string prefixArg = work + "/";
     const char* argv[] = {program.c_str(), "-p", prefixArg.c_str(), "-c", conf.c_str(), nullptr};
     pid_t pid = 0;

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The local options and preferences dialogs on the offscreen platform.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -62,6 +66,59 @@ class SettingsDialogsTest : public QObject {
       QCOMPARE(stored->DaysUpdate, project->DaysUpdate);
       QCOMPARE(QByteArray(stored->BaseDir), QByteArray(project->BaseDir));
       QCOMPARE(QByteArray(stored->Description), QByteArray(project->Description));
+    }
+  }
+
+  void cookieOptionsRoundTripAndAMissingFileIsRefused() {
+    testing_support::ScratchDir dir;
+    const QString jar = QString::fromStdString(dir.Path() + "/cookies.txt");
+    {
+      QFile file(jar);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("# Netscape HTTP Cookie File\n");
+    }
+    auto project = NewProject();
+    project->KeepCookies = 1;
+    std::strcpy(project->CookieFile, jar.toUtf8().constData());
+    testing_support::ScriptedPrompter prompter;
+    TFLocal dialog(prompter);
+    dialog.Load(*project);
+    QVERIFY(dialog.findChild<QCheckBox*>("CBKeepCookies")->isChecked());
+    QCOMPARE(dialog.findChild<QLineEdit*>("EdCookieFile")->text(), jar);
+    auto stored = NewProject();
+    dialog.Store(*stored);
+    QCOMPARE(stored->KeepCookies, std::uint8_t{1});
+    QCOMPARE(QString(stored->CookieFile), jar);
+    dialog.findChild<QLineEdit*>("EdCookieFile")->setText(jar + ".missing");
+    dialog.findChild<QPushButton*>("Button4")->click();
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    QCOMPARE(prompter.messages.size(), 1);
+  }
+
+  void agentAndPaceRoundTrip() {
+    TPreferences prefs;
+    DefaultPreferences(&prefs);
+    testing_support::ScriptedPrompter prompter;
+    TFOption dialog(prompter);
+    dialog.Load(prefs);
+    auto* agent = dialog.findChild<QComboBox*>("CBAgent");
+    QCOMPARE(agent->currentText(), QString(DefaultUserAgent()));
+    QVERIFY2(agent->findText("Mozilla/3.0b4Gold (WinNT; I)") >= 0, "the old name is one of the choices");
+    TPreferences stored = prefs;
+    dialog.Store(stored);
+    QCOMPARE(stored.UserAgent[0], '\0');  // the program's own name follows its version
+    agent->setCurrentText("Mozilla/3.0b4Gold (WinNT; I)");
+    dialog.findChild<QSpinBox*>("EdDelay")->setValue(200);
+    dialog.findChild<QSpinBox*>("EdBandwidth")->setValue(64);
+    dialog.Store(stored);
+    QCOMPARE(QByteArray(stored.UserAgent), QByteArray("Mozilla/3.0b4Gold (WinNT; I)"));
+    QCOMPARE(stored.DelayMs, 200u);
+    QCOMPARE(stored.BandwidthKBs, 64u);
+    {
+      testing_support::ScopedEnv env("http_proxy", "http://127.0.0.1:3128");
+      dialog.findChild<QCheckBox*>("CBProxy")->setChecked(false);
+      dialog.CBProxyClick();
+      QVERIFY(dialog.findChild<QLabel*>("LBEnvProxy")->text().contains("http_proxy=http://127.0.0.1:3128"));
     }
   }
 

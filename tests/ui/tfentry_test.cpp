@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QtTest>
 #include <cstring>
@@ -150,6 +151,42 @@ class TFEntryTest : public QObject {
                                 ? qobject_cast<QAbstractSpinBox*>(field)->text()
                                 : qobject_cast<QLineEdit*>(field)->text();
       QCOMPARE(shown, c.typed);
+    }
+  }
+
+  // robots.txt, the pace and the header lines go in and out with the entry;
+  // a header line that would add request lines of its own is refused.
+  void siteOptionsRoundTripAndBadHeadersAreRefused() {
+    auto work = NewEntry();
+    std::strcpy(work->URL, "http://h/");
+    work->IgnoreRobots = 1;
+    work->DelayMs = 750;
+    work->Headers = {"X-Token: abc", "Accept-Language: de"};
+    {
+      testing_support::ScriptedPrompter prompter;
+      TFEntry dialog(prompter);
+      dialog.Load(*work);
+      QVERIFY(Control<QCheckBox>(dialog, "ChIgnoreRobots")->isChecked());
+      QCOMPARE(Control<QSpinBox>(dialog, "EdDelay")->value(), 750);
+      auto* headers = Control<QPlainTextEdit>(dialog, "EdHeaders");
+      QCOMPARE(headers->toPlainText(), QString("X-Token: abc\nAccept-Language: de"));
+      headers->setPlainText("X-Token: abc\n\n  X-Other: 2  ");
+      auto stored = NewEntry();
+      dialog.Store(*stored);
+      QCOMPARE(stored->IgnoreRobots, std::uint8_t{1});
+      QCOMPARE(stored->DelayMs, 750u);
+      QCOMPARE(stored->Headers, (std::vector<std::string>{"X-Token: abc", "X-Other: 2"}));
+    }
+    const char* refused[] = {"X-Evil: a\rHost: b", "no colon here", "Host: other"};
+    for (const char* line : refused) {
+      testing_support::ScriptedPrompter prompter;
+      TFEntry dialog(prompter);
+      dialog.Load(*work);
+      Control<QPlainTextEdit>(dialog, "EdHeaders")->setPlainText(line);
+      dialog.BOKClick();
+      QVERIFY2(dialog.result() != QDialog::Accepted, line);
+      QCOMPARE(prompter.messages.size(), 1);
+      QVERIFY2(prompter.messages.first().contains("is refused"), qPrintable(prompter.messages.first()));
     }
   }
 

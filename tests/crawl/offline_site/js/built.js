@@ -1,0 +1,1 @@
+window.builtScript = true;
