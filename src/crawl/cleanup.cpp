@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -45,6 +46,30 @@ bool IsInsideDirectory(const char* path, const char* base) {
     p = segment + length;
   }
   return true;
+}
+
+int CountUnusedFiles(const UrlDatabase& database, const StorageLayout& layout) {
+  int count = 0;
+  for (int i = 0; i < database.Count(); ++i) {
+    const UrlRecord& record = database.Get(i);
+    if (!record.unvisited) continue;
+    const std::string path = LocalPath(layout, record.Url().c_str(), record.LocalName().c_str());
+    struct stat info {};
+    count += ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) ? 1 : 0;
+  }
+  return count;
+}
+
+std::string RemovalQuestion(int count) {
+  char text[200];
+  if (count == 1) {
+    std::snprintf(text, sizeof text,
+                  "1 stored file is no longer linked from the project's pages.\nRemove it?");
+  } else {
+    std::snprintf(text, sizeof text,
+                  "%d stored files are no longer linked from the project's pages.\nRemove them?", count);
+  }
+  return text;
 }
 
 int RemoveUnusedFiles(UrlDatabase& database, const StorageLayout& layout,

@@ -2,6 +2,7 @@
 #pragma once
 // Removing the stored files that the last crawl no longer reached.
 #include <functional>
+#include <string>
 
 namespace qvl {
 
@@ -15,6 +16,14 @@ struct StorageLayout;
 // given, hears now and then how many records were looked at of how many.
 [[nodiscard]] int RemoveUnusedFiles(UrlDatabase& database, const StorageLayout& layout,
                                     const std::function<void(int done, int total)>& progress = {});
+
+// The records the removal would take that still have a file: what an
+// earlier crawl stored and no page of this one links to any more. Records
+// without a file go with the removal, but are no reason to offer it.
+[[nodiscard]] int CountUnusedFiles(const UrlDatabase& database, const StorageLayout& layout);
+
+// The removal question for count files (at least 1).
+[[nodiscard]] std::string RemovalQuestion(int count);
 
 // True when path lies strictly inside base (a plain prefix of whole
 // components, with no empty, "." or ".." component after it).

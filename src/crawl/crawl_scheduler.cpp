@@ -199,13 +199,11 @@ void Drain(CrawlSession& session, int& rows) {
 
 void OfferRemoval(CrawlSession& session) {
   if (!session.project.RemoveUnused) return;
-  const int unused = session.database.CountUnvisited(true);
   // After a cut the unvisited records include what the crawl never reached.
-  if (session.counters.succeeded == 0 || !ReachedEveryAddress(session) || unused <= 0) return;
-  char question[kMessageSize];
-  std::snprintf(question, sizeof question,
-                "%d stored files are no longer linked from the project's pages.\nRemove them?", unused);
-  if (!session.host.AskYesNo(question)) return;
+  if (session.counters.succeeded == 0 || !ReachedEveryAddress(session)) return;
+  const int unused = CountUnusedFiles(session.database, session.layout);
+  if (unused <= 0) return;
+  if (!session.host.AskYesNo(RemovalQuestion(unused).c_str())) return;
   // The summary and the database say what is left; the count is not shown.
   static_cast<void>(session.host.RunProcessing("Processing", kRemovalLabel, [&session] {
     return RemoveUnusedFiles(session.database, session.layout, [&session](int done, int total) {

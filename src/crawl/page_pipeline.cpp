@@ -232,9 +232,9 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   // Only an address without a good copy gets the error page (pages) or no
   // file at all (other files).
   const bool keepCopy = slot.hadGoodCopy && FileExists(slot.finalPath.c_str());
-  // A kept copy is still linked and in use: the removal of unused files
-  // must not take it.
-  record.unvisited = !keepCopy;
+  // Still linked: a kept copy is in use, and the error page is what the
+  // links to the address open. The removal of unused files takes neither.
+  record.unvisited = false;
   if (!keepCopy) {
     session.registry.NoteFailedWithoutCopy(slot.record);
     // An error page that cannot be written whole is no page at all.
@@ -661,6 +661,11 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
     // Cancelled with nothing in place: not stored, yet no failure either.
     if (!slot.scanCancelled) StoringFailed(session, slot, address.c_str(), errno);
     stored = false;
+    // The new version's scan named what it links to; the copy that stays
+    // decides what is in use.
+    if (!slot.scanCancelled && slot.hadGoodCopy && FileExists(slot.finalPath.c_str()) &&
+        !session.settings.cancel.IsSet())
+      RescanKeptCopy(session, slot);
   } else if (slot.rescanKept) {
     RescanKeptCopy(session, slot);
   }

@@ -728,9 +728,10 @@ const Row kRows[] = {
            << "nothing was added there either";
        const std::string log = ReadWholeFile(t.Dir() + "/127.0.0.1.log");
        EXPECT_EQ(Occurrences(log, "the symbolic link " + host + " "), 1u) << log;
-       // The copy is the user's to mend: with the link gone the next update
-       // stores everything again.
+       // The copy is the user's to mend: with the directory back in place
+       // the next update stores everything again.
        fs::remove(host);
+       fs::rename(outside, host);
        EXPECT_EQ(t.Update({"--remove-unused=yes"}).status, 0);
        EXPECT_NE(t.Stored("/new.htm").find(Marker("/new.htm")), std::string::npos);
      }},
@@ -808,6 +809,43 @@ const Row kRows[] = {
        EXPECT_TRUE(t.CopyProblems().empty()) << ::testing::PrintToString(t.CopyProblems());
        EXPECT_EQ(t.Update().status, 0);
        EXPECT_NE(t.Stored("/big.htm").find(Marker("/big.htm")), std::string::npos);
+     }},
+    {"TheRemovalSparesWhatAKeptCopyLinksToAndThisCrawlsErrorPages",
+     [](Harness& t) {
+       t.Page("/", {"hub.htm", "down.htm"});
+       t.Page("/hub.htm", {"c1.htm", "c2.htm"});
+       for (const char* child : {"/c1.htm", "/c2.htm", "/down.htm"}) t.Page(child);
+       t.server_.Route("/down.htm", Reply::Status(503));
+       // A first copy with a failure: its error page is what the links to
+       // it open, never a file to remove.
+       const QvlResult first =
+           t.Run({"mirror", t.server_.Url("/"), "site", "--storage=short", "--remove-unused=yes"});
+       EXPECT_EQ(first.status, 1) << first.err;
+       t.Set({"--days", "0", "--remove-unused", "yes"});
+       const std::string errorPage = t.Dir() + "/127.0.0.1/down.htm";
+       EXPECT_NE(ReadWholeFile(errorPage).find("could not be fetched"), std::string::npos);
+       EXPECT_EQ(first.out.find("no longer linked"), std::string::npos) << first.out;
+       // The hub's new version links elsewhere and is too large to be stored
+       // under the process's file size limit: its old copy stays, and what
+       // that copy links to stays in use.
+       std::string big = std::string(6000, ' ');
+       t.Page("/hub.htm", {"new.htm"});
+       t.Serve("/hub.htm", t.site_["/hub.htm"].body + big, "text/html");
+       t.Page("/new.htm");
+       rlimit limit{};
+       ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+       const rlim_t before = limit.rlim_cur;
+       limit.rlim_cur = 5000;
+       ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+       const QvlResult update = t.Update({"--remove-unused=yes"});
+       limit.rlim_cur = before;
+       ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+       EXPECT_EQ(update.status, 1) << update.out << update.err;
+       EXPECT_NE(update.out.find("hub.htm: the file could not be stored"), std::string::npos) << update.out;
+       for (const char* child : {"/c1.htm", "/c2.htm"}) {
+         EXPECT_NE(t.Stored(child).find(Marker(child)), std::string::npos) << child << " was removed";
+       }
+       EXPECT_NE(ReadWholeFile(errorPage).find("could not be fetched"), std::string::npos);
      }},
 };
 

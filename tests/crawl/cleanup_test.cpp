@@ -129,5 +129,20 @@ TEST_F(CleanupFixture, HostileRecordsNeverReachOutsideTheBase) {
   }
 }
 
+// Only files count: a record whose file is gone is no reason to ask.
+TEST_F(CleanupFixture, TheQuestionCountsUnusedFilesInPlainEnglish) {
+  Add("http://h/a.htm", "a.htm", true);
+  Add("http://h/b.htm", "b.htm", true);
+  Add("http://h/used.htm", "used.htm", false);
+  Store("http://h/a.htm", "a.htm");
+  Store("http://h/used.htm", "used.htm");
+  EXPECT_EQ(CountUnusedFiles(database_, layout_), 1);
+  Store("http://h/b.htm", "b.htm");
+  EXPECT_EQ(CountUnusedFiles(database_, layout_), 2);
+  EXPECT_EQ(RemovalQuestion(1), "1 stored file is no longer linked from the project's pages.\nRemove it?");
+  EXPECT_EQ(RemovalQuestion(2),
+            "2 stored files are no longer linked from the project's pages.\nRemove them?");
+}
+
 }  // namespace
 }  // namespace qvl

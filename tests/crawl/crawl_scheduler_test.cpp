@@ -121,9 +121,10 @@ TEST_F(CrawlTest, UpdateKeepsFreshFilesButRescansThemAndRetriesFailures) {
   ASSERT_EQ(paths.size(), first + 1);
   EXPECT_EQ(paths.back(), "/missing.htm");
   EXPECT_EQ(summary.finished, 5);
-  // The fresh pages were scanned again, so only the failure stays unused.
-  ASSERT_EQ(host.questions.size(), 1u);
-  EXPECT_EQ(host.questions[0].rfind("1 ", 0), 0u) << host.questions[0];
+  // The fresh pages were scanned again, and the address that failed again
+  // is still linked (its error page is what the links open): nothing is
+  // unused, nothing is offered.
+  EXPECT_TRUE(host.questions.empty()) << host.questions[0];
   EXPECT_TRUE(fs::exists(base_ + "/127.0.0.1/missing.htm"));
 
   project_->DaysUpdate = 0;
@@ -169,12 +170,13 @@ TEST_F(CrawlTest, LinkRemovedUpstreamIsOfferedAndRemoved) {
   project_->DaysUpdate = 0;
   FakeCrawlHost host;
   Crawl(false, &host);
-  // b.htm is gone from the site; missing.htm failed again.
+  // b.htm is gone from the site; missing.htm failed again, and its error
+  // page stays for the links to it.
   ASSERT_EQ(host.questions.size(), 1u);
-  EXPECT_EQ(host.questions[0].rfind("2 ", 0), 0u) << host.questions[0];
+  EXPECT_EQ(host.questions[0].rfind("1 stored file is", 0), 0u) << host.questions[0];
   ASSERT_EQ(host.processing.size(), 1u);
   EXPECT_FALSE(fs::exists(base_ + "/127.0.0.1/b.htm"));
-  EXPECT_FALSE(fs::exists(base_ + "/127.0.0.1/missing.htm"));
+  EXPECT_TRUE(fs::exists(base_ + "/127.0.0.1/missing.htm"));
   EXPECT_TRUE(fs::exists(base_ + "/127.0.0.1/logo.gif"));
   UrlDatabase database;
   ASSERT_TRUE(LoadDatabase(database));
