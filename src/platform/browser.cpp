@@ -137,47 +137,126 @@ bool IsExecutableFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// Children are reaped in the background so that no zombie is left behind.
-// Should no thread be available the child is simply left to init at exit.
-void* WaitForChild(void* child) {
-  pid_t pid = static_cast<pid_t>(reinterpret_cast<std::intptr_t>(child));
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+// Children are reaped in the background so that no zombie is left behind,
+// and their end is told to whoever watches. Should no thread be available
+// the child is simply left to init at exit.
+struct Reaping {
+  pid_t pid;
+  std::shared_ptr<ChildWatch> watch;
+};
+
+void* WaitForChild(void* argument) {
+  std::unique_ptr<Reaping> reaping(static_cast<Reaping*>(argument));
+  int status = 0;
+  while (waitpid(reaping->pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (reaping->watch) {
+    ChildFate fate;
+    fate.state = WIFSIGNALED(status) ? ChildFate::State::Signalled : ChildFate::State::Exited;
+    fate.code = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+    reaping->watch->Set(fate);
   }
   return nullptr;
 }
 
-void ReapLater(pid_t pid) {
+void ReapLater(pid_t pid, std::shared_ptr<ChildWatch> watch) {
+  auto reaping = std::make_unique<Reaping>(Reaping{pid, std::move(watch)});
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return;
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
-  pthread_create(&thread, &attributes, WaitForChild,
-                 reinterpret_cast<void*>(static_cast<std::intptr_t>(pid)));
+  if (pthread_create(&thread, &attributes, WaitForChild, reaping.get()) == 0)
+    static_cast<void>(reaping.release());
   pthread_attr_destroy(&attributes);
 }
+
+bool Spawn(const std::vector<std::string>& argv, std::shared_ptr<ChildWatch> watch);
 
 class SpawnProgramStarter : public ProgramStarter {
  public:
   bool Start(const std::vector<std::string>& argv) override { return StartProgram(argv); }
+  std::shared_ptr<ChildWatch> StartWatched(const std::vector<std::string>& argv) override {
+    return StartWatchedProgram(argv);
+  }
 };
+
+}  // namespace
+
+namespace {
+
+// The Exec line of the first of the handlers (a ";" list of desktop ids)
+// whose desktop entry is found; 0 none found, -1 found but too long.
+int HandlerExec(const std::string& handlers, char* out, std::size_t outSize) {
+  for (const std::string& id : SplitList(handlers, ';')) {
+    std::string exec;
+    if (!DesktopEntryExec(id, &exec)) continue;
+    if (exec.empty() || exec.size() > kMaxCommand || exec.size() + 1 > outSize) return -1;
+    CopyBounded(out, exec.c_str(), outSize);
+    return 1;
+  }
+  return 0;
+}
+
+// A program path as one word of a command line, quoted when it needs it.
+std::string CommandWord(const std::string& path) {
+  if (path.find_first_of(" \t\"'\\$`") == std::string::npos) return path;
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The full path of a program named in $PATH, or the name when it has a "/".
+std::string FoundProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
+  const char* path = std::getenv("PATH");
+  for (const std::string& dir : SplitList(path ? path : "/usr/local/bin:/usr/bin:/bin", ':'))
+    if (IsExecutableFile(dir + "/" + name)) return dir + "/" + name;
+  return {};
+}
+
+bool ProgramCommand(const std::string& name, char* out, std::size_t outSize) {
+  const std::string found = FoundProgram(name);
+  if (found.empty()) return false;
+  const std::string command = CommandWord(found) + " %u";
+  if (command.size() > kMaxCommand || command.size() + 1 > outSize) return false;
+  CopyBounded(out, command.c_str(), outSize);
+  return true;
+}
 
 }  // namespace
 
 bool RegisteredBrowserCommand(char* out, std::size_t outSize) {
   if (outSize > 0) out[0] = '\0';
+  // The desktop's default first, then the user's $BROWSER, the system's
+  // x-www-browser, and any handler the installed programs declare.
   for (const std::string& dir :
        SearchDirectories("XDG_CONFIG_HOME", ".config", "XDG_CONFIG_DIRS", "/etc/xdg")) {
     std::string handlers;
     if (!ReadKeyFileValue(dir + "/mimeapps.list", "Default Applications", "x-scheme-handler/http", &handlers))
       continue;
-    for (const std::string& id : SplitList(handlers, ';')) {
-      std::string exec;
-      if (!DesktopEntryExec(id, &exec)) continue;
-      if (exec.size() > kMaxCommand || exec.size() + 1 > outSize) return false;
-      CopyBounded(out, exec.c_str(), outSize);
-      return !exec.empty();
-    }
+    const int found = HandlerExec(handlers, out, outSize);
+    if (found != 0) return found > 0;
+  }
+  if (const char* browsers = std::getenv("BROWSER")) {
+    for (const std::string& name : SplitList(browsers, ':'))
+      if (ProgramCommand(name, out, outSize)) return true;
+  }
+  if (ProgramCommand("x-www-browser", out, outSize)) return true;
+  for (const std::string& dir :
+       SearchDirectories("XDG_DATA_HOME", ".local/share", "XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
+    std::string handlers;
+    if (!ReadKeyFileValue(dir + "/applications/mimeinfo.cache", "MIME Cache", "x-scheme-handler/http",
+                          &handlers))
+      continue;
+    if (HandlerExec(handlers, out, outSize) > 0) return true;
+  }
+  return false;
+}
+
+bool CommonBrowserCommand(char* out, std::size_t outSize) {
+  for (const char* name : {"firefox", "firefox-esr", "chromium", "chromium-browser", "google-chrome",
+                           "epiphany-browser", "epiphany", "falkon", "konqueror", "sensible-browser"}) {
+    if (ProgramCommand(name, out, outSize)) return true;
   }
   return false;
 }
@@ -226,7 +305,44 @@ bool ProgramFileExists(const char* name) {
   return false;
 }
 
-bool StartProgram(const std::vector<std::string>& argv) {
+ChildFate ChildWatch::Fate() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return fate_;
+}
+
+void ChildWatch::Set(ChildFate fate) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fate_ = fate;
+}
+
+std::shared_ptr<ChildWatch> ProgramStarter::StartWatched(const std::vector<std::string>& argv) {
+  auto watch = std::make_shared<ChildWatch>();
+  errno = 0;
+  const bool started = Start(argv);
+  ChildFate fate;
+  fate.state = started ? ChildFate::State::Exited : ChildFate::State::NotStarted;
+  fate.code = started ? 0 : (errno != 0 ? errno : ENOENT);
+  watch->Set(fate);
+  return watch;
+}
+
+std::shared_ptr<ChildWatch> StartWatchedProgram(const std::vector<std::string>& argv) {
+  auto watch = std::make_shared<ChildWatch>();
+  if (!Spawn(argv, watch)) {
+    ChildFate fate;
+    fate.state = ChildFate::State::NotStarted;
+    fate.code = errno != 0 ? errno : ENOENT;
+    watch->Set(fate);
+  }
+  return watch;
+}
+
+bool StartProgram(const std::vector<std::string>& argv) { return Spawn(argv, nullptr); }
+
+namespace {
+
+bool Spawn(const std::vector<std::string>& argv, std::shared_ptr<ChildWatch> watch) {
+  errno = ENOENT;
   if (argv.empty() || argv[0].empty()) return false;
   std::vector<char*> args;
   for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
@@ -251,10 +367,15 @@ bool StartProgram(const std::vector<std::string>& argv) {
   pid_t pid;
   int result = posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
   posix_spawnattr_destroy(&attributes);
-  if (result != 0) return false;
-  ReapLater(pid);
+  if (result != 0) {
+    errno = result;
+    return false;
+  }
+  ReapLater(pid, std::move(watch));
   return true;
 }
+
+}  // namespace
 
 ProgramStarter& SystemProgramStarter() {
   static SpawnProgramStarter starter;  // stateless

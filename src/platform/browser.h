@@ -3,16 +3,23 @@
 // Finding the desktop's web browser and starting it, or any program,
 // without a shell.
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace qvl {
 
-// The Exec line of the freedesktop default handler of x-scheme-handler/http
+// The desktop's browser command, with %u where the address goes: the Exec
+// line of the freedesktop default handler of x-scheme-handler/http
 // (mimeapps.list in $XDG_CONFIG_HOME then $XDG_CONFIG_DIRS; the desktop entry
-// in $XDG_DATA_HOME/applications then $XDG_DATA_DIRS/applications). False
-// when none is found or the line does not fit in 254 characters.
+// in $XDG_DATA_HOME/applications then $XDG_DATA_DIRS/applications); else the
+// first program of $BROWSER found; else x-www-browser; else the first
+// handler mimeinfo.cache lists in those data directories. False when none
+// is found or the first found does not fit in 254 characters.
 [[nodiscard]] bool RegisteredBrowserCommand(char* out, std::size_t outSize);
+// A well-known browser found in $PATH, as "program %u".
+[[nodiscard]] bool CommonBrowserCommand(char* out, std::size_t outSize);
 
 // Splits a command line into words as a shell would (blanks separate;
 // '...' literal; "..." with \" \\ \$ \` escapes; \x outside quotes), but
@@ -24,8 +31,28 @@ namespace qvl {
 [[nodiscard]] bool ProgramFileExists(const char* name);
 
 // Starts argv[0] (looked up in $PATH) with argv as its arguments through
-// posix_spawnp; no shell. True when the program was started.
+// posix_spawnp; no shell. True when the program was started; otherwise
+// errno says why.
 [[nodiscard]] bool StartProgram(const std::vector<std::string>& argv);
+
+// What is known of a started program: still running, or how it ended.
+struct ChildFate {
+  enum class State { Running, Exited, Signalled, NotStarted };
+  State state = State::Running;
+  int code = 0;  // Exited: the exit status; Signalled: the signal; NotStarted: errno
+};
+class ChildWatch;
+// Starts argv as StartProgram does and lets the caller look at how it ends.
+[[nodiscard]] std::shared_ptr<ChildWatch> StartWatchedProgram(const std::vector<std::string>& argv);
+class ChildWatch {
+ public:
+  ChildFate Fate() const;
+  void Set(ChildFate fate);
+
+ private:
+  mutable std::mutex mutex_;
+  ChildFate fate_;
+};
 
 // Where programs are started from; tests substitute a recorder so that no
 // real browser is ever started.
@@ -33,6 +60,9 @@ class ProgramStarter {
  public:
   virtual ~ProgramStarter() = default;
   [[nodiscard]] virtual bool Start(const std::vector<std::string>& argv) = 0;
+  // Starts argv and lets the caller see how it ends; a starter that cannot
+  // watch reports the start's result as the program's end.
+  [[nodiscard]] virtual std::shared_ptr<ChildWatch> StartWatched(const std::vector<std::string>& argv);
 };
 
 // The starter that really starts programs (StartProgram).
@@ -55,6 +85,15 @@ bool BrowserProgramOf(const char* command, char* destination, std::size_t size);
 // Whether webBrowser, taken whole as a file name, names an existing program;
 // a command line with quotes or arguments counts as not existing.
 [[nodiscard]] bool BrowserCommandExists(const char* webBrowser);
+// Whether the program of webBrowser exists: the whole text as a program
+// path, or else the first word of it split as a shell would.
+[[nodiscard]] bool BrowserProgramExists(const char* webBrowser);
+
+// argv of the chosen browser command with target as its last argument, as
+// LaunchWithBrowser starts it. False when there is no program or the line
+// would be too long.
+[[nodiscard]] bool ConfiguredBrowserArgv(const char* webBrowser, const char* target,
+                                         std::vector<std::string>* argv);
 
 // The page or address as the browser's one argument: double quotes
 // percent-encoded, and a leading "-" guarded by "./" so a stored page's

@@ -48,7 +48,7 @@ bool BrowserProgramOf(const char* command, char* destination, std::size_t size) 
 
 bool DetectBrowser(char* destination, std::size_t size) {
   char command[kRegisteredSize];
-  if (!RegisteredBrowserCommand(command, sizeof command)) {
+  if (!RegisteredBrowserCommand(command, sizeof command) && !CommonBrowserCommand(command, sizeof command)) {
     if (size > 0) destination[0] = '\0';
     return false;
   }
@@ -104,17 +104,28 @@ bool RegisteredBrowserArgv(const char* command, const char* target, std::vector<
   return !argv->empty() && !(*argv)[0].empty();
 }
 
-bool LaunchWithBrowser(const char* webBrowser, const char* target, ProgramStarter& starter) {
+bool BrowserProgramExists(const char* webBrowser) {
+  if (BrowserCommandExists(webBrowser)) return true;
+  std::vector<std::string> words;
+  return SplitCommandLine(webBrowser, &words) && ProgramFileExists(words[0].c_str());
+}
+
+bool ConfiguredBrowserArgv(const char* webBrowser, const char* target, std::vector<std::string>* argv) {
+  argv->clear();
   std::string argument = BrowserArgument(target);
   // Measured as the command line "browser \"argument\"" would be.
   if (std::strlen(webBrowser) + 1 + argument.size() + 2 > kMaxLaunchLength) return false;
-  std::vector<std::string> argv;
   if (BrowserCommandExists(webBrowser))
-    argv.push_back(webBrowser);  // a program path with blanks is one word
-  else if (!SplitCommandLine(webBrowser, &argv))
+    argv->push_back(webBrowser);  // a program path with blanks is one word
+  else if (!SplitCommandLine(webBrowser, argv))
     return false;
-  argv.push_back(argument);
-  return starter.Start(argv);
+  argv->push_back(argument);
+  return true;
+}
+
+bool LaunchWithBrowser(const char* webBrowser, const char* target, ProgramStarter& starter) {
+  std::vector<std::string> argv;
+  return ConfiguredBrowserArgv(webBrowser, target, &argv) && starter.Start(argv);
 }
 
 bool LaunchWithRegisteredBrowser(const char* target, ProgramStarter& starter) {

@@ -210,7 +210,9 @@ int LoadStartupPreferences(TPreferences* prefs, const char* path) {
     path = defaultPath.c_str();
   }
   int loaded = LoadPreferences(prefs, path);
-  if (loaded == 1 && !BrowserCommandExists(prefs->WebBrowser))
+  // A command with arguments ("chromium --no-sandbox") is kept while its
+  // program is there.
+  if (loaded == 1 && !BrowserProgramExists(prefs->WebBrowser))
     DetectBrowser(prefs->WebBrowser, sizeof prefs->WebBrowser);
   return loaded;
 }

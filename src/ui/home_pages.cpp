@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/home_pages.h"
 
-#include "project/preferences.h"
+#include "ui/browser_open.h"
 
 namespace qvl::ui {
 
@@ -15,11 +15,9 @@ const char* HomePageAddress(HomePage page) {
   return "";
 }
 
-void OpenHomePage(QWidget* parent, HomePage page, Prompter& prompter, ProgramStarter& starter) {
-  if (LaunchWithRegisteredBrowser(HomePageAddress(page), starter)) return;
-  prompter.Message(parent, "Home Page",
-                   QString("No web browser could be started for %1.").arg(HomePageAddress(page)),
-                   MessageIcon::Information);
+void OpenHomePage(QWidget* parent, HomePage page, Prompter& prompter, ProgramStarter& starter,
+                  const std::string& browser) {
+  OpenInBrowser(parent, prompter, starter, HomePageAddress(page), browser);
 }
 
 }  // namespace qvl::ui

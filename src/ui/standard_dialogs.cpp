@@ -29,9 +29,11 @@ MainDialogs StandardDialogs() {
   // The listing mode lasts for the run, from one opening to the next.
   auto mode = std::make_shared<ListingMode>(ListingMode::Titles);
   dialogs.quickView = [mode](QWidget* parent, const TProject& project, const char* projectFile,
-                             const TPreferences&) {
+                             const TPreferences& prefs) {
     BoxPrompter boxes;
-    (void)ShowQuickView(parent, project, projectFile, boxes, *mode);
+    // Whether it closed with OK changes nothing here.
+    static_cast<void>(
+        ShowQuickView(parent, project, projectFile, boxes, *mode, SystemProgramStarter(), prefs.WebBrowser));
   };
   dialogs.scanClipboard = [](TFMain& window) {
     const std::vector<int> added =

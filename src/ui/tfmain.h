@@ -145,7 +145,7 @@ class TFMain : public QMainWindow {
   // after telling the user to select one.
   int TakeSelectedEntry();
   void Crawl(bool rebuild);
-  void LaunchOrComplain(const char* target, bool openAsDocument);
+  void LaunchOrComplain(const char* target);
   void CloseForSessionEnd();
   void CloseQuestions(QWidget* keep);
 

@@ -9,17 +9,13 @@
 #include "crawl/local_storage.h"
 #include "platform/paths.h"
 #include "ui/app_title.h"
+#include "ui/browser_open.h"
 #include "ui/help_viewer.h"
 #include "ui/home_pages.h"
 #include "ui/tfmain.h"
 #include "ui/window_document_prompts.h"
 
 namespace qvl::ui {
-
-namespace {
-constexpr char kBrowserFailed[] =
-    "No web browser could be started. Set one in the preferences, or make one the desktop's default.";
-}
 
 void TFMain::New1Click() {
   if (!document_->New()) return;
@@ -74,11 +70,8 @@ void TFMain::ScanURLfromclipboard1Click() {
   services_.dialogs.scanClipboard(*this);
 }
 
-void TFMain::LaunchOrComplain(const char* target, bool openAsDocument) {
-  if (openAsDocument && OpenDocument(target, services_.starter)) return;
-  if (LaunchWithBrowser(prefs_.WebBrowser, target, services_.starter)) return;
-  if (LaunchWithRegisteredBrowser(target, services_.starter)) return;
-  ShowMessage(kBrowserFailed, MessageIcon::Stop);
+void TFMain::LaunchOrComplain(const char* target) {
+  OpenInBrowser(this, services_.prompter, services_.starter, target, prefs_.WebBrowser);
 }
 
 void TFMain::ViewPages1Click() {
@@ -94,13 +87,13 @@ void TFMain::ViewPages1Click() {
                 MessageIcon::Information);
     return;
   }
-  LaunchOrComplain(index.c_str(), true);
+  LaunchOrComplain(index.c_str());
 }
 
 void TFMain::ViewEntrywithbrowser1Click() {
   const int index = SelectedIndex();
   const TEntry* entry = index < 0 ? nullptr : document_->Project().Entries.Get(index);
-  if (entry != nullptr) LaunchOrComplain(entry->URL, false);
+  if (entry != nullptr) LaunchOrComplain(entry->URL);
 }
 
 void TFMain::ViewToolbar1Click() {
@@ -130,11 +123,11 @@ void TFMain::About1Click() {
 }
 
 void TFMain::Programhomepage1Click() {
-  OpenHomePage(nullptr, HomePage::Program, services_.prompter, services_.starter);
+  OpenHomePage(this, HomePage::Program, services_.prompter, services_.starter, prefs_.WebBrowser);
 }
 
 void TFMain::Companyhomepage1Click() {
-  OpenHomePage(nullptr, HomePage::Company, services_.prompter, services_.starter);
+  OpenHomePage(this, HomePage::Company, services_.prompter, services_.starter, prefs_.WebBrowser);
 }
 
 }  // namespace qvl::ui

@@ -15,6 +15,7 @@
 
 #include "crawl/stored_pages.h"
 #include "ui/app_title.h"
+#include "ui/browser_open.h"
 #include "ui/dialog_parts.h"
 #include "ui/help_context.h"
 #include "ui/stored_pages_model.h"
@@ -169,13 +170,13 @@ void TFqvlbrow::BViewClick() {
                       MessageIcon::Stop);
     return;
   }
-  if (OpenDocument(path.c_str(), starter_) || LaunchWithRegisteredBrowser(path.c_str(), starter_)) return;
-  prompter_.Message(this, kAppTitle, "No web browser could be started to show the page.", MessageIcon::Stop);
+  OpenInBrowser(this, prompter_, starter_, path, browser_);
 }
 
 bool ShowQuickView(QWidget* parent, const TProject& project, const char* projectFile, Prompter& prompter,
-                   ListingMode& mode, ProgramStarter& starter) {
+                   ListingMode& mode, ProgramStarter& starter, const std::string& browser) {
   TFqvlbrow dialog(prompter, starter, mode, parent);
+  dialog.SetConfiguredBrowser(browser);
   if (!dialog.LoadPages(project, projectFile)) return false;
   return dialog.exec() == QDialog::Accepted;
 }

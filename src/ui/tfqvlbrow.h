@@ -44,6 +44,8 @@ class TFqvlbrow : public QDialog {
   bool WaitLoaded(int timeoutMs = 30000);
   bool Loaded() const { return loaded_; }
   QListView* List() const { return LBBrow; }
+  // The preferences' browser command, tried after the desktop's handler.
+  void SetConfiguredBrowser(std::string command) { browser_ = std::move(command); }
   // The lines shown, for tests.
   QString LineText(int row) const;
   int LineCount() const;
@@ -68,6 +70,7 @@ class TFqvlbrow : public QDialog {
   ListingMode& mode_;
   StorageLayout layout_;
   std::string databasePath_;
+  std::string browser_;
   std::unique_ptr<UrlDatabase> database_;
   DatabaseLoad loadResult_ = DatabaseLoad::Missing;
   std::thread reader_;
@@ -85,6 +88,7 @@ class TFqvlbrow : public QDialog {
 
 // The whole command: no dialog when the project has no database.
 bool ShowQuickView(QWidget* parent, const TProject& project, const char* projectFile, Prompter& prompter,
-                   ListingMode& mode, ProgramStarter& starter = SystemProgramStarter());
+                   ListingMode& mode, ProgramStarter& starter = SystemProgramStarter(),
+                   const std::string& browser = {});
 
 }  // namespace qvl::ui

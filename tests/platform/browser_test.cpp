@@ -24,7 +24,16 @@ class FakeDesktop : public ::testing::Test {
       : configHome_("XDG_CONFIG_HOME", scratch_ / "config"),
         configDirs_("XDG_CONFIG_DIRS", scratch_ / "etc1:" + scratch_ / "etc2"),
         dataHome_("XDG_DATA_HOME", scratch_ / "data"),
-        dataDirs_("XDG_DATA_DIRS", scratch_ / "share1:" + scratch_ / "share2") {}
+        dataDirs_("XDG_DATA_DIRS", scratch_ / "share1:" + scratch_ / "share2"),
+        // Only the programs the test puts in its own bin are found.
+        path_("PATH", scratch_ / "bin"),
+        browser_("BROWSER", nullptr) {}
+
+  std::string Program(const std::string& name) {
+    std::string path = scratch_.Write("bin/" + name, "#!/bin/sh\n");
+    chmod(path.c_str(), 0755);
+    return path;
+  }
 
   void Default(const std::string& configDir, const std::string& handlers) {
     scratch_.Write(configDir + "/mimeapps.list",
@@ -44,8 +53,36 @@ class FakeDesktop : public ::testing::Test {
   }
 
   ScratchDir scratch_;
-  ScopedEnv configHome_, configDirs_, dataHome_, dataDirs_;
+  ScopedEnv configHome_, configDirs_, dataHome_, dataDirs_, path_, browser_;
 };
+
+// A Debian desktop without a mimeapps.list default: x-www-browser and the
+// handlers installed programs declare, after the user's $BROWSER.
+TEST_F(FakeDesktop, FallsBackToBrowserVariableXWwwBrowserAndMimeinfoCache) {
+  scratch_.Write("share2/applications/mimeinfo.cache",
+                 "[MIME Cache]\nx-scheme-handler/http=chromium.desktop;\n");
+  Entry("share2", "chromium.desktop", "/usr/bin/chromium %U");
+  EXPECT_EQ(Registered(), "/usr/bin/chromium %U");
+  const std::string system = Program("x-www-browser");
+  EXPECT_EQ(Registered(), system + " %u");
+  const std::string mine = Program("my browser");
+  ScopedEnv browser("BROWSER", "not-installed:my browser");
+  EXPECT_EQ(Registered(), "'" + mine + "' %u");
+  char detected[255];
+  ASSERT_TRUE(DetectBrowser(detected, sizeof detected));
+  EXPECT_EQ(std::string(detected), "'" + mine + "'");  // quoted as one word, and found again
+  EXPECT_TRUE(BrowserProgramExists(detected));
+  Default("config", "chromium.desktop");
+  EXPECT_EQ(Registered(), "/usr/bin/chromium %U") << "the desktop's own default comes first";
+}
+
+TEST_F(FakeDesktop, DetectsACommonBrowserWhenNothingIsRegistered) {
+  char detected[255];
+  EXPECT_FALSE(DetectBrowser(detected, sizeof detected));
+  const std::string firefox = Program("firefox");
+  ASSERT_TRUE(DetectBrowser(detected, sizeof detected));
+  EXPECT_EQ(std::string(detected), firefox);
+}
 
 TEST_F(FakeDesktop, ReadsTheDefaultHandlersExecLine) {
   Default("etc1", "web.desktop;");

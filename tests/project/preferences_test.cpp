@@ -38,7 +38,10 @@ class Prefs : public ::testing::Test {
         configHome_("XDG_CONFIG_HOME", scratch_ / "xdgconfig"),
         configDirs_("XDG_CONFIG_DIRS", scratch_ / "etc"),
         dataHome_("XDG_DATA_HOME", scratch_ / "xdgdata"),
-        dataDirs_("XDG_DATA_DIRS", scratch_ / "share") {
+        dataDirs_("XDG_DATA_DIRS", scratch_ / "share"),
+        // No browser of the machine's own is found.
+        path_("PATH", scratch_ / "bin"),
+        browser_("BROWSER", nullptr) {
     DefaultPreferences(&prefs_);
   }
 
@@ -49,7 +52,7 @@ class Prefs : public ::testing::Test {
   std::string Path() const { return scratch_ / "config/qvl.cfg"; }
 
   ScratchDir scratch_;
-  ScopedEnv home_, configHome_, configDirs_, dataHome_, dataDirs_;
+  ScopedEnv home_, configHome_, configDirs_, dataHome_, dataDirs_, path_, browser_;
   TPreferences prefs_;
 };
 
@@ -312,8 +315,9 @@ TEST_F(Prefs, StartupRedetectsABrowserThatIsGone) {
       {mine, mine},                                  // still there: kept
       {spaced, spaced},                              // blanks in its path are no arguments
       {bin / "uninstalled", "/usr/bin/registered"},  // gone
-      {"\"" + mine + "\"", "/usr/bin/registered"},   // quoted counts as gone
-      {mine + " --private", "/usr/bin/registered"},  // so do arguments
+      {"\"" + mine + "\"", "\"" + mine + "\""},      // quoted: its program is there
+      {mine + " --private", mine + " --private"},    // arguments survive a restart
+      {bin / "uninstalled --private", "/usr/bin/registered"},
   };
   for (const Case& c : cases) {
     WriteLayout(Path(), "", c.stored.c_str(), "/home/alice/site.QVL");

@@ -16,6 +16,9 @@ MainFixture::MainFixture() {
   }
   env_.push_back(std::make_unique<qvl::testing_support::ScopedEnv>("QUORVALEN_HOME", root + "/config"));
   env_.push_back(std::make_unique<qvl::testing_support::ScopedEnv>("HOME", root));
+  // No browser of the machine's is found: only what a test puts there.
+  env_.push_back(std::make_unique<qvl::testing_support::ScopedEnv>("PATH", root + "/bin"));
+  env_.push_back(std::make_unique<qvl::testing_support::ScopedEnv>("BROWSER", nullptr));
 }
 
 void MainFixture::WritePreferences(const std::function<void(TPreferences&)>& change) {

@@ -3,8 +3,10 @@
 // A main window in a scratch home: its own configuration directory, no
 // desktop browser, scripted answers and dialogs, and a recorder in place of
 // every program it would start.
+#include <cerrno>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +31,20 @@ class RecordingStarter final : public ProgramStarter {
     started.push_back(argv);
     return succeed;
   }
+  // Started programs end at once, with the status exitStatus names for
+  // them (0 for the others); none starts while succeed is false.
+  std::shared_ptr<ChildWatch> StartWatched(const std::vector<std::string>& argv) override {
+    started.push_back(argv);
+    auto watch = std::make_shared<ChildWatch>();
+    ChildFate fate;
+    const auto status = exitStatus.find(argv.front());
+    fate.state = succeed ? ChildFate::State::Exited : ChildFate::State::NotStarted;
+    fate.code = succeed ? (status != exitStatus.end() ? status->second : 0) : ENOENT;
+    watch->Set(fate);
+    return watch;
+  }
   std::vector<std::vector<std::string>> started;
+  std::map<std::string, int> exitStatus;
   bool succeed = true;
 };
 

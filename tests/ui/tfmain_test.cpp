@@ -318,8 +318,26 @@ class TFMainTest : public QObject {
     window->SelectItem(0);
     window->ViewEntrywithbrowser1Click();
     QCOMPARE(fixture.starter.started.size(), std::size_t{1});
-    QCOMPARE(fixture.starter.started[0].front(), std::string("/bin/true"));
-    QCOMPARE(fixture.starter.started[0].back(), std::string("http://127.0.0.1/start/"));
+    QCOMPARE(fixture.starter.started[0], (std::vector<std::string>{"xdg-open", "http://127.0.0.1/start/"}));
+
+    // xdg-open failing is seen by its exit status: the preferences' browser
+    // is tried next.
+    fixture.starter.started.clear();
+    fixture.starter.exitStatus["xdg-open"] = 4;
+    window->ViewEntrywithbrowser1Click();
+    QCOMPARE(fixture.starter.started.size(), std::size_t{2});
+    QCOMPARE(fixture.starter.started[1], (std::vector<std::string>{"/bin/true", "http://127.0.0.1/start/"}));
+    QVERIFY(fixture.prompter.messages.isEmpty());
+
+    // When every way fails, one message names each command and why.
+    fixture.starter.exitStatus["/bin/true"] = 1;
+    window->ViewEntrywithbrowser1Click();
+    QCOMPARE(fixture.prompter.messages.size(), 1);
+    const QString said = fixture.prompter.messages[0];
+    QVERIFY2(said.contains("xdg-open http://127.0.0.1/start/: ended with exit status 4"), qPrintable(said));
+    QVERIFY2(said.contains("/bin/true http://127.0.0.1/start/: ended with exit status 1"), qPrintable(said));
+    QVERIFY2(said.contains("the desktop names no web browser"), qPrintable(said));
+    QCOMPARE(fixture.prompter.icons[0], MessageIcon::Stop);
   }
 };
 
