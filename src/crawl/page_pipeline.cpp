@@ -294,6 +294,22 @@ bool StoreHeldBody(const ConnectionSlot& slot) {
   return file != nullptr && file->Write(slot.request.heldBody) && file->Commit();
 }
 
+// A body received as a page that its response says is a file of another
+// type is stored as it came, never scanned.
+void StoreAsItCame(CrawlSession& session, ConnectionSlot& slot) {
+  if (!slot.toTemporary || slot.stylesheet || slot.request.stylesheet) return;
+  session.database.Get(slot.record).notHtml = 1;
+  slot.item.notHtml = 1;
+  slot.toTemporary = false;
+  if (!slot.request.bodyHeld) return;
+  if (!StoreHeldBody(slot)) {
+    StoringFailed(session, slot, slot.item.url.c_str(), errno);
+    return;
+  }
+  slot.request.bodyHeld = false;
+  slot.bodyAtFinal = true;
+}
+
 // A first copy is named after what its response says it is: an image
 // behind "img.php?id=1" or a PDF behind "dl?id=7" would open as a page under
 // the ".htm" name guessed from the address. A copy stored once keeps its
@@ -316,18 +332,15 @@ void NameAfterType(CrawlSession& session, ConnectionSlot& slot) {
   slot.item.localName = slot.itemCopy.localName = name;
   slot.stored = LookAtStoredFile(path.c_str());
   // Taken for a page by its address, it is a file to store as it came.
-  if (slot.toTemporary && !slot.stylesheet && !slot.request.stylesheet) {
-    session.database.Get(index).notHtml = 1;
-    slot.item.notHtml = 1;
-    slot.toTemporary = false;
-    if (!slot.request.bodyHeld) return;
-    if (!StoreHeldBody(slot)) {
-      StoringFailed(session, slot, slot.item.url.c_str(), errno);
-      return;
-    }
-    slot.request.bodyHeld = false;
-    slot.bodyAtFinal = true;
-  }
+  StoreAsItCame(session, slot);
+}
+
+// A copy once stored as a page that its server now sends as another type
+// (an image, a PDF) is stored as it came, under the name it has: the
+// link rewriter never touches its bytes. Only the latest answer decides.
+void StopTreatingAsPage(CrawlSession& session, ConnectionSlot& slot) {
+  if (slot.request.typeExtension[0] == '\0') return;
+  StoreAsItCame(session, slot);
 }
 
 void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResult result) {
@@ -344,7 +357,10 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   const int index = slot.record;
   session.database.Get(index).state = UrlState::Stored;
   KeepValidators(session, slot, result);
-  if (result != TransferResult::NotModified) NameAfterType(session, slot);
+  if (result != TransferResult::NotModified) {
+    NameAfterType(session, slot);
+    if (session.database.Get(index).state == UrlState::Stored) StopTreatingAsPage(session, slot);
+  }
   if (session.database.Get(index).state != UrlState::Stored) return;
   if (slot.request.stylesheet && !slot.stylesheet) {
     // Declared a stylesheet: scanned as one, whatever its name says.

@@ -847,6 +847,22 @@ const Row kRows[] = {
        }
        EXPECT_NE(ReadWholeFile(errorPage).find("could not be fetched"), std::string::npos);
      }},
+    {"AFileOnceAPageIsStoredAsItsLatestAnswerSays",
+     [](Harness& t) {
+       t.Page("/", {"chart", "a.htm"});
+       t.Page("/chart", {"a.htm"});
+       t.Page("/a.htm");
+       ASSERT_EQ(t.Mirror().status, 0);
+       t.Set({"--days", "0"});
+       // Now an image whose bytes happen to look like a tag with a link.
+       const std::string png =
+           std::string("\x89PNG\r\n\x1a\n", 8) + "<a href=\"a.htm\">" + std::string(3, '\0');
+       t.Serve("/chart", png, "image/png");
+       for (int run = 0; run < 2; ++run) {
+         EXPECT_EQ(t.Update().status, 0);
+         EXPECT_EQ(t.Stored("/chart"), png) << "run " << run;
+       }
+     }},
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
