@@ -475,7 +475,13 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   // A body waits while the crawl's bandwidth is spent.
   slot.gateWaitMs = slot.transfer.state == tsReceivingBody ? BandwidthWaitMs(session) : 0;
-  if (slot.gateWaitMs > 0) return SlotState::Transfer;
+  if (slot.gateWaitMs > 0) {
+    char status[ConnectionRow::kTextSize];
+    std::snprintf(status, sizeof status, "Waiting for the bandwidth cap (%u KB/s)",
+                  static_cast<unsigned>(session.prefs.BandwidthKBs));
+    if (std::strcmp(status, session.rows[slot.index].status) != 0) SetStatus(session, slot, nullptr, status);
+    return SlotState::Transfer;
+  }
   const int before = slot.progress.received;
   const TransferResult result = StepTransfer(slot.transfer);
   SpendBandwidth(session, static_cast<long long>(slot.progress.received) - before);

@@ -93,7 +93,9 @@ TFLocal::TFLocal(Prompter& prompter, QWidget* parent)
   layout->addWidget(CookiesGroup());
   layout->addWidget(buttons);
   SetEnterButton(this, Button4);
+  // Tall enough for the wrapped note and the cookie options.
   resize(350, 301);
+  resize(width(), heightForWidth(width()) > 0 ? heightForWidth(width()) : sizeHint().height());
 }
 
 QWidget* TFLocal::CookiesGroup() {
