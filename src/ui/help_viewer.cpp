@@ -93,8 +93,16 @@ void HelpViewer::ShowTopic(const QString& topic, QWidget* from) {
     window_->deleteLater();
     window_ = nullptr;
   }
+  const bool placed = window_ != nullptr;
   if (!window_) window_ = new HelpWindow(directory_, owner);
   window_->ShowTopic(topic);
+  // A window of its own is placed by the system at its corner: the first
+  // time it opens over the window it was asked from.
+  if (!placed && owner != nullptr) {
+    QRect frame(QPoint(), window_->size());
+    frame.moveCenter(owner->frameGeometry().center());
+    window_->move(frame.topLeft());
+  }
   window_->show();
   window_->raise();
   window_->activateWindow();

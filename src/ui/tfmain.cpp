@@ -47,18 +47,19 @@ void TFMain::FormCreate() {
   CreateActions();
   CreateMenus();
   CreateClientArea();
-  statusBar()->showMessage("For Help Press F1");
+  // A label of the bar's own, not a passing message: a menu's hints would
+  // wipe that for good.
+  statusText_ = new QLabel("For Help Press F1", this);
+  statusText_->setObjectName("StatusText");
+  statusBar()->addWidget(statusText_, 1);
 
-  prompts_ = std::make_unique<WindowDocumentPrompts>(services_.prompter, this, statusBar());
+  prompts_ = std::make_unique<WindowDocumentPrompts>(services_.prompter, this, statusText_);
   // Without a readable file (the first run) the defaults stand.
   static_cast<void>(LoadStartupPreferences(&prefs_));
   document_ = std::make_unique<ProjectDocument>(*prompts_, prefs_.LastProject, sizeof prefs_.LastProject);
   prompts_->ShowStatus(DocumentStatus::Ready);
   help_ = new HelpViewer(QString::fromStdString(HelpFilePath()), this);
 
-  toolbarHeight_ = BB->height();
-  descriptionHeight_ = PDesc->height();
-  statusHeight_ = statusBar()->sizeHint().height();
   EnableDialogCommands();
   UpdateCaption();
   FillDescription();

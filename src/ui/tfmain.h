@@ -155,7 +155,7 @@ class TFMain : public QMainWindow {
   std::unique_ptr<WindowDocumentPrompts> prompts_;
   std::unique_ptr<ProjectDocument> document_;
   HelpViewer* help_ = nullptr;
-  int toolbarHeight_ = 0, statusHeight_ = 0, descriptionHeight_ = 0;
+  QLabel* statusText_ = nullptr;
   static constexpr int kActivationGrace = 500;  // milliseconds
   TFQvlpp* crawl_ = nullptr;                    // while Update or Rebuild runs
   bool endingSession_ = false;

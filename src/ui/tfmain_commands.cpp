@@ -98,19 +98,16 @@ void TFMain::ViewEntrywithbrowser1Click() {
 
 void TFMain::ViewToolbar1Click() {
   const bool shown = ViewToolbar1->isChecked();
-  BB->setFixedHeight(shown ? toolbarHeight_ : 0);
   BB->setVisible(shown);
 }
 
 void TFMain::ViewDescriptionPanel1Click() {
   const bool shown = ViewDescriptionPanel1->isChecked();
-  PDesc->setFixedHeight(shown ? descriptionHeight_ : 0);
   PDesc->setVisible(shown);
 }
 
 void TFMain::ViewStatusbar1Click() {
   const bool shown = ViewStatusbar1->isChecked();
-  statusBar()->setMaximumHeight(shown ? QWIDGETSIZE_MAX : 0);
   statusBar()->setVisible(shown);
 }
 

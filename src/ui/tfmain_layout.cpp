@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/help_context.h"
 #include "ui/tfmain.h"
@@ -138,7 +139,8 @@ void TFMain::CreateMenus() {
 
 void TFMain::CreateToolbar() {
   BB = new QFrame(this);
-  BB->setFixedHeight(33);
+  // As high as its buttons: they grow with the screen's scale and icons.
+  BB->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* layout = new QHBoxLayout(BB);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(2);
@@ -160,7 +162,8 @@ void TFMain::CreateToolbar() {
   };
   for (const Button& b : buttons) {
     b.button = new QToolButton(BB);
-    b.button->setFixedSize(25, 25);
+    b.button->setIconSize(QSize(16, 16));
+    b.button->setMinimumSize(25, 25);
     b.button->setAutoRaise(true);
     b.button->setIcon(QIcon::fromTheme(b.theme, style()->standardIcon(b.fallback)));
     b.button->setToolTip(b.hint);
@@ -176,8 +179,11 @@ void TFMain::CreateClientArea() {
   CreateToolbar();
   PDesc = new QFrame(this);
   PDesc->setFrameShape(QFrame::StyledPanel);
-  PDesc->setFixedHeight(44);
+  // As high as its three lines in the font in use, never a fixed number of
+  // pixels that a larger font would clip.
+  PDesc->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   LBDesc = new QLabel(PDesc);
+  LBDesc->setMinimumHeight(3 * LBDesc->fontMetrics().lineSpacing());
   LBDesc->setContextMenuPolicy(Qt::CustomContextMenu);
   LBDesc->setTextFormat(Qt::PlainText);
   connect(LBDesc, &QLabel::customContextMenuRequested, this,
@@ -195,8 +201,13 @@ void TFMain::CreateClientArea() {
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView1->setColumnWidth(0, 65);
-  ListView1->setColumnWidth(2, 200);
+  // The design's widths where the font allows, wider where its header needs.
+  const QFontMetrics metrics = ListView1->header()->fontMetrics();
+  const int padding = 2 * metrics.horizontalAdvance('x') + 12;
+  ListView1->setColumnWidth(0, std::max(65, metrics.horizontalAdvance("Enabled") + padding));
+  ListView1->setColumnWidth(
+      1, std::max(ListView1->columnWidth(1), metrics.horizontalAdvance("Levels") + padding));
+  ListView1->setColumnWidth(2, std::max(200, metrics.horizontalAdvance(QString(28, 'x'))));
   ListView1->setColumnWidth(3, 500);
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ListView1, &QTreeWidget::customContextMenuRequested, this,

@@ -126,7 +126,7 @@ TFQvlpp::TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* paren
   Label2 = new QLabel("Connections:", this);
   EdCnx = new QLineEdit(this);
   EdCnx->setReadOnly(true);
-  EdCnx->setFixedWidth(33);
+  EdCnx->setFixedWidth(std::max(33, EdCnx->fontMetrics().horizontalAdvance("000") + 16));
   EdCnx->setAlignment(Qt::AlignRight);
   UDCnx = new QWidget(this);
   auto* arrows = new QVBoxLayout(UDCnx);

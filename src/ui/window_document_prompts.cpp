@@ -2,7 +2,7 @@
 #include "ui/window_document_prompts.h"
 
 #include <QFile>
-#include <QStatusBar>
+#include <QLabel>
 
 #include "ui/app_title.h"
 
@@ -33,7 +33,7 @@ bool Chosen(const QString& path, std::string& chosen) {
 }  // namespace
 
 void WindowDocumentPrompts::ShowStatus(DocumentStatus status) {
-  statusBar_->showMessage(DocumentStatusText(status));
+  status_->setText(DocumentStatusText(status));
 }
 
 PromptAnswer WindowDocumentPrompts::AskSaveChanges() {

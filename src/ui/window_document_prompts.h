@@ -5,15 +5,15 @@
 #include "project/project_document.h"
 #include "ui/prompter.h"
 
-class QStatusBar;
+class QLabel;
 class QWidget;
 
 namespace qvl::ui {
 
 class WindowDocumentPrompts final : public DocumentPrompts {
  public:
-  WindowDocumentPrompts(Prompter& prompter, QWidget* window, QStatusBar* statusBar)
-      : prompter_(prompter), window_(window), statusBar_(statusBar) {}
+  WindowDocumentPrompts(Prompter& prompter, QWidget* window, QLabel* status)
+      : prompter_(prompter), window_(window), status_(status) {}
 
   void ShowStatus(DocumentStatus status) override;
   PromptAnswer AskSaveChanges() override;
@@ -26,7 +26,7 @@ class WindowDocumentPrompts final : public DocumentPrompts {
  private:
   Prompter& prompter_;
   QWidget* window_;
-  QStatusBar* statusBar_;
+  QLabel* status_;
 };
 
 }  // namespace qvl::ui

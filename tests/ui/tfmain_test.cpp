@@ -35,6 +35,27 @@ int Selected(const QTreeWidget* list) {
 
 }  // namespace
 
+// Each view toggle hides its element and brings it back as high as before.
+void ToggleAndRestore(TFMain& w) {
+  TFMain* window = &w;
+  struct Toggle {
+    QAction* action;
+    QWidget* element;
+  };
+  for (const Toggle& t :
+       {Toggle{window->ViewToolbar1, window->BB}, Toggle{window->ViewDescriptionPanel1, window->PDesc},
+        Toggle{window->ViewStatusbar1, window->statusBar()}}) {
+    QVERIFY(t.action->isChecked());
+    const int before = t.element->height();
+    t.action->trigger();
+    QVERIFY(!t.action->isChecked());
+    QVERIFY(!t.element->isVisible());
+    t.action->trigger();
+    QVERIFY(t.element->isVisible());
+    QTRY_COMPARE(t.element->height(), before);
+  }
+}
+
 class TFMainTest : public QObject {
   Q_OBJECT
 
@@ -241,28 +262,21 @@ class TFMainTest : public QObject {
   }
 
   void viewTogglesHideAndRestoreTheirHeights() {
-    MainFixture fixture;
-    fixture.WritePreferences();
-    auto window = fixture.Start();
-    QVERIFY(window);
-    struct Toggle {
-      QAction* action;
-      QWidget* element;
-      int height;
-    };
-    for (const Toggle& t : {Toggle{window->ViewToolbar1, window->BB, 33},
-                            Toggle{window->ViewDescriptionPanel1, window->PDesc, 44},
-                            Toggle{window->ViewStatusbar1, window->statusBar(), -1}}) {
-      QVERIFY(t.action->isChecked());
-      const int before = t.element->height();
-      if (t.height > 0) QCOMPARE(before, t.height);
-      t.action->trigger();
-      QVERIFY(!t.action->isChecked());
-      QVERIFY(!t.element->isVisible());
-      t.action->trigger();
-      QVERIFY(t.element->isVisible());
-      QTRY_COMPARE(t.element->height(), before);
+    // At the usual size and with a large font, the description panel shows
+    // its three lines whole.
+    const QFont usual = QApplication::font();
+    QFont large = usual;
+    large.setPointSize(14);
+    for (const QFont& font : {usual, large}) {
+      QApplication::setFont(font);
+      MainFixture fixture;
+      fixture.WritePreferences();
+      auto window = fixture.Start();
+      QVERIFY(window);
+      QVERIFY(window->LBDesc->height() >= 3 * QFontMetrics(font).lineSpacing());
+      ToggleAndRestore(*window);
     }
+    QApplication::setFont(usual);
   }
 
   void viewPagesOpensTheIndexPageOnlyWhenThereIsOne() {
