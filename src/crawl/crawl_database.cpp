@@ -77,11 +77,16 @@ bool SaveValidatorsConsistent(CrawlSession& session) {
 // than the database, never older, and what they say of a file holds for
 // the file on disk (a page's links by its fingerprint, validators as above).
 // The database, saved last, never claims what its companions lost.
-bool SaveCompanions(CrawlSession& session) {
+bool SaveCompanions(CrawlSession& session, int* linksError = nullptr) {
   const bool validators = SaveValidatorsConsistent(session);
   const int error = errno;
-  // Without it the next update scans every page: slower, never wrong.
-  static_cast<void>(session.pageLinks.Save(CompanionFile(session.layout, CompanionKind::PageLinks).c_str()));
+  // Without it the next update scans every page: slower, never wrong. The
+  // final save says so; a checkpoint does not stop for it.
+  errno = 0;
+  if (!session.pageLinks.Save(CompanionFile(session.layout, CompanionKind::PageLinks).c_str()) &&
+      linksError != nullptr) {
+    *linksError = errno != 0 ? errno : EIO;
+  }
   errno = error;
   return validators;
 }
@@ -257,9 +262,14 @@ void CheckpointIfDue(CrawlSession& session) {
 }
 
 void SaveDatabaseAtEnd(CrawlSession& session) {
-  if (!SaveCompanions(session)) {
+  int linksError = 0;
+  if (!SaveCompanions(session, &linksError)) {
     ReportSaveFailure(session, "the validators file",
                       CompanionFile(session.layout, CompanionKind::Validators), errno);
+  }
+  if (linksError != 0) {
+    ReportSaveFailure(session, "the page links file", CompanionFile(session.layout, CompanionKind::PageLinks),
+                      linksError);
   }
   if (!SaveConsistent(session)) ReportSaveFailure(session, "the URL database", DatabasePath(session), errno);
 }

@@ -493,6 +493,16 @@ const Row kRows[] = {
        EXPECT_NE(update.err.find("the URL database " + t.Database() + " cannot be saved"), std::string::npos)
            << update.err;
        fs::remove(t.Database());
+       // The files kept beside it are said too, with the reason.
+       const std::string links = t.Dir() + "/127.0.0.1.lnk";
+       ASSERT_EQ(t.Update().status, 0);
+       fs::remove(links);
+       fs::create_directory(links);
+       const QvlResult again = t.Update();
+       EXPECT_EQ(again.status, 1);
+       EXPECT_NE(again.err.find("the page links file " + links + " cannot be saved: "), std::string::npos)
+           << again.err;
+       fs::remove(links);
      }},
     {"ARedirectThatWentAwayNoLongerSteersThePage",
      [](Harness& t) {
