@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whole crawls through the engine: a generated site served by nginx on
 // loopback, rebuilt and then updated with 7 connections, at 1000 and 6000
-// pages. Reports pages per second, CPU seconds per 1000 pages, peak memory
-// and how the time per page grows from 1000 to 6000 pages.
+// pages (and larger sizes named in QVL_BENCH_PAGES). Reports pages per
+// second, CPU seconds per 1000 pages, peak memory and what each larger size
+// adds per address, how the time per page grows from 1000 pages and the CPU
+// per address from 6000, the checkpoints' share of the rebuild and the
+// update's wall time against the rebuild's.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pthread.h>
@@ -10,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -113,6 +117,11 @@ struct Fixture {
 
 // Seconds per page of the rebuild at 1000 pages, for the growth ratio.
 double g_secondsPerPageAt1000 = 0;
+// CPU seconds per address of the rebuild at 6000 pages, and the peak memory
+// and addresses of the size before, for the large sizes' figures.
+double g_cpuPerAddressAt6000 = 0;
+double g_peakMegabytesBefore = 0;
+int g_addressesBefore = 0;
 
 void BM_RebuildThenUpdate(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
@@ -160,14 +169,38 @@ void BM_RebuildThenUpdate(benchmark::State& state) {
     if (pages != 1000 && g_secondsPerPageAt1000 > 0) {
       state.counters["time_per_page_ratio_vs_1000"] = perPage / g_secondsPerPageAt1000;
     }
+    const double cpuPerAddress = cpuRebuild / rebuild.finished;
+    if (pages == 6000) g_cpuPerAddressAt6000 = cpuPerAddress;
+    if (pages > 6000 && g_cpuPerAddressAt6000 > 0) {
+      state.counters["cpu_per_address_ratio_vs_6000"] = cpuPerAddress / g_cpuPerAddressAt6000;
+    }
+    // The peak only grows within a process: what the larger site added,
+    // per address it added, beyond the size before.
+    const double peak = PeakMegabytes();
+    if (g_addressesBefore > 0 && rebuild.finished > g_addressesBefore) {
+      state.counters["peak_bytes_per_added_address"] =
+          (peak - g_peakMegabytesBefore) * 1048576.0 / (rebuild.finished - g_addressesBefore);
+    }
+    g_peakMegabytesBefore = peak;
+    g_addressesBefore = rebuild.finished;
+    state.counters["checkpoint_share_of_rebuild"] = rebuild.checkpointMs / 1000.0 / rebuildSeconds;
+    state.counters["update_vs_rebuild_wall"] = updateSeconds / rebuildSeconds;
   }
 }
-BENCHMARK(BM_RebuildThenUpdate)
-    ->Arg(1000)
-    ->Arg(6000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+// QVL_BENCH_PAGES adds larger sites (up to 1000000 pages, comma-separated)
+// after the two every run measures.
+void Sizes(benchmark::internal::Benchmark* bench) {
+  bench->Arg(1000)->Arg(6000);
+  const char* more = std::getenv("QVL_BENCH_PAGES");
+  for (const char* at = more; at != nullptr && *at != '\0';) {
+    char* end = nullptr;
+    const long pages = std::strtol(at, &end, 10);
+    if (end == at) break;
+    if (pages > 6000 && pages <= 1000000) bench->Arg(pages);
+    at = *end == ',' ? end + 1 : end;
+  }
+}
+BENCHMARK(BM_RebuildThenUpdate)->Apply(Sizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The CPU share of a thread that does nothing but wake every 5 ms for
 // seconds: the floor a crawl that polled would not get below.

@@ -243,11 +243,22 @@ void CheckpointIfDue(CrawlSession& session) {
   // after a share of its records, so saving never outweighs the crawl.
   const int dueAfter = std::max(kCheckpointAddresses, session.database.Count() / kCheckpointShare);
   if (!dueByTime && finished - session.checkpointFinished < dueAfter) return;
-  session.checkpointTick = NetNow(session.settings);
+  // However large the database, saving takes at most a twentieth of the
+  // crawl's time: after a save of d ms the next waits 19 d ms.
+  const std::uint32_t since = NetNow(session.settings) - session.checkpointTick;
+  if (since < kCheckpointPauseFactor * session.lastCheckpointMs) return;
   session.checkpointFinished = finished;
+  const std::uint32_t started = NetNow(session.settings);
   const bool companions = SaveCompanions(session);
   const int companionError = errno;
   const bool database = SaveConsistent(session);
+  const int databaseError = errno;
+  session.lastCheckpointMs = NetNow(session.settings) - started;
+  session.checkpointMs += session.lastCheckpointMs;
+  // The next interval counts from the end of this save, so that a slow
+  // save is not followed at once by the next.
+  session.checkpointTick = NetNow(session.settings);
+  errno = databaseError;
   if ((companions && database) || session.checkpointReported) return;
   // Said once; the final save says it again if it still fails.
   session.checkpointReported = true;

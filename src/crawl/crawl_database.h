@@ -16,6 +16,8 @@ namespace qvl {
 constexpr std::uint32_t kCheckpointIntervalMs = 30000;
 constexpr int kCheckpointAddresses = 500;
 constexpr int kCheckpointShare = 4;
+// The pause after a checkpoint, in multiples of the time it took.
+constexpr std::uint32_t kCheckpointPauseFactor = 19;
 
 // The project's lock: a lock file beside its database, which names the
 // holder, and the base directory itself, which stays locked when that file

@@ -500,6 +500,7 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   summary.leftOut = LeftOut(*session);
   summary.notFetched = NotFetched(*session);
   summary.reachedEveryAddress = ReachedEveryAddress(*session);
+  summary.checkpointMs = session->checkpointMs;
   summary.refusedByRobots = static_cast<int>(session->polite.refused.size());
   summary.brokenLinks = session->registry.CountBrokenLinks();
   summary.changes = ProjectChangesBetween(original, project);

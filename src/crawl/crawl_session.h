@@ -225,6 +225,9 @@ struct CrawlSession {
   std::uint32_t checkpointTick = 0;
   int checkpointFinished = 0;
   bool checkpointReported = false;
+  // Time the checkpoints took, for the benchmarks' share of the crawl.
+  std::uint32_t checkpointMs = 0;
+  std::uint32_t lastCheckpointMs = 0;
   // Pages of entries that run their scripts (page_rendering.h); the
   // browser starts with the first of them.
   std::unique_ptr<PageRenderer> renderer;

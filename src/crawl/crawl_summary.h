@@ -54,6 +54,8 @@ struct CrawlSummary {
   // The crawl fetched (or tried, a failure counts) every address its rules
   // admitted: what the copy holds is all there is. False after any cut.
   bool reachedEveryAddress = false;
+  // Milliseconds the checkpoints took (the saves along the way).
+  std::uint32_t checkpointMs = 0;
   // Addresses robots.txt refused: never fetched, named in the log.
   int refusedByRobots = 0;
   // Why a crawl that did not start could not: the project as given, or the

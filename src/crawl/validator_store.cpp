@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "crawl/bounded_file_read.h"
@@ -16,6 +17,7 @@ constexpr const char kHeaderLine[] = "Vix Quorvalen validators 1";
 // Far more than any project needs; a file past it is not ours.
 constexpr std::size_t kMaxFileBytes = 64L * 1024 * 1024;
 constexpr std::size_t kMaxUrlLength = 4096;
+constexpr std::size_t kSaveChunkBytes = 64 * 1024;
 
 // Printable ASCII without tabs: what the response handling keeps, and what
 // a line of the file can carry.
@@ -60,13 +62,23 @@ void ValidatorStore::Load(const char* path) {
 }
 
 bool ValidatorStore::Save(const char* path) const {
-  std::string text = std::string(kHeaderLine) + "\n";
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path);
+  if (!file) return false;
+  // Written in pieces: the whole text of a large site would be a second
+  // copy of every validator at each checkpoint.
+  std::string buffer = std::string(kHeaderLine) + "\n";
+  bool written = true;
   for (const std::string& entry : entries_) {
     if (entry.empty()) continue;
-    text += entry;
-    text += '\n';
+    buffer += entry;
+    buffer += '\n';
+    if (buffer.size() < kSaveChunkBytes) continue;
+    written = written && file->Write(buffer);
+    buffer.clear();
   }
-  return WriteFileAtomically(path, text);
+  written = written && file->Write(buffer);
+  if (!written) file->MarkFailed();
+  return file->Commit() && written;
 }
 
 long ValidatorStore::IndexOf(std::string_view url) const {
