@@ -19,19 +19,20 @@ namespace {
 
 // Registers the link and yields where its file lies; false when it is not
 // fetched (the rules, the level) or cannot be recorded.
-bool FetchLink(PageContext& context, const char* absolute, LinkPlace& place) {
+bool FetchLink(PageContext& context, const char* absolute, int assumedClass, LinkPlace& place) {
   if (!context.followLinks || context.registry == nullptr || context.project == nullptr) return false;
   const TEntry* entry = context.project->Entries.Get(context.page.entryIndex);
   if (entry == nullptr) return false;
   int fileClass = 0;
-  if (!TestLink(absolute, *entry, fileClass)) return false;
+  if (!TestLinkAs(absolute, *entry, assumedClass, fileClass)) return false;
   return context.registry->RegisterLink(absolute, context.page.level + 1, !IsPageClass(fileClass),
                                         context.page.entryIndex, place);
 }
 
 }  // namespace
 
-LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, char* value) {
+LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, char* value,
+                        int assumedClass) {
   char link[kAttributeValueSize];
   CopyBounded(link, found);
   const bool web = CleanWebLinkValue(link, sizeof link);
@@ -40,7 +41,7 @@ LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, 
   char absolute[kUrlSize];
   ResolvePageLink(absolute, link, context.base, context.page.url);
   LinkPlace place;
-  if (!mayFetch || !FetchLink(context, absolute, place)) {
+  if (!mayFetch || !FetchLink(context, absolute, assumedClass, place)) {
     CopyBounded(value, absolute, kUrlSize);
     return LinkTarget::kWeb;
   }
