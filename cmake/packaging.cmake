@@ -25,6 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QVL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Running pages' scripts needs a browser; without one that option says so.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium")
 if(QVL_GUI)
   # The window needs a platform plugin that no library links (xcb, wayland).
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")

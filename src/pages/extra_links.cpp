@@ -7,6 +7,7 @@
 
 #include "common/ascii.h"
 #include "common/bounded.h"
+#include "pages/file_class.h"
 #include "pages/link_target.h"
 #include "pages/link_value.h"
 #include "pages/stylesheet_links.h"
@@ -54,14 +55,14 @@ struct Working {
 // An attribute holding one address: a poster, or a lazy image's real
 // source that the page's script swaps in.
 void RewriteSingleLinkOf(Working& work, PageContext& context, const char* rest, const char* name,
-                         const char* oldName) {
+                         const char* oldName, int assumedClass = -1) {
   char original[kAttributeValueSize];
   bool restored = false;
   if (!ReadKeptValue(original, name, oldName, rest, restored) || original[0] == '\0') return;
   char link[kAttributeValueSize];
   DecodeAttributeLink(link, sizeof link, original);
   char value[kUrlSize];
-  const LinkTarget target = TargetOfLink(context, link, true, value);
+  const LinkTarget target = TargetOfLink(context, link, true, value, assumedClass);
   if (target == LinkTarget::kUnchanged) return;
   std::string storage;
   work.Replace(name, AttributeTextIn(value, storage));
@@ -69,13 +70,13 @@ void RewriteSingleLinkOf(Working& work, PageContext& context, const char* rest, 
 }
 
 void RewriteSrcsetNamed(Working& work, PageContext& context, const char* rest, const char* name,
-                        const char* oldName) {
+                        const char* oldName, int assumedClass = -1) {
   char srcset[kAttributeValueSize];
   bool restored = false;
   if (!ReadKeptValue(srcset, name, oldName, rest, restored)) return;
   char rewritten[kAttributeValueSize];
   bool local = false;
-  if (!RewriteSrcset(context, srcset, rewritten, sizeof rewritten, local)) return;
+  if (!RewriteSrcset(context, srcset, rewritten, sizeof rewritten, local, assumedClass)) return;
   work.Replace(name, rewritten);
   if (local && !restored) work.Keep(oldName, srcset);
 }
@@ -91,15 +92,17 @@ constexpr LazyAttribute kLazySources[] = {{"DATA-SRC", "OLDDATA-SRC"},
                                           {"DATA-LAZY-SRC", "OLDDATA-LAZY-SRC"}};
 
 void RewriteLazyLinksOf(Working& work, PageContext& context, const char* name, const char* rest) {
+  // An image's source is fetched as an image whatever its address looks
+  // like (img.php?id=1); a frame's is a page.
   const bool image = EqualNoCase(name, "IMG") || EqualNoCase(name, "SOURCE");
   if (image || EqualNoCase(name, "IFRAME")) {
     for (const LazyAttribute& lazy : kLazySources) {
-      RewriteSingleLinkOf(work, context, rest, lazy.name, lazy.oldName);
+      RewriteSingleLinkOf(work, context, rest, lazy.name, lazy.oldName, image ? kImageClass : -1);
     }
   }
-  if (image) RewriteSrcsetNamed(work, context, rest, "DATA-SRCSET", "OLDDATA-SRCSET");
+  if (image) RewriteSrcsetNamed(work, context, rest, "DATA-SRCSET", "OLDDATA-SRCSET", kImageClass);
   // A lazy background can sit on any element.
-  RewriteSingleLinkOf(work, context, rest, "DATA-BG", "OLDDATA-BG");
+  RewriteSingleLinkOf(work, context, rest, "DATA-BG", "OLDDATA-BG", kImageClass);
 }
 
 // The quote around the style attribute's value, so the stylesheet inside
@@ -128,7 +131,8 @@ void RewriteStyleOf(Working& work, PageContext& context, const char* rest) {
 
 }  // namespace
 
-bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::size_t size, bool& local) {
+bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::size_t size, bool& local,
+                   int assumedClass) {
   out[0] = '\0';
   local = false;
   const char* p = srcset;
@@ -148,7 +152,7 @@ bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::siz
     char link[kAttributeValueSize];
     DecodeAttributeLink(link, sizeof link, found);
     char value[kUrlSize];
-    const LinkTarget target = TargetOfLink(context, link, true, value);
+    const LinkTarget target = TargetOfLink(context, link, true, value, assumedClass);
     if (target == LinkTarget::kLocal) local = true;
     const std::string written = target == LinkTarget::kUnchanged ? std::string(found) : AttributeText(value);
     if (!AppendRun(out, size, written.c_str(), written.size())) return false;

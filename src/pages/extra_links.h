@@ -39,6 +39,8 @@ const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nam
 // Every candidate address of a srcset value rewritten into out (size bytes),
 // the descriptors and separators kept. False when it does not fit. local
 // tells whether any candidate now points at a local copy.
-bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::size_t size, bool& local);
+// assumedClass as TargetOfLink takes it.
+bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::size_t size, bool& local,
+                   int assumedClass = -1);
 
 }  // namespace qvl

@@ -7,6 +7,7 @@
 namespace qvl {
 
 inline constexpr int kFileClassCount = 11;
+inline constexpr int kImageClass = 2;
 
 // The extension lists of classes 1 to 9, tested in this order.
 inline constexpr const char* kPageExtensions = "htm;html;shtm;shtml;asp;ccs;php;xhtml;jsp;aspx;cfm;";

@@ -52,10 +52,18 @@ bool ClassWanted(int fileClass, const TEntry& entry) {
 }  // namespace
 
 bool TestLink(const char* address, const TEntry& entry, int& fileClass) {
+  return TestLinkAs(address, entry, -1, fileClass);
+}
+
+bool TestLinkAs(const char* address, const TEntry& entry, int assumedClass, int& fileClass) {
   bool fetch = true;
   if (entry.External == 0 && IsExternal(address, entry)) fetch = false;
   if (entry.SameDir != 0 && !SameHostUnderDirectory(entry.URL, address)) fetch = false;
   fileClass = FileClass(address);
+  if (assumedClass >= 0 && (IsPageClass(fileClass) || fileClass == kFileClassCount - 1) &&
+      !IsStylesheetAddress(address)) {
+    fileClass = assumedClass;
+  }
   if (!ClassWanted(fileClass, entry) && !IsStylesheetAddress(address)) fetch = false;
   if (entry.Include[0] != '\0' && MatchMaskList(address, entry.Include)) fetch = true;
   if (entry.Exclude[0] != '\0' && MatchMaskList(address, entry.Exclude)) fetch = false;

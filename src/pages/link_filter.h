@@ -12,6 +12,10 @@ struct TEntry;
 // True when the entry fetches the address; fileClass receives the
 // address's FileClass either way.
 [[nodiscard]] bool TestLink(const char* address, const TEntry& entry, int& fileClass);
+// As TestLink, for a link whose markup says what it leads to (a lazy
+// image's source): an address whose extension names no type of its own (none,
+// a page's, an unknown one) counts as assumedClass.
+[[nodiscard]] bool TestLinkAs(const char* address, const TEntry& entry, int assumedClass, int& fileClass);
 
 // True when any mask of the space-separated list matches the address.
 [[nodiscard]] bool MatchMaskList(const char* address, const char* list);

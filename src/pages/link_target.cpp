@@ -19,28 +19,32 @@ namespace {
 
 // Registers the link and yields where its file lies; false when it is not
 // fetched (the rules, the level) or cannot be recorded.
-bool FetchLink(PageContext& context, const char* absolute, LinkPlace& place) {
+bool FetchLink(PageContext& context, const char* absolute, int assumedClass, LinkPlace& place) {
   if (!context.followLinks || context.registry == nullptr || context.project == nullptr) return false;
   const TEntry* entry = context.project->Entries.Get(context.page.entryIndex);
   if (entry == nullptr) return false;
   int fileClass = 0;
-  if (!TestLink(absolute, *entry, fileClass)) return false;
+  if (!TestLinkAs(absolute, *entry, assumedClass, fileClass)) return false;
   return context.registry->RegisterLink(absolute, context.page.level + 1, !IsPageClass(fileClass),
                                         context.page.entryIndex, place);
 }
 
 }  // namespace
 
-LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, char* value) {
+LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, char* value,
+                        int assumedClass) {
   char link[kAttributeValueSize];
   CopyBounded(link, found);
   const bool web = CleanWebLinkValue(link, sizeof link);
   // Another scheme, or a place in this page, stays as it is.
   if (link[0] == '\0' || link[0] == '#' || !web) return LinkTarget::kUnchanged;
   char absolute[kUrlSize];
-  ResolvePageLink(absolute, link, context.base, context.page.url);
+  if (!ResolvePageLink(absolute, link, context.base, context.page.url)) {
+    if (context.registry != nullptr) context.registry->NoteLinkLeftAsItIs(found);
+    return LinkTarget::kUnchanged;
+  }
   LinkPlace place;
-  if (!mayFetch || !FetchLink(context, absolute, place)) {
+  if (!mayFetch || !FetchLink(context, absolute, assumedClass, place)) {
     CopyBounded(value, absolute, kUrlSize);
     return LinkTarget::kWeb;
   }

@@ -19,6 +19,8 @@ enum class LinkTarget {
 // bytes; an address on the web is written there as it is, for the caller to
 // escape as its text needs. mayFetch false (a form that needs its server) never fetches.
 // A link to a place in the same page stays unchanged.
-[[nodiscard]] LinkTarget TargetOfLink(PageContext& context, const char* link, bool mayFetch, char* value);
+// assumedClass: what the markup says the link leads to (TestLinkAs), or -1.
+[[nodiscard]] LinkTarget TargetOfLink(PageContext& context, const char* link, bool mayFetch, char* value,
+                                      int assumedClass = -1);
 
 }  // namespace qvl

@@ -206,7 +206,8 @@ TEST_F(BrowserRenderTest, TheStoredCopyLooksLikeTheSiteInEveryStorageMode) {
 // With scripts on, in the server's layout (a new mirror's): a link the page's
 // script builds from the page's place opens the stored page, the search
 // form submits to the stored search page, the lazy image the script swaps
-// in shows, and the script its src names ran; no request leaves the copy.
+// in shows, and the script its src names ran; no request leaves the copy. A
+// file that failed is linked on the web.
 TEST_F(BrowserRenderTest, ThePagesScriptsFindTheStoredFilesOffLine) {
   if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed";
   ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
@@ -217,8 +218,15 @@ TEST_F(BrowserRenderTest, ThePagesScriptsFindTheStoredFilesOffLine) {
   NginxSiteServer nginx(OfflineSiteRoot(), scratch_ / "nginx", testing_support::OfflineSiteLocations());
   ASSERT_TRUE(nginx.Running());
   testing_support::AdmitOfflineSiteFiles(AddEntry(nginx.Url("/scripted.htm"), 3));
+  testing_support::AdmitOfflineSiteFiles(AddEntry(nginx.Url("/failed.htm"), 3));
   UseStorageMode(TStorageMode::smLong);
   Crawl(true);
+  // A file that failed is linked on the web, not at a file never written; a
+  // page that failed has its error page.
+  const std::string failed = ReadWholeFile(base_ + "/127.0.0.1/failed.htm");
+  EXPECT_NE(failed.find("<img src=\"" + nginx.Url("/img/missing.png") + "\" "), std::string::npos) << failed;
+  EXPECT_NE(failed.find("<a href=\"missing.htm\" "), std::string::npos) << failed;
+  EXPECT_TRUE(fs::is_regular_file(base_ + "/127.0.0.1/missing.htm"));
 
   const std::string expected = "<p id=\"state\">built-link lazy script-src search?q=lazy</p>";
   const std::string copy = base_ + "/127.0.0.1/scripted.htm";

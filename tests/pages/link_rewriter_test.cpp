@@ -304,6 +304,22 @@ TEST(HandleTag, ARedirectedPageResolvesAgainstItsFinalAddress) {
   EXPECT_EQ(setup.Handle("A HREF=b.htm"), "A HREF=../new/b.htm OLDREF=\"b.htm\"");
 }
 
+// A lazy image's source is an image whatever its address looks like: it
+// comes with the images even when the entry takes no other files, and is
+// stored as a file, not scanned as a page. A frame's stays a page.
+TEST(HandleTag, ALazyImageIsFetchedAsAnImage) {
+  PageSetup setup("http://h/a.htm", TStorageMode::smShort);
+  setup.Entry().Other = 0;
+  (void)setup.Handle("img data-src=\"img.php?id=1\" data-srcset=\"pic?id=3 2x\"");
+  (void)setup.Handle("div data-bg=\"bg.cgi\"");
+  (void)setup.Handle("iframe data-src=\"frame?id=4\"");
+  (void)setup.Handle("a href=\"x.bin\"");
+  ASSERT_EQ(setup.registry.pushes.size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(setup.registry.pushes[i].notHtml) << setup.registry.pushes[i].url;
+  EXPECT_EQ(setup.registry.pushes[3].url, "http://h/frame?id=4");
+  EXPECT_FALSE(setup.registry.pushes[3].notHtml);
+}
+
 TEST(HandleTag, TodaysMarkupBesidesTheTableLink) {
   struct Case {
     const char* what;
