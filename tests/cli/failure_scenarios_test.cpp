@@ -172,6 +172,17 @@ class Harness {
       }
     }
   }
+  // A mirror of the small site whose gone.htm the start page no longer
+  // links to, with removal on and every copy due.
+  void CopyWithAPageAboutToGo() {
+    Page("/", {"a.htm", "logo.gif", "gone.htm"});
+    Page("/a.htm", {"/"});
+    Page("/gone.htm");
+    Serve("/logo.gif", std::string("GIF89a\0\x01\x02", 9), "image/gif");
+    ASSERT_EQ(Mirror().status, 0);
+    Set({"--days", "0", "--remove-unused", "yes"});
+    Page("/", {"a.htm", "logo.gif"});
+  }
   void SmallSite() {
     Page("/", {"a.htm", "logo.gif"});
     Page("/a.htm", {"/"});
@@ -676,13 +687,7 @@ const Row kRows[] = {
      [](Harness& t) {
        const CacheElsewhere cache(t);
        if (!cache.Ready()) GTEST_SKIP() << "no other file system for the temporary directory";
-       t.Page("/", {"a.htm", "logo.gif", "gone.htm"});
-       t.Page("/a.htm", {"/"});
-       t.Page("/gone.htm");
-       t.Serve("/logo.gif", std::string("GIF89a\0\x01\x02", 9), "image/gif");
-       ASSERT_EQ(t.Mirror().status, 0);
-       t.Set({"--days", "0", "--remove-unused", "yes"});
-       t.Page("/", {"a.htm", "logo.gif"});
+       ASSERT_NO_FATAL_FAILURE(t.CopyWithAPageAboutToGo());
        const std::string outside = t.work_ / "outside", host = t.Dir() + "/127.0.0.1";
        std::vector<OutsideFile> victims;
        // Each stored file and companion file of the copy becomes a link to
@@ -713,13 +718,7 @@ const Row kRows[] = {
      [](Harness& t) {
        const CacheElsewhere cache(t);
        if (!cache.Ready()) GTEST_SKIP() << "no other file system for the temporary directory";
-       t.Page("/", {"a.htm", "logo.gif", "gone.htm"});
-       t.Page("/a.htm", {"/"});
-       t.Page("/gone.htm");
-       t.Serve("/logo.gif", std::string("GIF89a\0\x01\x02", 9), "image/gif");
-       ASSERT_EQ(t.Mirror().status, 0);
-       t.Set({"--days", "0", "--remove-unused", "yes"});
-       t.Page("/", {"a.htm", "logo.gif"});
+       ASSERT_NO_FATAL_FAILURE(t.CopyWithAPageAboutToGo());
        t.Page("/a.htm", {"/", "new.htm"});
        t.Page("/new.htm");
        // The site's directory is now a link to another directory that holds
