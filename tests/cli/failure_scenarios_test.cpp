@@ -895,6 +895,24 @@ const Row kRows[] = {
        }
        EXPECT_EQ(t.server_.Requests().size(), t.RequestedSince(0).size()) << "each address once";
      }},
+    {"ARebuildFromADamagedDatabaseKeepsTheCopiesThatFailNow",
+     [](Harness& t) {
+       std::vector<std::string> links;
+       for (int i = 0; i < 6; ++i) links.push_back("p" + std::to_string(i) + ".htm");
+       t.Page("/", links);
+       for (const auto& link : links) t.Page("/" + link);
+       ASSERT_EQ(t.Mirror().status, 0);
+       t.Set({"--remove-unused", "yes"});
+       const std::string whole = ReadWholeFile(t.Database());
+       std::ofstream(t.Database(), std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+       for (const auto& link : links) t.server_.Route("/" + link, Reply::Status(503));
+       const QvlResult update = t.Update({"--remove-unused=yes"});
+       EXPECT_EQ(update.status, 1) << update.err;
+       for (const auto& link : links) {
+         EXPECT_NE(ReadWholeFile(t.Dir() + "/127.0.0.1/" + link).find(Marker("/" + link)), std::string::npos)
+             << link << " lost its good copy";
+       }
+     }},
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
