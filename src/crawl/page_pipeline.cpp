@@ -411,7 +411,7 @@ long long BodyBytes(const ConnectionSlot& slot) { return slot.progress.stored; }
 // below its floor, is given up while it arrives: an endless stream must not
 // fill the disk.
 bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
-  if (slot.transfer.state != tsReceivingBody) {
+  if (slot.transfer.state != TransferState::tsReceivingBody) {
     slot.bodyChecked = 0;
     return true;
   }
@@ -482,7 +482,7 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   // A body waits while the crawl's bandwidth is spent.
-  slot.gateWaitMs = slot.transfer.state == tsReceivingBody ? BandwidthWaitMs(session) : 0;
+  slot.gateWaitMs = slot.transfer.state == TransferState::tsReceivingBody ? BandwidthWaitMs(session) : 0;
   if (slot.gateWaitMs > 0) {
     char status[ConnectionRow::kTextSize];
     std::snprintf(status, sizeof status, "Waiting for the bandwidth cap (%u KB/s)",

@@ -218,7 +218,7 @@ bool StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
   const TransferResult result = StepTransfer(slot.transfer);
   if (result == TransferResult::Busy) {
     // What lies past the limit is not read: the rules are those before it.
-    if (slot.transfer.state != tsReceivingBody ||
+    if (slot.transfer.state != TransferState::tsReceivingBody ||
         slot.progress.received <= static_cast<int>(kRobotsMaxBytes)) {
       return false;
     }

@@ -120,7 +120,7 @@ void EndBody(HttpTransfer& t, StepResult result) {
   } else {
     DropConnection(t);
   }
-  t.state = result == StepResult::Complete ? tsDone : tsFailed;
+  t.state = result == StepResult::Complete ? TransferState::tsDone : TransferState::tsFailed;
 }
 
 void ReportReceived(HttpTransfer& t) {
@@ -164,7 +164,7 @@ void BeginBody(HttpTransfer& t) {
     // the connection goes.
     SetError(t, framing.error);
     DropConnection(t);
-    t.state = tsFailed;
+    t.state = TransferState::tsFailed;
     return;
   }
   t.chunked = ChunkedDecoder{};
@@ -180,10 +180,10 @@ void BeginBody(HttpTransfer& t) {
   if (!t.sink.Begin(t.transfer->outputPath, t.transfer->memoryLimit, &t.transfer->heldBody)) {
     SetError(t, teLocalFile);
     DropConnection(t);
-    t.state = tsFailed;
+    t.state = TransferState::tsFailed;
     return;
   }
-  t.state = tsReceivingBody;
+  t.state = TransferState::tsReceivingBody;
   const bool empty =
       t.framing == BodyFraming::None || (t.framing == BodyFraming::Length && t.progress->expected <= 0);
   if (empty) {

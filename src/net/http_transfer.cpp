@@ -28,9 +28,11 @@ const NetSettings& Settings(const HttpTransfer& t) { return *t.net->settings; }
 TransferError ConnectFailure(const HttpTransfer& t, ConnectionState before) {
   if (NetCancelled(Settings(t))) return teCancelled;
   if (t.connection.failure != teNone) return t.connection.failure;
-  if (before == csResolving) return teNameNotResolved;
-  if (before == csWaiting && TimedOutSince(Settings(t), t.connection.startTick)) return teTimedOut;
-  if (before > csWaiting && TimedOutSince(Settings(t), t.connection.lastActivity)) return teTimedOut;
+  if (before == ConnectionState::csResolving) return teNameNotResolved;
+  if (before == ConnectionState::csWaiting && TimedOutSince(Settings(t), t.connection.startTick))
+    return teTimedOut;
+  if (before > ConnectionState::csWaiting && TimedOutSince(Settings(t), t.connection.lastActivity))
+    return teTimedOut;
   return teConnectFailed;
 }
 
@@ -56,7 +58,7 @@ void StartCurrentExchange(HttpTransfer& t) {
 
 void OpenConnection(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
-  x.state = esConnecting;
+  x.state = ExchangeState::esConnecting;
   StartConnect(t.connection, *t.net, x.connectHost, x.connectPort, x.progress);
   if (!t.tlsHost.empty()) {
     RequireTls(t.connection, t.tlsHost.c_str(), t.tlsPort, t.transfer != nullptr && t.transfer->useProxy);
@@ -73,7 +75,7 @@ StepResult EndRequest(HttpTransfer& t, RequestState state) {
   t.requestState = state;
   t.request.transfer->method = t.request.startMethod;
   WipeText(t.request.text);
-  return state == rsAccepted ? StepResult::Complete : StepResult::Failed;
+  return state == RequestState::rsAccepted ? StepResult::Complete : StepResult::Failed;
 }
 
 void EnterSending(HttpTransfer& t) {
@@ -82,7 +84,7 @@ void EnterSending(HttpTransfer& t) {
   ReportProgress(x.progress, psSending);
   x.lastActivity = NetNow(Settings(t));
   x.done = 0;
-  x.state = esSendingRequest;
+  x.state = ExchangeState::esSendingRequest;
 }
 
 void ReportHostWait(HttpTransfer& t, std::uint32_t waitMs) {
@@ -158,7 +160,7 @@ bool RetryOnFreshConnection(HttpTransfer& t) {
   t.retriedFresh = true;
   t.error = teNone;
   t.exchange.done = 0;
-  t.exchange.state = esAcquiring;
+  t.exchange.state = ExchangeState::esAcquiring;
   return true;
 }
 
@@ -175,12 +177,12 @@ StepResult SendingStep(HttpTransfer& t, const char* data, int length) {
   if (result != StepResult::Complete) return StepResult::Again;
   x.lastActivity = NetNow(Settings(t));
   x.done = 0;
-  if (x.state == esSendingRequest && x.bodyLength > 0) {
-    x.state = esSendingBody;
+  if (x.state == ExchangeState::esSendingRequest && x.bodyLength > 0) {
+    x.state = ExchangeState::esSendingBody;
   } else {
     ReportProgress(x.progress, psWaiting);
     x.headerStart = x.lastActivity;
-    x.state = esReadingHeader;
+    x.state = ExchangeState::esReadingHeader;
   }
   return StepResult::Again;
 }
@@ -255,13 +257,13 @@ StepResult SkipInterim(HttpTransfer& t) {
   if (++x.interim > kMaxInterimAnswers) {
     SetError(t, teTooManyInterim);
     DropConnection(t);
-    return EndRequest(t, rsFailed);
+    return EndRequest(t, RequestState::rsFailed);
   }
   std::memmove(x.headerBuffer, x.headerBuffer + x.headerLength + 1, static_cast<std::size_t>(x.extra));
   x.done = x.extra;
   x.extra = 0;
   x.headerWaiting = true;
-  x.state = esReadingHeader;
+  x.state = ExchangeState::esReadingHeader;
   return StepResult::Again;
 }
 
@@ -269,7 +271,7 @@ void RequestingStep(HttpTransfer& t) {
   const StepResult result = RequestStep(t);
   if (result == StepResult::Again) return;
   if (result == StepResult::Failed) {
-    t.state = tsFailed;
+    t.state = TransferState::tsFailed;
     return;
   }
   if (t.request.status == 304) {
@@ -281,7 +283,7 @@ void RequestingStep(HttpTransfer& t) {
     } else {
       DropConnection(t);
     }
-    t.state = tsNotModified;
+    t.state = TransferState::tsNotModified;
     return;
   }
   BeginBody(t);
@@ -334,7 +336,7 @@ void StartExchange(HttpTransfer& t, const char* connectHost, int connectPort, co
   x.headerLength = 0;
   x.interim = 0;
   x.headerWaiting = false;
-  x.state = esAcquiring;
+  x.state = ExchangeState::esAcquiring;
   t.reportedWait = false;
   (void)AcquiringStep(t);
 }
@@ -342,15 +344,15 @@ void StartExchange(HttpTransfer& t, const char* connectHost, int connectPort, co
 StepResult ExchangeStep(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
   switch (x.state) {
-    case esAcquiring:
+    case ExchangeState::esAcquiring:
       return AcquiringStep(t);
-    case esConnecting:
+    case ExchangeState::esConnecting:
       return ConnectingStep(t);
-    case esSendingRequest:
+    case ExchangeState::esSendingRequest:
       return SendingStep(t, x.request, x.requestLength);
-    case esSendingBody:
+    case ExchangeState::esSendingBody:
       return SendingStep(t, x.body, x.bodyLength);
-    case esReadingHeader:
+    case ExchangeState::esReadingHeader:
       return ReadingHeaderStep(t);
   }
   return StepResult::Failed;
@@ -369,16 +371,16 @@ void StartRequest(HttpTransfer& t, TransferRequest& request, const DateStamp* da
   ComposeRequest(request, date, r.text, r.connectHost, r.connectPort);
   t.exchange.headerBuffer = headerBuffer;
   t.exchange.headerBufferSize = headerBufferSize;
-  t.requestState = rsRunning;
+  t.requestState = RequestState::rsRunning;
   StartCurrentExchange(t);
 }
 
 StepResult RequestStep(HttpTransfer& t) {
-  if (t.requestState == rsAccepted) return StepResult::Complete;
-  if (t.requestState == rsFailed) return StepResult::Failed;
+  if (t.requestState == RequestState::rsAccepted) return StepResult::Complete;
+  if (t.requestState == RequestState::rsFailed) return StepResult::Failed;
   const StepResult exchanged = ExchangeStep(t);
   if (exchanged == StepResult::Again) return StepResult::Again;
-  if (exchanged == StepResult::Failed) return EndRequest(t, rsFailed);
+  if (exchanged == StepResult::Failed) return EndRequest(t, RequestState::rsFailed);
   const ResponseAction action = HandleResponse(t.request, t.exchange.headerBuffer, t.exchange.headerLength);
   t.status = t.request.status;
   if (action == ResponseAction::Interim) return SkipInterim(t);
@@ -391,10 +393,10 @@ StepResult RequestStep(HttpTransfer& t) {
     StartCurrentExchange(t);
     return StepResult::Again;
   }
-  if (action == ResponseAction::Accept) return EndRequest(t, rsAccepted);
+  if (action == ResponseAction::Accept) return EndRequest(t, RequestState::rsAccepted);
   SetError(t, t.request.error);
   DropConnection(t);
-  return EndRequest(t, rsFailed);
+  return EndRequest(t, RequestState::rsFailed);
 }
 
 void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& request,
@@ -415,25 +417,25 @@ void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& requ
   t.holding = false;
   t.bufferSize = kTransferBufferSize;
   t.buffer = CheckedAlloc(static_cast<std::size_t>(t.bufferSize));
-  t.state = tsRequesting;
+  t.state = TransferState::tsRequesting;
   StartRequest(t, request, request.ifModifiedSince, t.buffer.get(), t.bufferSize, t.progress);
 }
 
 TransferResult StepTransfer(HttpTransfer& t) {
   switch (t.state) {
-    case tsRequesting:
+    case TransferState::tsRequesting:
       RequestingStep(t);
       return TransferResult::Busy;
-    case tsReceivingBody:
+    case TransferState::tsReceivingBody:
       BodyStep(t);
       return TransferResult::Busy;
-    case tsDone:
+    case TransferState::tsDone:
       t.buffer.reset();
       return TransferResult::Done;
-    case tsFailed:
+    case TransferState::tsFailed:
       t.buffer.reset();
       return TransferResult::Failed;
-    case tsNotModified:
+    case TransferState::tsNotModified:
       if (t.buffer) {
         t.buffer.reset();
         // Only an existing copy is re-dated; a missing one is not created.
@@ -449,7 +451,7 @@ TransferResult StepTransfer(HttpTransfer& t) {
 void AbortTransfer(HttpTransfer& t) {
   CloseConnection(t.connection);
   t.file.Close();
-  t.state = tsFailed;
+  t.state = TransferState::tsFailed;
 }
 
 void DescribeTransferError(const HttpTransfer& t, char* output, std::size_t size) {

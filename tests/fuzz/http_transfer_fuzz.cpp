@@ -49,7 +49,9 @@ class ScriptedSocket final : public qvl::SocketIo {
   }
   bool Configure(int) override { return true; }
   bool SetNonBlocking(int) override { return true; }
-  qvl::ConnectOutcome Connect(int, const sockaddr*, socklen_t) override { return qvl::coInProgress; }
+  qvl::ConnectOutcome Connect(int, const sockaddr*, socklen_t) override {
+    return qvl::ConnectOutcome::coInProgress;
+  }
   bool ConnectFailed(int) override { return false; }
   int PollReadable(int) override {
     if (!arrived_.empty() || closed_) return 1;
