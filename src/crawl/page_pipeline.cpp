@@ -275,8 +275,8 @@ void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
   // The decoder stops a compressed body at the same limit.
-  if (slot.transfer.error == teDecodedTooLarge) FormatFileLimit(session, reason);
-  if (slot.transfer.error == teDiskFull) StopForFullDisk(session);
+  if (slot.transfer.error == TransferError::teDecodedTooLarge) FormatFileLimit(session, reason);
+  if (slot.transfer.error == TransferError::teDiskFull) StopForFullDisk(session);
   RecordFailure(session, slot, slot.item.url.c_str(), reason);
 }
 

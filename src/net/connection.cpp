@@ -39,9 +39,11 @@ StepResult FailConnect(NetConnection& c) {
 }
 
 StepResult BeginHandshake(NetConnection& c) {
-  if (c.net->tls == nullptr) return FailWith(c, teTlsFailed, "TLS handshake failed: TLS is not available");
+  if (c.net->tls == nullptr)
+    return FailWith(c, TransferError::teTlsFailed, "TLS handshake failed: TLS is not available");
   if (!c.net->tls->Secure(c.socket, c.tlsHost.c_str())) {
-    return FailWith(c, teTlsFailed, "TLS handshake failed: cannot set up TLS for " + c.tlsHost);
+    return FailWith(c, TransferError::teTlsFailed,
+                    "TLS handshake failed: cannot set up TLS for " + c.tlsHost);
   }
   c.lastActivity = NetNow(*c.net->settings);
   c.state = ConnectionState::csHandshaking;
@@ -68,7 +70,7 @@ StepResult EnterConnected(NetConnection& c) {
     c.progress->text = c.peerText;
     c.progress->port = c.port;
   }
-  ReportProgress(c.progress, psConnected);
+  ReportProgress(c.progress, ProgressStatus::psConnected);
   return AfterTcpConnected(c);
 }
 
@@ -99,7 +101,7 @@ StepResult TunnelReadStep(NetConnection& c) {
   if (status < 200 || status > 299) {
     std::string reason = "proxy refused the tunnel to " + c.tunnelTarget;
     if (status != 0) reason += ": HTTP " + std::to_string(status);
-    return FailWith(c, teTunnelRefused, std::move(reason));
+    return FailWith(c, TransferError::teTunnelRefused, std::move(reason));
   }
   return BeginHandshake(c);
 }
@@ -117,9 +119,9 @@ StepResult HandshakeStep(NetConnection& c) {
     case HandshakeResult::Failed:
       break;
   }
-  const TransferError error = failure == TlsFailure::Untrusted   ? teCertificateUntrusted
-                              : failure == TlsFailure::OtherHost ? teCertificateOtherHost
-                                                                 : teTlsFailed;
+  const TransferError error = failure == TlsFailure::Untrusted   ? TransferError::teCertificateUntrusted
+                              : failure == TlsFailure::OtherHost ? TransferError::teCertificateOtherHost
+                                                                 : TransferError::teTlsFailed;
   return FailWith(c, error, std::move(reason));
 }
 
@@ -162,7 +164,7 @@ StepResult CreateStep(NetConnection& c) {
     return StepResult::Again;
   }
   if (!io.Configure(c.socket) || !io.SetNonBlocking(c.socket)) return Fail(c);
-  ReportProgress(c.progress, psConnecting);
+  ReportProgress(c.progress, ProgressStatus::psConnecting);
   const socklen_t length = ToSocketAddress(target, c.port, c.peer);
   if (NetCancelled(settings)) return Fail(c);
   switch (io.Connect(c.socket, reinterpret_cast<const sockaddr*>(&c.peer), length)) {
@@ -239,7 +241,7 @@ void StartConnect(NetConnection& connection, const NetContext& net, const char* 
   connection.addressIndex = 0;
   connection.tlsHost.clear();
   connection.tunnelTarget.clear();
-  connection.failure = teNone;
+  connection.failure = TransferError::teNone;
   connection.failureReason.clear();
   StartLookup(connection.lookup, net, host, progress);
 }

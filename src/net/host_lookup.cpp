@@ -95,7 +95,7 @@ void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, Pr
   lookup.addresses = AddressList{};
   CopyBounded(lookup.name, name);
   if (progress != nullptr) progress->text = lookup.name;
-  ReportProgress(progress, psResolving);
+  ReportProgress(progress, ProgressStatus::psResolving);
   // An IPv6 literal is no name: neither the cache nor the resolver sees it.
   IpAddress literal;
   if (ParseIpv6Literal(lookup.name, literal)) return FoundOne(lookup, literal);

@@ -75,7 +75,7 @@ class LookupSlots {
 bool IsNumericHost(const char* name);
 
 // Resolves a numeric host or a cached name at once; otherwise leaves the
-// look-up needing the resolver. Reports psResolving with the name.
+// look-up needing the resolver. Reports ProgressStatus::psResolving with the name.
 void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, ProgressEvent* progress);
 // Complete once resolved; Again while waiting. Never blocks.
 StepResult LookupStep(HostLookup& lookup, const NetContext& net);

@@ -26,21 +26,21 @@ namespace {
 const NetSettings& Settings(const HttpTransfer& t) { return *t.net->settings; }
 
 TransferError ConnectFailure(const HttpTransfer& t, ConnectionState before) {
-  if (NetCancelled(Settings(t))) return teCancelled;
-  if (t.connection.failure != teNone) return t.connection.failure;
-  if (before == ConnectionState::csResolving) return teNameNotResolved;
+  if (NetCancelled(Settings(t))) return TransferError::teCancelled;
+  if (t.connection.failure != TransferError::teNone) return t.connection.failure;
+  if (before == ConnectionState::csResolving) return TransferError::teNameNotResolved;
   if (before == ConnectionState::csWaiting && TimedOutSince(Settings(t), t.connection.startTick))
-    return teTimedOut;
+    return TransferError::teTimedOut;
   if (before > ConnectionState::csWaiting && TimedOutSince(Settings(t), t.connection.lastActivity))
-    return teTimedOut;
-  return teConnectFailed;
+    return TransferError::teTimedOut;
+  return TransferError::teConnectFailed;
 }
 
 void StartCurrentExchange(HttpTransfer& t) {
   RequestContext& r = t.request;
   const std::size_t lineEnd = r.text.find("\r\n");
   t.requestLine.assign(r.text, 0, lineEnd);
-  const bool post = r.transfer->method == hmPost;
+  const bool post = r.transfer->method == HttpMethod::hmPost;
   // Known before the connection is chosen: a secured one is only ever
   // reused for the same host.
   t.tlsHost.clear();
@@ -81,7 +81,7 @@ StepResult EndRequest(HttpTransfer& t, RequestState state) {
 void EnterSending(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
   if (x.progress != nullptr) x.progress->text = x.sendingText;
-  ReportProgress(x.progress, psSending);
+  ReportProgress(x.progress, ProgressStatus::psSending);
   x.lastActivity = NetNow(Settings(t));
   x.done = 0;
   x.state = ExchangeState::esSendingRequest;
@@ -91,7 +91,7 @@ void ReportHostWait(HttpTransfer& t, std::uint32_t waitMs) {
   if (t.reportedWait) return;
   t.reportedWait = true;
   if (t.progress != nullptr) t.progress->waitMs = static_cast<int>(waitMs);
-  ReportProgress(t.exchange.progress, psHostWait);
+  ReportProgress(t.exchange.progress, ProgressStatus::psHostWait);
 }
 
 // Waits out a busy server's hold, then takes an idle connection to the
@@ -99,7 +99,7 @@ void ReportHostWait(HttpTransfer& t, std::uint32_t waitMs) {
 StepResult AcquiringStep(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
   if (NetCancelled(Settings(t))) {
-    SetError(t, teCancelled);
+    SetError(t, TransferError::teCancelled);
     return StepResult::Failed;
   }
   if (t.holding) {
@@ -158,7 +158,7 @@ bool RetryOnFreshConnection(HttpTransfer& t) {
   if (!t.reused || t.retriedFresh || NetCancelled(Settings(t))) return false;
   DropConnection(t);
   t.retriedFresh = true;
-  t.error = teNone;
+  t.error = TransferError::teNone;
   t.exchange.done = 0;
   t.exchange.state = ExchangeState::esAcquiring;
   return true;
@@ -169,8 +169,8 @@ StepResult SendingStep(HttpTransfer& t, const char* data, int length) {
   const StepResult result =
       SendStep(*t.net, t.connection.socket, data, length, x.done, kSendPiece, x.lastActivity);
   if (result == StepResult::Failed) {
-    SetError(t, StepFailure(t, x.lastActivity, teSendFailed));
-    if (t.error == teSendFailed && RetryOnFreshConnection(t)) return StepResult::Again;
+    SetError(t, StepFailure(t, x.lastActivity, TransferError::teSendFailed));
+    if (t.error == TransferError::teSendFailed && RetryOnFreshConnection(t)) return StepResult::Again;
     DropConnection(t);
     return StepResult::Failed;
   }
@@ -180,7 +180,7 @@ StepResult SendingStep(HttpTransfer& t, const char* data, int length) {
   if (x.state == ExchangeState::esSendingRequest && x.bodyLength > 0) {
     x.state = ExchangeState::esSendingBody;
   } else {
-    ReportProgress(x.progress, psWaiting);
+    ReportProgress(x.progress, ProgressStatus::psWaiting);
     x.headerStart = x.lastActivity;
     x.state = ExchangeState::esReadingHeader;
   }
@@ -207,7 +207,7 @@ StepResult ReadingHeaderStep(HttpTransfer& t) {
   // time would hold the address for an hour: it gets twice the time-out.
   const NetSettings& settings = Settings(t);
   if (settings.timeoutInForce && TicksSince(NetNow(settings), x.headerStart) > 2ull * settings.timeoutMs) {
-    SetError(t, teTooSlow);
+    SetError(t, TransferError::teTooSlow);
     DropConnection(t);
     return StepResult::Failed;
   }
@@ -222,8 +222,11 @@ StepResult ReadingHeaderStep(HttpTransfer& t) {
   }
   if (result == StepResult::Failed) {
     const int window = std::min(x.headerBufferSize - 1, kReceivePiece);
-    SetError(t, StepFailure(t, x.lastActivity, x.done >= window ? teHeaderTooLong : teReceiveFailed));
-    if (t.error == teReceiveFailed && x.done == 0 && RetryOnFreshConnection(t)) return StepResult::Again;
+    SetError(t,
+             StepFailure(t, x.lastActivity,
+                         x.done >= window ? TransferError::teHeaderTooLong : TransferError::teReceiveFailed));
+    if (t.error == TransferError::teReceiveFailed && x.done == 0 && RetryOnFreshConnection(t))
+      return StepResult::Again;
     DropConnection(t);
     return StepResult::Failed;
   }
@@ -245,7 +248,7 @@ bool RetryWhenServerAllows(HttpTransfer& t) {
     t.holdUntil = NetNow(Settings(t)) + t.request.retryAfterMs;
   }
   t.reportedWait = false;
-  t.error = teNone;
+  t.error = TransferError::teNone;
   StartCurrentExchange(t);
   return true;
 }
@@ -255,7 +258,7 @@ bool RetryWhenServerAllows(HttpTransfer& t) {
 StepResult SkipInterim(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
   if (++x.interim > kMaxInterimAnswers) {
-    SetError(t, teTooManyInterim);
+    SetError(t, TransferError::teTooManyInterim);
     DropConnection(t);
     return EndRequest(t, RequestState::rsFailed);
   }
@@ -292,12 +295,12 @@ void RequestingStep(HttpTransfer& t) {
 }  // namespace
 
 void SetError(HttpTransfer& t, TransferError error) {
-  if (t.error == teNone) t.error = error;
+  if (t.error == TransferError::teNone) t.error = error;
 }
 
 TransferError StepFailure(const HttpTransfer& t, std::uint32_t lastActivity, TransferError otherwise) {
-  if (NetCancelled(Settings(t))) return teCancelled;
-  if (TimedOutSince(Settings(t), lastActivity)) return teTimedOut;
+  if (NetCancelled(Settings(t))) return TransferError::teCancelled;
+  if (TimedOutSince(Settings(t), lastActivity)) return TransferError::teTimedOut;
   return otherwise;
 }
 
@@ -386,7 +389,7 @@ StepResult RequestStep(HttpTransfer& t) {
   if (action == ResponseAction::Interim) return SkipInterim(t);
   if (action == ResponseAction::RetryLater) {
     if (RetryWhenServerAllows(t)) return StepResult::Again;
-    SetError(t, teServerBusy);
+    SetError(t, TransferError::teServerBusy);
   }
   if (action == ResponseAction::Reissue) {
     DropConnection(t);
@@ -408,7 +411,7 @@ void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& requ
   request.bodyHeld = false;
   t.ownProgress = ProgressEvent{};
   t.progress = progress != nullptr ? progress : &t.ownProgress;
-  t.error = teNone;
+  t.error = TransferError::teNone;
   t.status = 0;
   t.filled = 0;
   t.reused = false;
@@ -457,19 +460,20 @@ void AbortTransfer(HttpTransfer& t) {
 void DescribeTransferError(const HttpTransfer& t, char* output, std::size_t size) {
   const TransferRequest* request = t.transfer;
   // Through a proxy, a name or connection failure is the proxy's, not the site's.
-  const bool proxyFailed = request != nullptr && request->useProxy && request->proxyHost != nullptr &&
-                           (t.error == teNameNotResolved || t.error == teConnectFailed);
-  if (t.error == teHttpStatus) {
+  const bool proxyFailed =
+      request != nullptr && request->useProxy && request->proxyHost != nullptr &&
+      (t.error == TransferError::teNameNotResolved || t.error == TransferError::teConnectFailed);
+  if (t.error == TransferError::teHttpStatus) {
     std::snprintf(output, size, "HTTP %d", t.status);
-  } else if (t.error == teServerBusy) {
+  } else if (t.error == TransferError::teServerBusy) {
     std::snprintf(output, size, "%s (HTTP %d)", TransferErrorText(t.error), t.status);
-  } else if (t.error == teCredentialsWithheld) {
+  } else if (t.error == TransferError::teCredentialsWithheld) {
     char withheld[kHostNameSize + 64];
     DescribeWithheldCredentials(t.request, withheld, sizeof withheld);
     std::snprintf(output, size, "%s, HTTP %d", withheld, t.status);
   } else if (t.error == t.connection.failure && !t.connection.failureReason.empty()) {
     CopyBounded(output, t.connection.failureReason.c_str(), size);
-  } else if (t.error == teLocalFile && t.file.LastError() != 0) {
+  } else if (t.error == TransferError::teLocalFile && t.file.LastError() != 0) {
     std::snprintf(output, size, "%s: %s", TransferErrorText(t.error), std::strerror(t.file.LastError()));
   } else if (proxyFailed) {
     std::snprintf(output, size, "proxy %s:%d: %s", request->proxyHost, request->proxyPort,

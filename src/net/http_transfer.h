@@ -121,8 +121,8 @@ struct HttpTransfer {
   FileSink sink{file};
 
   // Why the transfer failed, for the crawl's log and status texts; with
-  // teHttpStatus, status holds the code.
-  TransferError error = teNone;
+  // TransferError::teHttpStatus, status holds the code.
+  TransferError error = TransferError::teNone;
   int status = 0;
 
   // Used when the caller gives no progress record, so the body length is

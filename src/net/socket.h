@@ -73,7 +73,7 @@ struct NetConnection {
   char tunnelReply[1024] = "";
   std::uint32_t lastActivity = 0;
   // Why a TLS or tunnel step failed, with the details a user needs.
-  TransferError failure = teNone;
+  TransferError failure = TransferError::teNone;
   std::string failureReason;
 };
 

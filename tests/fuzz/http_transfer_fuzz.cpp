@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qvl::TransferRequest request;
   request.url = "http://127.0.0.1:8080/dir/page.htm";
   request.outputPath = OutputPath();
-  request.method = (flags & 1) ? qvl::hmPost : qvl::hmGet;
+  request.method = (flags & 1) ? qvl::HttpMethod::hmPost : qvl::HttpMethod::hmGet;
   request.body = "a=1&b=2";
   request.bodyLength = 7;
   if (flags & 2) {
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while ((result = qvl::StepTransfer(transfer)) == qvl::TransferResult::Busy) {
     if (++steps > limit) __builtin_trap();
   }
-  if (request.method != ((flags & 1) ? qvl::hmPost : qvl::hmGet)) __builtin_trap();
-  if (result != qvl::TransferResult::Failed && transfer.error != qvl::teNone) __builtin_trap();
+  if (request.method != ((flags & 1) ? qvl::HttpMethod::hmPost : qvl::HttpMethod::hmGet)) __builtin_trap();
+  if (result != qvl::TransferResult::Failed && transfer.error != qvl::TransferError::teNone) __builtin_trap();
   return 0;
 }

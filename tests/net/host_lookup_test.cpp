@@ -93,7 +93,7 @@ TEST_F(HostLookupTest, DottedAddressIsConvertedWithoutCacheOrResolver) {
   EXPECT_EQ(lookup.state, LookupState::lsDone);
   EXPECT_EQ(lookup.address, ::inet_addr("192.168.1.20"));
   EXPECT_EQ(LookupStep(lookup, net_), StepResult::Complete);
-  EXPECT_EQ(progress.status, psResolving);
+  EXPECT_EQ(progress.status, ProgressStatus::psResolving);
   EXPECT_THAT(texts, ::testing::ElementsAre("192.168.1.20"));
   EXPECT_TRUE(resolver_.names.empty());
   EXPECT_EQ(cache_.Count(), 1);

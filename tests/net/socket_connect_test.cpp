@@ -72,7 +72,7 @@ class RealConnectTest : public ::testing::Test {
 TEST_F(RealConnectTest, ConnectsToLoopbackReportingEachStatus) {
   testing_support::LoopbackListener listener;
   ProgressEvent progress;
-  std::vector<std::pair<int, std::string>> reports;
+  std::vector<std::pair<ProgressStatus, std::string>> reports;
   progress.callback = [&](ProgressEvent& p) { reports.emplace_back(p.status, p.text ? p.text : ""); };
   NetConnection connection;
   StartConnect(connection, net_, "127.0.0.1", listener.Port(), &progress);
@@ -81,9 +81,10 @@ TEST_F(RealConnectTest, ConnectsToLoopbackReportingEachStatus) {
   EXPECT_GE(connection.socket, 0);
   EXPECT_EQ(connection.state, ConnectionState::csConnected);
   EXPECT_EQ(progress.port, listener.Port());
-  EXPECT_THAT(reports, ::testing::ElementsAre(std::pair<int, std::string>(psResolving, "127.0.0.1"),
-                                              std::pair<int, std::string>(psConnecting, "127.0.0.1"),
-                                              std::pair<int, std::string>(psConnected, "127.0.0.1")));
+  EXPECT_THAT(reports, ::testing::ElementsAre(
+                           std::pair<ProgressStatus, std::string>(ProgressStatus::psResolving, "127.0.0.1"),
+                           std::pair<ProgressStatus, std::string>(ProgressStatus::psConnecting, "127.0.0.1"),
+                           std::pair<ProgressStatus, std::string>(ProgressStatus::psConnected, "127.0.0.1")));
   int accepted = listener.Accept();
   EXPECT_GE(accepted, 0);
   ::close(accepted);
