@@ -85,7 +85,10 @@ struct PageRenderer::Page {
 
 PageRenderer::PageRenderer(RenderSettings settings) : settings_(std::move(settings)) {}
 
-PageRenderer::~PageRenderer() { pipe_.Stop(); }
+PageRenderer::~PageRenderer() {
+  pipe_.Stop();
+  RemoveChromiumSingleton(settings_.profileDir);
+}
 
 bool PageRenderer::EnsureBrowser(std::string* why) {
   if (pipe_.Running()) return true;
@@ -97,7 +100,7 @@ bool PageRenderer::EnsureBrowser(std::string* why) {
     *why = std::string("Chromium is not installed (Debian package ") + kChromiumPackage + ")";
     return false;
   }
-  if (!pipe_.Start(ChromiumArguments(settings_), why)) {
+  if (!pipe_.Start(ChromiumArguments(settings_), ChromiumEnvironment(settings_), why)) {
     failedStarts_ = kMostFailedStarts;
     lastStartProblem_ = *why;
     return false;
@@ -399,6 +402,7 @@ void PageRenderer::BrowserEnded(const std::string& why) {
   }
   shownSinceStart_ = false;
   pipe_.Stop();
+  RemoveChromiumSingleton(settings_.profileDir);
   for (auto& [number, page] : pages_) Finish(*page, RenderOutcome::Crashed, why);
   pages_.clear();
   pending_.clear();
