@@ -24,6 +24,11 @@ class CrawlLinkRegistry : public LinkRegistry {
 
   [[nodiscard]] bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
                                   LinkPlace& place) override;
+  // Heard by the crawl's log.
+  void NoteLinkLeftAsItIs(const char* link) override {
+    if (onLinkLeftAsItIs_) onLinkLeftAsItIs_(link);
+  }
+  void OnLinkLeftAsItIs(std::function<void(const char*)> heard) { onLinkLeftAsItIs_ = std::move(heard); }
 
   // As RegisterLink, for the link found as the record at index before.
   [[nodiscard]] bool RegisterRecord(int index, int level, bool notHtml, int entryIndex);
@@ -102,6 +107,7 @@ class CrawlLinkRegistry : public LinkRegistry {
   std::set<int> failedWithoutCopy_;
   std::set<int> renamed_;
   std::function<bool(const std::string&, int)> refuses_;
+  std::function<void(const char*)> onLinkLeftAsItIs_;
   std::map<int, int> referers_;
 };
 

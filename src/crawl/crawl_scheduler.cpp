@@ -472,6 +472,11 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
     session->log.Warning(std::string("cannot read the trusted certificate file ") + prefs.CaFile +
                          "; only the system's certificates are trusted");
   }
+  session->registry.OnLinkLeftAsItIs([&log = session->log](const char* link) {
+    const std::string text(link);
+    log.Warning("a link too long to be followed whole is left as it is: " + text.substr(0, 120) +
+                (text.size() > 120 ? "..." : ""));
+  });
   session->counters.startTick = NetNow(session->settings);
   SetUpPoliteness(*session, projectFile);
   OpenDatabase(*session);

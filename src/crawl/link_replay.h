@@ -29,6 +29,7 @@ class RecordingLinkRegistry : public LinkRegistry {
 
   [[nodiscard]] bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
                                   LinkPlace& place) override;
+  void NoteLinkLeftAsItIs(const char* link) override { crawl_.NoteLinkLeftAsItIs(link); }
   // A link the crawl refused points at the web in the stored copy: the
   // page's links cannot be handed on without its scan.
   bool Refused() const { return refused_; }

@@ -89,6 +89,13 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
     slot.extras.headersHost = host;
   }
   slot.extras.cookies = session.polite.cookies.get();
+  // A redirect inside the site is held to its robots.txt too.
+  const int entryIndex = slot.item.entryIndex;
+  slot.extras.mayFollow = [&session, entryIndex](const char* url) {
+    const bool allowed = RobotsAllowKnown(session, url, entryIndex);
+    if (!allowed) NoteRefused(session, url);
+    return allowed;
+  };
   slot.request.extras = &slot.extras;
   if (slot.conditional) {
     slot.request.ifModifiedSince = &slot.fileDate;

@@ -326,6 +326,10 @@ ResponseAction Redirect(RequestContext& c, const char* header, int length) {
   }
   char next[kFinalUrlSize];
   if (!RedirectTarget(c, header, length, next)) return ResponseAction::Fail;
+  if (!MayFollowRedirect(*c.transfer, next)) {
+    c.error = teRefusedByRobots;
+    return ResponseAction::Fail;
+  }
   ++c.redirects;
   TransferRequest& t = *c.transfer;
   CopyBounded(t.finalUrl, next);

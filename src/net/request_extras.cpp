@@ -128,6 +128,10 @@ void AppendRequestExtras(const TransferRequest& request, std::string& buffer) {
   for (auto& [name, value] : lines) WipeText(value);
 }
 
+bool MayFollowRedirect(const TransferRequest& request, const char* url) {
+  return request.extras == nullptr || !request.extras->mayFollow || request.extras->mayFollow(url);
+}
+
 void TakeResponseCookies(const TransferRequest& request, std::string_view header) {
   if (request.extras == nullptr || request.extras->cookies == nullptr) return;
   request.extras->cookies->TakeFromHeader(request.finalUrl, header, std::time(nullptr));

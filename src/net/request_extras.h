@@ -4,6 +4,7 @@
 // those after a redirect or a challenge alike: the linking page as Referer,
 // the entry's own header lines (to the entry's host only) and the cookies
 // the jar holds for the address; and the cookies each response sets.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,13 @@ struct RequestExtras {
   const std::vector<std::string>* headers = nullptr;
   std::string headersHost;
   CookieJar* cookies = nullptr;  // null: no cookies sent or kept
+  // Asked before a redirect is followed: false when robots.txt refuses the
+  // address it leads to. Empty: every redirect may be followed.
+  std::function<bool(const char* url)> mayFollow;
 };
+
+// Whether the extras of request let it follow a redirect to url.
+[[nodiscard]] bool MayFollowRedirect(const TransferRequest& request, const char* url);
 
 enum class HeaderCheck { Fine, NoColon, BadName, LineBreak, Reserved };
 // Whether line can be sent as an extra request header: a token name, a

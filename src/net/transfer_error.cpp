@@ -31,6 +31,8 @@ const char* TransferErrorText(TransferError error) {
       return "redirect address too long";
     case teTooManyRedirects:
       return "too many redirects";
+    case teRefusedByRobots:
+      return "redirected to an address refused by robots.txt";
     case teLocalFile:
       return "local file error";
     case teDiskFull:

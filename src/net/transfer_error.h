@@ -35,6 +35,7 @@ enum TransferError {
   teTooManyInterim,       // more 1xx answers than a server has reason to send
   teServerBusy,           // 429 or 503 again after the one wait, or the host's waiting time used up
   teTooSlow,              // a header or body that trickles in below the least rate
+  teRefusedByRobots,      // a redirect to an address the site's robots.txt disallows
 };
 
 // A short English phrase, e.g. "timed out". Never carries request text.

@@ -27,6 +27,10 @@ class LinkRegistry {
   // recorded; the link then points at the web.
   [[nodiscard]] virtual bool RegisterLink(const char* absolute, int level, bool notHtml, int entryIndex,
                                           LinkPlace& place) = 0;
+  // A link too long to be read or resolved whole is left in the page as it
+  // was, never followed as the shorter address it would have become; the
+  // crawl says so in its log.
+  virtual void NoteLinkLeftAsItIs(const char* link) { static_cast<void>(link); }
 };
 
 }  // namespace qvl

@@ -248,16 +248,13 @@ LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const c
   return LinkKind::lkNone;
 }
 
-void ResolvePageLink(char* absolute, const char* link, const char* base, const char* pageUrl) {
+bool ResolvePageLink(char* absolute, const char* link, const char* base, const char* pageUrl) {
   if (base != nullptr && base[0] != '\0') {
     char scheme[kSchemeSize];
     SplitUrl(base, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (IsWebScheme(scheme)) {
-      ResolveUrl(absolute, link, base);
-      return;
-    }
+    if (IsWebScheme(scheme)) return ResolveUrlWhole(absolute, link, base);
   }
-  ResolveUrl(absolute, link, pageUrl);
+  return ResolveUrlWhole(absolute, link, pageUrl);
 }
 
 void RewriteMetaRefresh(char* out, std::size_t size, const char* tag, const char* content,
@@ -291,7 +288,10 @@ void HandleTag(const char* original, PageContext& context) {
   }
   LinkTarget target = LinkTarget::kUnchanged;
   char value[kUrlSize];
-  if (tag.kind != LinkKind::lkNone && tag.link[0] != '\0') {
+  // A value that filled its buffer may have been cut: the tag stays whole.
+  if (tag.kind != LinkKind::lkNone && std::strlen(tag.link) >= sizeof tag.link - 1) {
+    if (context.registry != nullptr) context.registry->NoteLinkLeftAsItIs(tag.link);
+  } else if (tag.kind != LinkKind::lkNone && tag.link[0] != '\0') {
     char link[kAttributeValueSize];
     DecodeAttributeLink(link, sizeof link, tag.link);
     target = TargetOfLink(context, link, tag.kind != LinkKind::lkForm || IsLocalForm(tag, link), value);

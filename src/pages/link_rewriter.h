@@ -31,7 +31,8 @@ inline constexpr const char* kOldBaseAttribute = "OLDBASE";
 // Resolves link into absolute (kUrlSize bytes) against the page's base when
 // that is an http address, otherwise against the page address. base may be
 // null.
-void ResolvePageLink(char* absolute, const char* link, const char* base, const char* pageUrl);
+// False when the link is too long to be resolved whole (ResolveUrlWhole).
+[[nodiscard]] bool ResolvePageLink(char* absolute, const char* link, const char* base, const char* pageUrl);
 
 // The META refresh tag with the address inside its CONTENT value replaced
 // by newAddress, and the "; OLDREF=..." an older stored copy put there left

@@ -39,7 +39,10 @@ LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, 
   // Another scheme, or a place in this page, stays as it is.
   if (link[0] == '\0' || link[0] == '#' || !web) return LinkTarget::kUnchanged;
   char absolute[kUrlSize];
-  ResolvePageLink(absolute, link, context.base, context.page.url);
+  if (!ResolvePageLink(absolute, link, context.base, context.page.url)) {
+    if (context.registry != nullptr) context.registry->NoteLinkLeftAsItIs(found);
+    return LinkTarget::kUnchanged;
+  }
   LinkPlace place;
   if (!mayFetch || !FetchLink(context, absolute, assumedClass, place)) {
     CopyBounded(value, absolute, kUrlSize);

@@ -9,11 +9,18 @@
 
 namespace qvl {
 
+struct TextAddresses {
+  std::vector<int> added;  // indices of the new entries, in the order added
+  int leftOut = 0;         // new addresses the full project could not take
+  int tooLong = 0;         // addresses longer than an entry holds
+};
+
 // Adds an entry (enabled, one level) for each address beginning "http://"
-// in text that no entry matches yet, placed as AddEntry places it, so the
-// entries follow one another after the selected one. An address that does
-// not fit an entry is skipped rather than cut into another address.
-// Returns the indices of the new entries, in the order they were added.
-[[nodiscard]] std::vector<int> AddAddressesFromText(TProject& project, std::string_view text);
+// or "https://" in text that no entry matches yet, placed as AddEntry
+// places it, so the entries follow one another after the selected one. An
+// address that does not fit an entry is skipped rather than cut into
+// another address, and counted. Time in proportion to the text: the
+// entries are compared through a set of their addresses.
+[[nodiscard]] TextAddresses AddAddressesFromText(TProject& project, std::string_view text);
 
 }  // namespace qvl

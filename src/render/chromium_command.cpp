@@ -53,7 +53,7 @@ std::vector<std::string> ChromiumArguments(const RenderSettings& settings) {
       "--use-mock-keychain",
   };
   // Chromium refuses its sandbox to root; everyone else keeps it.
-  if (::geteuid() == 0) argv.push_back("--no-sandbox");
+  if (!settings.sandbox || ::geteuid() == 0) argv.push_back("--no-sandbox");
   argv.push_back(settings.proxy.empty() ? "--no-proxy-server" : "--proxy-server=" + settings.proxy);
   if (!settings.resolvableHosts.empty()) {
     std::string rules = "MAP * ~NOTFOUND";

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "render/page_renderer.h"
 
+#include <unistd.h>
+
 // The browser's messages are outside input: they are parsed without
 // exceptions and read only through the checks below.
 #define JSON_NOEXCEPTION 1
@@ -174,6 +176,7 @@ void PageRenderer::Step(std::uint32_t nowMs) {
 void PageRenderer::OnMessage(const std::string& text, std::uint32_t nowMs) {
   const Json message = Json::parse(text, nullptr, false);
   if (!message.is_object()) return;
+  answeredSinceStart_ = true;
   const auto id = message.find("id");
   if (id != message.end() && id->is_number_integer()) {
     const auto pending = pending_.find(id->get<int>());
@@ -394,16 +397,30 @@ void PageRenderer::CheckTimes(std::uint32_t nowMs) {
 }
 
 void PageRenderer::BrowserEnded(const std::string& why) {
+  // Died before a word: most often a sandbox the system does not allow. Its
+  // pages wait for a start without it.
+  const bool retryUnsandboxed =
+      pipe_.Running() && !answeredSinceStart_ && settings_.sandbox && ::geteuid() != 0;
   // A browser that ends before it has shown a page cannot run here: after
   // a second such start the waiting pages fail at once.
-  if (pipe_.Running() && !shownSinceStart_ && !pages_.empty()) {
+  if (retryUnsandboxed) {
+    settings_.sandbox = false;
+  } else if (pipe_.Running() && !shownSinceStart_ && !pages_.empty()) {
     ++failedStarts_;
     lastStartProblem_ = "Chromium could not run here: " + why;
   }
   shownSinceStart_ = false;
+  answeredSinceStart_ = false;
   pipe_.Stop();
   RemoveChromiumSingleton(settings_.profileDir);
-  for (auto& [number, page] : pages_) Finish(*page, RenderOutcome::Crashed, why);
+  for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) {
+    Page& page = *it->second;
+    if (retryUnsandboxed && !page.finished) {
+      waiting_.push_front(std::move(page.job));
+    } else {
+      Finish(page, RenderOutcome::Crashed, why);
+    }
+  }
   pages_.clear();
   pending_.clear();
 }

@@ -39,6 +39,10 @@ struct RenderSettings {
   // name fails before a packet leaves (a second fence behind the requests'
   // rule, for what that rule does not see).
   std::vector<std::string> resolvableHosts;
+  // Chromium's own sandbox; root cannot have it, and a system without user
+  // namespaces cannot either (the renderer then goes on without it, once
+  // the browser has died at its first start).
+  bool sandbox = true;
 };
 
 struct RenderJob {
@@ -125,6 +129,7 @@ class PageRenderer {
   int failedStarts_ = 0;
   std::string lastStartProblem_;
   bool shownSinceStart_ = false;
+  bool answeredSinceStart_ = false;
 };
 
 // The executable of headless Chromium, or empty when none is installed.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QStringList>
 
 #include "project/text_addresses.h"
 #include "ui/app_title.h"
@@ -24,13 +25,29 @@ std::vector<int> ScanTextIntoProject(QWidget* parent, const QString& text, TProj
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const QByteArray bytes = text.toUtf8();
-  std::vector<int> added = AddAddressesFromText(project, std::string_view(bytes.constData(), bytes.size()));
+  const TextAddresses found =
+      AddAddressesFromText(project, std::string_view(bytes.constData(), bytes.size()));
   QApplication::restoreOverrideCursor();
-  if (added.empty()) {
-    prompter.Message(parent, kAppTitle, "No new address beginning with http:// was found on the clipboard.",
+  QStringList notes;
+  if (found.leftOut > 0) {
+    notes << QString(
+                 "The project is full: %L1 new addresses could not be added (%L2 were). "
+                 "Delete entries or start another project for the rest.")
+                 .arg(found.leftOut)
+                 .arg(found.added.size());
+  }
+  if (found.tooLong > 0) {
+    notes << QString("%L1 addresses were longer than an entry holds (254 characters) and were skipped.")
+                 .arg(found.tooLong);
+  }
+  if (!notes.isEmpty()) {
+    prompter.Message(parent, kAppTitle, notes.join("\n\n"), MessageIcon::Exclamation);
+  } else if (found.added.empty()) {
+    prompter.Message(parent, kAppTitle,
+                     "No new address beginning with http:// or https:// was found on the clipboard.",
                      MessageIcon::Information);
   }
-  return added;
+  return found.added;
 }
 
 }  // namespace qvl::ui

@@ -38,7 +38,12 @@ MainDialogs StandardDialogs() {
   dialogs.scanClipboard = [](TFMain& window) {
     const std::vector<int> added =
         ScanTextIntoProject(&window, ClipboardText(), window.Document().Project(), window.Prompts());
-    for (int index : added) window.InsertListItem(index);
+    // Many new entries: one refill costs less than inserting each.
+    if (added.size() > 100) {
+      window.RefillList();
+    } else {
+      for (int index : added) window.InsertListItem(index);
+    }
     if (!added.empty()) window.MarkModified();
   };
   dialogs.about = ShowAboutBox;

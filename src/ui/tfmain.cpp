@@ -190,7 +190,15 @@ void TFMain::FillItem(QTreeWidgetItem* item, const TEntry& entry) {
 void TFMain::RefillList() {
   ListView1->clear();
   const auto& entries = document_->Project().Entries;
-  for (int i = 0; i < entries.Count(); ++i) FillItem(new QTreeWidgetItem(ListView1), *entries.Get(i));
+  // Handed over in one piece: the view lays itself out once, not per item.
+  QList<QTreeWidgetItem*> items;
+  items.reserve(entries.Count());
+  for (int i = 0; i < entries.Count(); ++i) {
+    auto* item = new QTreeWidgetItem;
+    FillItem(item, *entries.Get(i));
+    items.append(item);
+  }
+  ListView1->addTopLevelItems(items);
   FillDescription();
 }
 

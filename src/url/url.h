@@ -78,6 +78,11 @@ void ComposeUrl(char* out, const UrlParts& parts);
 // out may be the same buffer as link or base.
 void ResolveUrl(char* out, const char* link, const char* base);
 
+// ResolveUrl, true only when no piece of the link, the base or the result
+// was cut or left out for want of room: otherwise the result may name
+// another address, and the caller leaves the link as it is.
+[[nodiscard]] bool ResolveUrlWhole(char* out, const char* link, const char* base);
+
 // basePath up to its last "/" followed by relPath, dot segments removed;
 // out has kUrlPathSize bytes. A relPath that does not fit is left out.
 void MergeRelativePath(char* out, const char* basePath, const char* relPath);

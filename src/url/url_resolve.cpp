@@ -33,7 +33,33 @@ void ResolvePieces(char* result, const UrlParts& link, const char* base) {
   }
 }
 
+// A piece that filled its buffer may have been cut. A cut fragment still
+// names the same address.
+template <std::size_t N>
+bool Filled(const char (&piece)[N]) {
+  return std::strlen(piece) >= N - 1;
+}
+bool PiecesWhole(const UrlParts& parts) {
+  return !Filled(parts.scheme) && !Filled(parts.netLoc) && !Filled(parts.path) && !Filled(parts.params) &&
+         !Filled(parts.query);
+}
+
 }  // namespace
+
+bool ResolveUrlWhole(char* out, const char* link, const char* base) {
+  UrlParts l;
+  UrlParts b;
+  const bool linkScheme = (SplitUrl(link, &l) & kUrlHasScheme) != 0;
+  SplitUrl(base, &b);
+  if (!PiecesWhole(l) || !PiecesWhole(b)) return false;
+  // The pieces joined, with their separators, fit the result; a relative
+  // path joined to the base's fits a path.
+  if (std::strlen(link) + std::strlen(base) + 8 >= kUrlSize - 1) return false;
+  const bool merged = !linkScheme && l.netLoc[0] == '\0' && l.path[0] != '\0' && l.path[0] != '/';
+  if (merged && std::strlen(b.path) + std::strlen(l.path) + 1 >= kUrlPathSize - 1) return false;
+  ResolveUrl(out, link, base);
+  return true;
+}
 
 void ResolveUrl(char* out, const char* link, const char* base) {
   char result[kUrlSize];

@@ -873,6 +873,29 @@ const Row kRows[] = {
          EXPECT_EQ(t.Stored("/chart"), png) << "run " << run;
        }
      }},
+    {"ALinkTooLongForTheBuffersIsLeftAsItIs",
+     [](Harness& t) {
+       // Over the attribute's 1,023 characters; and one that fits alone but
+       // not once joined to its page's long directory.
+       const std::string deep = "/d/" + std::string(1100, 'a') + ".htm";
+       const std::string dir = "/" + std::string(600, 'b') + "/";
+       const std::string joined = std::string(500, 'c') + ".htm";
+       t.Page("/", {deep, dir + "x.htm", "a.htm"});
+       t.Page(dir + "x.htm", {joined});
+       t.Page("/a.htm");
+       ASSERT_EQ(t.Mirror().status, 0);
+       const std::string start = t.Stored("/");
+       EXPECT_NE(start.find("<a href=\"" + deep + "\">"), std::string::npos) << "the link is as it was";
+       EXPECT_NE(t.Stored(dir + "x.htm").find("<a href=\"" + joined + "\">"), std::string::npos);
+       EXPECT_NE(start.find("OLDREF=\"a.htm\""), std::string::npos) << "the other links are followed";
+       const std::string log = ReadWholeFile(t.Dir() + "/127.0.0.1.log");
+       EXPECT_EQ(Occurrences(log, "a link too long to be followed whole is left as it is: "), 2u) << log;
+       const std::set<std::string> expected = {"/", dir + "x.htm", "/a.htm", "/robots.txt"};
+       for (const auto& request : t.server_.Requests()) {
+         EXPECT_EQ(expected.count(request.path), 1u) << request.path << " was fetched in their place";
+       }
+       EXPECT_EQ(t.server_.Requests().size(), t.RequestedSince(0).size()) << "each address once";
+     }},
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }

@@ -54,7 +54,11 @@ class PoliteCrawl : public testing_support::CrawlFixture {
 TEST_F(PoliteCrawl, RobotsTxtKeepsTheCrawlFromWhatItDisallows) {
   server_.Route("/robots.txt",
                 Reply::Status(200, {{"Content-Type", "text/plain"}}, "User-agent: *\nDisallow: /private/\n"));
-  server_.Route("/index.htm", Reply::Html("<a href=\"private/secret.htm\">s</a><a href=\"a.htm\">a</a>"));
+  server_.Route("/index.htm", Reply::Html("<a href=\"private/secret.htm\">s</a><a href=\"a.htm\">a</a>"
+                                          "<a href=\"moved.htm\">m</a>"));
+  // A redirect into the disallowed part is not followed either.
+  server_.Route("/moved.htm", Reply::Redirect(302, server_.Url("/private/other.htm")));
+  server_.Route("/private/other.htm", Reply::Html("<p>other</p>"));
   server_.Route("/a.htm", Reply::Html("<p>a</p>"));
   server_.Route("/private/secret.htm", Reply::Html("<p>secret</p>"));
   TEntry& entry = AddEntry(server_.Url("/index.htm"), 3);
@@ -66,7 +70,8 @@ TEST_F(PoliteCrawl, RobotsTxtKeepsTheCrawlFromWhatItDisallows) {
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "/robots.txt"), 1);
   EXPECT_TRUE(Asked(paths, "/a.htm"));
   EXPECT_FALSE(Asked(paths, "/private/secret.htm"));
-  EXPECT_EQ(summary.refusedByRobots, 1);
+  EXPECT_FALSE(Asked(paths, "/private/other.htm"));
+  EXPECT_EQ(summary.refusedByRobots, 2);
   // The refused page's link points at the web.
   EXPECT_NE(Stored(server_, "/index.htm").find("href=\"" + server_.Url("/private/secret.htm") + "\""),
             std::string::npos)
@@ -74,7 +79,7 @@ TEST_F(PoliteCrawl, RobotsTxtKeepsTheCrawlFromWhatItDisallows) {
   EXPECT_NE(Log().find(server_.Url("/private/secret.htm") + " (refused by robots.txt)"), std::string::npos)
       << Log();
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_NE(host.messages[0].find("1 addresses refused by robots.txt"), std::string::npos)
+  EXPECT_NE(host.messages[0].find("2 addresses refused by robots.txt"), std::string::npos)
       << host.messages[0];
 
   // The entry's switch: robots.txt is not asked and the page is fetched.

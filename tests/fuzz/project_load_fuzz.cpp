@@ -12,6 +12,7 @@
 
 #include "fuzz/fuzz_scratch.h"
 #include "platform/secret.h"
+#include "project/project_extension.h"
 #include "project/project_file.h"
 
 namespace {
@@ -38,12 +39,16 @@ bool Terminated(const char (&text)[N]) {
 
 // Whole: a saved project file holds nothing but its fields, so any shorter
 // piece of it ends inside one and must be refused.
-void RequireCutsRefused(const std::string& path, std::size_t cut) {
+// oldForm: where the original layout ends, when an extension block follows
+// it (0 without one). A file cut exactly there is a whole file of the old
+// form, as earlier versions wrote it, and loads.
+void RequireCutsRefused(const std::string& path, std::size_t cut, std::size_t oldForm) {
   struct stat info {};
   Require(::stat(path.c_str(), &info) == 0 && info.st_size > 0);
   const std::size_t size = static_cast<std::size_t>(info.st_size);
   // Longest first: each cut shortens the file, never pads it with zeros.
   for (const std::size_t at : {size - 1, cut % size}) {
+    if (at == oldForm && oldForm != 0) continue;
     Require(::truncate(path.c_str(), static_cast<off_t>(at)) == 0);
     auto cutShort = qvl::NewProject();
     Require(qvl::LoadProject(path.c_str(), *cutShort) != qvl::ProjectLoad::Loaded &&
@@ -60,6 +65,7 @@ void RequireSameEntry(const qvl::TEntry& a, const qvl::TEntry& b) {
   Require(a.QuickFilter == b.QuickFilter && a.Spare1 == b.Spare1 && a.Spare2 == b.Spare2 &&
           a.Spare3 == b.Spare3 && a.Spare4 == b.Spare4 && a.Spare5 == b.Spare5 && a.Spare6 == b.Spare6);
   Require(std::memcmp(a.Spare7, b.Spare7, sizeof a.Spare7) == 0);
+  Require(a.IgnoreRobots == b.IgnoreRobots && a.DelayMs == b.DelayMs && a.Headers == b.Headers);
 }
 
 void RequireSameProject(const qvl::TProject& a, const qvl::TProject& b) {
@@ -67,6 +73,7 @@ void RequireSameProject(const qvl::TProject& a, const qvl::TProject& b) {
   Require(a.DaysUpdate == b.DaysUpdate && a.ExtractEmail == b.ExtractEmail &&
           a.StorageMode == b.StorageMode && a.RemoveUnused == b.RemoveUnused);
   Require(std::strcmp(a.Description, b.Description) == 0 && std::strcmp(a.BaseDir, b.BaseDir) == 0);
+  Require(a.KeepCookies == b.KeepCookies && std::strcmp(a.CookieFile, b.CookieFile) == 0);
   Require(a.Entries.Count() == b.Entries.Count());
   for (int i = 0; i < a.Entries.Count(); ++i) RequireSameEntry(*a.Entries.Get(i), *b.Entries.Get(i));
 }
@@ -100,6 +107,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto reloaded = qvl::NewProject();
   Require(qvl::LoadProject(again.c_str(), *reloaded) == qvl::ProjectLoad::Loaded);
   RequireSameProject(*loaded, *reloaded);
-  RequireCutsRefused(again, size > 0 ? data[size - 1] * 131u + size : 0);
+  std::size_t oldForm = 0;
+  if (qvl::ProjectNeedsExtension(*loaded)) {
+    // The same project without what only the block holds: the old form's length.
+    auto plain = qvl::CopyProject(*loaded);
+    plain->KeepCookies = 0;
+    plain->CookieFile[0] = '\0';
+    for (auto& entry : plain->Entries) {
+      entry->IgnoreRobots = 0;
+      entry->DelayMs = 0;
+      entry->Headers.clear();
+    }
+    const std::string plainPath = WorkDirectory() + "/plain.QVL";
+    Require(qvl::SaveProject(plainPath.c_str(), *plain) == 1);
+    struct stat info {};
+    Require(::stat(plainPath.c_str(), &info) == 0);
+    oldForm = static_cast<std::size_t>(info.st_size);
+  }
+  RequireCutsRefused(again, size > 0 ? data[size - 1] * 131u + size : 0, oldForm);
   return 0;
 }

@@ -22,8 +22,10 @@ TEST(AddAddressesFromText, AddsNewAddressesAfterTheSelectedEntryInTheirOrder) {
   for (const char* url : {"http://a/", "http://b/", "http://c/"})
     (void)AddEntry(*project, NewEntryFromURL(url));
   project->SelIndex = 0;
-  const auto added = AddAddressesFromText(
-      *project, "see http://x/one.htm, and http://b (known, no slash)\nthen http://y/two.htm.");
+  const auto added =
+      AddAddressesFromText(*project,
+                           "see http://x/one.htm, and http://b (known, no slash)\nthen http://y/two.htm.")
+          .added;
   EXPECT_EQ(added, (std::vector<int>{1, 2}));
   EXPECT_EQ(Urls(*project), (std::vector<std::string>{"http://a/", "http://x/one.htm", "http://y/two.htm",
                                                       "http://b/", "http://c/"}));
@@ -42,7 +44,8 @@ TEST(AddAddressesFromText, TakesEachAddressOnceAndOnlyWhatItCanKeep) {
   const std::vector<Case> cases = {
       {"twice in the text", "http://x/ and again http://x/", {"http://x/"}},
       {"with and without the slash", "http://x http://x/", {"http://x"}},
-      {"only the exact lower-case prefix", "HTTP://x/ www.y.com/ https://z/", {}},
+      {"only the exact lower-case prefixes", "HTTP://x/ www.y.com/ https://z/ httpx://w/", {"https://z/"}},
+      {"letter case of a known address", "http://X/ http://x", {"http://X/"}},
       {"the bare prefix", "http:// alone", {}},
       {"too long for an entry", "http://x/" + std::string(300, 'a'), {}},
       {"no text", "", {}},
@@ -53,6 +56,20 @@ TEST(AddAddressesFromText, TakesEachAddressOnceAndOnlyWhatItCanKeep) {
     (void)AddAddressesFromText(*project, c.text);
     EXPECT_EQ(Urls(*project), c.urls) << c.what;
   }
+}
+
+// A project that fills up says how many it could not take; the scan's time
+// grows with the text, not with the text times the entries.
+TEST(AddAddressesFromText, CountsWhatAFullProjectLeftOut) {
+  auto project = NewProject();
+  std::string text;
+  for (int i = 0; i < 16500; ++i) text += "http://127.0.0.1/page" + std::to_string(i) + ".htm\n";
+  text += "http://127.0.0.1/" + std::string(300, 'a') + "\n";
+  const TextAddresses result = AddAddressesFromText(*project, text);
+  EXPECT_EQ(static_cast<int>(result.added.size()), project->Entries.Count());
+  EXPECT_EQ(result.leftOut, 16500 - project->Entries.Count());
+  EXPECT_GT(result.leftOut, 0);
+  EXPECT_EQ(result.tooLong, 1);
 }
 
 }  // namespace

@@ -146,5 +146,34 @@ TEST(MergeRelativePath, CutsBaseAfterItsLastSlash) {
   EXPECT_STREQ(out, "/c");
 }
 
+// What would be cut or left out is refused, never turned into another
+// address; everything that fits resolves as ResolveUrl does.
+TEST(ResolveUrlWhole, RefusesWhatTheBuffersCannotHold) {
+  const std::string longPath = "/" + std::string(1100, 'a') + ".htm";
+  const std::string longDir = "http://h/" + std::string(600, 'b') + "/x.htm";
+  const std::string relative = std::string(500, 'c') + ".htm";
+  const std::string longQuery = "p.htm?" + std::string(1600, 'q');
+  const struct Case {
+    std::string link;
+    std::string base;
+    bool whole;
+  } cases[] = {
+      {"a/b.htm?x=1#f", "http://h/d/p.htm", true},
+      {longPath, "http://h/p.htm", false},
+      {relative, longDir, false},
+      {"/" + relative, longDir, true},
+      {longQuery, "http://h/p.htm", false},
+      {"x.htm", "http://h/" + std::string(1100, 'd'), false},
+  };
+  for (const Case& c : cases) {
+    char out[kUrlSize];
+    char plain[kUrlSize];
+    EXPECT_EQ(ResolveUrlWhole(out, c.link.c_str(), c.base.c_str()), c.whole) << c.link.substr(0, 40);
+    if (!c.whole) continue;
+    ResolveUrl(plain, c.link.c_str(), c.base.c_str());
+    EXPECT_STREQ(out, plain);
+  }
+}
+
 }  // namespace
 }  // namespace qvl
