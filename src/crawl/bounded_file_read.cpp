@@ -2,6 +2,7 @@
 #include "crawl/bounded_file_read.h"
 
 #include <cstdio>
+#include <string>
 
 namespace qvl {
 
@@ -17,6 +18,40 @@ bool ReadBoundedFile(const char* path, std::size_t limit, std::string& text) {
       break;
     }
     text.append(buffer, n);
+  }
+  const bool whole = fits && std::ferror(file) == 0;
+  std::fclose(file);
+  return whole;
+}
+
+bool ForEachLineOfBoundedFile(const char* path, std::size_t limit,
+                              const std::function<bool(std::string_view)>& line) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  char buffer[65536];
+  std::string carried;  // the start of a line the last piece cut
+  std::size_t total = 0;
+  std::size_t n = 0;
+  bool fits = true;
+  bool going = true;
+  while (going && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    total += n;
+    if (total > limit) {
+      fits = false;
+      break;
+    }
+    std::string_view piece(buffer, n);
+    for (std::size_t end = piece.find('\n'); going && end != std::string_view::npos; end = piece.find('\n')) {
+      if (carried.empty()) {
+        going = line(piece.substr(0, end));
+      } else {
+        carried.append(piece.substr(0, end));
+        going = line(carried);
+        carried.clear();
+      }
+      piece.remove_prefix(end + 1);
+    }
+    if (going) carried.append(piece);
   }
   const bool whole = fits && std::ferror(file) == 0;
   std::fclose(file);

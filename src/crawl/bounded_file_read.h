@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Reading a companion file whole, with a ceiling on its size.
+// Reading a companion file whole or line by line, with a ceiling on its
+// size.
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace qvl {
 
@@ -10,5 +13,12 @@ namespace qvl {
 // fails, or it holds more than limit bytes: a caller then treats the file as
 // absent rather than trust a part of it.
 [[nodiscard]] bool ReadBoundedFile(const char* path, std::size_t limit, std::string& text);
+
+// Hands each line of the file to line, without its line break, in order,
+// until line returns false; a last line without a break is not handed on
+// (it was cut short). False as ReadBoundedFile, the lines handed on then
+// being no whole file.
+[[nodiscard]] bool ForEachLineOfBoundedFile(const char* path, std::size_t limit,
+                                            const std::function<bool(std::string_view)>& line);
 
 }  // namespace qvl

@@ -17,8 +17,9 @@ namespace qvl {
 namespace {
 
 constexpr const char kHeaderLine[] = "Vix Quorvalen page links 1";
-// Far more than any project needs; a file past it is not ours.
-constexpr std::size_t kMaxFileBytes = 256L * 1024 * 1024;
+// Far more than a project of millions of pages needs; a file past it is
+// not ours.
+constexpr std::size_t kMaxFileBytes = 64ULL * 1024 * 1024 * 1024;
 constexpr std::size_t kMaxUrlLength = 4096;
 constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 constexpr std::size_t kSaveChunkBytes = 64 * 1024;
@@ -54,24 +55,30 @@ bool ReadFingerprint(std::string_view text, StoredPageLinks& page) {
          ReadNumber(TakeField(text, ' '), page.context) && text.empty() && f.size >= 0;
 }
 
-bool ReadLink(std::string_view text, const std::deque<std::string>& addresses, StoredLink& link) {
+// numbered: the store's index of each address line of the file, in file
+// order; kUnread for a line that did not read.
+constexpr std::uint32_t kUnread = UINT32_MAX;
+
+bool ReadLink(std::string_view text, const std::vector<std::uint32_t>& numbered, StoredLink& link) {
   unsigned level = 0;
   unsigned notHtml = 0;
-  if (!ReadNumber(TakeField(text, ','), link.address) || !ReadNumber(TakeField(text, ','), level) ||
+  std::uint32_t number = 0;
+  if (!ReadNumber(TakeField(text, ','), number) || !ReadNumber(TakeField(text, ','), level) ||
       !ReadNumber(TakeField(text, ','), notHtml) || !ReadNumber(TakeField(text, ','), link.entryIndex)) {
     return false;
   }
   link.level = static_cast<std::uint8_t>(level);
   link.notHtml = static_cast<std::uint8_t>(notHtml);
-  return text.empty() && link.address < addresses.size() && !addresses[link.address].empty() &&
-         level <= 0xFF && notHtml <= 1 && link.entryIndex >= 0;
+  if (number >= numbered.size() || numbered[number] == kUnread) return false;
+  link.address = numbered[number];
+  return text.empty() && level <= 0xFF && notHtml <= 1 && link.entryIndex >= 0;
 }
 
-bool ReadLinks(std::string_view text, const std::deque<std::string>& addresses,
+bool ReadLinks(std::string_view text, const std::vector<std::uint32_t>& numbered,
                std::vector<StoredLink>& links) {
   while (!text.empty()) {
     StoredLink link;
-    if (!ReadLink(TakeField(text, ' '), addresses, link)) return false;
+    if (!ReadLink(TakeField(text, ' '), numbered, link)) return false;
     links.push_back(link);
   }
   return true;
@@ -99,7 +106,7 @@ std::uint64_t HashText(std::uint64_t hash, const char* text) {
   return HashBytes(hash, view.data(), view.size() + 1);
 }
 
-void PageLinkStore::Load(const char* path) {
+void PageLinkStore::Clear() {
   addresses_.clear();
   records_.clear();
   addressOfRecord_.clear();
@@ -107,50 +114,52 @@ void PageLinkStore::Load(const char* path) {
   pages_.clear();
   pageIndex_.Clear();
   livePages_ = 0;
-  std::string file;
-  const std::string header = std::string(kHeaderLine) + "\n";
-  if (!ReadBoundedFile(path, kMaxFileBytes, file) || file.compare(0, header.size(), header) != 0) return;
-  std::string_view text(file);
-  text.remove_prefix(header.size());
-  // Taken in once every address line is read: a page's own address joins
-  // the table, and must not shift the numbers later lines refer to.
-  std::vector<std::pair<std::string_view, StoredPageLinks>> read;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) break;  // a last line cut short
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
+}
+
+void PageLinkStore::Load(const char* path) {
+  Clear();
+  // Read line by line: the file of a large site is larger than the store
+  // it fills, and must not sit in memory beside it.
+  std::vector<std::uint32_t> numbered;
+  bool header = true;
+  bool ours = false;
+  const bool whole = ForEachLineOfBoundedFile(path, kMaxFileBytes, [&](std::string_view line) {
+    if (header) {
+      header = false;
+      ours = line == kHeaderLine;
+      return ours;
+    }
     const std::string_view kind = TakeField(line, '\t');
     if (kind == "A") {
       // Every address line counts, so the numbers of the links stay right;
-      // one that does not read is empty, and no page may use it.
-      const bool plain = IsPlainText(line);
-      // The first of equal addresses is the one links are noted as.
-      if (plain && FindAddress(line) < 0) {
-        addressIndex_.Insert(RecordIndex::Hash(line), static_cast<std::uint32_t>(addresses_.size()));
-      }
-      addresses_.emplace_back(plain ? line : std::string_view());
+      // one that does not read is one no page may use.
+      numbered.push_back(IsPlainText(line) ? Intern(line) : kUnread);
     } else if (kind == "P") {
       const std::string_view page = TakeField(line, '\t');
       const std::string_view fingerprint = TakeField(line, '\t');
       StoredPageLinks links;
       if (IsPlainText(page) && ReadFingerprint(fingerprint, links) &&
-          ReadLinks(line, addresses_, links.links)) {
-        read.emplace_back(page, std::move(links));
+          ReadLinks(line, numbered, links.links)) {
+        Keep(page, std::move(links));
       }
     }
+    return true;
+  });
+  if (!whole || !ours) Clear();
+}
+
+// The links of page as read; a page read twice keeps its last line.
+void PageLinkStore::Keep(std::string_view page, StoredPageLinks links) {
+  links.links.shrink_to_fit();
+  const long known = FindPage(page);
+  if (known >= 0) {
+    pages_[static_cast<std::size_t>(known)].links = std::move(links);
+    return;
   }
-  for (auto& [page, links] : read) {
-    const long known = FindPage(page);
-    if (known >= 0) {
-      pages_[static_cast<std::size_t>(known)].links = std::move(links);
-      continue;
-    }
-    const std::uint32_t address = Intern(page);
-    pageIndex_.Insert(RecordIndex::Hash(page), static_cast<std::uint32_t>(pages_.size()));
-    pages_.push_back(PageEntry{address, false, std::move(links)});
-    ++livePages_;
-  }
+  const std::uint32_t address = Intern(page);
+  pageIndex_.Insert(RecordIndex::Hash(page), static_cast<std::uint32_t>(pages_.size()));
+  pages_.push_back(PageEntry{address, false, std::move(links)});
+  ++livePages_;
 }
 
 bool PageLinkStore::Save(const char* path) const {

@@ -69,6 +69,8 @@ class PageLinkStore {
     bool gone = false;
     StoredPageLinks links;
   };
+  void Clear();
+  void Keep(std::string_view page, StoredPageLinks links);
   std::uint32_t Intern(std::string_view address);
   // The first index of address in addresses_, -1 when it has none.
   [[nodiscard]] long FindAddress(std::string_view address) const;

@@ -14,8 +14,9 @@ namespace qvl {
 namespace {
 
 constexpr const char kHeaderLine[] = "Vix Quorvalen validators 1";
-// Far more than any project needs; a file past it is not ours.
-constexpr std::size_t kMaxFileBytes = 64L * 1024 * 1024;
+// Far more than a project of millions of addresses needs; a file past it
+// is not ours.
+constexpr std::size_t kMaxFileBytes = 8ULL * 1024 * 1024 * 1024;
 constexpr std::size_t kMaxUrlLength = 4096;
 constexpr std::size_t kSaveChunkBytes = 64 * 1024;
 
@@ -47,18 +48,23 @@ void ValidatorStore::Load(const char* path) {
   entries_.clear();
   index_.Clear();
   live_ = 0;
-  std::string text;
-  const bool whole = ReadBoundedFile(path, kMaxFileBytes, text);
-  if (!whole || text.compare(0, sizeof kHeaderLine, std::string(kHeaderLine) + "\n") != 0) return;
-  std::size_t at = sizeof kHeaderLine;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) break;  // a last line cut short
+  bool header = true;
+  bool ours = false;
+  const bool whole = ForEachLineOfBoundedFile(path, kMaxFileBytes, [&](std::string_view line) {
+    if (header) {
+      header = false;
+      ours = line == kHeaderLine;
+      return ours;
+    }
     std::string url;
     StoredValidators v;
-    if (ReadLine(text.substr(at, end - at), url, v)) Set(url, v.etag.c_str(), v.lastModified.c_str());
-    at = end + 1;
-  }
+    if (ReadLine(std::string(line), url, v)) Set(url, v.etag.c_str(), v.lastModified.c_str());
+    return true;
+  });
+  if (whole && ours) return;
+  entries_.clear();
+  index_.Clear();
+  live_ = 0;
 }
 
 bool ValidatorStore::Save(const char* path) const {

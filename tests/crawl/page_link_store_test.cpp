@@ -67,6 +67,33 @@ TEST(PageLinkStore, KeepsPagesWholeAcrossSaveAndLoad) {
   EXPECT_EQ(text.find("only-gone"), std::string::npos) << text;
 }
 
+// The file is read in pieces: lines longer than a piece, and lines cut at
+// a piece's end, come back whole.
+TEST(PageLinkStore, LinesLongerThanAReadComeBackWhole) {
+  testing_support::ScratchDir dir;
+  const std::string path = dir / "p.lnk";
+  PageLinkStore store;
+  for (int page = 0; page < 3; ++page) {
+    const std::string name = "http://h/page" + std::to_string(page) + ".htm";
+    StoredPageLinks* links = store.Begin(name, 1);
+    ASSERT_NE(links, nullptr);
+    for (int i = 0; i < 9000; ++i) {
+      ASSERT_TRUE(store.Add(*links, i, ("http://h/" + std::to_string(i) + ".htm").c_str(), 2, false, 0));
+    }
+    store.SetFingerprint(name, FileFingerprint{1, 2, 3, 4});
+  }
+  ASSERT_TRUE(store.Save(path.c_str()));
+  PageLinkStore loaded;
+  loaded.Load(path.c_str());
+  ASSERT_EQ(loaded.Size(), 3u);
+  for (int page = 0; page < 3; ++page) {
+    const StoredPageLinks* links = loaded.Find("http://h/page" + std::to_string(page) + ".htm");
+    ASSERT_NE(links, nullptr) << page;
+    ASSERT_EQ(links->links.size(), 9000u);
+    EXPECT_EQ(LinkAddress(loaded, *links, 8999), "http://h/8999.htm");
+  }
+}
+
 TEST(PageLinkStore, SkipsPagesThatDoNotReadWhole) {
   testing_support::ScratchDir dir;
   const std::string path = dir / "p.lnk";
