@@ -255,11 +255,11 @@ void EndCrawl(CrawlSession& session, int& rows) {
       ReportSaveFailure(session, "the e-mail list", path, errno);
     }
   }
+  EndRendering(session);
   OfferRemoval(session);
   SaveCrawlCookies(session);
   if (session.counters.finished > 0) SaveDatabaseAtEnd(session);
   ReportLeftOut(session);
-  ReportRenderingProblems(session);
   const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
   errno = 0;
   if (!WriteIndexPage(index.c_str(), IndexPageLines(session.project, session.database, session.layout))) {

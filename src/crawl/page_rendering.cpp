@@ -185,7 +185,9 @@ bool StepRendering(CrawlSession& session) {
   return !results.empty();
 }
 
-void ReportRenderingProblems(CrawlSession& session) {
+void EndRendering(CrawlSession& session) {
+  session.renderer.reset();
+  session.rendering.clear();
   if (session.renderFailures == 0) return;
   const std::string text = "the scripts of " + std::to_string(session.renderFailures) +
                            (session.renderFailures == 1 ? " page" : " pages") +

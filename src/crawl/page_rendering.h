@@ -26,9 +26,10 @@ bool StepRendering(CrawlSession& session);
 // Pages wait for, or are in, the browser.
 bool RenderingBusy(const CrawlSession& session);
 
-// Tells the host how many pages' scripts could not be run (the log says
-// which and why), so the summary does not hide them.
-void ReportRenderingProblems(CrawlSession& session);
+// Ends the browser once nothing is left for it (so it does not sit in
+// memory while the ending asks its questions) and tells the host how many
+// pages' scripts could not be run (the log says which and why).
+void EndRendering(CrawlSession& session);
 
 // Adds the renderer's descriptor to a wait and lowers wakeInMs to its next
 // time of its own.
