@@ -226,6 +226,7 @@ void OpenDatabase(CrawlSession& session) {
         }
         session.host.ReportProblem(message);
         session.rebuild = true;
+        session.databaseDamaged = true;
         break;
       }
     }

@@ -177,6 +177,9 @@ struct CrawlSession {
   CrawlControl& control;
   StorageLayout layout;
   bool rebuild = false;
+  // The update became a rebuild because its database was damaged: the
+  // stored files are still the copy.
+  bool databaseDamaged = false;
 
   NetSettings settings;
   NetContext net;

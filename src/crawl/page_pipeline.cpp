@@ -153,7 +153,9 @@ bool HoldsStoredCopy(const CrawlSession& session, const ConnectionSlot& slot, co
   if (!record.addedNow) return record.state != UrlState::Pending;
   // A rebuild names its records afresh: the file is this address's only
   // when the database it replaces stored the same address under the name.
-  if (!session.rebuild || !session.previous) return false;
+  // After a damaged database nothing tells: a file no fetch has replaced
+  // is kept, as an update keeps it, rather than traded for an error page.
+  if (!session.rebuild || !session.previous) return session.databaseDamaged;
   const int old = session.previous->Find(record.Url().c_str());
   if (old < 0) return false;
   const UrlRecord& before = session.previous->Get(old);

@@ -172,6 +172,17 @@ class Harness {
       }
     }
   }
+  // A mirror of the small site whose gone.htm the start page no longer
+  // links to, with removal on and every copy due.
+  void CopyWithAPageAboutToGo() {
+    Page("/", {"a.htm", "logo.gif", "gone.htm"});
+    Page("/a.htm", {"/"});
+    Page("/gone.htm");
+    Serve("/logo.gif", std::string("GIF89a\0\x01\x02", 9), "image/gif");
+    ASSERT_EQ(Mirror().status, 0);
+    Set({"--days", "0", "--remove-unused", "yes"});
+    Page("/", {"a.htm", "logo.gif"});
+  }
   void SmallSite() {
     Page("/", {"a.htm", "logo.gif"});
     Page("/a.htm", {"/"});
@@ -676,13 +687,7 @@ const Row kRows[] = {
      [](Harness& t) {
        const CacheElsewhere cache(t);
        if (!cache.Ready()) GTEST_SKIP() << "no other file system for the temporary directory";
-       t.Page("/", {"a.htm", "logo.gif", "gone.htm"});
-       t.Page("/a.htm", {"/"});
-       t.Page("/gone.htm");
-       t.Serve("/logo.gif", std::string("GIF89a\0\x01\x02", 9), "image/gif");
-       ASSERT_EQ(t.Mirror().status, 0);
-       t.Set({"--days", "0", "--remove-unused", "yes"});
-       t.Page("/", {"a.htm", "logo.gif"});
+       ASSERT_NO_FATAL_FAILURE(t.CopyWithAPageAboutToGo());
        const std::string outside = t.work_ / "outside", host = t.Dir() + "/127.0.0.1";
        std::vector<OutsideFile> victims;
        // Each stored file and companion file of the copy becomes a link to
@@ -713,13 +718,7 @@ const Row kRows[] = {
      [](Harness& t) {
        const CacheElsewhere cache(t);
        if (!cache.Ready()) GTEST_SKIP() << "no other file system for the temporary directory";
-       t.Page("/", {"a.htm", "logo.gif", "gone.htm"});
-       t.Page("/a.htm", {"/"});
-       t.Page("/gone.htm");
-       t.Serve("/logo.gif", std::string("GIF89a\0\x01\x02", 9), "image/gif");
-       ASSERT_EQ(t.Mirror().status, 0);
-       t.Set({"--days", "0", "--remove-unused", "yes"});
-       t.Page("/", {"a.htm", "logo.gif"});
+       ASSERT_NO_FATAL_FAILURE(t.CopyWithAPageAboutToGo());
        t.Page("/a.htm", {"/", "new.htm"});
        t.Page("/new.htm");
        // The site's directory is now a link to another directory that holds
@@ -895,6 +894,24 @@ const Row kRows[] = {
          EXPECT_EQ(expected.count(request.path), 1u) << request.path << " was fetched in their place";
        }
        EXPECT_EQ(t.server_.Requests().size(), t.RequestedSince(0).size()) << "each address once";
+     }},
+    {"ARebuildFromADamagedDatabaseKeepsTheCopiesThatFailNow",
+     [](Harness& t) {
+       std::vector<std::string> links;
+       for (int i = 0; i < 6; ++i) links.push_back("p" + std::to_string(i) + ".htm");
+       t.Page("/", links);
+       for (const auto& link : links) t.Page("/" + link);
+       ASSERT_EQ(t.Mirror().status, 0);
+       t.Set({"--remove-unused", "yes"});
+       const std::string whole = ReadWholeFile(t.Database());
+       std::ofstream(t.Database(), std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+       for (const auto& link : links) t.server_.Route("/" + link, Reply::Status(503));
+       const QvlResult update = t.Update({"--remove-unused=yes"});
+       EXPECT_EQ(update.status, 1) << update.err;
+       for (const auto& link : links) {
+         EXPECT_NE(ReadWholeFile(t.Dir() + "/127.0.0.1/" + link).find(Marker("/" + link)), std::string::npos)
+             << link << " lost its good copy";
+       }
      }},
 };
 
