@@ -25,15 +25,15 @@ void WaitForWork(CrawlSession& session, int rows) {
   std::uint32_t wakeIn = kSecondMs;
   for (int i = 0; i < rows; ++i) {
     if (!session.busy[i]) continue;
-    WaitSocket wait;
-    switch (HowSlotWaits(session.slots[i], &wait)) {
-      case SlotWait::Socket:
+    const TransferWait wait = HowSlotWaits(session.slots[i]);
+    switch (wait.on) {
+      case WaitOn::Socket:
         fds[used++] = pollfd{wait.socket, static_cast<short>(wait.wantWrite ? POLLOUT : POLLIN), 0};
         break;
-      case SlotWait::Wake:
+      case WaitOn::Wake:
         if (wait.withinMs > 0) wakeIn = std::min(wakeIn, wait.withinMs);
         break;
-      case SlotWait::Briefly:
+      case WaitOn::Briefly:
         brief = true;
         break;
     }

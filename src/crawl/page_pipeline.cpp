@@ -19,7 +19,6 @@
 #include "crawl/polite_gate.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
-#include "net/connection_pool.h"
 #include "net/net_settings.h"
 #include "pages/character_references.h"
 #include "pages/file_class.h"
@@ -794,74 +793,23 @@ void OnTransferProgress(CrawlSession& session, ProgressEvent& event) {
 SlotMark MarkOf(const ConnectionSlot& slot) {
   SlotMark mark;
   mark.slot = slot.state;
-  if (slot.state != SlotState::Transfer && slot.state != SlotState::Robots) return mark;
-  const HttpTransfer& transfer = slot.transfer;
-  mark.transfer = transfer.state;
-  mark.request = transfer.requestState;
-  mark.connection = transfer.connection.state;
-  mark.exchange = transfer.exchange.state;
-  mark.done = transfer.exchange.done;
-  mark.received = slot.progress.received;
-  mark.filled = transfer.filled;
+  if (slot.state == SlotState::Transfer || slot.state == SlotState::Robots)
+    mark.transfer = MarkOf(slot.transfer);
   return mark;
 }
 
-namespace {
-// A transfer waiting for a connection to its host goes on when another
-// transfer lets one go (a step that moves, so the crawl is awake) or when
-// the host's hold ends: the milliseconds until then, 0 without a hold.
-std::uint32_t ConnectionWaitLeft(const HttpTransfer& transfer) {
-  if (transfer.holding && transfer.net != nullptr) {
-    const auto left = static_cast<std::int32_t>(transfer.holdUntil - NetNow(*transfer.net->settings));
-    return left > 0 ? static_cast<std::uint32_t>(left) : 1;
-  }
-  if (transfer.net == nullptr || transfer.net->pool == nullptr) return 0;
-  return transfer.net->pool->HoldLeft(transfer.poolKey);
-}
-}  // namespace
-
-SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait) {
+TransferWait HowSlotWaits(const ConnectionSlot& slot) {
   // The host's pace, the bandwidth cap, or another slot's robots.txt (whose
   // arrival is a pass that moved).
   if (slot.state == SlotState::Gate || (slot.state == SlotState::Transfer && slot.gateWaitMs > 0)) {
-    wait->withinMs = slot.gateWaitMs;
-    return SlotWait::Wake;
+    TransferWait wait;
+    wait.on = WaitOn::Wake;
+    wait.withinMs = slot.gateWaitMs;
+    return wait;
   }
   // Start and finish steps always move on; only a transfer waits.
-  if (slot.state != SlotState::Transfer && slot.state != SlotState::Robots) return SlotWait::Briefly;
-  const HttpTransfer& transfer = slot.transfer;
-  // Before its connection: a free one of the host's connections, or the end
-  // of a busy server's hold.
-  if (transfer.state == tsRequesting && transfer.exchange.state == esAcquiring) {
-    wait->withinMs = ConnectionWaitLeft(transfer);
-    return SlotWait::Wake;
-  }
-  const int socket = transfer.connection.socket;
-  if (socket == kNoSocket) {
-    return transfer.connection.state == csResolving ? SlotWait::Wake : SlotWait::Briefly;
-  }
-  wait->socket = socket;
-  if (transfer.state == tsReceivingBody) {
-    wait->wantWrite = false;
-    return SlotWait::Socket;
-  }
-  if (transfer.state != tsRequesting) return SlotWait::Briefly;
-  if (transfer.connection.state == csWaiting) {
-    wait->wantWrite = true;
-    return SlotWait::Socket;
-  }
-  const NetConnection& connection = transfer.connection;
-  // Between the connect and the request: a tunnel to open, TLS to set up.
-  // After sending its hello, a handshake mostly waits for the server.
-  if (connection.state == csTunnelSending || connection.state == csHandshaking ||
-      (connection.state == csTunnelReading && connection.tunnelDone == 0)) {
-    wait->wantWrite = connection.state == csTunnelSending;
-    return SlotWait::Socket;
-  }
-  if (connection.state != csConnected) return SlotWait::Briefly;
-  // The header is taken off the socket as it comes, so any new byte counts.
-  wait->wantWrite = transfer.exchange.state != esReadingHeader;
-  return SlotWait::Socket;
+  if (slot.state != SlotState::Transfer && slot.state != SlotState::Robots) return TransferWait{};
+  return WaitOf(slot.transfer);
 }
 
 }  // namespace qvl

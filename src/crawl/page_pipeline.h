@@ -8,6 +8,7 @@
 #include <string>
 
 #include "crawl/crawl_session.h"
+#include "net/transfer_wait.h"
 
 namespace qvl {
 
@@ -30,31 +31,16 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot);
 // The status text of a slot's row follows its transfer's progress.
 void OnTransferProgress(CrawlSession& session, ProgressEvent& event);
 
-// Where a slot's work stands, down to its transfer's inner states and byte
-// counts: a pass in which no slot's mark changed moved nothing.
+// Where a slot's work stands, down to its transfer's: a pass in which no
+// slot's mark changed moved nothing.
 struct SlotMark {
   SlotState slot = SlotState::Start;
-  int transfer = 0, request = 0, connection = 0, exchange = 0, done = 0, filled = 0;
-  std::int64_t received = 0;
+  TransferMark transfer;
   friend bool operator==(const SlotMark&, const SlotMark&) = default;
 };
 SlotMark MarkOf(const ConnectionSlot& slot);
 
-// A socket a waiting slot can be woken by.
-struct WaitSocket {
-  int socket = -1;
-  bool wantWrite = false;  // connecting or sending; otherwise reading
-  // Milliseconds until the slot may go on by itself (a server's hold); 0:
-  // no time of its own.
-  std::uint32_t withinMs = 0;
-};
-enum class SlotWait {
-  Socket,   // on *wait
-  Wake,     // on what wakes the crawl anyway: a name look-up's reply, another
-            // slot freeing a connection to the host, or wait->withinMs
-  Briefly,  // on something no descriptor shows: look again soon
-};
 // What a busy slot whose step moved nothing is waiting for.
-[[nodiscard]] SlotWait HowSlotWaits(const ConnectionSlot& slot, WaitSocket* wait);
+[[nodiscard]] TransferWait HowSlotWaits(const ConnectionSlot& slot);
 
 }  // namespace qvl

@@ -79,6 +79,11 @@ class QvlLiveView : public ::testing::Test {
 
 TEST_F(QvlLiveView, RedrawsInPlaceWithinTheTerminalAtEverySize) {
   static const std::regex received("Received [0-9]+ bytes( \\([0-9]+(\\.[0-9])? K?B/s\\))?$");
+  // All slow pages at once: under the default per-host limit they would
+  // arrive six at a time, and the test would mostly wait. Thirty rows still
+  // overflow the small terminal and fill the large one.
+  const QvlResult prefs = testing_support::RunQvl({"prefs", "--per-host", "30"}, home_.Path());
+  ASSERT_EQ(prefs.status, 0) << prefs.out << prefs.err;
   for (const auto& [cols, rows] : {std::pair{80, 24}, std::pair{120, 40}}) {
     const std::string dir = "copy" + std::to_string(cols);
     const QvlResult result = testing_support::RunQvlOnTerminal(

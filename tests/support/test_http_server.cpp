@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -288,6 +289,9 @@ bool TestHttpServer::ReadRequest(int socket, ReceivedRequest& request) {
     }
     const ssize_t n = ready < 0 ? -1 : ::recv(socket, buffer, sizeof buffer, 0);
     if (n <= 0) return false;
+    // Stamped at the first byte: parsing and a busy machine only delay
+    // what comes after.
+    if (data.empty()) request.arrived = std::chrono::steady_clock::now();
     data.append(buffer, static_cast<std::size_t>(n));
     if (headerEnd == std::string::npos && (headerEnd = HeaderEnd(data)) != std::string::npos) {
       request.text = data.substr(0, headerEnd);
@@ -315,7 +319,6 @@ Reply TestHttpServer::Answer(const ReceivedRequest& request) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(request);
-    requests_.back().arrived = std::chrono::steady_clock::now();
     for (const std::string& path : forbidAuthorization_) {
       if ((path == request.target || path == request.path) && request.HasHeader("Authorization")) {
         violations_.push_back("Authorization sent to " + request.target);
@@ -333,8 +336,14 @@ Reply TestHttpServer::Answer(const ReceivedRequest& request) {
 void TestHttpServer::Send(int socket, const Reply& reply) {
   for (const Reply::Piece& piece : reply.pieces) {
     SendAll(socket, piece.bytes);
-    for (int waited = 0; waited < piece.pauseMs && !stopping_; waited += 5) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Against the clock, not by counting naps: on a loaded machine each
+    // nap runs late, and hundreds of them would stretch a pause past the
+    // time-out it is meant to stay under.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(piece.pauseMs);
+    for (auto now = std::chrono::steady_clock::now(); now < end && !stopping_;
+         now = std::chrono::steady_clock::now()) {
+      std::this_thread::sleep_for(
+          std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(5)));
     }
   }
 }

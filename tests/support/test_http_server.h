@@ -24,7 +24,7 @@ struct ReceivedRequest {
   std::string body;
   // Which accepted connection brought it, from 1.
   int connection = 0;
-  // When the whole request had arrived.
+  // When its first byte arrived.
   std::chrono::steady_clock::time_point arrived;
   // Value of the first header line with this name (ignoring case), or "".
   std::string Header(const std::string& name) const;
