@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <cstring>
 
-extern char** environ;
-
 namespace qvl {
 
 void MessageFramer::Feed(const char* data, std::size_t size, std::vector<std::string>& messages) {
@@ -53,7 +51,8 @@ void CloseFd(int& fd) {
 
 }  // namespace
 
-bool DevToolsPipe::Start(const std::vector<std::string>& argv, std::string* why) {
+bool DevToolsPipe::Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                         std::string* why) {
   Stop();
   int ends[2] = {-1, -1};
   // One socket serves as both of the child's descriptors; a socket (unlike a
@@ -70,6 +69,9 @@ bool DevToolsPipe::Start(const std::vector<std::string>& argv, std::string* why)
   std::vector<char*> args;
   for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> env;
+  for (const std::string& variable : environment) env.push_back(const_cast<char*>(variable.c_str()));
+  env.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -93,7 +95,7 @@ bool DevToolsPipe::Start(const std::vector<std::string>& argv, std::string* why)
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
   const int failed =
-      child < 0 ? errno : ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+      child < 0 ? errno : ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   CloseFd(child);

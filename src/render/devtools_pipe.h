@@ -43,7 +43,8 @@ class DevToolsPipe {
   // Starts the program with the arguments (argv[0] is the program's path),
   // its standard output and error on /dev/null. False, with *why, when it
   // cannot be started.
-  [[nodiscard]] bool Start(const std::vector<std::string>& argv, std::string* why);
+  [[nodiscard]] bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                           std::string* why);
   bool Running() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
 

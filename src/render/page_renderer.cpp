@@ -87,7 +87,10 @@ struct PageRenderer::Page {
 
 PageRenderer::PageRenderer(RenderSettings settings) : settings_(std::move(settings)) {}
 
-PageRenderer::~PageRenderer() { pipe_.Stop(); }
+PageRenderer::~PageRenderer() {
+  pipe_.Stop();
+  RemoveChromiumSingleton(settings_.profileDir);
+}
 
 bool PageRenderer::EnsureBrowser(std::string* why) {
   if (pipe_.Running()) return true;
@@ -99,7 +102,7 @@ bool PageRenderer::EnsureBrowser(std::string* why) {
     *why = std::string("Chromium is not installed (Debian package ") + kChromiumPackage + ")";
     return false;
   }
-  if (!pipe_.Start(ChromiumArguments(settings_), why)) {
+  if (!pipe_.Start(ChromiumArguments(settings_), ChromiumEnvironment(settings_), why)) {
     failedStarts_ = kMostFailedStarts;
     lastStartProblem_ = *why;
     return false;
@@ -409,6 +412,7 @@ void PageRenderer::BrowserEnded(const std::string& why) {
   shownSinceStart_ = false;
   answeredSinceStart_ = false;
   pipe_.Stop();
+  RemoveChromiumSingleton(settings_.profileDir);
   for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) {
     Page& page = *it->second;
     if (retryUnsandboxed && !page.finished) {

@@ -139,5 +139,12 @@ inline constexpr const char kChromiumPackage[] = "chromium";
 
 // The browser's command line for these settings (argv[0] first).
 [[nodiscard]] std::vector<std::string> ChromiumArguments(const RenderSettings& settings);
+// The browser's environment: ours, with its home, configuration and cache
+// directories inside the profile, so that its settings caches and crash
+// reports stay out of the user's home and go with the profile.
+[[nodiscard]] std::vector<std::string> ChromiumEnvironment(const RenderSettings& settings);
+// Removes the directory a browser ended by force left in $TMPDIR for its
+// single-instance socket (the profile's SingletonSocket link points there).
+void RemoveChromiumSingleton(const std::string& profileDir);
 
 }  // namespace qvl

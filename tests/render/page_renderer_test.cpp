@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The renderer against real headless Chromium and loopback servers: what a
 // page's scripts ask for and build is reported; what the rule refuses never
-// leaves the browser; a page that hangs or whose renderer dies fails alone.
+// leaves the browser; a page that hangs or whose renderer dies fails alone;
+// nothing is written outside the profile.
 #include "render/page_renderer.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "support/scoped_env.h"
 #include "support/scripted_site.h"
 #include "support/test_http_server.h"
 
@@ -34,13 +38,18 @@ class PageRendererTest : public testing::Test {
  protected:
   void SetUp() override {
     if (FindChromium().empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
-    char pattern[] = "/tmp/qvl-render-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    profile_ = pattern;
+    ASSERT_FALSE(profile_.empty());
+    ASSERT_TRUE(std::filesystem::create_directory(scratch_ / "home"));
   }
+  // The browser keeps its settings, caches and crash reports in its
+  // profile, never in the user's home.
   void TearDown() override {
-    std::error_code ignored;
-    if (!profile_.empty()) std::filesystem::remove_all(profile_, ignored);
+    if (IsSkipped()) return;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch_ / "home")) {
+      left.push_back(entry.path().string());
+    }
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
   }
 
   RenderSettings Settings(std::uint32_t timeoutMs = 20000) const {
@@ -70,7 +79,11 @@ class PageRendererTest : public testing::Test {
     return std::find(list.begin(), list.end(), value) != list.end();
   }
 
-  std::string profile_;
+  testing_support::ScratchDir scratch_;
+  testing_support::ScopedEnv home_{"HOME", scratch_ / "home"};
+  testing_support::ScopedEnv config_{"XDG_CONFIG_HOME", nullptr};
+  testing_support::ScopedEnv cache_{"XDG_CACHE_HOME", nullptr};
+  std::string profile_ = scratch_.Path();
 };
 
 TEST_F(PageRendererTest, ReportsWhatScriptsAskForAndBuild) {
