@@ -27,9 +27,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Running pages' scripts needs a browser; without one that option says so.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium")
+# Opening stored pages falls back to sensible-browser when no desktop
+# browser is known.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "sensible-utils")
 if(QVL_GUI)
   # The window needs a platform plugin that no library links (xcb, wayland).
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-qpa-plugins")
 endif()
 # The package's files are root's, whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
