@@ -84,14 +84,26 @@ bool TFqvlbrow::LoadPages(const TProject& project, const char* projectFile) {
                       MessageIcon::Stop);
     return false;
   }
+  readDone_.store(false);
   reader_ = std::thread([this] {
     auto database = std::make_unique<UrlDatabase>();
     const DatabaseLoad result = database->Load(databasePath_.c_str());
     database_ = std::move(database);
     loadResult_ = result;
-    // The window's thread takes the result once the reader has ended.
-    QMetaObject::invokeMethod(this, &TFqvlbrow::DatabaseRead, Qt::QueuedConnection);
+    readDone_.store(true, std::memory_order_release);
   });
+  // The window's thread looks for the end itself and takes the result
+  // after joining: no Qt object crosses threads, so the hand-over is plain
+  // to ThreadSanitizer (Qt's own queue locks are not).
+  if (readPoll_ == nullptr) {
+    readPoll_ = new QTimer(this);
+    connect(readPoll_, &QTimer::timeout, this, [this] {
+      if (!readDone_.load(std::memory_order_acquire)) return;
+      readPoll_->stop();
+      DatabaseRead();
+    });
+  }
+  readPoll_->start(10);
   return true;
 }
 

@@ -5,6 +5,7 @@
 // database is read on a thread of its own and the list makes each line only
 // when it is shown, so a project of a million pages keeps the window live.
 #include <QDialog>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "ui/prompter.h"
 
 class QAction;
+class QTimer;
 class QLabel;
 class QListView;
 class QMenu;
@@ -74,6 +76,8 @@ class TFqvlbrow : public QDialog {
   std::unique_ptr<UrlDatabase> database_;
   DatabaseLoad loadResult_ = DatabaseLoad::Missing;
   std::thread reader_;
+  std::atomic<bool> readDone_{false};
+  QTimer* readPoll_ = nullptr;
   bool loaded_ = false;
   StoredPagesModel* model_ = nullptr;
   QLabel* status_;
