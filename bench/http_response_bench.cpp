@@ -44,7 +44,8 @@ void BM_AcceptBusyHeader(benchmark::State& state) {
   context.progress = &progress;
   qvl::ComposeRequest(request, nullptr, context.text, context.connectHost, context.connectPort);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(qvl::HandleResponse(context, kBusyHeader));
+    benchmark::DoNotOptimize(
+        qvl::HandleResponse(context, kBusyHeader, static_cast<int>(sizeof kBusyHeader - 1)));
     benchmark::DoNotOptimize(progress.expected);
   }
 }
