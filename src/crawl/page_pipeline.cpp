@@ -271,7 +271,23 @@ void FormatFileLimit(const CrawlSession& session, char (&reason)[120]) {
                 static_cast<unsigned>(session.prefs.MaxFileMb));
 }
 
+// A cancel cut the transfer short: no error page, no failure, never a
+// candidate for removal; a copy from before stays as it was, and an
+// address without one is fetched by the next update.
+void TransferCancelled(CrawlSession& session, ConnectionSlot& slot) {
+  RemoveTemporary(slot);
+  slot.request.bodyHeld = false;
+  UrlRecord& record = session.database.Get(slot.record);
+  const bool keepCopy = slot.hadGoodCopy && FileExists(slot.finalPath.c_str());
+  record.state = keepCopy ? UrlState::Stored : UrlState::Pending;
+  record.unvisited = false;
+  slot.cancelled = true;
+  session.log.Cancelled(slot.item.url.c_str());
+  SetStatus(session, slot, nullptr, "Cancelled");
+}
+
 void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
+  if (slot.transfer.error == teCancelled) return TransferCancelled(session, slot);
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
   // The decoder stops a compressed body at the same limit.
@@ -667,6 +683,13 @@ void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
 }
 
 SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
+  if (std::exchange(slot.cancelled, false)) {
+    ++session.counters.finished;
+    ++session.counters.cancelled;
+    slot.item = QueueItem{};
+    slot.itemCopy = QueueItem{};
+    return SlotState::Done;
+  }
   const int index = slot.record;
   bool stored = session.database.Get(index).state == UrlState::Stored;
   TEntry& entry = *slot.entry;

@@ -133,7 +133,7 @@ void FormatCounters(CounterTexts& out, const CounterValues& values) {
     out.barMaximum = 100;
     out.barPosition = 100;
   }
-  const int failed = values.finished - values.succeeded;
+  const int failed = values.finished - values.succeeded - values.cancelled;
   out.countText[0] = '\0';
   AppendCount(out.countText, values.succeeded);
   AppendBounded(out.countText, " of ");
@@ -143,6 +143,11 @@ void FormatCounters(CounterTexts& out, const CounterValues& values) {
   AppendBounded(out.countText, " of ");
   AppendCount(out.countText, values.totalQueued);
   AppendBounded(out.countText, " failed");
+  if (values.cancelled > 0) {
+    AppendBounded(out.countText, ", ");
+    AppendCount(out.countText, values.cancelled);
+    AppendBounded(out.countText, " cancelled");
+  }
   if (values.emailOn) {
     AppendBounded(out.countText, ", ");
     AppendCount(out.countText, values.emails);
