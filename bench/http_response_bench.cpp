@@ -58,7 +58,9 @@ class StalledSocket final : public qvl::SocketIo {
   int Open(int) override { return 7; }
   bool Configure(int) override { return true; }
   bool SetNonBlocking(int) override { return true; }
-  qvl::ConnectOutcome Connect(int, const sockaddr*, socklen_t) override { return qvl::coConnected; }
+  qvl::ConnectOutcome Connect(int, const sockaddr*, socklen_t) override {
+    return qvl::ConnectOutcome::coConnected;
+  }
   bool ConnectFailed(int) override { return false; }
   int PollReadable(int) override { return 1; }
   int PollWritable(int) override { return 1; }

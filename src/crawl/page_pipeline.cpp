@@ -291,8 +291,8 @@ void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
   // The decoder stops a compressed body at the same limit.
-  if (slot.transfer.error == teDecodedTooLarge) FormatFileLimit(session, reason);
-  if (slot.transfer.error == teDiskFull) StopForFullDisk(session);
+  if (slot.transfer.error == TransferError::teDecodedTooLarge) FormatFileLimit(session, reason);
+  if (slot.transfer.error == TransferError::teDiskFull) StopForFullDisk(session);
   RecordFailure(session, slot, slot.item.url.c_str(), reason);
 }
 
@@ -427,7 +427,7 @@ long long BodyBytes(const ConnectionSlot& slot) { return slot.progress.stored; }
 // below its floor, is given up while it arrives: an endless stream must not
 // fill the disk.
 bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
-  if (slot.transfer.state != tsReceivingBody) {
+  if (slot.transfer.state != TransferState::tsReceivingBody) {
     slot.bodyChecked = 0;
     return true;
   }
@@ -498,7 +498,7 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   // A body waits while the crawl's bandwidth is spent.
-  slot.gateWaitMs = slot.transfer.state == tsReceivingBody ? BandwidthWaitMs(session) : 0;
+  slot.gateWaitMs = slot.transfer.state == TransferState::tsReceivingBody ? BandwidthWaitMs(session) : 0;
   if (slot.gateWaitMs > 0) {
     char status[ConnectionRow::kTextSize];
     std::snprintf(status, sizeof status, "Waiting for the bandwidth cap (%u KB/s)",

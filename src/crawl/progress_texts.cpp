@@ -53,16 +53,16 @@ ReceivingRate ComputeRate(std::int64_t bytes, int milliseconds) {
 bool ProgressStatusText(char (&out)[ConnectionRow::kTextSize], const ProgressEvent& event) {
   const char* text = event.text != nullptr ? event.text : "";
   switch (event.status) {
-    case psResolving:
+    case ProgressStatus::psResolving:
       std::snprintf(out, sizeof out, "Resolving %s", text);
       return true;
-    case psConnecting:
+    case ProgressStatus::psConnecting:
       CopyBounded(out, "Connecting");
       return true;
-    case psConnected:
+    case ProgressStatus::psConnected:
       std::snprintf(out, sizeof out, "Connected to %s:%d", text, event.port);
       return true;
-    case psReceiving: {
+    case ProgressStatus::psReceiving: {
       const ReceivingRate rate = ComputeRate(event.received, event.elapsed);
       // Over a moment's bytes a rate says nothing, and "0 B/s" with bytes
       // in hand reads as wrong.
@@ -77,13 +77,13 @@ bool ProgressStatusText(char (&out)[ConnectionRow::kTextSize], const ProgressEve
       }
       return true;
     }
-    case psSending:
+    case ProgressStatus::psSending:
       CopyBounded(out, "Sending request");
       return true;
-    case psWaiting:
+    case ProgressStatus::psWaiting:
       CopyBounded(out, "Waiting for reply");
       return true;
-    case psHostWait:
+    case ProgressStatus::psHostWait:
       if (event.waitMs > 0) {
         std::snprintf(out, sizeof out, "Server busy: asking again in %d s", (event.waitMs + 999) / 1000);
       } else {

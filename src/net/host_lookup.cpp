@@ -68,10 +68,11 @@ bool IsNumericHost(const char* name) {
 }
 
 void AbandonLookup(HostLookup& lookup, const NetContext& net) {
-  if (lookup.state == lsWaiting && net.lookups != nullptr) net.lookups->Release(lookup.slot, lookup.request);
+  if (lookup.state == LookupState::lsWaiting && net.lookups != nullptr)
+    net.lookups->Release(lookup.slot, lookup.request);
   lookup.slot = -1;
   lookup.request = 0;
-  if (lookup.state == lsWaiting) lookup.state = lsFailed;
+  if (lookup.state == LookupState::lsWaiting) lookup.state = LookupState::lsFailed;
 }
 
 namespace {
@@ -81,20 +82,20 @@ void FoundOne(HostLookup& lookup, const IpAddress& address) {
   lookup.addresses.Add(address);
   lookup.address = kAddressNone;
   lookup.addresses.FirstIpv4(lookup.address);
-  lookup.state = lsDone;
+  lookup.state = LookupState::lsDone;
 }
 
 }  // namespace
 
 void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, ProgressEvent* progress) {
   AbandonLookup(lookup, net);
-  lookup.state = lsNeedsLookup;
+  lookup.state = LookupState::lsNeedsLookup;
   lookup.address = kAddressNone;
   lookup.fromCache = false;
   lookup.addresses = AddressList{};
   CopyBounded(lookup.name, name);
   if (progress != nullptr) progress->text = lookup.name;
-  ReportProgress(progress, psResolving);
+  ReportProgress(progress, ProgressStatus::psResolving);
   // An IPv6 literal is no name: neither the cache nor the resolver sees it.
   IpAddress literal;
   if (ParseIpv6Literal(lookup.name, literal)) return FoundOne(lookup, literal);
@@ -123,10 +124,10 @@ void CollectReply(HostLookup& lookup, const NetContext& net) {
     if (lookup.addresses.FirstIpv4(lookup.address) && net.cache != nullptr) {
       net.cache->Add(lookup.name, lookup.address);
     }
-    lookup.state = lsDone;
+    lookup.state = LookupState::lsDone;
   } else if (slot.state == slFailed) {
     lookup.address = kAddressNone;
-    lookup.state = lsFailed;
+    lookup.state = LookupState::lsFailed;
   } else {
     return;
   }
@@ -137,30 +138,30 @@ void CollectReply(HostLookup& lookup, const NetContext& net) {
 
 void BeginRequest(HostLookup& lookup, const NetContext& net) {
   if (net.lookups == nullptr || NetCancelled(*net.settings)) {
-    lookup.state = lsFailed;
+    lookup.state = LookupState::lsFailed;
     return;
   }
   int slot = net.lookups->Begin(lookup.name);
   if (slot == LookupSlots::kNoSlotFree) return;  // try again at the next step
   if (slot == LookupSlots::kRefused) {
-    lookup.state = lsFailed;
+    lookup.state = LookupState::lsFailed;
     return;
   }
   lookup.slot = slot;
   lookup.request = net.lookups->Slot(slot).request;
-  lookup.state = lsWaiting;
+  lookup.state = LookupState::lsWaiting;
 }
 
 }  // namespace
 
 StepResult LookupStep(HostLookup& lookup, const NetContext& net) {
-  if (lookup.state == lsWaiting) {
+  if (lookup.state == LookupState::lsWaiting) {
     CollectReply(lookup, net);
-  } else if (lookup.state == lsNeedsLookup) {
+  } else if (lookup.state == LookupState::lsNeedsLookup) {
     BeginRequest(lookup, net);
   }
-  if (lookup.state == lsDone) return StepResult::Complete;
-  if (lookup.state == lsFailed) return StepResult::Failed;
+  if (lookup.state == LookupState::lsDone) return StepResult::Complete;
+  if (lookup.state == LookupState::lsFailed) return StepResult::Failed;
   return StepResult::Again;
 }
 
