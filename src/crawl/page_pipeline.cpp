@@ -287,7 +287,7 @@ void TransferCancelled(CrawlSession& session, ConnectionSlot& slot) {
 }
 
 void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
-  if (slot.transfer.error == teCancelled) return TransferCancelled(session, slot);
+  if (slot.transfer.error == TransferError::teCancelled) return TransferCancelled(session, slot);
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
   // The decoder stops a compressed body at the same limit.
