@@ -383,10 +383,4 @@ void CssScanner::Flush() {
   buffered_ = 0;
 }
 
-void ScanStylesheetText(const char* data, std::size_t length, CssLinkRewrite& links, PageOutput& output) {
-  CssScanner scanner(links, output);
-  scanner.Feed(data, length);
-  scanner.Finish();
-}
-
 }  // namespace qvl

@@ -122,7 +122,4 @@ class CssScanner {
   std::size_t buffered_ = 0;
 };
 
-// Scans a whole stylesheet held in memory into output.
-void ScanStylesheetText(const char* data, std::size_t length, CssLinkRewrite& links, PageOutput& output);
-
 }  // namespace qvl
