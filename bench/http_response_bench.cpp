@@ -44,7 +44,8 @@ void BM_AcceptBusyHeader(benchmark::State& state) {
   context.progress = &progress;
   qvl::ComposeRequest(request, nullptr, context.text, context.connectHost, context.connectPort);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(qvl::HandleResponse(context, kBusyHeader));
+    benchmark::DoNotOptimize(
+        qvl::HandleResponse(context, kBusyHeader, static_cast<int>(sizeof kBusyHeader - 1)));
     benchmark::DoNotOptimize(progress.expected);
   }
 }
@@ -57,7 +58,9 @@ class StalledSocket final : public qvl::SocketIo {
   int Open(int) override { return 7; }
   bool Configure(int) override { return true; }
   bool SetNonBlocking(int) override { return true; }
-  qvl::ConnectOutcome Connect(int, const sockaddr*, socklen_t) override { return qvl::coConnected; }
+  qvl::ConnectOutcome Connect(int, const sockaddr*, socklen_t) override {
+    return qvl::ConnectOutcome::coConnected;
+  }
   bool ConnectFailed(int) override { return false; }
   int PollReadable(int) override { return 1; }
   int PollWritable(int) override { return 1; }

@@ -74,6 +74,7 @@ void RefreshDisplay(CrawlSession& session, int rows) {
   values.elapsedMs = session.counters.elapsed;
   values.finished = session.counters.finished;
   values.succeeded = session.counters.succeeded;
+  values.cancelled = session.counters.cancelled;
   values.totalQueued = session.counters.totalQueued;
   values.emailOn = session.emails.enabled;
   values.emails = session.emails.count;
@@ -271,6 +272,13 @@ void EndCrawl(CrawlSession& session, int& rows) {
   char summary[kMessageSize];
   FormatSummary(summary, session.counters.elapsed, session.counters.succeeded, session.counters.finished,
                 session.emails.enabled, session.emails.count);
+  if (session.settings.cancel.IsSet() && !session.diskFull && !session.lowDiskSpace) {
+    char cancelled[160];
+    std::snprintf(cancelled, sizeof cancelled, "\nCancelled after %d of %d addresses (%d cut short).",
+                  session.counters.finished - session.counters.cancelled, session.counters.totalQueued,
+                  session.counters.cancelled);
+    AppendBounded(summary, cancelled);
+  }
   SayWhatWasNotFetched(session, summary);
   // Named in the summary too: a missing index page or list would otherwise
   // go unnoticed.

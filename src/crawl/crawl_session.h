@@ -97,6 +97,8 @@ struct ConnectionSlot {
   StoredValidators previousValidators;
   // The scan was cancelled and left no copy in place.
   bool scanCancelled = false;
+  // The transfer was cut short by a cancel: neither stored nor failed.
+  bool cancelled = false;
   // Referer, header lines and cookies of the request; the environment's
   // proxy host it names.
   RequestExtras extras;
@@ -133,6 +135,7 @@ struct CrawlCounters {
   std::uint32_t elapsed = 0;
   int finished = 0;
   int succeeded = 0;
+  int cancelled = 0;  // among finished: cut short by a cancel, not failed
   int totalQueued = 0;
   // Queue items given to a slot: every item pushed and not started is an
   // address the rules admitted that this crawl did not fetch.

@@ -271,12 +271,28 @@ void FormatFileLimit(const CrawlSession& session, char (&reason)[120]) {
                 static_cast<unsigned>(session.prefs.MaxFileMb));
 }
 
+// A cancel cut the transfer short: no error page, no failure, never a
+// candidate for removal; a copy from before stays as it was, and an
+// address without one is fetched by the next update.
+void TransferCancelled(CrawlSession& session, ConnectionSlot& slot) {
+  RemoveTemporary(slot);
+  slot.request.bodyHeld = false;
+  UrlRecord& record = session.database.Get(slot.record);
+  const bool keepCopy = slot.hadGoodCopy && FileExists(slot.finalPath.c_str());
+  record.state = keepCopy ? UrlState::Stored : UrlState::Pending;
+  record.unvisited = false;
+  slot.cancelled = true;
+  session.log.Cancelled(slot.item.url.c_str());
+  SetStatus(session, slot, nullptr, "Cancelled");
+}
+
 void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
+  if (slot.transfer.error == TransferError::teCancelled) return TransferCancelled(session, slot);
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
   // The decoder stops a compressed body at the same limit.
-  if (slot.transfer.error == teDecodedTooLarge) FormatFileLimit(session, reason);
-  if (slot.transfer.error == teDiskFull) StopForFullDisk(session);
+  if (slot.transfer.error == TransferError::teDecodedTooLarge) FormatFileLimit(session, reason);
+  if (slot.transfer.error == TransferError::teDiskFull) StopForFullDisk(session);
   RecordFailure(session, slot, slot.item.url.c_str(), reason);
 }
 
@@ -411,7 +427,7 @@ long long BodyBytes(const ConnectionSlot& slot) { return slot.progress.stored; }
 // below its floor, is given up while it arrives: an endless stream must not
 // fill the disk.
 bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
-  if (slot.transfer.state != tsReceivingBody) {
+  if (slot.transfer.state != TransferState::tsReceivingBody) {
     slot.bodyChecked = 0;
     return true;
   }
@@ -482,7 +498,7 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   // A body waits while the crawl's bandwidth is spent.
-  slot.gateWaitMs = slot.transfer.state == tsReceivingBody ? BandwidthWaitMs(session) : 0;
+  slot.gateWaitMs = slot.transfer.state == TransferState::tsReceivingBody ? BandwidthWaitMs(session) : 0;
   if (slot.gateWaitMs > 0) {
     char status[ConnectionRow::kTextSize];
     std::snprintf(status, sizeof status, "Waiting for the bandwidth cap (%u KB/s)",
@@ -667,6 +683,13 @@ void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
 }
 
 SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
+  if (std::exchange(slot.cancelled, false)) {
+    ++session.counters.finished;
+    ++session.counters.cancelled;
+    slot.item = QueueItem{};
+    slot.itemCopy = QueueItem{};
+    return SlotState::Done;
+  }
   const int index = slot.record;
   bool stored = session.database.Get(index).state == UrlState::Stored;
   TEntry& entry = *slot.entry;

@@ -9,6 +9,7 @@
 
 #include "common/ascii.h"
 #include "crawl/file_copy.h"
+#include "crawl/polite_gate.h"
 #include "crawl/without_fragment.h"
 #include "pages/file_class.h"
 #include "pages/html_scanner.h"
@@ -163,10 +164,13 @@ void RenderStoredPage(CrawlSession& session, const ConnectionSlot& slot) {
   job.url = page.url;
   job.wantDocument = page.storeShown;
   // The page itself was fetched already; everything else it asks for must
-  // pass the entry's rules.
-  job.admits = [entry, url = page.url](const std::string& address) {
+  // pass the entry's rules and what the site's robots.txt says so far. The
+  // renderer steps inside the crawl's passes, so the session outlives it.
+  job.admits = [&session, entry, entryIndex = page.entryIndex, url = page.url](const std::string& address) {
+    if (SameAddress(address, url.c_str())) return true;
     int fileClass = 0;
-    return SameAddress(address, url.c_str()) || TestLink(address.c_str(), *entry, fileClass);
+    return TestLink(address.c_str(), *entry, fileClass) &&
+           RobotsAllowKnown(session, address.c_str(), entryIndex);
   };
   session.rendering[job.id] = std::move(page);
   RendererOf(session).Submit(std::move(job));

@@ -56,8 +56,9 @@ std::uint32_t TicksUntil(std::uint32_t when, std::uint32_t now) {
 // What a robots.txt answer that was no file means for the site.
 RobotsRules RulesAfterFailure(const HttpTransfer& transfer) {
   // No file (4xx), or one that moved too often or elsewhere: all allowed.
-  if (transfer.error == teTooManyRedirects || transfer.error == teNoLocation) return RobotsRules::AllowAll();
-  if (transfer.error == teHttpStatus && transfer.status >= 300 && transfer.status <= 499) {
+  if (transfer.error == TransferError::teTooManyRedirects || transfer.error == TransferError::teNoLocation)
+    return RobotsRules::AllowAll();
+  if (transfer.error == TransferError::teHttpStatus && transfer.status >= 300 && transfer.status <= 499) {
     return RobotsRules::AllowAll();
   }
   // A server error or no answer: the site may not want us now.
@@ -218,7 +219,7 @@ bool StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
   const TransferResult result = StepTransfer(slot.transfer);
   if (result == TransferResult::Busy) {
     // What lies past the limit is not read: the rules are those before it.
-    if (slot.transfer.state != tsReceivingBody ||
+    if (slot.transfer.state != TransferState::tsReceivingBody ||
         slot.progress.received <= static_cast<int>(kRobotsMaxBytes)) {
       return false;
     }
@@ -238,8 +239,8 @@ bool StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
     char reason[120];
     DescribeTransferError(slot.transfer, reason, sizeof reason);
     // Unreachable, the host's own reason stands; a server error names the file.
-    failure =
-        slot.transfer.error == teHttpStatus ? std::string("robots.txt: ") + reason : std::string(reason);
+    failure = slot.transfer.error == TransferError::teHttpStatus ? std::string("robots.txt: ") + reason
+                                                                 : std::string(reason);
     session.log.Warning("robots.txt of " + slot.robotsKey + " could not be read (" + reason +
                         "): nothing of the site is fetched in this crawl");
   }

@@ -53,16 +53,16 @@ ReceivingRate ComputeRate(std::int64_t bytes, int milliseconds) {
 bool ProgressStatusText(char (&out)[ConnectionRow::kTextSize], const ProgressEvent& event) {
   const char* text = event.text != nullptr ? event.text : "";
   switch (event.status) {
-    case psResolving:
+    case ProgressStatus::psResolving:
       std::snprintf(out, sizeof out, "Resolving %s", text);
       return true;
-    case psConnecting:
+    case ProgressStatus::psConnecting:
       CopyBounded(out, "Connecting");
       return true;
-    case psConnected:
+    case ProgressStatus::psConnected:
       std::snprintf(out, sizeof out, "Connected to %s:%d", text, event.port);
       return true;
-    case psReceiving: {
+    case ProgressStatus::psReceiving: {
       const ReceivingRate rate = ComputeRate(event.received, event.elapsed);
       // Over a moment's bytes a rate says nothing, and "0 B/s" with bytes
       // in hand reads as wrong.
@@ -77,13 +77,13 @@ bool ProgressStatusText(char (&out)[ConnectionRow::kTextSize], const ProgressEve
       }
       return true;
     }
-    case psSending:
+    case ProgressStatus::psSending:
       CopyBounded(out, "Sending request");
       return true;
-    case psWaiting:
+    case ProgressStatus::psWaiting:
       CopyBounded(out, "Waiting for reply");
       return true;
-    case psHostWait:
+    case ProgressStatus::psHostWait:
       if (event.waitMs > 0) {
         std::snprintf(out, sizeof out, "Server busy: asking again in %d s", (event.waitMs + 999) / 1000);
       } else {
@@ -133,7 +133,7 @@ void FormatCounters(CounterTexts& out, const CounterValues& values) {
     out.barMaximum = 100;
     out.barPosition = 100;
   }
-  const int failed = values.finished - values.succeeded;
+  const int failed = values.finished - values.succeeded - values.cancelled;
   out.countText[0] = '\0';
   AppendCount(out.countText, values.succeeded);
   AppendBounded(out.countText, " of ");
@@ -143,6 +143,11 @@ void FormatCounters(CounterTexts& out, const CounterValues& values) {
   AppendBounded(out.countText, " of ");
   AppendCount(out.countText, values.totalQueued);
   AppendBounded(out.countText, " failed");
+  if (values.cancelled > 0) {
+    AppendBounded(out.countText, ", ");
+    AppendCount(out.countText, values.cancelled);
+    AppendBounded(out.countText, " cancelled");
+  }
   if (values.emailOn) {
     AppendBounded(out.countText, ", ");
     AppendCount(out.countText, values.emails);

@@ -60,6 +60,7 @@ struct CounterValues {
   std::uint32_t elapsedMs = 0;
   int finished = 0;
   int succeeded = 0;
+  int cancelled = 0;
   int totalQueued = 0;
   bool emailOn = false;
   int emails = 0;
@@ -68,8 +69,8 @@ struct CounterValues {
   // seconds.
   [[nodiscard]] bool ShowsAsSame(const CounterValues& other) const {
     return elapsedMs / 1000 == other.elapsedMs / 1000 && finished == other.finished &&
-           succeeded == other.succeeded && totalQueued == other.totalQueued && emailOn == other.emailOn &&
-           emails == other.emails;
+           succeeded == other.succeeded && cancelled == other.cancelled && totalQueued == other.totalQueued &&
+           emailOn == other.emailOn && emails == other.emails;
   }
 };
 

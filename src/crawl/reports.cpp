@@ -58,6 +58,12 @@ void CrawlLog::Failed(const char* address, const char* reason) {
   if (!written && error_ == 0) error_ = errno != 0 ? errno : EIO;
 }
 
+void CrawlLog::Cancelled(const char* address) {
+  if (file_ && std::fprintf(file_.get(), "Cancelled: %s\n", address) < 0 && error_ == 0) {
+    error_ = errno != 0 ? errno : EIO;
+  }
+}
+
 void CrawlLog::Warning(const std::string& text) {
   if (file_ && std::fprintf(file_.get(), "Warning: %s\n", text.c_str()) < 0 && error_ == 0) {
     error_ = errno != 0 ? errno : EIO;

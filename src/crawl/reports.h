@@ -37,6 +37,8 @@ class CrawlLog {
   [[nodiscard]] bool IsOpen() const { return file_ != nullptr; }
   // reason may be empty.
   void Failed(const char* address, const char* reason);
+  // An address whose transfer a cancel cut short: once, and no failure.
+  void Cancelled(const char* address);
   // A line about the crawl as a whole, such as a security warning.
   void Warning(const std::string& text);
   // An empty line, the summary line, and the log is closed. False, with

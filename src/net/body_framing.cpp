@@ -83,9 +83,9 @@ LengthField ContentLengthOf(const char* header, int length, std::int64_t& value)
   return state;
 }
 
-ResponseFraming FramingOf(const char* header, int length, int method, int status) {
+ResponseFraming FramingOf(const char* header, int length, HttpMethod method, int status) {
   ResponseFraming f;
-  if (method == hmHead || (status >= 100 && status < 200) || status == 204 || status == 304) {
+  if (method == HttpMethod::hmHead || (status >= 100 && status < 200) || status == 204 || status == 304) {
     f.framing = BodyFraming::None;
     return f;
   }
@@ -115,7 +115,7 @@ ResponseFraming FramingOf(const char* header, int length, int method, int status
     std::int64_t ignored = 0;
     f.reusable = ContentLengthOf(header, length, ignored) == LengthField::Absent;
     if (chunked > 1 || (chunked == 1 && !chunkedLast)) {
-      f.error = teBadFraming;
+      f.error = TransferError::teBadFraming;
       return f;
     }
     f.framing = chunked == 1 ? BodyFraming::Chunked : BodyFraming::UntilClose;
@@ -125,7 +125,7 @@ ResponseFraming FramingOf(const char* header, int length, int method, int status
         f.framing = BodyFraming::Length;
         break;
       case LengthField::Invalid:
-        f.error = teBadFraming;
+        f.error = TransferError::teBadFraming;
         return f;
       case LengthField::Absent:
         f.framing = BodyFraming::UntilClose;
@@ -133,7 +133,7 @@ ResponseFraming FramingOf(const char* header, int length, int method, int status
     }
   }
   if (applied.unknown || applied.overflow) {
-    f.error = teUnsupportedCoding;
+    f.error = TransferError::teUnsupportedCoding;
     return f;
   }
   for (int i = 0; i < applied.count; ++i) f.codings[i] = applied.list[applied.count - 1 - i];

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "net/content_decoder.h"
+#include "net/http_request.h"
 #include "net/transfer_error.h"
 
 namespace qvl {
@@ -41,12 +42,12 @@ struct ResponseFraming {
   // The codings to undo, first the outermost.
   ContentCoding codings[kMaxBodyCodings] = {};
   int codingCount = 0;
-  // teBadFraming or teUnsupportedCoding when the body cannot be read as
-  // sent; teNone otherwise.
-  TransferError error = teNone;
+  // TransferError::teBadFraming or TransferError::teUnsupportedCoding when the body cannot be read as
+  // sent; TransferError::teNone otherwise.
+  TransferError error = TransferError::teNone;
 };
 
 // method is an HttpMethod, status the response's code.
-ResponseFraming FramingOf(const char* header, int length, int method, int status);
+ResponseFraming FramingOf(const char* header, int length, HttpMethod method, int status);
 
 }  // namespace qvl

@@ -16,7 +16,7 @@ namespace {
 
 StepResult Fail(NetConnection& c) {
   CloseConnection(c);
-  c.state = csFailed;
+  c.state = ConnectionState::csFailed;
   return StepResult::Failed;
 }
 
@@ -34,31 +34,33 @@ StepResult FailConnect(NetConnection& c) {
   c.net->cache->Forget(c.lookup.name);
   const std::string name = c.lookup.name;
   StartLookup(c.lookup, *c.net, name.c_str(), c.progress);
-  c.state = csResolving;
+  c.state = ConnectionState::csResolving;
   return StepResult::Again;
 }
 
 StepResult BeginHandshake(NetConnection& c) {
-  if (c.net->tls == nullptr) return FailWith(c, teTlsFailed, "TLS handshake failed: TLS is not available");
+  if (c.net->tls == nullptr)
+    return FailWith(c, TransferError::teTlsFailed, "TLS handshake failed: TLS is not available");
   if (!c.net->tls->Secure(c.socket, c.tlsHost.c_str())) {
-    return FailWith(c, teTlsFailed, "TLS handshake failed: cannot set up TLS for " + c.tlsHost);
+    return FailWith(c, TransferError::teTlsFailed,
+                    "TLS handshake failed: cannot set up TLS for " + c.tlsHost);
   }
   c.lastActivity = NetNow(*c.net->settings);
-  c.state = csHandshaking;
+  c.state = ConnectionState::csHandshaking;
   return StepResult::Again;
 }
 
 // Plain connections are ready; secure ones tunnel and shake hands first.
 StepResult AfterTcpConnected(NetConnection& c) {
   if (c.tlsHost.empty()) {
-    c.state = csConnected;
+    c.state = ConnectionState::csConnected;
     return StepResult::Complete;
   }
   if (c.tunnelTarget.empty()) return BeginHandshake(c);
   c.tunnelRequest = "CONNECT " + c.tunnelTarget + " HTTP/1.1\r\nHost: " + c.tunnelTarget + "\r\n\r\n";
   c.tunnelDone = 0;
   c.lastActivity = NetNow(*c.net->settings);
-  c.state = csTunnelSending;
+  c.state = ConnectionState::csTunnelSending;
   return StepResult::Again;
 }
 
@@ -68,7 +70,7 @@ StepResult EnterConnected(NetConnection& c) {
     c.progress->text = c.peerText;
     c.progress->port = c.port;
   }
-  ReportProgress(c.progress, psConnected);
+  ReportProgress(c.progress, ProgressStatus::psConnected);
   return AfterTcpConnected(c);
 }
 
@@ -83,7 +85,7 @@ StepResult TunnelSendStep(NetConnection& c) {
   if (result == StepResult::Failed) return Fail(c);
   if (result == StepResult::Complete) {
     c.tunnelDone = 0;
-    c.state = csTunnelReading;
+    c.state = ConnectionState::csTunnelReading;
   }
   return StepResult::Again;
 }
@@ -99,7 +101,7 @@ StepResult TunnelReadStep(NetConnection& c) {
   if (status < 200 || status > 299) {
     std::string reason = "proxy refused the tunnel to " + c.tunnelTarget;
     if (status != 0) reason += ": HTTP " + std::to_string(status);
-    return FailWith(c, teTunnelRefused, std::move(reason));
+    return FailWith(c, TransferError::teTunnelRefused, std::move(reason));
   }
   return BeginHandshake(c);
 }
@@ -110,16 +112,16 @@ StepResult HandshakeStep(NetConnection& c) {
   std::string reason;
   switch (c.net->tls->Handshake(c.socket, failure, reason)) {
     case HandshakeResult::Done:
-      c.state = csConnected;
+      c.state = ConnectionState::csConnected;
       return StepResult::Complete;
     case HandshakeResult::Again:
       return StepResult::Again;
     case HandshakeResult::Failed:
       break;
   }
-  const TransferError error = failure == TlsFailure::Untrusted   ? teCertificateUntrusted
-                              : failure == TlsFailure::OtherHost ? teCertificateOtherHost
-                                                                 : teTlsFailed;
+  const TransferError error = failure == TlsFailure::Untrusted   ? TransferError::teCertificateUntrusted
+                              : failure == TlsFailure::OtherHost ? TransferError::teCertificateOtherHost
+                                                                 : TransferError::teTlsFailed;
   return FailWith(c, error, std::move(reason));
 }
 
@@ -128,7 +130,7 @@ StepResult ResolveStep(NetConnection& c) {
   if (result == StepResult::Complete) {
     c.addresses = c.lookup.addresses;
     c.addressIndex = 0;
-    c.state = csCreating;
+    c.state = ConnectionState::csCreating;
   } else if (result == StepResult::Failed) {
     return Fail(c);
   }
@@ -141,7 +143,7 @@ StepResult TryNextAddress(NetConnection& c) {
   if (c.addressIndex + 1 >= c.addresses.count) return FailConnect(c);
   CloseConnection(c);
   ++c.addressIndex;
-  c.state = csCreating;
+  c.state = ConnectionState::csCreating;
   return StepResult::Again;
 }
 
@@ -162,17 +164,17 @@ StepResult CreateStep(NetConnection& c) {
     return StepResult::Again;
   }
   if (!io.Configure(c.socket) || !io.SetNonBlocking(c.socket)) return Fail(c);
-  ReportProgress(c.progress, psConnecting);
+  ReportProgress(c.progress, ProgressStatus::psConnecting);
   const socklen_t length = ToSocketAddress(target, c.port, c.peer);
   if (NetCancelled(settings)) return Fail(c);
   switch (io.Connect(c.socket, reinterpret_cast<const sockaddr*>(&c.peer), length)) {
-    case coConnected:
+    case ConnectOutcome::coConnected:
       return EnterConnected(c);
-    case coInProgress:
+    case ConnectOutcome::coInProgress:
       c.startTick = NetNow(settings);
-      c.state = csWaiting;
+      c.state = ConnectionState::csWaiting;
       return StepResult::Again;
-    case coFailed:
+    case ConnectOutcome::coFailed:
       break;
   }
   return TryNextAddress(c);
@@ -221,25 +223,25 @@ void AdoptConnection(NetConnection& connection, const NetContext& net, int socke
                      ProgressEvent* progress) {
   RetargetConnection(connection, net, host, port, progress);
   connection.socket = socket;
-  connection.state = csConnected;
+  connection.state = ConnectionState::csConnected;
 }
 
 int ReleaseSocket(NetConnection& connection) {
   const int socket = connection.socket;
   connection.socket = kNoSocket;
-  connection.state = csFailed;
+  connection.state = ConnectionState::csFailed;
   return socket;
 }
 
 void StartConnect(NetConnection& connection, const NetContext& net, const char* host, int port,
                   ProgressEvent* progress) {
   RetargetConnection(connection, net, host, port, progress);
-  connection.state = csResolving;
+  connection.state = ConnectionState::csResolving;
   connection.addresses = AddressList{};
   connection.addressIndex = 0;
   connection.tlsHost.clear();
   connection.tunnelTarget.clear();
-  connection.failure = teNone;
+  connection.failure = TransferError::teNone;
   connection.failureReason.clear();
   StartLookup(connection.lookup, net, host, progress);
 }
@@ -257,21 +259,21 @@ void RequireTls(NetConnection& connection, const char* tlsHost, int tlsPort, boo
 
 StepResult ConnectStep(NetConnection& connection) {
   switch (connection.state) {
-    case csResolving:
+    case ConnectionState::csResolving:
       return ResolveStep(connection);
-    case csCreating:
+    case ConnectionState::csCreating:
       return CreateStep(connection);
-    case csWaiting:
+    case ConnectionState::csWaiting:
       return WaitStep(connection);
-    case csTunnelSending:
+    case ConnectionState::csTunnelSending:
       return TunnelSendStep(connection);
-    case csTunnelReading:
+    case ConnectionState::csTunnelReading:
       return TunnelReadStep(connection);
-    case csHandshaking:
+    case ConnectionState::csHandshaking:
       return HandshakeStep(connection);
-    case csConnected:
+    case ConnectionState::csConnected:
       return StepResult::Complete;
-    case csFailed:
+    case ConnectionState::csFailed:
       break;
   }
   return Fail(connection);

@@ -14,7 +14,7 @@ namespace qvl {
 
 LookupSlots::~LookupSlots() {
   for (LookupSlot& slot : slots_) {
-    if (slot.state == slPending) resolver_.Cancel(slot.request);
+    if (slot.state == LookupSlotState::slPending) resolver_.Cancel(slot.request);
     slot = LookupSlot{};
   }
 }
@@ -27,13 +27,13 @@ void LookupSlots::PumpReplies() {
   ResolverReply reply;
   while (resolver_.TakeReply(reply)) {
     for (LookupSlot& slot : slots_) {
-      if (slot.state != slPending || slot.request != reply.request) continue;
+      if (slot.state != LookupSlotState::slPending || slot.request != reply.request) continue;
       if (reply.error != 0) {
-        slot.state = slFailed;
+        slot.state = LookupSlotState::slFailed;
       } else {
         slot.addresses = reply.addresses;
         if (slot.addresses.count == 0) slot.addresses.Add(Ipv4Address(reply.address));
-        slot.state = slDone;
+        slot.state = LookupSlotState::slDone;
       }
       break;
     }
@@ -41,16 +41,17 @@ void LookupSlots::PumpReplies() {
 }
 
 void LookupSlots::Release(int index, std::uint32_t request) {
-  if (index < 0 || index >= kCount || slots_[index].state == slFree || slots_[index].request != request)
+  if (index < 0 || index >= kCount || slots_[index].state == LookupSlotState::slFree ||
+      slots_[index].request != request)
     return;
-  if (slots_[index].state == slPending) resolver_.Cancel(request);
+  if (slots_[index].state == LookupSlotState::slPending) resolver_.Cancel(request);
   Free(index);
 }
 
 int LookupSlots::Begin(const char* name) {
   for (int i = 0; i < kCount; ++i) {
-    if (slots_[i].state != slFree) continue;
-    slots_[i].state = slPending;
+    if (slots_[i].state != LookupSlotState::slFree) continue;
+    slots_[i].state = LookupSlotState::slPending;
     slots_[i].request = resolver_.Begin(name);
     if (slots_[i].request == 0) {
       Free(i);
@@ -68,10 +69,11 @@ bool IsNumericHost(const char* name) {
 }
 
 void AbandonLookup(HostLookup& lookup, const NetContext& net) {
-  if (lookup.state == lsWaiting && net.lookups != nullptr) net.lookups->Release(lookup.slot, lookup.request);
+  if (lookup.state == LookupState::lsWaiting && net.lookups != nullptr)
+    net.lookups->Release(lookup.slot, lookup.request);
   lookup.slot = -1;
   lookup.request = 0;
-  if (lookup.state == lsWaiting) lookup.state = lsFailed;
+  if (lookup.state == LookupState::lsWaiting) lookup.state = LookupState::lsFailed;
 }
 
 namespace {
@@ -81,20 +83,20 @@ void FoundOne(HostLookup& lookup, const IpAddress& address) {
   lookup.addresses.Add(address);
   lookup.address = kAddressNone;
   lookup.addresses.FirstIpv4(lookup.address);
-  lookup.state = lsDone;
+  lookup.state = LookupState::lsDone;
 }
 
 }  // namespace
 
 void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, ProgressEvent* progress) {
   AbandonLookup(lookup, net);
-  lookup.state = lsNeedsLookup;
+  lookup.state = LookupState::lsNeedsLookup;
   lookup.address = kAddressNone;
   lookup.fromCache = false;
   lookup.addresses = AddressList{};
   CopyBounded(lookup.name, name);
   if (progress != nullptr) progress->text = lookup.name;
-  ReportProgress(progress, psResolving);
+  ReportProgress(progress, ProgressStatus::psResolving);
   // An IPv6 literal is no name: neither the cache nor the resolver sees it.
   IpAddress literal;
   if (ParseIpv6Literal(lookup.name, literal)) return FoundOne(lookup, literal);
@@ -116,17 +118,17 @@ namespace {
 void CollectReply(HostLookup& lookup, const NetContext& net) {
   net.lookups->PumpReplies();
   const LookupSlot& slot = net.lookups->Slot(lookup.slot);
-  if (slot.state == slDone) {
+  if (slot.state == LookupSlotState::slDone) {
     lookup.addresses = slot.addresses;
     lookup.address = kAddressNone;
     // The cache keeps IPv4 only, as its file does.
     if (lookup.addresses.FirstIpv4(lookup.address) && net.cache != nullptr) {
       net.cache->Add(lookup.name, lookup.address);
     }
-    lookup.state = lsDone;
-  } else if (slot.state == slFailed) {
+    lookup.state = LookupState::lsDone;
+  } else if (slot.state == LookupSlotState::slFailed) {
     lookup.address = kAddressNone;
-    lookup.state = lsFailed;
+    lookup.state = LookupState::lsFailed;
   } else {
     return;
   }
@@ -137,30 +139,30 @@ void CollectReply(HostLookup& lookup, const NetContext& net) {
 
 void BeginRequest(HostLookup& lookup, const NetContext& net) {
   if (net.lookups == nullptr || NetCancelled(*net.settings)) {
-    lookup.state = lsFailed;
+    lookup.state = LookupState::lsFailed;
     return;
   }
   int slot = net.lookups->Begin(lookup.name);
   if (slot == LookupSlots::kNoSlotFree) return;  // try again at the next step
   if (slot == LookupSlots::kRefused) {
-    lookup.state = lsFailed;
+    lookup.state = LookupState::lsFailed;
     return;
   }
   lookup.slot = slot;
   lookup.request = net.lookups->Slot(slot).request;
-  lookup.state = lsWaiting;
+  lookup.state = LookupState::lsWaiting;
 }
 
 }  // namespace
 
 StepResult LookupStep(HostLookup& lookup, const NetContext& net) {
-  if (lookup.state == lsWaiting) {
+  if (lookup.state == LookupState::lsWaiting) {
     CollectReply(lookup, net);
-  } else if (lookup.state == lsNeedsLookup) {
+  } else if (lookup.state == LookupState::lsNeedsLookup) {
     BeginRequest(lookup, net);
   }
-  if (lookup.state == lsDone) return StepResult::Complete;
-  if (lookup.state == lsFailed) return StepResult::Failed;
+  if (lookup.state == LookupState::lsDone) return StepResult::Complete;
+  if (lookup.state == LookupState::lsFailed) return StepResult::Failed;
   return StepResult::Again;
 }
 

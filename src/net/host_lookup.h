@@ -13,7 +13,7 @@
 
 namespace qvl {
 
-enum LookupState { lsNeedsLookup, lsWaiting, lsDone, lsFailed };
+enum class LookupState { lsNeedsLookup, lsWaiting, lsDone, lsFailed };
 
 struct HostLookup {
   static constexpr int kNameSize = 94;  // at most 93 characters
@@ -21,7 +21,7 @@ struct HostLookup {
   std::uint32_t address = 0xFFFFFFFFu;  // the first IPv4 address, network order, or all ones
   // Every address found, in the resolver's order: the ones to try.
   AddressList addresses;
-  LookupState state = lsNeedsLookup;
+  LookupState state = LookupState::lsNeedsLookup;
   int slot = -1;
   std::uint32_t request = 0;  // the slot's request while waiting
   // The address came from the host cache: a connect that fails looks the
@@ -29,10 +29,10 @@ struct HostLookup {
   bool fromCache = false;
 };
 
-enum LookupSlotState : unsigned char { slFree = 0, slPending = 1, slDone = 2, slFailed = 3 };
+enum class LookupSlotState : unsigned char { slFree = 0, slPending = 1, slDone = 2, slFailed = 3 };
 
 struct LookupSlot {
-  LookupSlotState state = slFree;
+  LookupSlotState state = LookupSlotState::slFree;
   std::uint32_t request = 0;
   AddressList addresses;
 };
@@ -75,7 +75,7 @@ class LookupSlots {
 bool IsNumericHost(const char* name);
 
 // Resolves a numeric host or a cached name at once; otherwise leaves the
-// look-up needing the resolver. Reports psResolving with the name.
+// look-up needing the resolver. Reports ProgressStatus::psResolving with the name.
 void StartLookup(HostLookup& lookup, const NetContext& net, const char* name, ProgressEvent* progress);
 // Complete once resolved; Again while waiting. Never blocks.
 StepResult LookupStep(HostLookup& lookup, const NetContext& net);

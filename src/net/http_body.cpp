@@ -38,11 +38,11 @@ void SetUpDecoding(HttpTransfer& t, const ResponseFraming& framing) {
 
 TransferError SinkFailure(const HttpTransfer& t) {
   for (const auto& decoder : t.decoders) {
-    if (decoder->Result() == DecodeResult::TooLarge) return teDecodedTooLarge;
-    if (decoder->Result() == DecodeResult::Corrupt) return teBadEncoding;
+    if (decoder->Result() == DecodeResult::TooLarge) return TransferError::teDecodedTooLarge;
+    if (decoder->Result() == DecodeResult::Corrupt) return TransferError::teBadEncoding;
   }
   const int error = t.file.LastError();
-  return error == ENOSPC || error == EDQUOT ? teDiskFull : teLocalFile;
+  return error == ENOSPC || error == EDQUOT ? TransferError::teDiskFull : TransferError::teLocalFile;
 }
 
 // Reads what has arrived into the buffer: Complete with bytes, PeerClosed
@@ -56,7 +56,8 @@ StepResult ReadRaw(HttpTransfer& t) {
   t.filled = 0;
   const StepResult result = ReceiveStep(*t.net, t.connection.socket, t.buffer.get(), limit, t.filled,
                                         kReceivePiece, t.lastActivity);
-  if (result == StepResult::Failed) SetError(t, StepFailure(t, t.lastActivity, teReceiveFailed));
+  if (result == StepResult::Failed)
+    SetError(t, StepFailure(t, t.lastActivity, TransferError::teReceiveFailed));
   if (result == StepResult::Again && t.filled > 0) return StepResult::Complete;
   return result;
 }
@@ -70,7 +71,7 @@ StepResult TakeRaw(HttpTransfer& t) {
     std::size_t used = 0;
     const ChunkedResult chunked =
         t.chunked.Feed(t.buffer.get(), static_cast<std::size_t>(got), used, ContentSink(t));
-    if (chunked == ChunkedResult::Error) SetError(t, teBadChunking);
+    if (chunked == ChunkedResult::Error) SetError(t, TransferError::teBadChunking);
     if (chunked == ChunkedResult::SinkFailed) SetError(t, SinkFailure(t));
     if (chunked == ChunkedResult::Error || chunked == ChunkedResult::SinkFailed) return StepResult::Failed;
     // Bytes beyond the end of the body: the connection is out of step.
@@ -91,7 +92,7 @@ StepResult ClosedEarly(HttpTransfer& t) {
   if (t.framing == BodyFraming::UntilClose) return StepResult::Complete;
   // A body cut short is not a good copy: failing keeps the earlier copy and
   // makes the next update fetch it again.
-  SetError(t, teIncompleteBody);
+  SetError(t, TransferError::teIncompleteBody);
   return StepResult::Failed;
 }
 
@@ -120,13 +121,13 @@ void EndBody(HttpTransfer& t, StepResult result) {
   } else {
     DropConnection(t);
   }
-  t.state = result == StepResult::Complete ? tsDone : tsFailed;
+  t.state = result == StepResult::Complete ? TransferState::tsDone : TransferState::tsFailed;
 }
 
 void ReportReceived(HttpTransfer& t) {
   t.progress->stored = t.sink.Taken();
   t.progress->elapsed = static_cast<int>(NetNow(Settings(t)) - t.bodyStart);
-  ReportProgress(t.progress, psReceiving);
+  ReportProgress(t.progress, ProgressStatus::psReceiving);
 }
 
 // The bytes that arrived with the header (behind its terminator) are the
@@ -159,12 +160,12 @@ void BeginBody(HttpTransfer& t) {
       framing.reusable && ResponseKeepsConnection(header, length) && t.framing != BodyFraming::UntilClose;
   // Only a body framed by its length has one to expect.
   t.progress->expected = t.framing == BodyFraming::Length ? framing.length : -1;
-  if (framing.error != teNone) {
+  if (framing.error != TransferError::teNone) {
     // The body cannot be told from what follows it: nothing is stored and
     // the connection goes.
     SetError(t, framing.error);
     DropConnection(t);
-    t.state = tsFailed;
+    t.state = TransferState::tsFailed;
     return;
   }
   t.chunked = ChunkedDecoder{};
@@ -172,18 +173,18 @@ void BeginBody(HttpTransfer& t) {
   t.progress->received = 0;
   t.progress->stored = 0;
   t.progress->elapsed = 0;
-  ReportProgress(t.progress, psReceiving);
+  ReportProgress(t.progress, ProgressStatus::psReceiving);
   t.bodyStart = t.lastActivity = t.paceStart = NetNow(Settings(t));
   t.paceBytes = 0;
   t.filled = 0;
   t.transfer->bodyHeld = false;
   if (!t.sink.Begin(t.transfer->outputPath, t.transfer->memoryLimit, &t.transfer->heldBody)) {
-    SetError(t, teLocalFile);
+    SetError(t, TransferError::teLocalFile);
     DropConnection(t);
-    t.state = tsFailed;
+    t.state = TransferState::tsFailed;
     return;
   }
-  t.state = tsReceivingBody;
+  t.state = TransferState::tsReceivingBody;
   const bool empty =
       t.framing == BodyFraming::None || (t.framing == BodyFraming::Length && t.progress->expected <= 0);
   if (empty) {
@@ -215,7 +216,7 @@ bool BodyTooSlow(HttpTransfer& t) {
 
 void BodyStep(HttpTransfer& t) {
   if (BodyTooSlow(t)) {
-    SetError(t, teTooSlow);
+    SetError(t, TransferError::teTooSlow);
     EndBody(t, StepResult::Failed);
     return;
   }

@@ -15,9 +15,9 @@
 namespace qvl {
 namespace {
 
-const char* MethodWord(int method) {
-  if (method == hmGet) return "GET";
-  if (method == hmHead) return "HEAD";
+const char* MethodWord(HttpMethod method) {
+  if (method == HttpMethod::hmGet) return "GET";
+  if (method == HttpMethod::hmHead) return "HEAD";
   return "POST";
 }
 
@@ -44,7 +44,7 @@ void WipeText(std::string& text) {
   text.clear();
 }
 
-int BuildHttpRequest(std::string& buffer, int method, const char* target, const char* address,
+int BuildHttpRequest(std::string& buffer, HttpMethod method, const char* target, const char* address,
                      int contentLength, const DateStamp* date, const char* agent, const char* user,
                      const char* password, bool range, long rangeStart, const Validators& validators) {
   char number[32];
@@ -103,7 +103,7 @@ int BuildHttpRequest(std::string& buffer, int method, const char* target, const 
     buffer += "Range: bytes=";
     buffer += number;
   }
-  if (method != hmGet && method != hmHead) {
+  if (method != HttpMethod::hmGet && method != HttpMethod::hmHead) {
     std::snprintf(number, sizeof number, "%d\r\n", contentLength);
     buffer += "Content-Length: ";
     buffer += number;

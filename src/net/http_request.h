@@ -13,7 +13,7 @@ namespace qvl {
 
 struct RequestExtras;
 
-enum HttpMethod : int { hmGet = 0, hmPost = 1, hmHead = 2 };
+enum class HttpMethod : int { hmGet = 0, hmPost = 1, hmHead = 2 };
 
 constexpr std::size_t kFinalUrlSize = 2000;
 // An ETag or Last-Modified value we keep; longer ones are not kept.
@@ -56,9 +56,9 @@ struct TransferRequest {
   // Only sent together with ifModifiedSince, as the server's own words
   // mean more to it than our date.
   Validators validators;
-  // An HttpMethod. A redirected POST turns into a GET for the rest of the
+  // A redirected POST turns into a GET for the rest of the
   // request and is restored when the request is over.
-  int method = hmGet;
+  HttpMethod method = HttpMethod::hmGet;
   // POST form data; read, never written.
   const char* body = nullptr;
   int bodyLength = 0;
@@ -91,7 +91,7 @@ struct TransferRequest {
 // null date: no If-Modified-Since (nor validators); null agent:
 // kDefaultAgent. The buffer grows to fit, so long credentials or targets are
 // never cut.
-int BuildHttpRequest(std::string& buffer, int method, const char* target, const char* address,
+int BuildHttpRequest(std::string& buffer, HttpMethod method, const char* target, const char* address,
                      int contentLength, const DateStamp* date, const char* agent, const char* user,
                      const char* password, bool range, long rangeStart, const Validators& validators = {});
 

@@ -249,13 +249,13 @@ bool InCredentialsSpace(const RequestContext& c) {
 
 ResponseAction AskedForCredentials(RequestContext& c) {
   if (c.credentialsSent) {
-    c.error = teHttpStatus;
+    c.error = TransferError::teHttpStatus;
     return ResponseAction::Fail;
   }
   // A page that sends us elsewhere, or a link to another server, must not
   // collect a password by answering 401.
   if (!InCredentialsSpace(c)) {
-    c.error = teCredentialsWithheld;
+    c.error = TransferError::teCredentialsWithheld;
     return ResponseAction::Fail;
   }
   c.credentialsSent = true;
@@ -284,32 +284,32 @@ bool RedirectTarget(RequestContext& c, const char* header, int length, char (&ne
   TransferRequest& t = *c.transfer;
   char location[kFinalUrlSize];
   if (!FindHeaderValue(location, sizeof location, "Location", header, length)) {
-    c.error = teNoLocation;
+    c.error = TransferError::teNoLocation;
     return false;
   }
   // Cutting a long address would send us somewhere else: refuse instead.
   if (std::strncmp(location, "www.", 4) == 0 && std::strlen(location) + 7 >= sizeof location) {
-    c.error = teRedirectTooLong;
+    c.error = TransferError::teRedirectTooLong;
     return false;
   }
   ExpandWwwAddress(location, sizeof location);
   char resolved[kUrlSize];
   ResolveUrl(resolved, location, t.finalUrl);
   if (!ResolvedWhole(location, resolved)) {
-    c.error = teRedirectTooLong;
+    c.error = TransferError::teRedirectTooLong;
     return false;
   }
   // A fragment names a place in the page, not something to request.
   const int hash = FindFragment(resolved);
   if (hash >= 0) resolved[hash] = '\0';
   CopyBounded(next, resolved);
-  if (c.startMethod == hmPost) {
+  if (c.startMethod == HttpMethod::hmPost) {
     const std::size_t used = std::strlen(next);
     const char* body = t.body != nullptr ? t.body : "";
     const std::size_t bodyLength =
         t.bodyLength > 0 ? strnlen(body, static_cast<std::size_t>(t.bodyLength)) : 0;
     if (used + 1 + bodyLength >= sizeof next) {
-      c.error = teRedirectTooLong;
+      c.error = TransferError::teRedirectTooLong;
       return false;
     }
     next[used] = '?';
@@ -321,19 +321,19 @@ bool RedirectTarget(RequestContext& c, const char* header, int length, char (&ne
 
 ResponseAction Redirect(RequestContext& c, const char* header, int length) {
   if (c.redirects >= std::min(kMaxRedirects, c.transfer->maxRedirects)) {
-    c.error = teTooManyRedirects;
+    c.error = TransferError::teTooManyRedirects;
     return ResponseAction::Fail;
   }
   char next[kFinalUrlSize];
   if (!RedirectTarget(c, header, length, next)) return ResponseAction::Fail;
   if (!MayFollowRedirect(*c.transfer, next)) {
-    c.error = teRefusedByRobots;
+    c.error = TransferError::teRefusedByRobots;
     return ResponseAction::Fail;
   }
   ++c.redirects;
   TransferRequest& t = *c.transfer;
   CopyBounded(t.finalUrl, next);
-  if (c.startMethod == hmPost) t.method = hmGet;
+  if (c.startMethod == HttpMethod::hmPost) t.method = HttpMethod::hmGet;
 
   Rebuild(c, c.credentialsSent && InCredentialsSpace(c));
   if (!t.useProxy) {
@@ -378,13 +378,13 @@ void DescribeWithheldCredentials(const RequestContext& c, char* output, std::siz
 }
 
 ResponseAction HandleResponse(RequestContext& c, const char* header, int length) {
-  c.error = teNone;
+  c.error = TransferError::teNone;
   c.retryAfterMs = 0;
   c.status = ParseStatusCode(header, length);
   // Where a NUL or a lone CR ends a line depends on who reads it: such a
   // header is not read at all.
   if (!HeaderBytesClean(header, length)) {
-    c.error = teBadHeader;
+    c.error = TransferError::teBadHeader;
     return ResponseAction::Fail;
   }
   // 101 would switch protocols, which we never ask for.
@@ -408,11 +408,11 @@ ResponseAction HandleResponse(RequestContext& c, const char* header, int length)
   }
   if (status == 301 || status == 302) return Redirect(c, header, length);
   if ((status == 429 || status == 503) && RetryAfterMs(header, length, c.retryAfterMs)) {
-    c.error = teHttpStatus;
+    c.error = TransferError::teHttpStatus;
     return ResponseAction::RetryLater;
   }
   // Below 100 the status line was cut or garbled rather than a refusal.
-  c.error = status < 100 ? teBadResponse : teHttpStatus;
+  c.error = status < 100 ? TransferError::teBadResponse : TransferError::teHttpStatus;
   return ResponseAction::Fail;
 }
 

@@ -66,12 +66,12 @@ struct RequestContext {
   char credentialsHost[kHostNameSize] = "";
   int credentialsPort = 0;
   bool credentialsSecure = false;
-  int startMethod = hmGet;
+  HttpMethod startMethod = HttpMethod::hmGet;
   int redirects = 0;
   // Of the last response, and why it was refused.
   int status = 0;
   std::uint32_t retryAfterMs = 0;
-  TransferError error = teNone;
+  TransferError error = TransferError::teNone;
 };
 
 enum class [[nodiscard]] ResponseAction{

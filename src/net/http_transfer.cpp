@@ -26,19 +26,21 @@ namespace {
 const NetSettings& Settings(const HttpTransfer& t) { return *t.net->settings; }
 
 TransferError ConnectFailure(const HttpTransfer& t, ConnectionState before) {
-  if (NetCancelled(Settings(t))) return teCancelled;
-  if (t.connection.failure != teNone) return t.connection.failure;
-  if (before == csResolving) return teNameNotResolved;
-  if (before == csWaiting && TimedOutSince(Settings(t), t.connection.startTick)) return teTimedOut;
-  if (before > csWaiting && TimedOutSince(Settings(t), t.connection.lastActivity)) return teTimedOut;
-  return teConnectFailed;
+  if (NetCancelled(Settings(t))) return TransferError::teCancelled;
+  if (t.connection.failure != TransferError::teNone) return t.connection.failure;
+  if (before == ConnectionState::csResolving) return TransferError::teNameNotResolved;
+  if (before == ConnectionState::csWaiting && TimedOutSince(Settings(t), t.connection.startTick))
+    return TransferError::teTimedOut;
+  if (before > ConnectionState::csWaiting && TimedOutSince(Settings(t), t.connection.lastActivity))
+    return TransferError::teTimedOut;
+  return TransferError::teConnectFailed;
 }
 
 void StartCurrentExchange(HttpTransfer& t) {
   RequestContext& r = t.request;
   const std::size_t lineEnd = r.text.find("\r\n");
   t.requestLine.assign(r.text, 0, lineEnd);
-  const bool post = r.transfer->method == hmPost;
+  const bool post = r.transfer->method == HttpMethod::hmPost;
   // Known before the connection is chosen: a secured one is only ever
   // reused for the same host.
   t.tlsHost.clear();
@@ -56,7 +58,7 @@ void StartCurrentExchange(HttpTransfer& t) {
 
 void OpenConnection(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
-  x.state = esConnecting;
+  x.state = ExchangeState::esConnecting;
   StartConnect(t.connection, *t.net, x.connectHost, x.connectPort, x.progress);
   if (!t.tlsHost.empty()) {
     RequireTls(t.connection, t.tlsHost.c_str(), t.tlsPort, t.transfer != nullptr && t.transfer->useProxy);
@@ -73,23 +75,23 @@ StepResult EndRequest(HttpTransfer& t, RequestState state) {
   t.requestState = state;
   t.request.transfer->method = t.request.startMethod;
   WipeText(t.request.text);
-  return state == rsAccepted ? StepResult::Complete : StepResult::Failed;
+  return state == RequestState::rsAccepted ? StepResult::Complete : StepResult::Failed;
 }
 
 void EnterSending(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
   if (x.progress != nullptr) x.progress->text = x.sendingText;
-  ReportProgress(x.progress, psSending);
+  ReportProgress(x.progress, ProgressStatus::psSending);
   x.lastActivity = NetNow(Settings(t));
   x.done = 0;
-  x.state = esSendingRequest;
+  x.state = ExchangeState::esSendingRequest;
 }
 
 void ReportHostWait(HttpTransfer& t, std::uint32_t waitMs) {
   if (t.reportedWait) return;
   t.reportedWait = true;
   if (t.progress != nullptr) t.progress->waitMs = static_cast<int>(waitMs);
-  ReportProgress(t.exchange.progress, psHostWait);
+  ReportProgress(t.exchange.progress, ProgressStatus::psHostWait);
 }
 
 // Waits out a busy server's hold, then takes an idle connection to the
@@ -97,7 +99,7 @@ void ReportHostWait(HttpTransfer& t, std::uint32_t waitMs) {
 StepResult AcquiringStep(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
   if (NetCancelled(Settings(t))) {
-    SetError(t, teCancelled);
+    SetError(t, TransferError::teCancelled);
     return StepResult::Failed;
   }
   if (t.holding) {
@@ -156,9 +158,9 @@ bool RetryOnFreshConnection(HttpTransfer& t) {
   if (!t.reused || t.retriedFresh || NetCancelled(Settings(t))) return false;
   DropConnection(t);
   t.retriedFresh = true;
-  t.error = teNone;
+  t.error = TransferError::teNone;
   t.exchange.done = 0;
-  t.exchange.state = esAcquiring;
+  t.exchange.state = ExchangeState::esAcquiring;
   return true;
 }
 
@@ -167,20 +169,20 @@ StepResult SendingStep(HttpTransfer& t, const char* data, int length) {
   const StepResult result =
       SendStep(*t.net, t.connection.socket, data, length, x.done, kSendPiece, x.lastActivity);
   if (result == StepResult::Failed) {
-    SetError(t, StepFailure(t, x.lastActivity, teSendFailed));
-    if (t.error == teSendFailed && RetryOnFreshConnection(t)) return StepResult::Again;
+    SetError(t, StepFailure(t, x.lastActivity, TransferError::teSendFailed));
+    if (t.error == TransferError::teSendFailed && RetryOnFreshConnection(t)) return StepResult::Again;
     DropConnection(t);
     return StepResult::Failed;
   }
   if (result != StepResult::Complete) return StepResult::Again;
   x.lastActivity = NetNow(Settings(t));
   x.done = 0;
-  if (x.state == esSendingRequest && x.bodyLength > 0) {
-    x.state = esSendingBody;
+  if (x.state == ExchangeState::esSendingRequest && x.bodyLength > 0) {
+    x.state = ExchangeState::esSendingBody;
   } else {
-    ReportProgress(x.progress, psWaiting);
+    ReportProgress(x.progress, ProgressStatus::psWaiting);
     x.headerStart = x.lastActivity;
-    x.state = esReadingHeader;
+    x.state = ExchangeState::esReadingHeader;
   }
   return StepResult::Again;
 }
@@ -205,7 +207,7 @@ StepResult ReadingHeaderStep(HttpTransfer& t) {
   // time would hold the address for an hour: it gets twice the time-out.
   const NetSettings& settings = Settings(t);
   if (settings.timeoutInForce && TicksSince(NetNow(settings), x.headerStart) > 2ull * settings.timeoutMs) {
-    SetError(t, teTooSlow);
+    SetError(t, TransferError::teTooSlow);
     DropConnection(t);
     return StepResult::Failed;
   }
@@ -220,8 +222,11 @@ StepResult ReadingHeaderStep(HttpTransfer& t) {
   }
   if (result == StepResult::Failed) {
     const int window = std::min(x.headerBufferSize - 1, kReceivePiece);
-    SetError(t, StepFailure(t, x.lastActivity, x.done >= window ? teHeaderTooLong : teReceiveFailed));
-    if (t.error == teReceiveFailed && x.done == 0 && RetryOnFreshConnection(t)) return StepResult::Again;
+    SetError(t,
+             StepFailure(t, x.lastActivity,
+                         x.done >= window ? TransferError::teHeaderTooLong : TransferError::teReceiveFailed));
+    if (t.error == TransferError::teReceiveFailed && x.done == 0 && RetryOnFreshConnection(t))
+      return StepResult::Again;
     DropConnection(t);
     return StepResult::Failed;
   }
@@ -243,7 +248,7 @@ bool RetryWhenServerAllows(HttpTransfer& t) {
     t.holdUntil = NetNow(Settings(t)) + t.request.retryAfterMs;
   }
   t.reportedWait = false;
-  t.error = teNone;
+  t.error = TransferError::teNone;
   StartCurrentExchange(t);
   return true;
 }
@@ -253,15 +258,15 @@ bool RetryWhenServerAllows(HttpTransfer& t) {
 StepResult SkipInterim(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
   if (++x.interim > kMaxInterimAnswers) {
-    SetError(t, teTooManyInterim);
+    SetError(t, TransferError::teTooManyInterim);
     DropConnection(t);
-    return EndRequest(t, rsFailed);
+    return EndRequest(t, RequestState::rsFailed);
   }
   std::memmove(x.headerBuffer, x.headerBuffer + x.headerLength + 1, static_cast<std::size_t>(x.extra));
   x.done = x.extra;
   x.extra = 0;
   x.headerWaiting = true;
-  x.state = esReadingHeader;
+  x.state = ExchangeState::esReadingHeader;
   return StepResult::Again;
 }
 
@@ -269,7 +274,7 @@ void RequestingStep(HttpTransfer& t) {
   const StepResult result = RequestStep(t);
   if (result == StepResult::Again) return;
   if (result == StepResult::Failed) {
-    t.state = tsFailed;
+    t.state = TransferState::tsFailed;
     return;
   }
   if (t.request.status == 304) {
@@ -281,7 +286,7 @@ void RequestingStep(HttpTransfer& t) {
     } else {
       DropConnection(t);
     }
-    t.state = tsNotModified;
+    t.state = TransferState::tsNotModified;
     return;
   }
   BeginBody(t);
@@ -290,12 +295,12 @@ void RequestingStep(HttpTransfer& t) {
 }  // namespace
 
 void SetError(HttpTransfer& t, TransferError error) {
-  if (t.error == teNone) t.error = error;
+  if (t.error == TransferError::teNone) t.error = error;
 }
 
 TransferError StepFailure(const HttpTransfer& t, std::uint32_t lastActivity, TransferError otherwise) {
-  if (NetCancelled(Settings(t))) return teCancelled;
-  if (TimedOutSince(Settings(t), lastActivity)) return teTimedOut;
+  if (NetCancelled(Settings(t))) return TransferError::teCancelled;
+  if (TimedOutSince(Settings(t), lastActivity)) return TransferError::teTimedOut;
   return otherwise;
 }
 
@@ -334,7 +339,7 @@ void StartExchange(HttpTransfer& t, const char* connectHost, int connectPort, co
   x.headerLength = 0;
   x.interim = 0;
   x.headerWaiting = false;
-  x.state = esAcquiring;
+  x.state = ExchangeState::esAcquiring;
   t.reportedWait = false;
   (void)AcquiringStep(t);
 }
@@ -342,15 +347,15 @@ void StartExchange(HttpTransfer& t, const char* connectHost, int connectPort, co
 StepResult ExchangeStep(HttpTransfer& t) {
   HttpExchange& x = t.exchange;
   switch (x.state) {
-    case esAcquiring:
+    case ExchangeState::esAcquiring:
       return AcquiringStep(t);
-    case esConnecting:
+    case ExchangeState::esConnecting:
       return ConnectingStep(t);
-    case esSendingRequest:
+    case ExchangeState::esSendingRequest:
       return SendingStep(t, x.request, x.requestLength);
-    case esSendingBody:
+    case ExchangeState::esSendingBody:
       return SendingStep(t, x.body, x.bodyLength);
-    case esReadingHeader:
+    case ExchangeState::esReadingHeader:
       return ReadingHeaderStep(t);
   }
   return StepResult::Failed;
@@ -369,32 +374,32 @@ void StartRequest(HttpTransfer& t, TransferRequest& request, const DateStamp* da
   ComposeRequest(request, date, r.text, r.connectHost, r.connectPort);
   t.exchange.headerBuffer = headerBuffer;
   t.exchange.headerBufferSize = headerBufferSize;
-  t.requestState = rsRunning;
+  t.requestState = RequestState::rsRunning;
   StartCurrentExchange(t);
 }
 
 StepResult RequestStep(HttpTransfer& t) {
-  if (t.requestState == rsAccepted) return StepResult::Complete;
-  if (t.requestState == rsFailed) return StepResult::Failed;
+  if (t.requestState == RequestState::rsAccepted) return StepResult::Complete;
+  if (t.requestState == RequestState::rsFailed) return StepResult::Failed;
   const StepResult exchanged = ExchangeStep(t);
   if (exchanged == StepResult::Again) return StepResult::Again;
-  if (exchanged == StepResult::Failed) return EndRequest(t, rsFailed);
+  if (exchanged == StepResult::Failed) return EndRequest(t, RequestState::rsFailed);
   const ResponseAction action = HandleResponse(t.request, t.exchange.headerBuffer, t.exchange.headerLength);
   t.status = t.request.status;
   if (action == ResponseAction::Interim) return SkipInterim(t);
   if (action == ResponseAction::RetryLater) {
     if (RetryWhenServerAllows(t)) return StepResult::Again;
-    SetError(t, teServerBusy);
+    SetError(t, TransferError::teServerBusy);
   }
   if (action == ResponseAction::Reissue) {
     DropConnection(t);
     StartCurrentExchange(t);
     return StepResult::Again;
   }
-  if (action == ResponseAction::Accept) return EndRequest(t, rsAccepted);
+  if (action == ResponseAction::Accept) return EndRequest(t, RequestState::rsAccepted);
   SetError(t, t.request.error);
   DropConnection(t);
-  return EndRequest(t, rsFailed);
+  return EndRequest(t, RequestState::rsFailed);
 }
 
 void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& request,
@@ -406,7 +411,7 @@ void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& requ
   request.bodyHeld = false;
   t.ownProgress = ProgressEvent{};
   t.progress = progress != nullptr ? progress : &t.ownProgress;
-  t.error = teNone;
+  t.error = TransferError::teNone;
   t.status = 0;
   t.filled = 0;
   t.reused = false;
@@ -415,25 +420,25 @@ void StartTransfer(HttpTransfer& t, const NetContext& net, TransferRequest& requ
   t.holding = false;
   t.bufferSize = kTransferBufferSize;
   t.buffer = CheckedAlloc(static_cast<std::size_t>(t.bufferSize));
-  t.state = tsRequesting;
+  t.state = TransferState::tsRequesting;
   StartRequest(t, request, request.ifModifiedSince, t.buffer.get(), t.bufferSize, t.progress);
 }
 
 TransferResult StepTransfer(HttpTransfer& t) {
   switch (t.state) {
-    case tsRequesting:
+    case TransferState::tsRequesting:
       RequestingStep(t);
       return TransferResult::Busy;
-    case tsReceivingBody:
+    case TransferState::tsReceivingBody:
       BodyStep(t);
       return TransferResult::Busy;
-    case tsDone:
+    case TransferState::tsDone:
       t.buffer.reset();
       return TransferResult::Done;
-    case tsFailed:
+    case TransferState::tsFailed:
       t.buffer.reset();
       return TransferResult::Failed;
-    case tsNotModified:
+    case TransferState::tsNotModified:
       if (t.buffer) {
         t.buffer.reset();
         // Only an existing copy is re-dated; a missing one is not created.
@@ -449,25 +454,26 @@ TransferResult StepTransfer(HttpTransfer& t) {
 void AbortTransfer(HttpTransfer& t) {
   CloseConnection(t.connection);
   t.file.Close();
-  t.state = tsFailed;
+  t.state = TransferState::tsFailed;
 }
 
 void DescribeTransferError(const HttpTransfer& t, char* output, std::size_t size) {
   const TransferRequest* request = t.transfer;
   // Through a proxy, a name or connection failure is the proxy's, not the site's.
-  const bool proxyFailed = request != nullptr && request->useProxy && request->proxyHost != nullptr &&
-                           (t.error == teNameNotResolved || t.error == teConnectFailed);
-  if (t.error == teHttpStatus) {
+  const bool proxyFailed =
+      request != nullptr && request->useProxy && request->proxyHost != nullptr &&
+      (t.error == TransferError::teNameNotResolved || t.error == TransferError::teConnectFailed);
+  if (t.error == TransferError::teHttpStatus) {
     std::snprintf(output, size, "HTTP %d", t.status);
-  } else if (t.error == teServerBusy) {
+  } else if (t.error == TransferError::teServerBusy) {
     std::snprintf(output, size, "%s (HTTP %d)", TransferErrorText(t.error), t.status);
-  } else if (t.error == teCredentialsWithheld) {
+  } else if (t.error == TransferError::teCredentialsWithheld) {
     char withheld[kHostNameSize + 64];
     DescribeWithheldCredentials(t.request, withheld, sizeof withheld);
     std::snprintf(output, size, "%s, HTTP %d", withheld, t.status);
   } else if (t.error == t.connection.failure && !t.connection.failureReason.empty()) {
     CopyBounded(output, t.connection.failureReason.c_str(), size);
-  } else if (t.error == teLocalFile && t.file.LastError() != 0) {
+  } else if (t.error == TransferError::teLocalFile && t.file.LastError() != 0) {
     std::snprintf(output, size, "%s: %s", TransferErrorText(t.error), std::strerror(t.file.LastError()));
   } else if (proxyFailed) {
     std::snprintf(output, size, "proxy %s:%d: %s", request->proxyHost, request->proxyPort,

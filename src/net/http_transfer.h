@@ -32,12 +32,12 @@ enum class [[nodiscard]] TransferResult{
 
 constexpr int kTransferBufferSize = 4096;
 
-enum ExchangeState { esAcquiring, esConnecting, esSendingRequest, esSendingBody, esReadingHeader };
-enum RequestState { rsRunning, rsAccepted, rsFailed };
-enum TransferState { tsRequesting, tsReceivingBody, tsDone, tsFailed, tsNotModified };
+enum class ExchangeState { esAcquiring, esConnecting, esSendingRequest, esSendingBody, esReadingHeader };
+enum class RequestState { rsRunning, rsAccepted, rsFailed };
+enum class TransferState { tsRequesting, tsReceivingBody, tsDone, tsFailed, tsNotModified };
 
 struct HttpExchange {
-  ExchangeState state = esConnecting;
+  ExchangeState state = ExchangeState::esConnecting;
   int done = 0;
   // Bytes read past the end of the header (behind its terminator).
   int extra = 0;
@@ -77,7 +77,7 @@ struct HttpTransfer {
   HttpExchange exchange;
 
   RequestContext request;
-  RequestState requestState = rsFailed;
+  RequestState requestState = RequestState::rsFailed;
   std::string requestLine;
 
   TransferRequest* transfer = nullptr;
@@ -86,7 +86,7 @@ struct HttpTransfer {
   int bufferSize = 0;
   int filled = 0;
   FileHandle file;
-  TransferState state = tsFailed;
+  TransferState state = TransferState::tsFailed;
   std::uint32_t lastActivity = 0;
   std::uint32_t bodyStart = 0;
   // The body's pace: when the current time-out window began and the bytes
@@ -121,8 +121,8 @@ struct HttpTransfer {
   FileSink sink{file};
 
   // Why the transfer failed, for the crawl's log and status texts; with
-  // teHttpStatus, status holds the code.
-  TransferError error = teNone;
+  // TransferError::teHttpStatus, status holds the code.
+  TransferError error = TransferError::teNone;
   int status = 0;
 
   // Used when the caller gives no progress record, so the body length is

@@ -49,9 +49,9 @@ class PosixSocketIo final : public SocketIo {
   }
 
   ConnectOutcome Connect(int socket, const sockaddr* peer, socklen_t length) override {
-    if (::connect(socket, peer, length) == 0) return coConnected;
-    if (errno == EINPROGRESS || WouldBlock(errno) || errno == EINTR) return coInProgress;
-    return coFailed;
+    if (::connect(socket, peer, length) == 0) return ConnectOutcome::coConnected;
+    if (errno == EINPROGRESS || WouldBlock(errno) || errno == EINTR) return ConnectOutcome::coInProgress;
+    return ConnectOutcome::coFailed;
   }
 
   bool ConnectFailed(int socket) override {

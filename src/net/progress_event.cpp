@@ -3,7 +3,7 @@
 
 namespace qvl {
 
-void ReportProgress(ProgressEvent* progress, int status) {
+void ReportProgress(ProgressEvent* progress, ProgressStatus status) {
   if (progress == nullptr) return;
   progress->status = status;
   if (progress->callback) progress->callback(*progress);

@@ -7,7 +7,8 @@
 
 namespace qvl {
 
-enum ProgressStatus {
+enum class ProgressStatus {
+  psNone = 0,  // nothing reported yet
   psResolving = 1,
   psConnecting = 2,
   psConnected = 3,
@@ -24,7 +25,7 @@ struct ProgressEvent {
   // Not owned: the host name, the dotted peer address or the request text.
   const char* text = nullptr;
   std::function<void(ProgressEvent&)> callback;
-  int status = 0;
+  ProgressStatus status = ProgressStatus::psNone;
   // Body bytes as they came off the connection; 64 bits, as files of
   // several gigabytes are fetched whole.
   std::int64_t received = 0;
@@ -39,6 +40,6 @@ struct ProgressEvent {
 };
 
 // Sets the status (when progress is given) and calls the callback if any.
-void ReportProgress(ProgressEvent* progress, int status);
+void ReportProgress(ProgressEvent* progress, ProgressStatus status);
 
 }  // namespace qvl

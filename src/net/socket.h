@@ -29,7 +29,7 @@ int PollWritable(int socket);
 // this platform has succeeded.
 bool ConfigureSocket(int socket);
 
-enum ConnectionState {
+enum class ConnectionState {
   csResolving,
   csCreating,
   csWaiting,
@@ -48,7 +48,7 @@ struct NetConnection {
   NetConnection& operator=(const NetConnection&) = delete;
 
   int socket = kNoSocket;
-  ConnectionState state = csFailed;
+  ConnectionState state = ConnectionState::csFailed;
   const char* host = nullptr;  // not owned
   int port = 0;
   // The resolved addresses are tried in their order until one connects.
@@ -73,7 +73,7 @@ struct NetConnection {
   char tunnelReply[1024] = "";
   std::uint32_t lastActivity = 0;
   // Why a TLS or tunnel step failed, with the details a user needs.
-  TransferError failure = teNone;
+  TransferError failure = TransferError::teNone;
   std::string failureReason;
 };
 

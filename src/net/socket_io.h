@@ -15,7 +15,7 @@ constexpr int kNoSocket = -1;
 constexpr long kIoError = -1;
 constexpr long kIoWouldBlock = -2;
 
-enum ConnectOutcome { coConnected, coInProgress, coFailed };
+enum class ConnectOutcome { coConnected, coInProgress, coFailed };
 
 class SocketIo {
  public:

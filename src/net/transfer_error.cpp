@@ -5,67 +5,67 @@ namespace qvl {
 
 const char* TransferErrorText(TransferError error) {
   switch (error) {
-    case teNone:
+    case TransferError::teNone:
       return "no error";
-    case teHttpStatus:
+    case TransferError::teHttpStatus:
       return "HTTP status";
-    case teBadResponse:
+    case TransferError::teBadResponse:
       return "no valid response";
-    case teNameNotResolved:
+    case TransferError::teNameNotResolved:
       return "host name not resolved";
-    case teConnectFailed:
+    case TransferError::teConnectFailed:
       return "connection refused";
-    case teTimedOut:
+    case TransferError::teTimedOut:
       return "timed out";
-    case teCancelled:
+    case TransferError::teCancelled:
       return "cancelled";
-    case teSendFailed:
+    case TransferError::teSendFailed:
       return "send failed";
-    case teReceiveFailed:
+    case TransferError::teReceiveFailed:
       return "receive failed";
-    case teHeaderTooLong:
+    case TransferError::teHeaderTooLong:
       return "response header too long";
-    case teNoLocation:
+    case TransferError::teNoLocation:
       return "redirect without Location";
-    case teRedirectTooLong:
+    case TransferError::teRedirectTooLong:
       return "redirect address too long";
-    case teTooManyRedirects:
+    case TransferError::teTooManyRedirects:
       return "too many redirects";
-    case teRefusedByRobots:
+    case TransferError::teRefusedByRobots:
       return "redirected to an address refused by robots.txt";
-    case teLocalFile:
+    case TransferError::teLocalFile:
       return "local file error";
-    case teDiskFull:
+    case TransferError::teDiskFull:
       return "disk full";
-    case teIncompleteBody:
+    case TransferError::teIncompleteBody:
       return "connection closed before the whole body arrived";
-    case teBadChunking:
+    case TransferError::teBadChunking:
       return "malformed chunked body";
-    case teBadEncoding:
+    case TransferError::teBadEncoding:
       return "compressed body does not decode";
-    case teDecodedTooLarge:
+    case TransferError::teDecodedTooLarge:
       return "decompression bomb: the decoded body is too large";
-    case teCertificateUntrusted:
+    case TransferError::teCertificateUntrusted:
       return "certificate not trusted";
-    case teCertificateOtherHost:
+    case TransferError::teCertificateOtherHost:
       return "certificate is for another host";
-    case teTlsFailed:
+    case TransferError::teTlsFailed:
       return "TLS handshake failed";
-    case teTunnelRefused:
+    case TransferError::teTunnelRefused:
       return "proxy refused the tunnel";
-    case teCredentialsWithheld:
+    case TransferError::teCredentialsWithheld:
       return "credentials withheld";
-    case teBadHeader:
+    case TransferError::teBadHeader:
       return "malformed response header";
-    case teBadFraming:
+    case TransferError::teBadFraming:
       return "conflicting or invalid body length";
-    case teUnsupportedCoding:
+    case TransferError::teUnsupportedCoding:
       return "unsupported content coding";
-    case teTooManyInterim:
+    case TransferError::teTooManyInterim:
       return "too many interim (1xx) answers";
-    case teServerBusy:
+    case TransferError::teServerBusy:
       return "server busy";
-    case teTooSlow:
+    case TransferError::teTooSlow:
       return "server too slow";
   }
   return "unknown error";

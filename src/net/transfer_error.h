@@ -4,7 +4,7 @@
 // status texts.
 namespace qvl {
 
-enum TransferError {
+enum class TransferError {
   teNone,
   teHttpStatus,   // a status without a rule (404, 500, a second 401, ...)
   teBadResponse,  // no readable status line (empty or garbled header)

@@ -29,26 +29,27 @@ TransferWait OnSocket(int socket, bool wantWrite) {
 // Connected (or connecting) and requesting.
 TransferWait RequestWait(const HttpTransfer& transfer) {
   const NetConnection& connection = transfer.connection;
-  if (connection.state == csWaiting) return OnSocket(connection.socket, true);
+  if (connection.state == ConnectionState::csWaiting) return OnSocket(connection.socket, true);
   // Between the connect and the request: a tunnel to open, TLS to set up.
   // After sending its hello, a handshake mostly waits for the server. A
   // tunnel's answer is peeked at, so once part of it came the socket stays
   // readable and only time shows more.
-  if (connection.state == csTunnelSending) return OnSocket(connection.socket, true);
-  if (connection.state == csHandshaking ||
-      (connection.state == csTunnelReading && connection.tunnelDone == 0)) {
+  if (connection.state == ConnectionState::csTunnelSending) return OnSocket(connection.socket, true);
+  if (connection.state == ConnectionState::csHandshaking ||
+      (connection.state == ConnectionState::csTunnelReading && connection.tunnelDone == 0)) {
     return OnSocket(connection.socket, false);
   }
-  if (connection.state != csConnected) return TransferWait{};
+  if (connection.state != ConnectionState::csConnected) return TransferWait{};
   // The header is taken off the socket as it comes, so any new byte counts.
-  return OnSocket(connection.socket, transfer.exchange.state != esReadingHeader);
+  return OnSocket(connection.socket, transfer.exchange.state != ExchangeState::esReadingHeader);
 }
 }  // namespace
 
 TransferWait WaitOf(const HttpTransfer& transfer) {
   // Before its connection: a free one of the host's connections, or the end
   // of a busy server's hold.
-  if (transfer.state == tsRequesting && transfer.exchange.state == esAcquiring) {
+  if (transfer.state == TransferState::tsRequesting &&
+      transfer.exchange.state == ExchangeState::esAcquiring) {
     TransferWait wait;
     wait.on = WaitOn::Wake;
     wait.withinMs = ConnectionWaitLeft(transfer);
@@ -56,11 +57,11 @@ TransferWait WaitOf(const HttpTransfer& transfer) {
   }
   if (transfer.connection.socket == kNoSocket) {
     TransferWait wait;
-    if (transfer.connection.state == csResolving) wait.on = WaitOn::Wake;
+    if (transfer.connection.state == ConnectionState::csResolving) wait.on = WaitOn::Wake;
     return wait;
   }
-  if (transfer.state == tsReceivingBody) return OnSocket(transfer.connection.socket, false);
-  if (transfer.state != tsRequesting) return TransferWait{};
+  if (transfer.state == TransferState::tsReceivingBody) return OnSocket(transfer.connection.socket, false);
+  if (transfer.state != TransferState::tsRequesting) return TransferWait{};
   return RequestWait(transfer);
 }
 

@@ -32,10 +32,10 @@ struct TransferWait {
 // The transfer's states and byte counts: a step after which the mark is
 // unchanged moved nothing.
 struct TransferMark {
-  TransferState transfer = tsFailed;
-  RequestState request = rsFailed;
-  ConnectionState connection = csFailed;
-  ExchangeState exchange = esConnecting;
+  TransferState transfer = TransferState::tsFailed;
+  RequestState request = RequestState::rsFailed;
+  ConnectionState connection = ConnectionState::csFailed;
+  ExchangeState exchange = ExchangeState::esConnecting;
   int sent = 0, filled = 0;
   std::int64_t received = 0;
   friend bool operator==(const TransferMark&, const TransferMark&) = default;

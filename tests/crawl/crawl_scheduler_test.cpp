@@ -513,16 +513,33 @@ TEST_F(SlowSiteTest, CancelEndsTheCrawlWithReportsAndNoPartialFile) {
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_TRUE(fs::exists(Companion(CompanionKind::Database)));
   EXPECT_TRUE(fs::exists(Companion(CompanionKind::IndexPage)));
-  EXPECT_NE(ReadWholeFile(Companion(CompanionKind::Log)).find("\n\nElapsed"), std::string::npos);
-  // A page cut off by the cancel is either absent or the error page, never
-  // part of its body.
+  const std::string log = ReadWholeFile(Companion(CompanionKind::Log));
+  EXPECT_NE(log.find("\n\nElapsed"), std::string::npos);
+  // Cancel is its own outcome: said once per address cut short, never as a
+  // failure, and the summary says where the crawl stopped.
+  EXPECT_EQ(log.find("Failed"), std::string::npos) << log;
+  EXPECT_NE(log.find("Cancelled: "), std::string::npos) << log;
+  EXPECT_NE(host.messages[0].find("Cancelled after"), std::string::npos) << host.messages[0];
+  // A page cut off by the cancel is absent (the next update fetches it),
+  // never part of its body and never the error page.
   for (int i = 0; i < 10; ++i) {
-    const std::string path = base_ + "/127.0.0.1/p" + std::to_string(i) + ".htm";
+    const std::string address = "/p" + std::to_string(i) + ".htm";
+    const std::string path = base_ + "/127.0.0.1" + address;
+    const std::size_t first = log.find("Cancelled: " + server_.Url(address) + "\n");
+    if (first != std::string::npos) {
+      EXPECT_EQ(log.find("Cancelled: " + server_.Url(address) + "\n", first + 1), std::string::npos)
+          << address;
+    }
     if (!fs::exists(path)) continue;
     const std::string text = ReadWholeFile(path);
-    EXPECT_TRUE(text.find(std::string(200, 'x')) != std::string::npos ||
-                text.find("could not be fetched") != std::string::npos)
-        << path << ": " << text;
+    EXPECT_NE(text.find(std::string(200, 'x')), std::string::npos) << path << ": " << text;
+  }
+  UrlDatabase database;
+  ASSERT_TRUE(LoadDatabase(database));
+  for (int i = 0; i < database.Count(); ++i) {
+    EXPECT_NE(database.Get(i).state, UrlState::Failed) << database.Get(i).Url();
+    EXPECT_FALSE(database.Get(i).state == UrlState::Stored && database.Get(i).unvisited)
+        << database.Get(i).Url();
   }
 }
 

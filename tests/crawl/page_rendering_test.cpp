@@ -173,5 +173,21 @@ TEST_F(PageRenderingCrawl, RequestsOutsideTheRulesAndHangingPagesCostOnlyThatPag
   EXPECT_NE(host.problems[0].find("the scripts of 1 page could not be run"), std::string::npos);
 }
 
+TEST_F(PageRenderingCrawl, WhatRobotsTxtDisallowsAPageScriptNeverFetches) {
+  TestHttpServer site;
+  site.Route("/robots.txt",
+             Reply::Status(200, {{"Content-Type", "text/plain"}}, "User-agent: *\nDisallow: /closed/\n"));
+  site.Route("/index.html", Reply::Html("<html><body><script>"
+                                        "fetch('closed/data.json').catch(() => {});"
+                                        "fetch('open.json').catch(() => {});"
+                                        "</script></body></html>"));
+  site.Route("/open.json", Reply::Html("{}"));
+  site.Route("/closed/data.json", Reply::Html("{}"));
+  SetRenderOptions(ScriptedEntry(site.Url("/index.html")), true, false);
+  Crawl(true);
+  EXPECT_FALSE(Requested(site, "/closed/data.json"));
+  EXPECT_FALSE(StoredPath(site.Url("/open.json")).empty());
+}
+
 }  // namespace
 }  // namespace qvl

@@ -59,24 +59,24 @@ TEST(ProgressTexts, RateHasWholeKilobytesAndOneDigit) {
 TEST(ProgressTexts, StatusTextPerProgressStatus) {
   ProgressEvent event;
   char out[ConnectionRow::kTextSize] = "untouched";
-  event.status = 0;
+  event.status = ProgressStatus::psNone;
   EXPECT_FALSE(ProgressStatusText(out, event));
-  event.status = 4;
+  event.status = static_cast<ProgressStatus>(4);
   EXPECT_FALSE(ProgressStatusText(out, event));
   EXPECT_STREQ(out, "untouched");
 
-  event.status = psResolving;
+  event.status = ProgressStatus::psResolving;
   event.text = "www.example.test";
   ASSERT_TRUE(ProgressStatusText(out, event));
   EXPECT_NE(std::string(out).find("www.example.test"), std::string::npos);
 
-  event.status = psConnected;
+  event.status = ProgressStatus::psConnected;
   event.text = "127.0.0.1";
   event.port = 8080;
   ASSERT_TRUE(ProgressStatusText(out, event));
   EXPECT_NE(std::string(out).find("127.0.0.1:8080"), std::string::npos);
 
-  event.status = psReceiving;
+  event.status = ProgressStatus::psReceiving;
   event.received = 1536;
   event.elapsed = 1000;
   ASSERT_TRUE(ProgressStatusText(out, event));
@@ -86,7 +86,7 @@ TEST(ProgressTexts, StatusTextPerProgressStatus) {
   EXPECT_NE(std::string(out).find("500 B/s"), std::string::npos) << out;
 
   // A busy server's wait, rounded up to whole seconds; a host at its limit.
-  event.status = psHostWait;
+  event.status = ProgressStatus::psHostWait;
   event.waitMs = 29001;
   ASSERT_TRUE(ProgressStatusText(out, event));
   EXPECT_NE(std::string(out).find("30 s"), std::string::npos) << out;
@@ -94,7 +94,8 @@ TEST(ProgressTexts, StatusTextPerProgressStatus) {
   ASSERT_TRUE(ProgressStatusText(out, event));
   EXPECT_NE(std::string(out).find("free connection"), std::string::npos) << out;
 
-  for (int status : {psConnecting, psSending, psWaiting}) {
+  for (ProgressStatus status :
+       {ProgressStatus::psConnecting, ProgressStatus::psSending, ProgressStatus::psWaiting}) {
     out[0] = '\0';
     event.status = status;
     EXPECT_TRUE(ProgressStatusText(out, event));

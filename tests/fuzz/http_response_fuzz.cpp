@@ -40,7 +40,7 @@ void ReadOne(const std::string& header) {
     qvl::FindHeaderValue(large, sizeof large, name, header.data(), length);
   }
   // Every line and list of the framing headers, NULs and all.
-  for (int method : {qvl::hmGet, qvl::hmHead}) {
+  for (qvl::HttpMethod method : {qvl::HttpMethod::hmGet, qvl::HttpMethod::hmHead}) {
     const qvl::ResponseFraming framing = qvl::FramingOf(header.data(), length, method, 200);
     if (framing.codingCount < 0 || framing.codingCount > qvl::kMaxBodyCodings) __builtin_trap();
     if (framing.framing == qvl::BodyFraming::Length && framing.length < 0) __builtin_trap();
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.useProxy = (flags & 1) != 0;
   request.proxyHost = "127.0.0.1";
   request.proxyPort = 3128;
-  request.method = (flags >> 1) & 3;
+  request.method = static_cast<qvl::HttpMethod>((flags >> 1) & 3);
   request.body = body.c_str();
   request.bodyLength = static_cast<int>(body.size());
   if (flags & 8) request.user = "user";

@@ -49,7 +49,9 @@ class ScriptedSocket final : public qvl::SocketIo {
   }
   bool Configure(int) override { return true; }
   bool SetNonBlocking(int) override { return true; }
-  qvl::ConnectOutcome Connect(int, const sockaddr*, socklen_t) override { return qvl::coInProgress; }
+  qvl::ConnectOutcome Connect(int, const sockaddr*, socklen_t) override {
+    return qvl::ConnectOutcome::coInProgress;
+  }
   bool ConnectFailed(int) override { return false; }
   int PollReadable(int) override {
     if (!arrived_.empty() || closed_) return 1;
@@ -121,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qvl::TransferRequest request;
   request.url = "http://127.0.0.1:8080/dir/page.htm";
   request.outputPath = OutputPath();
-  request.method = (flags & 1) ? qvl::hmPost : qvl::hmGet;
+  request.method = (flags & 1) ? qvl::HttpMethod::hmPost : qvl::HttpMethod::hmGet;
   request.body = "a=1&b=2";
   request.bodyLength = 7;
   if (flags & 2) {
@@ -144,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while ((result = qvl::StepTransfer(transfer)) == qvl::TransferResult::Busy) {
     if (++steps > limit) __builtin_trap();
   }
-  if (request.method != ((flags & 1) ? qvl::hmPost : qvl::hmGet)) __builtin_trap();
-  if (result != qvl::TransferResult::Failed && transfer.error != qvl::teNone) __builtin_trap();
+  if (request.method != ((flags & 1) ? qvl::HttpMethod::hmPost : qvl::HttpMethod::hmGet)) __builtin_trap();
+  if (result != qvl::TransferResult::Failed && transfer.error != qvl::TransferError::teNone) __builtin_trap();
   return 0;
 }

@@ -11,7 +11,7 @@
 namespace qvl {
 namespace {
 
-ResponseFraming Framing(const std::string& lines, int method = hmGet, int status = 200) {
+ResponseFraming Framing(const std::string& lines, HttpMethod method = HttpMethod::hmGet, int status = 200) {
   const std::string header = "HTTP/1.1 " + std::to_string(status) + " X\r\n" + lines + "\r\n";
   return FramingOf(header.c_str(), static_cast<int>(header.size()), method, status);
 }
@@ -86,7 +86,7 @@ TEST(BodyFraming, EveryLengthAndCodingLineCounts) {
   };
   for (const Case& c : cases) {
     const ResponseFraming f = Framing(c.lines);
-    EXPECT_EQ(f.error, teNone) << c.name;
+    EXPECT_EQ(f.error, TransferError::teNone) << c.name;
     EXPECT_EQ(f.framing, c.framing) << c.name;
     EXPECT_EQ(f.length, c.length) << c.name;
     EXPECT_EQ(f.reusable, c.reusable) << c.name;
@@ -100,30 +100,34 @@ TEST(BodyFraming, WhatCannotBeReadOneWayOnlyIsRefused) {
     std::string lines;
     TransferError error;
   } cases[] = {
-      {"lengths that differ, two lines", "Content-Length: 40\r\nContent-Length: 100\r\n", teBadFraming},
-      {"lengths that differ, a list", "Content-Length: 40, 100\r\n", teBadFraming},
-      {"past 63 bits", "Content-Length: 9223372036854775808\r\n", teBadFraming},
-      {"not a number", "Content-Length: abc\r\n", teBadFraming},
-      {"negative", "Content-Length: -5\r\n", teBadFraming},
-      {"a sign", "Content-Length: +5\r\n", teBadFraming},
-      {"digits and more", "Content-Length: 5 5\r\n", teBadFraming},
-      {"empty", "Content-Length:\r\n", teBadFraming},
-      {"chunked, not last", "Transfer-Encoding: chunked, gzip\r\n", teBadFraming},
-      {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", teBadFraming},
-      {"unknown content coding", "Content-Encoding: br\r\n", teUnsupportedCoding},
-      {"unknown transfer coding", "Transfer-Encoding: compress, chunked\r\n", teUnsupportedCoding},
-      {"too many layers", "Content-Encoding: gzip, gzip, gzip, gzip, gzip\r\n", teUnsupportedCoding},
+      {"lengths that differ, two lines", "Content-Length: 40\r\nContent-Length: 100\r\n",
+       TransferError::teBadFraming},
+      {"lengths that differ, a list", "Content-Length: 40, 100\r\n", TransferError::teBadFraming},
+      {"past 63 bits", "Content-Length: 9223372036854775808\r\n", TransferError::teBadFraming},
+      {"not a number", "Content-Length: abc\r\n", TransferError::teBadFraming},
+      {"negative", "Content-Length: -5\r\n", TransferError::teBadFraming},
+      {"a sign", "Content-Length: +5\r\n", TransferError::teBadFraming},
+      {"digits and more", "Content-Length: 5 5\r\n", TransferError::teBadFraming},
+      {"empty", "Content-Length:\r\n", TransferError::teBadFraming},
+      {"chunked, not last", "Transfer-Encoding: chunked, gzip\r\n", TransferError::teBadFraming},
+      {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+       TransferError::teBadFraming},
+      {"unknown content coding", "Content-Encoding: br\r\n", TransferError::teUnsupportedCoding},
+      {"unknown transfer coding", "Transfer-Encoding: compress, chunked\r\n",
+       TransferError::teUnsupportedCoding},
+      {"too many layers", "Content-Encoding: gzip, gzip, gzip, gzip, gzip\r\n",
+       TransferError::teUnsupportedCoding},
   };
   for (const Case& c : cases) EXPECT_EQ(Framing(c.lines).error, c.error) << c.name;
 }
 
 TEST(BodyFraming, SomeAnswersHaveNoBody) {
   const std::string lines = "Content-Length: 40, 100\r\nContent-Encoding: br\r\n";
-  EXPECT_EQ(Framing(lines, hmHead).framing, BodyFraming::None);
+  EXPECT_EQ(Framing(lines, HttpMethod::hmHead).framing, BodyFraming::None);
   for (int status : {100, 204, 304}) {
-    const ResponseFraming f = Framing(lines, hmGet, status);
+    const ResponseFraming f = Framing(lines, HttpMethod::hmGet, status);
     EXPECT_EQ(f.framing, BodyFraming::None) << status;
-    EXPECT_EQ(f.error, teNone) << status;
+    EXPECT_EQ(f.error, TransferError::teNone) << status;
   }
 }
 

@@ -90,10 +90,10 @@ TEST_F(HostLookupTest, DottedAddressIsConvertedWithoutCacheOrResolver) {
   progress.callback = [&](ProgressEvent& p) { texts.emplace_back(p.text); };
   HostLookup lookup;
   StartLookup(lookup, net_, "192.168.1.20", &progress);
-  EXPECT_EQ(lookup.state, lsDone);
+  EXPECT_EQ(lookup.state, LookupState::lsDone);
   EXPECT_EQ(lookup.address, ::inet_addr("192.168.1.20"));
   EXPECT_EQ(LookupStep(lookup, net_), StepResult::Complete);
-  EXPECT_EQ(progress.status, psResolving);
+  EXPECT_EQ(progress.status, ProgressStatus::psResolving);
   EXPECT_THAT(texts, ::testing::ElementsAre("192.168.1.20"));
   EXPECT_TRUE(resolver_.names.empty());
   EXPECT_EQ(cache_.Count(), 1);
@@ -109,14 +109,14 @@ TEST_F(HostLookupTest, Ipv6LiteralsAreAddressesWithoutCacheOrResolver) {
   for (const char* name : {"[::1]", "::1", "[2001:db8::5]", "fe80::1"}) {
     HostLookup lookup;
     StartLookup(lookup, net_, name, nullptr);
-    ASSERT_EQ(lookup.state, lsDone) << name;
+    ASSERT_EQ(lookup.state, LookupState::lsDone) << name;
     ASSERT_EQ(lookup.addresses.count, 1) << name;
     EXPECT_EQ(lookup.addresses.items[0].family, AF_INET6) << name;
     EXPECT_EQ(lookup.address, kAddressNone) << "no IPv4 address: " << name;
   }
   HostLookup unclosed;
   StartLookup(unclosed, net_, "[::1", nullptr);
-  EXPECT_EQ(unclosed.state, lsNeedsLookup) << "not a literal, so a name for the resolver";
+  EXPECT_EQ(unclosed.state, LookupState::lsNeedsLookup) << "not a literal, so a name for the resolver";
   EXPECT_EQ(cache_.Count(), 0);
   EXPECT_TRUE(resolver_.names.empty());
 }
@@ -187,7 +187,7 @@ TEST_F(HostLookupTest, NumericLookingNamesThatAreNoAddressGoToCacheThenResolver)
   for (const char* name : {"name.123", "name."}) {
     HostLookup lookup;
     StartLookup(lookup, net_, name, nullptr);
-    EXPECT_EQ(lookup.state, lsNeedsLookup) << name;
+    EXPECT_EQ(lookup.state, LookupState::lsNeedsLookup) << name;
     EXPECT_EQ(LookupStep(lookup, net_), StepResult::Again);
     resolver_.Answer(resolver_.lastRequest, 0x01020304);
     EXPECT_EQ(LookupStep(lookup, net_), StepResult::Complete);
@@ -196,7 +196,7 @@ TEST_F(HostLookupTest, NumericLookingNamesThatAreNoAddressGoToCacheThenResolver)
   EXPECT_THAT(resolver_.names, ::testing::ElementsAre("name.123", "name."));
   HostLookup cached;
   StartLookup(cached, net_, "name.123", nullptr);
-  EXPECT_EQ(cached.state, lsDone);
+  EXPECT_EQ(cached.state, LookupState::lsDone);
   EXPECT_EQ(resolver_.names.size(), 2u);
 }
 
@@ -206,7 +206,7 @@ TEST_F(HostLookupTest, SixLookupsAtOnceRunFiveAndTheSixthWaitsForASlot) {
     StartLookup(lookups[i], net_, ("host" + std::to_string(i) + ".test").c_str(), nullptr);
   for (HostLookup& lookup : lookups) EXPECT_EQ(LookupStep(lookup, net_), StepResult::Again);
   EXPECT_EQ(resolver_.names.size(), 5u);
-  EXPECT_EQ(lookups[5].state, lsNeedsLookup);
+  EXPECT_EQ(lookups[5].state, LookupState::lsNeedsLookup);
   EXPECT_EQ(LookupStep(lookups[5], net_), StepResult::Again);
   EXPECT_EQ(resolver_.names.size(), 5u);
 
@@ -216,7 +216,7 @@ TEST_F(HostLookupTest, SixLookupsAtOnceRunFiveAndTheSixthWaitsForASlot) {
   EXPECT_EQ(LookupStep(lookups[2], net_), StepResult::Complete);
   EXPECT_EQ(lookups[2].address, 0x0A000003u);
   EXPECT_EQ(LookupStep(lookups[5], net_), StepResult::Again);
-  EXPECT_EQ(lookups[5].state, lsWaiting);
+  EXPECT_EQ(lookups[5].state, LookupState::lsWaiting);
   EXPECT_EQ(lookups[5].slot, freedSlot);
   EXPECT_EQ(resolver_.names.back(), "host5.test");
 }
@@ -247,7 +247,7 @@ TEST_F(HostLookupTest, FailedNamesFailTheLookupFreeTheSlotAndAreNotCached) {
   EXPECT_EQ(LookupStep(lookup, net_), StepResult::Failed);
   EXPECT_EQ(lookup.address, kAddressNone);
   EXPECT_EQ(cache_.Count(), 0);
-  for (int i = 0; i < LookupSlots::kCount; ++i) EXPECT_EQ(slots_.Slot(i).state, slFree);
+  for (int i = 0; i < LookupSlots::kCount; ++i) EXPECT_EQ(slots_.Slot(i).state, LookupSlotState::slFree);
 }
 
 TEST_F(HostLookupTest, TwoLookupsOfOneNewNameBothCacheIt) {
@@ -282,7 +282,7 @@ TEST_F(HostLookupTest, ARefusedRequestFailsAndFreesItsSlot) {
   HostLookup lookup;
   StartLookup(lookup, net_, "refused.test", nullptr);
   EXPECT_EQ(LookupStep(lookup, net_), StepResult::Failed);
-  EXPECT_EQ(slots_.Slot(0).state, slFree);
+  EXPECT_EQ(slots_.Slot(0).state, LookupSlotState::slFree);
 }
 
 TEST_F(HostLookupTest, LongNamesAreCutToTheRecordAndCachedCut) {
@@ -307,13 +307,13 @@ TEST_F(HostLookupTest, AConnectionGivenUpMidLookupFreesItsSlot) {
     NetConnection abandoned;
     StartConnect(abandoned, net_, "gone.test", 80, nullptr);
     ASSERT_EQ(ConnectStep(abandoned), StepResult::Again);
-    ASSERT_EQ(abandoned.lookup.state, lsWaiting);
+    ASSERT_EQ(abandoned.lookup.state, LookupState::lsWaiting);
   }
   EXPECT_THAT(resolver_.cancelled, ::testing::ElementsAre(5u));
   HostLookup next;
   StartLookup(next, net_, "next.test", nullptr);
   EXPECT_EQ(LookupStep(next, net_), StepResult::Again);
-  EXPECT_EQ(next.state, lsWaiting);
+  EXPECT_EQ(next.state, LookupState::lsWaiting);
   resolver_.Answer(5, 0x05050505);  // the abandoned request's late reply
   resolver_.Answer(6, 0x06060606);
   EXPECT_EQ(LookupStep(next, net_), StepResult::Complete);
@@ -327,7 +327,7 @@ TEST_F(HostLookupTest, AFailedConnectToACachedAddressLooksTheNameUpAgain) {
   testing_support::FakeSocketIo io;
   net_.io = &io;
   cache_.Add("moved.example", inet_addr("10.0.0.1"));
-  io.connectOutcome = coFailed;
+  io.connectOutcome = ConnectOutcome::coFailed;
   NetConnection connection;
   StartConnect(connection, net_, "moved.example", 80, nullptr);
   EXPECT_EQ(ConnectStep(connection), StepResult::Again);  // from the cache
@@ -336,7 +336,7 @@ TEST_F(HostLookupTest, AFailedConnectToACachedAddressLooksTheNameUpAgain) {
   EXPECT_EQ(ConnectStep(connection), StepResult::Again);
   ASSERT_THAT(resolver_.names, ::testing::ElementsAre("moved.example"));
   resolver_.Answer(resolver_.lastRequest, inet_addr("10.0.0.2"));
-  io.connectOutcome = coConnected;
+  io.connectOutcome = ConnectOutcome::coConnected;
   StepResult result = StepResult::Again;
   for (int i = 0; i < 5 && result == StepResult::Again; ++i) result = ConnectStep(connection);
   EXPECT_EQ(result, StepResult::Complete);
@@ -344,7 +344,7 @@ TEST_F(HostLookupTest, AFailedConnectToACachedAddressLooksTheNameUpAgain) {
   EXPECT_EQ(cache_.Find("moved.example"), inet_addr("10.0.0.2"));
 
   // An address just looked up that fails too fails the connection.
-  io.connectOutcome = coFailed;
+  io.connectOutcome = ConnectOutcome::coFailed;
   NetConnection again;
   StartConnect(again, net_, "fresh.example", 80, nullptr);
   EXPECT_EQ(ConnectStep(again), StepResult::Again);

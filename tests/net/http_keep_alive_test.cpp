@@ -43,7 +43,7 @@ struct Fetch {
   TransferRequest request;
   ProgressEvent progress;
   HttpTransfer transfer;
-  std::vector<int> statuses;
+  std::vector<ProgressStatus> statuses;
   int waitMs = 0;
 
   void Start(const testing_support::NetHarness& harness, const NetContext& net) {
@@ -52,7 +52,7 @@ struct Fetch {
     request.outputPath = output.c_str();
     progress.callback = [this](ProgressEvent& p) {
       statuses.push_back(p.status);
-      if (p.status == psHostWait) waitMs = p.waitMs;
+      if (p.status == ProgressStatus::psHostWait) waitMs = p.waitMs;
     };
     StartTransfer(transfer, net, request, &progress);
   }
@@ -82,7 +82,7 @@ struct Rig {
   NetContext net;
   TestHttpServer server;
   testing_support::ScratchDir dir;
-  TransferError lastError = teNone;
+  TransferError lastError = TransferError::teNone;
 };
 
 class KeepAliveTest : public ::testing::Test, public Rig {};
@@ -209,9 +209,9 @@ TEST_F(KeepAliveTest, ChunkedBodiesAndTheirFaults) {
   EXPECT_TRUE(body == big);
   EXPECT_EQ(server.ConnectionsAccepted(), 1) << "trailers read, the connection goes on";
   EXPECT_EQ(Get("/bad"), TransferResult::Failed);
-  EXPECT_EQ(lastError, teBadChunking);
+  EXPECT_EQ(lastError, TransferError::teBadChunking);
   EXPECT_EQ(Get("/cut"), TransferResult::Failed);
-  EXPECT_EQ(lastError, teIncompleteBody);
+  EXPECT_EQ(lastError, TransferError::teIncompleteBody);
 }
 
 TEST_F(KeepAliveTest, ADecompressionBombFailsTheAddress) {
@@ -225,10 +225,10 @@ TEST_F(KeepAliveTest, ADecompressionBombFailsTheAddress) {
   f.request.decodedLimit = 1u << 20;
   f.Start(harness, net);
   EXPECT_EQ(testing_support::RunTransfer(f.transfer), TransferResult::Failed);
-  EXPECT_EQ(f.transfer.error, teDecodedTooLarge);
+  EXPECT_EQ(f.transfer.error, TransferError::teDecodedTooLarge);
   EXPECT_LE(testing_support::ReadWholeFile(f.output).size(), 1u << 20);
   EXPECT_EQ(Get("/broken"), TransferResult::Failed);
-  EXPECT_EQ(lastError, teBadEncoding);
+  EXPECT_EQ(lastError, TransferError::teBadEncoding);
 }
 
 TEST_F(KeepAliveTest, ABusyServerIsAskedAgainOnceAfterItsRetryAfter) {
@@ -252,7 +252,7 @@ TEST_F(KeepAliveTest, ABusyServerIsAskedAgainOnceAfterItsRetryAfter) {
 
     const std::size_t before = server.RequestCount();
     EXPECT_EQ(Get("/always"), TransferResult::Failed) << code;
-    EXPECT_EQ(lastError, teServerBusy) << code;
+    EXPECT_EQ(lastError, TransferError::teServerBusy) << code;
     EXPECT_EQ(server.RequestCount(), before + 2) << code << ": one retry, no more";
   }
 }
@@ -302,7 +302,7 @@ TEST_F(KeepAliveTest, ABusyHostIsWaitedForOnceAndForTheShortestTime) {
   EXPECT_EQ(results[0], TransferResult::Done);
   EXPECT_EQ(results[1], TransferResult::Done);
   ASSERT_EQ(results[2], TransferResult::Failed);
-  EXPECT_EQ(fetches[2].transfer.error, teServerBusy);
+  EXPECT_EQ(fetches[2].transfer.error, TransferError::teServerBusy);
   char text[64];
   DescribeTransferError(fetches[2].transfer, text, sizeof text);
   EXPECT_STREQ(text, "server busy (HTTP 503)");

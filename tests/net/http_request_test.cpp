@@ -17,7 +17,7 @@
 namespace qvl {
 namespace {
 
-std::string Build(int method, const char* target, const char* address, const char* user = nullptr,
+std::string Build(HttpMethod method, const char* target, const char* address, const char* user = nullptr,
                   const char* password = nullptr, bool range = false, long start = 0,
                   const DateStamp* date = nullptr, const char* agent = nullptr) {
   std::string text;
@@ -28,7 +28,7 @@ std::string Build(int method, const char* target, const char* address, const cha
 }
 
 TEST(BuildHttpRequest, PlainGetHasTheLinesInOrder) {
-  EXPECT_EQ(Build(hmGet, "/", "http://h"),
+  EXPECT_EQ(Build(HttpMethod::hmGet, "/", "http://h"),
             "GET / HTTP/1.1\r\n"
             "Connection: Keep-Alive\r\n"
             "User-Agent: Mozilla/3.0b4Gold (WinNT; I)\r\n"
@@ -40,8 +40,8 @@ TEST(BuildHttpRequest, PlainGetHasTheLinesInOrder) {
 
 TEST(BuildHttpRequest, EveryOptionalLineInItsPlace) {
   const DateStamp date{1, 2, 2000, 3, 4, 5};
-  const std::string text =
-      Build(hmPost, "/f?x", "http://h:8080/f?x", "Aladdin", "open sesame", true, 1234, &date, "Agent/1");
+  const std::string text = Build(HttpMethod::hmPost, "/f?x", "http://h:8080/f?x", "Aladdin", "open sesame",
+                                 true, 1234, &date, "Agent/1");
   EXPECT_EQ(text.find("POST /f?x HTTP/1.1\r\n"), 0u);
   const char* lines[] = {"Connection: Keep-Alive\r\n",
                          "User-Agent: Agent/1\r\n",
@@ -66,40 +66,44 @@ TEST(BuildHttpRequest, ValidatorsGoWithTheDateOnly) {
   validators.etag = "\"v1\"";
   validators.lastModified = "Tue, 01 Feb 2000 03:04:05 GMT";
   std::string text;
-  BuildHttpRequest(text, hmGet, "/", "http://h", 0, &date, nullptr, nullptr, nullptr, false, 0, validators);
+  BuildHttpRequest(text, HttpMethod::hmGet, "/", "http://h", 0, &date, nullptr, nullptr, nullptr, false, 0,
+                   validators);
   EXPECT_NE(text.find("\r\nIf-Modified-Since: Tue, 01 Feb 2000 03:04:05 GMT\r\nIf-None-Match: \"v1\"\r\n"),
             std::string::npos)
       << text;
-  BuildHttpRequest(text, hmGet, "/", "http://h", 0, nullptr, nullptr, nullptr, nullptr, false, 0, validators);
+  BuildHttpRequest(text, HttpMethod::hmGet, "/", "http://h", 0, nullptr, nullptr, nullptr, nullptr, false, 0,
+                   validators);
   EXPECT_EQ(text.find("If-"), std::string::npos) << "no stored copy, no condition";
   // A range is of the bytes as stored, so it asks for them unencoded.
-  EXPECT_EQ(Build(hmGet, "/", "http://h", nullptr, nullptr, true, 5).find("Accept-Encoding"),
+  EXPECT_EQ(Build(HttpMethod::hmGet, "/", "http://h", nullptr, nullptr, true, 5).find("Accept-Encoding"),
             std::string::npos);
 }
 
 TEST(BuildHttpRequest, MethodWords) {
-  EXPECT_EQ(Build(hmHead, "/", "http://h").substr(0, 5), "HEAD ");
-  EXPECT_EQ(Build(7, "/", "http://h").substr(0, 5), "POST ");
+  EXPECT_EQ(Build(HttpMethod::hmHead, "/", "http://h").substr(0, 5), "HEAD ");
+  EXPECT_EQ(Build(static_cast<HttpMethod>(7), "/", "http://h").substr(0, 5), "POST ");
 }
 
 TEST(BuildHttpRequest, CredentialsNeedBothParts) {
-  EXPECT_EQ(Build(hmGet, "/", "http://h", "user", nullptr).find("Authorization"), std::string::npos);
-  EXPECT_EQ(Build(hmGet, "/", "http://h", "user", "").find("Authorization"), std::string::npos);
-  EXPECT_EQ(Build(hmGet, "/", "http://h", "", "secret").find("Authorization"), std::string::npos);
+  EXPECT_EQ(Build(HttpMethod::hmGet, "/", "http://h", "user", nullptr).find("Authorization"),
+            std::string::npos);
+  EXPECT_EQ(Build(HttpMethod::hmGet, "/", "http://h", "user", "").find("Authorization"), std::string::npos);
+  EXPECT_EQ(Build(HttpMethod::hmGet, "/", "http://h", "", "secret").find("Authorization"), std::string::npos);
 }
 
 TEST(BuildHttpRequest, LongCredentialsAndTargetsAreNotCut) {
   const std::string user(300, 'u');
   const std::string password(300, 'p');
   const std::string target = "/" + std::string(8000, 'a');
-  const std::string text = Build(hmGet, target.c_str(), "http://h", user.c_str(), password.c_str());
+  const std::string text =
+      Build(HttpMethod::hmGet, target.c_str(), "http://h", user.c_str(), password.c_str());
   EXPECT_NE(text.find("Authorization: Basic " + Base64Encode(user + ":" + password) + "\r\n"),
             std::string::npos);
   EXPECT_NE(text.find("GET " + target + " HTTP/1.1\r\n"), std::string::npos);
 }
 
 TEST(BuildHttpRequest, LineBreaksInAnAddressCannotAddHeaderLines) {
-  const std::string text = Build(hmGet, "/a\r\nX-Evil: 1", "http://h");
+  const std::string text = Build(HttpMethod::hmGet, "/a\r\nX-Evil: 1", "http://h");
   EXPECT_EQ(text.find("\r\nX-Evil"), std::string::npos);
   EXPECT_EQ(text.find("GET /a%0D%0AX-Evil: 1 HTTP/1.1\r\n"), 0u);
 }

@@ -124,24 +124,48 @@ TEST(HandleResponse, StatusTable) {
     ResponseAction result;
     TransferError error;
   } cases[] = {
-      {"200", {"HTTP/1.0 200 OK\r\n\r\n"}, false, ResponseAction::Accept, teNone},
-      {"206", {"HTTP/1.1 206 Partial Content\r\n\r\n"}, false, ResponseAction::Accept, teNone},
-      {"304", {"HTTP/1.0 304 Not Modified\r\n\r\n"}, false, ResponseAction::Accept, teNone},
-      {"401 with credentials", {"HTTP/1.0 401 No\r\n\r\n"}, true, ResponseAction::Reissue, teNone},
-      {"401 without credentials", {"HTTP/1.0 401 No\r\n\r\n"}, false, ResponseAction::Fail, teHttpStatus},
+      {"200", {"HTTP/1.0 200 OK\r\n\r\n"}, false, ResponseAction::Accept, TransferError::teNone},
+      {"206", {"HTTP/1.1 206 Partial Content\r\n\r\n"}, false, ResponseAction::Accept, TransferError::teNone},
+      {"304", {"HTTP/1.0 304 Not Modified\r\n\r\n"}, false, ResponseAction::Accept, TransferError::teNone},
+      {"401 with credentials",
+       {"HTTP/1.0 401 No\r\n\r\n"},
+       true,
+       ResponseAction::Reissue,
+       TransferError::teNone},
+      {"401 without credentials",
+       {"HTTP/1.0 401 No\r\n\r\n"},
+       false,
+       ResponseAction::Fail,
+       TransferError::teHttpStatus},
       {"401 twice",
        {"HTTP/1.0 401 No\r\n\r\n", "HTTP/1.0 401 No\r\n\r\n"},
        true,
        ResponseAction::Fail,
-       teHttpStatus},
-      {"301", {"HTTP/1.0 301 Moved\r\nLocation: /b\r\n\r\n"}, false, ResponseAction::Reissue, teNone},
-      {"302 without Location", {"HTTP/1.0 302 Found\r\n\r\n"}, false, ResponseAction::Fail, teNoLocation},
-      {"303", {"HTTP/1.0 303 See Other\r\nLocation: /b\r\n\r\n"}, false, ResponseAction::Fail, teHttpStatus},
-      {"404", {"HTTP/1.0 404 Not Found\r\n\r\n"}, false, ResponseAction::Fail, teHttpStatus},
-      {"404 with credentials", {"HTTP/1.0 404 Not Found\r\n\r\n"}, true, ResponseAction::Fail, teHttpStatus},
-      {"500", {"HTTP/1.0 500 Oops\r\n\r\n"}, false, ResponseAction::Fail, teHttpStatus},
-      {"garbled", {"Hello there\r\n\r\n"}, false, ResponseAction::Fail, teBadResponse},
-      {"empty", {""}, false, ResponseAction::Fail, teBadResponse},
+       TransferError::teHttpStatus},
+      {"301",
+       {"HTTP/1.0 301 Moved\r\nLocation: /b\r\n\r\n"},
+       false,
+       ResponseAction::Reissue,
+       TransferError::teNone},
+      {"302 without Location",
+       {"HTTP/1.0 302 Found\r\n\r\n"},
+       false,
+       ResponseAction::Fail,
+       TransferError::teNoLocation},
+      {"303",
+       {"HTTP/1.0 303 See Other\r\nLocation: /b\r\n\r\n"},
+       false,
+       ResponseAction::Fail,
+       TransferError::teHttpStatus},
+      {"404", {"HTTP/1.0 404 Not Found\r\n\r\n"}, false, ResponseAction::Fail, TransferError::teHttpStatus},
+      {"404 with credentials",
+       {"HTTP/1.0 404 Not Found\r\n\r\n"},
+       true,
+       ResponseAction::Fail,
+       TransferError::teHttpStatus},
+      {"500", {"HTTP/1.0 500 Oops\r\n\r\n"}, false, ResponseAction::Fail, TransferError::teHttpStatus},
+      {"garbled", {"Hello there\r\n\r\n"}, false, ResponseAction::Fail, TransferError::teBadResponse},
+      {"empty", {""}, false, ResponseAction::Fail, TransferError::teBadResponse},
   };
   for (const Case& c : cases) {
     Fixture f("http://h/a", c.credentials ? "user" : nullptr, c.credentials ? "secret" : nullptr);
@@ -212,13 +236,13 @@ TEST(HandleResponse, ThroughAProxyOnlyTheTargetChanges) {
 
 TEST(HandleResponse, PostRedirectBecomesGetWithTheFormData) {
   Fixture f("http://h/form");
-  f.request.method = hmPost;
+  f.request.method = HttpMethod::hmPost;
   f.request.body = "a=1&b=2";
   f.request.bodyLength = 7;
   f.Start();
   EXPECT_EQ(f.RequestLine(), "POST /form HTTP/1.1");
   ASSERT_EQ(f.Handle("HTTP/1.0 302 Found\r\nLocation: /done\r\n\r\n"), ResponseAction::Reissue);
-  EXPECT_EQ(f.request.method, hmGet);
+  EXPECT_EQ(f.request.method, HttpMethod::hmGet);
   EXPECT_STREQ(f.request.finalUrl, "http://h/done?a=1&b=2");
   EXPECT_EQ(f.RequestLine(), "GET /done?a=1&b=2 HTTP/1.1");
   EXPECT_STREQ(f.request.body, "a=1&b=2") << "the caller's body is read, not written";
@@ -228,7 +252,7 @@ TEST(HandleResponse, RedirectsThatDoNotFitAreRefused) {
   const std::string www = "www." + std::string(1990, 'w') + ".example/";  // over 1999 once expanded
   Fixture longLocation("http://h/");
   EXPECT_EQ(longLocation.Handle("HTTP/1.0 302 Found\r\nLocation: " + www + "\r\n\r\n"), ResponseAction::Fail);
-  EXPECT_EQ(longLocation.context.error, teRedirectTooLong);
+  EXPECT_EQ(longLocation.context.error, TransferError::teRedirectTooLong);
   EXPECT_STREQ(longLocation.request.finalUrl, "http://h/");
 
   // Resolved, the path would not fit: it must not be left out, which would
@@ -236,21 +260,21 @@ TEST(HandleResponse, RedirectsThatDoNotFitAreRefused) {
   const std::string deep = "deep/" + std::string(1985, 'R');
   Fixture longPath("http://h/rel");
   EXPECT_EQ(longPath.Handle("HTTP/1.0 302 Found\r\nLocation: " + deep + "\r\n\r\n"), ResponseAction::Fail);
-  EXPECT_EQ(longPath.context.error, teRedirectTooLong);
+  EXPECT_EQ(longPath.context.error, TransferError::teRedirectTooLong);
   EXPECT_STREQ(longPath.request.finalUrl, "http://h/rel");
   Fixture longQuery("http://h/rel");
   EXPECT_EQ(longQuery.Handle("HTTP/1.0 302 Found\r\nLocation: /x?" + std::string(1600, 'q') + "\r\n\r\n"),
             ResponseAction::Fail);
-  EXPECT_EQ(longQuery.context.error, teRedirectTooLong);
+  EXPECT_EQ(longQuery.context.error, TransferError::teRedirectTooLong);
 
   const std::string body(1990, 'b');
   Fixture post("http://h/form");
-  post.request.method = hmPost;
+  post.request.method = HttpMethod::hmPost;
   post.request.body = body.c_str();
   post.request.bodyLength = static_cast<int>(body.size());
   post.Start();
   EXPECT_EQ(post.Handle("HTTP/1.0 302 Found\r\nLocation: /somewhere/else\r\n\r\n"), ResponseAction::Fail);
-  EXPECT_EQ(post.context.error, teRedirectTooLong);
+  EXPECT_EQ(post.context.error, TransferError::teRedirectTooLong);
   EXPECT_STREQ(post.request.finalUrl, "http://h/form");
 }
 
@@ -259,7 +283,7 @@ TEST(HandleResponse, RedirectLoopEndsAfterTwentyRedirects) {
   const std::string loop = "HTTP/1.0 302 Found\r\nLocation: /loop\r\n\r\n";
   for (int i = 0; i < kMaxRedirects; ++i) ASSERT_EQ(f.Handle(loop), ResponseAction::Reissue) << i;
   EXPECT_EQ(f.Handle(loop), ResponseAction::Fail);
-  EXPECT_EQ(f.context.error, teTooManyRedirects);
+  EXPECT_EQ(f.context.error, TransferError::teTooManyRedirects);
 }
 
 TEST(HandleResponse, CredentialsGoOnlyWhereTheyWereAskedFor) {
@@ -313,7 +337,7 @@ TEST(HandleResponse, A401ElsewhereGetsNoCredentials) {
               ResponseAction::Reissue)
         << location;
     EXPECT_EQ(f.Handle("HTTP/1.0 401 No\r\n\r\n"), ResponseAction::Fail) << location;
-    EXPECT_EQ(f.context.error, teCredentialsWithheld) << location;
+    EXPECT_EQ(f.context.error, TransferError::teCredentialsWithheld) << location;
     EXPECT_FALSE(f.SendsCredentials()) << location;
   }
   Fixture secure("https://h/a", "user", "secret");

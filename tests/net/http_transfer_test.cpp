@@ -30,7 +30,7 @@ class TransferTest : public ::testing::Test {
     request.outputPath = output.c_str();
     progress.callback = [this](ProgressEvent& p) {
       statuses.push_back(p.status);
-      if (p.status == psSending) sendingTexts.push_back(p.text != nullptr ? p.text : "");
+      if (p.status == ProgressStatus::psSending) sendingTexts.push_back(p.text != nullptr ? p.text : "");
     };
   }
 
@@ -49,7 +49,7 @@ class TransferTest : public ::testing::Test {
   TransferRequest request;
   ProgressEvent progress;
   HttpTransfer transfer;
-  std::vector<int> statuses;
+  std::vector<ProgressStatus> statuses;
   std::vector<std::string> sendingTexts;
   std::string url_;
 };
@@ -74,14 +74,14 @@ TEST_F(TransferTest, BodyLengths) {
     server.Route("/body", c.reply);
     EXPECT_EQ(Fetch(server.Url("/body")), TransferResult::Done) << c.name;
     EXPECT_EQ(Output(), c.stored) << c.name;
-    EXPECT_EQ(transfer.error, teNone) << c.name;
+    EXPECT_EQ(transfer.error, TransferError::teNone) << c.name;
   }
 }
 
 TEST_F(TransferTest, BodyLengthsPast32Bits) {
   // As if almost all of a 5 GB body had already come.
   progress.callback = [](ProgressEvent& p) {
-    if (p.status == psReceiving && p.received == 0) p.received = p.expected - 13;
+    if (p.status == ProgressStatus::psReceiving && p.received == 0) p.received = p.expected - 13;
   };
   server.Route("/huge",
                Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 5000000000\r\n\r\nuntil the end").Hold());
@@ -91,7 +91,7 @@ TEST_F(TransferTest, BodyLengthsPast32Bits) {
   EXPECT_EQ(Output(), "until the end");
 
   progress.callback = [](ProgressEvent& p) {
-    if (p.status == psReceiving && p.received == 0) p.received = INT_MAX - 5;
+    if (p.status == ProgressStatus::psReceiving && p.received == 0) p.received = INT_MAX - 5;
   };
   server.Route("/endless", Reply::Raw("HTTP/1.0 200 OK\r\n\r\nuntil the end"));
   EXPECT_EQ(Fetch(server.Url("/endless")), TransferResult::Done);
@@ -111,65 +111,70 @@ TEST_F(TransferTest, ResponsesAreReadAsFramedOrRefused) {
   struct Case {
     const char* name;
     Reply reply;
-    TransferError error;  // teNone: stored
+    TransferError error;  // TransferError::teNone: stored
     std::string stored;
   } cases[] = {
       {"a length of ten digits, cut short",
-       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 1000000000\r\n\r\n" + hundred), teIncompleteBody, ""},
+       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 1000000000\r\n\r\n" + hundred),
+       TransferError::teIncompleteBody, ""},
       {"a length with leading zeros",
-       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 0000000000100\r\n\r\n" + hundred + "more"), teNone,
-       hundred},
+       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 0000000000100\r\n\r\n" + hundred + "more"),
+       TransferError::teNone, hundred},
       {"two lengths that differ",
        Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 40\r\nContent-Length: 100\r\n\r\n" + hundred + hundred),
-       teBadFraming, ""},
+       TransferError::teBadFraming, ""},
       {"a list of lengths that differ",
-       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 40, 100\r\n\r\n" + hundred), teBadFraming, ""},
+       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 40, 100\r\n\r\n" + hundred),
+       TransferError::teBadFraming, ""},
       {"a list of equal lengths", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 100, 100\r\n\r\n" + hundred),
-       teNone, hundred},
+       TransferError::teNone, hundred},
       {"a length that is no number", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n" + hundred),
-       teBadFraming, ""},
+       TransferError::teBadFraming, ""},
       {"identity, then chunked",
        Reply::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n"
                   "5\r\nhello\r\n0\r\n\r\n"),
-       teNone, "hello"},
+       TransferError::teNone, "hello"},
       {"chunked beside a length",
        Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
                   "5\r\nhello\r\n0\r\n\r\n"),
-       teNone, "hello"},
+       TransferError::teNone, "hello"},
       {"a NUL in a header",
        Reply::Raw(std::string("HTTP/1.0 200 OK\r\nX-A: a\0b\r\nContent-Length: 2\r\n\r\nok", 47)),
-       teBadHeader, ""},
+       TransferError::teBadHeader, ""},
       {"a bare CR in a header", Reply::Raw("HTTP/1.0 200 OK\r\nX-A: a\rContent-Length: 2\r\n\r\nok"),
-       teBadHeader, ""},
+       TransferError::teBadHeader, ""},
       {"100 Continue first",
-       Reply::Raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"), teNone,
-       "ok"},
+       Reply::Raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+       TransferError::teNone, "ok"},
       {"103 Early Hints in pieces, then the answer",
        Reply::Raw("HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\n")
            .Then("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200", 20)
            .Then(" OK\r\nContent-Length: 2\r\n\r\nok", 20),
-       teNone, "ok"},
+       TransferError::teNone, "ok"},
       {"interim answers without end", Reply::Raw([] {
          std::string many;
          for (int i = 0; i < 10; ++i) many += "HTTP/1.1 100 Continue\r\n\r\n";
          return many + "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
        }()),
-       teTooManyInterim, ""},
+       TransferError::teTooManyInterim, ""},
       {"101 is never asked for",
-       Reply::Raw("HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.0 200 OK\r\n\r\nok"), teHttpStatus, ""},
-      {"gzip, gzip", Reply::Status(200, {{"Content-Encoding", "gzip, gzip"}}, twiceGzipped), teNone, page},
+       Reply::Raw("HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.0 200 OK\r\n\r\nok"),
+       TransferError::teHttpStatus, ""},
+      {"gzip, gzip", Reply::Status(200, {{"Content-Encoding", "gzip, gzip"}}, twiceGzipped),
+       TransferError::teNone, page},
       {"two coding lines",
        Reply::Status(200, {{"Content-Encoding", "deflate"}, {"Content-Encoding", "gzip"}},
                      deflatedThenGzipped),
-       teNone, page},
-      {"an unknown coding", Reply::Status(200, {{"Content-Encoding", "br"}}, page), teUnsupportedCoding, ""},
+       TransferError::teNone, page},
+      {"an unknown coding", Reply::Status(200, {{"Content-Encoding", "br"}}, page),
+       TransferError::teUnsupportedCoding, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.Route("/framed", c.reply);
     const TransferResult result = Fetch(server.Url("/framed"));
     EXPECT_EQ(transfer.error, c.error);
-    if (c.error == teNone) {
+    if (c.error == TransferError::teNone) {
       EXPECT_EQ(result, TransferResult::Done);
       EXPECT_EQ(Output(), c.stored);
     } else {
@@ -181,8 +186,10 @@ TEST_F(TransferTest, ResponsesAreReadAsFramedOrRefused) {
 TEST_F(TransferTest, ReportsProgressInOrderWithoutTheRequestText) {
   server.Route("/page", Reply::Html("<html></html>"));
   ASSERT_EQ(Fetch(server.Url("/page")), TransferResult::Done);
-  const std::vector<int> expected = {psResolving, psConnecting, psConnected, psSending,
-                                     psWaiting,   psReceiving,  psReceiving};
+  const std::vector<ProgressStatus> expected = {ProgressStatus::psResolving, ProgressStatus::psConnecting,
+                                                ProgressStatus::psConnected, ProgressStatus::psSending,
+                                                ProgressStatus::psWaiting,   ProgressStatus::psReceiving,
+                                                ProgressStatus::psReceiving};
   EXPECT_EQ(statuses, expected);
   ASSERT_EQ(sendingTexts.size(), 1u);
   EXPECT_EQ(sendingTexts[0], "GET /page HTTP/1.1");
@@ -197,14 +204,15 @@ TEST_F(TransferTest, FailuresSayWhy) {
     Reply reply;
     TransferError error;
   } cases[] = {
-      {"closes before the header", Reply::Hangup(), teBadResponse},
-      {"closes during the status line", Reply::Raw("HTTP/1.0 20"), teBadResponse},
-      {"404", Reply::Status(404), teHttpStatus},
+      {"closes before the header", Reply::Hangup(), TransferError::teBadResponse},
+      {"closes during the status line", Reply::Raw("HTTP/1.0 20"), TransferError::teBadResponse},
+      {"404", Reply::Status(404), TransferError::teHttpStatus},
       {"fewer than announced", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nshort"),
-       teIncompleteBody},
-      {"redirect loop", Reply::Redirect(302, "/fail"), teTooManyRedirects},
+       TransferError::teIncompleteBody},
+      {"redirect loop", Reply::Redirect(302, "/fail"), TransferError::teTooManyRedirects},
       {"header longer than the buffer",
-       Reply::Raw("HTTP/1.0 200 OK\r\nX: " + std::string(5000, 'x') + "\r\n\r\n").Hold(), teHeaderTooLong},
+       Reply::Raw("HTTP/1.0 200 OK\r\nX: " + std::string(5000, 'x') + "\r\n\r\n").Hold(),
+       TransferError::teHeaderTooLong},
   };
   for (const Case& c : cases) {
     server.Route("/fail", c.reply);
@@ -222,11 +230,11 @@ TEST_F(TransferTest, SilentPeerTimesOut) {
   SetNetTimeout(harness.settings, 50, true);
   server.Route("/silent", Reply::Silent());
   EXPECT_EQ(Fetch(server.Url("/silent")), TransferResult::Failed);
-  EXPECT_EQ(transfer.error, teTimedOut);
+  EXPECT_EQ(transfer.error, TransferError::teTimedOut);
 
   server.Route("/stalls", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Len").Hold());
   EXPECT_EQ(Fetch(server.Url("/stalls")), TransferResult::Failed);
-  EXPECT_EQ(transfer.error, teTimedOut);
+  EXPECT_EQ(transfer.error, TransferError::teTimedOut);
 }
 
 // Every byte restarts the idle time-out, so a server that trickles would
@@ -242,11 +250,12 @@ TEST_F(TransferTest, TricklingServersFailAsTooSlow) {
       // Forty bytes, one per 60 ms: never idle for the time-out, but not
       // whole within twice it.
       {"a header a byte at a time", 400,
-       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok").InPieces(1, 60), teTooSlow},
+       Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok").InPieces(1, 60),
+       TransferError::teTooSlow},
       // A byte every 1.6 s: below a byte a second over the 3 s window.
       {"a body below a byte a second", 3000,
        Reply{{{"HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\n", 1600}, {"a", 1600}, {"b", 1600}, {"c", 0}}},
-       teTooSlow},
+       TransferError::teTooSlow},
       {"a slow body above the least rate", 1000,
        Reply{{{"HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\n", 100},
               {"a", 100},
@@ -255,7 +264,7 @@ TEST_F(TransferTest, TricklingServersFailAsTooSlow) {
               {"d", 100},
               {"e", 100},
               {"f", 0}}},
-       teNone},
+       TransferError::teNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,9 +273,9 @@ TEST_F(TransferTest, TricklingServersFailAsTooSlow) {
     const auto start = std::chrono::steady_clock::now();
     const TransferResult result = Fetch(server.Url("/slow"));
     EXPECT_EQ(transfer.error, c.error);
-    EXPECT_EQ(result, c.error == teNone ? TransferResult::Done : TransferResult::Failed);
+    EXPECT_EQ(result, c.error == TransferError::teNone ? TransferResult::Done : TransferResult::Failed);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4 * c.timeoutMs + 500));
-    if (c.error != teNone) {
+    if (c.error != TransferError::teNone) {
       char text[64];
       DescribeTransferError(transfer, text, sizeof text);
       EXPECT_STREQ(text, "server too slow");
@@ -282,10 +291,10 @@ TEST_F(TransferTest, ConnectionFailures) {
     return gone.Port();
   }();
   EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(closedPort) + "/"), TransferResult::Failed);
-  EXPECT_EQ(transfer.error, teConnectFailed);
+  EXPECT_EQ(transfer.error, TransferError::teConnectFailed);
 
   EXPECT_EQ(Fetch("http://no-such-host.invalid/"), TransferResult::Failed);
-  EXPECT_EQ(transfer.error, teNameNotResolved);
+  EXPECT_EQ(transfer.error, TransferError::teNameNotResolved);
 }
 
 TEST_F(TransferTest, CancelWhileConnecting) {
@@ -296,7 +305,7 @@ TEST_F(TransferTest, CancelWhileConnecting) {
   EXPECT_EQ(StepTransfer(transfer), TransferResult::Busy);  // resolved, not yet connected
   SetNetCancel(harness.settings, true);
   EXPECT_EQ(testing_support::RunTransfer(transfer), TransferResult::Failed);
-  EXPECT_EQ(transfer.error, teCancelled);
+  EXPECT_EQ(transfer.error, TransferError::teCancelled);
   EXPECT_EQ(transfer.connection.socket, kNoSocket);
   EXPECT_EQ(server.RequestCount(), 0u);
 }
@@ -314,7 +323,7 @@ TEST_F(TransferTest, CancelDuringTheBody) {
     }
   });
   EXPECT_EQ(result, TransferResult::Failed);
-  EXPECT_EQ(transfer.error, teCancelled);
+  EXPECT_EQ(transfer.error, TransferError::teCancelled);
   EXPECT_FALSE(transfer.file.IsOpen());
   EXPECT_LT(Output().size(), 10000u);
 }
@@ -324,11 +333,11 @@ TEST_F(TransferTest, LocalFileProblems) {
   const std::string nowhere = dir / "missing-dir/out.bin";
   request.outputPath = nowhere.c_str();
   EXPECT_EQ(Fetch(server.Url("/f")), TransferResult::Failed);
-  EXPECT_EQ(transfer.error, teLocalFile);
+  EXPECT_EQ(transfer.error, TransferError::teLocalFile);
 
   request.outputPath = "/dev/full";
   EXPECT_EQ(Fetch(server.Url("/f")), TransferResult::Failed);
-  EXPECT_EQ(transfer.error, teDiskFull);
+  EXPECT_EQ(transfer.error, TransferError::teDiskFull);
 }
 
 TEST_F(TransferTest, RedirectToAnotherServer) {
@@ -358,7 +367,7 @@ TEST_F(TransferTest, ChallengeThenCredentials) {
 
   request.password = "wrong";
   EXPECT_EQ(Fetch(server.Url("/private")), TransferResult::Failed);
-  EXPECT_EQ(transfer.error, teHttpStatus);
+  EXPECT_EQ(transfer.error, TransferError::teHttpStatus);
   EXPECT_EQ(transfer.status, 401);
 }
 
@@ -427,7 +436,7 @@ TEST_F(TransferTest, CredentialsGoOnlyWhereTheyBelong) {
       EXPECT_EQ(std::string(request.finalUrl), c.location);
     } else {
       EXPECT_EQ(result, TransferResult::Failed);
-      EXPECT_EQ(transfer.error, teCredentialsWithheld);
+      EXPECT_EQ(transfer.error, TransferError::teCredentialsWithheld);
       char text[200];
       DescribeTransferError(transfer, text, sizeof text);
       EXPECT_EQ(std::string(text), c.reason);
@@ -460,12 +469,12 @@ TEST_F(TransferTest, PostAnsweredByRedirect) {
   server.Route("/form", Reply::Redirect(302, "/done"));
   server.Route("/done?a=1&b=2", Reply::Html("thanks"));
   const char body[] = "a=1&b=2";
-  request.method = hmPost;
+  request.method = HttpMethod::hmPost;
   request.body = body;
   request.bodyLength = 7;
   ASSERT_EQ(Fetch(server.Url("/form")), TransferResult::Done);
   EXPECT_EQ(Output(), "thanks");
-  EXPECT_EQ(request.method, hmPost) << "restored when the request is over";
+  EXPECT_EQ(request.method, HttpMethod::hmPost) << "restored when the request is over";
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].method, "POST");
@@ -496,7 +505,7 @@ TEST_F(TransferTest, ReusedForTheNextAddress) {
   server.Route("/two", Reply::Html("two"));
   EXPECT_EQ(Fetch(server.Url("/one")), TransferResult::Failed);
   EXPECT_EQ(Fetch(server.Url("/two")), TransferResult::Done);
-  EXPECT_EQ(transfer.error, teNone);
+  EXPECT_EQ(transfer.error, TransferError::teNone);
   EXPECT_EQ(Output(), "two");
 }
 

@@ -103,11 +103,11 @@ TEST_F(HttpsTransferTest, RefusesCertificatesThatFailVerification) {
     std::string reason;
   };
   const Case cases[] = {
-      {"unknown authority", certs.good, false, teCertificateUntrusted,
+      {"unknown authority", certs.good, false, TransferError::teCertificateUntrusted,
        "certificate not trusted: unable to get local issuer certificate"},
-      {"expired", certs.expired, true, teCertificateUntrusted,
+      {"expired", certs.expired, true, TransferError::teCertificateUntrusted,
        "certificate not trusted: certificate has expired"},
-      {"another host", certs.otherHost, true, teCertificateOtherHost,
+      {"another host", certs.otherHost, true, TransferError::teCertificateOtherHost,
        "certificate is for another host: 127.0.0.1"},
   };
   for (const Case& c : cases) {
@@ -154,12 +154,12 @@ TEST_F(HttpsTransferTest, WithoutTlsAnHttpsAddressFailsInsteadOfGoingPlain) {
   ASSERT_TRUE(nginx.Start(&error)) << error;  // plain HTTP on the port
   const std::string url = "https://127.0.0.1:" + std::to_string(nginx.Port()) + "/index.html";
   EXPECT_EQ(Fetch(url), TransferResult::Failed);
-  EXPECT_EQ(transfer.error, teTlsFailed);
+  EXPECT_EQ(transfer.error, TransferError::teTlsFailed);
 
   ASSERT_EQ(tls.Setup(TrustingTestCa()), TlsSetup::Ready);
   harness.net.io = harness.net.tls = &tls;
   EXPECT_EQ(Fetch(url), TransferResult::Failed) << "a server that answers in plain text is no TLS server";
-  EXPECT_EQ(transfer.error, teTlsFailed);
+  EXPECT_EQ(transfer.error, TransferError::teTlsFailed);
   EXPECT_EQ(Reason(), "TLS handshake failed: wrong version number");
 }
 
@@ -193,7 +193,7 @@ TEST_F(HttpsTransferTest, TunnelsThroughTheProxyWithConnect) {
   // A tunnel the proxy cannot open fails with its reason.
   const std::string closed = "https://127.0.0.1:1/index.html";
   EXPECT_EQ(Fetch(closed), TransferResult::Failed);
-  EXPECT_EQ(transfer.error, teTunnelRefused);
+  EXPECT_EQ(transfer.error, TransferError::teTunnelRefused);
   EXPECT_EQ(Reason().find("proxy refused the tunnel to 127.0.0.1:1: HTTP "), 0u) << Reason();
 }
 

@@ -72,18 +72,19 @@ class RealConnectTest : public ::testing::Test {
 TEST_F(RealConnectTest, ConnectsToLoopbackReportingEachStatus) {
   testing_support::LoopbackListener listener;
   ProgressEvent progress;
-  std::vector<std::pair<int, std::string>> reports;
+  std::vector<std::pair<ProgressStatus, std::string>> reports;
   progress.callback = [&](ProgressEvent& p) { reports.emplace_back(p.status, p.text ? p.text : ""); };
   NetConnection connection;
   StartConnect(connection, net_, "127.0.0.1", listener.Port(), &progress);
 
   ASSERT_EQ(StepUntilSettled([&] { return ConnectStep(connection); }), StepResult::Complete);
   EXPECT_GE(connection.socket, 0);
-  EXPECT_EQ(connection.state, csConnected);
+  EXPECT_EQ(connection.state, ConnectionState::csConnected);
   EXPECT_EQ(progress.port, listener.Port());
-  EXPECT_THAT(reports, ::testing::ElementsAre(std::pair<int, std::string>(psResolving, "127.0.0.1"),
-                                              std::pair<int, std::string>(psConnecting, "127.0.0.1"),
-                                              std::pair<int, std::string>(psConnected, "127.0.0.1")));
+  EXPECT_THAT(reports, ::testing::ElementsAre(
+                           std::pair<ProgressStatus, std::string>(ProgressStatus::psResolving, "127.0.0.1"),
+                           std::pair<ProgressStatus, std::string>(ProgressStatus::psConnecting, "127.0.0.1"),
+                           std::pair<ProgressStatus, std::string>(ProgressStatus::psConnected, "127.0.0.1")));
   int accepted = listener.Accept();
   EXPECT_GE(accepted, 0);
   ::close(accepted);
@@ -98,7 +99,7 @@ TEST_F(RealConnectTest, RefusedConnectionFailsAtOnceNotAfterTimeout) {
   // The clock never moves, so only the refusal itself can end the wait.
   EXPECT_EQ(StepUntilSettled([&] { return ConnectStep(connection); }), StepResult::Failed);
   EXPECT_EQ(connection.socket, kNoSocket);
-  EXPECT_EQ(connection.state, csFailed);
+  EXPECT_EQ(connection.state, ConnectionState::csFailed);
 }
 
 TEST_F(RealConnectTest, ConfigureSocketAppliesTheOptionTable) {
@@ -144,7 +145,7 @@ class FakeConnectTest : public ::testing::Test {
     StartConnect(connection, net_, "10.1.2.3", 8080, nullptr);
     ASSERT_EQ(ConnectStep(connection), StepResult::Again);
     ASSERT_EQ(ConnectStep(connection), StepResult::Again);
-    ASSERT_EQ(connection.state, csWaiting);
+    ASSERT_EQ(connection.state, ConnectionState::csWaiting);
   }
 
   FakeClock clock_;
@@ -207,7 +208,7 @@ TEST_F(FakeConnectTest, SocketCreationFailureIsRetriedUntilCancelled) {
   EXPECT_EQ(ConnectStep(connection), StepResult::Again);  // resolved
   EXPECT_EQ(ConnectStep(connection), StepResult::Again);
   EXPECT_EQ(ConnectStep(connection), StepResult::Again);
-  EXPECT_EQ(connection.state, csCreating);
+  EXPECT_EQ(connection.state, ConnectionState::csCreating);
   io_.openFailures = 1;
   SetNetCancel(settings_, true);
   EXPECT_EQ(ConnectStep(connection), StepResult::Failed);
@@ -224,14 +225,14 @@ TEST_F(FakeConnectTest, OptionFailureFailsTheConnectionAndClosesTheSocket) {
 }
 
 TEST_F(FakeConnectTest, ImmediateConnectAndImmediateRefusal) {
-  io_.connectOutcome = coConnected;
+  io_.connectOutcome = ConnectOutcome::coConnected;
   NetConnection connected;
   StartConnect(connected, net_, "10.1.2.3", 80, nullptr);
   ASSERT_EQ(ConnectStep(connected), StepResult::Again);  // resolved
   EXPECT_EQ(ConnectStep(connected), StepResult::Complete);
   EXPECT_STREQ(connected.peerText, "10.1.2.3");
 
-  io_.connectOutcome = coFailed;
+  io_.connectOutcome = ConnectOutcome::coFailed;
   NetConnection refused;
   StartConnect(refused, net_, "10.1.2.3", 80, nullptr);
   ASSERT_EQ(ConnectStep(refused), StepResult::Again);  // resolved

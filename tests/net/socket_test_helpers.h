@@ -146,7 +146,7 @@ class FakeSocketIo final : public SocketIo {
   int openedFamily = AF_UNSPEC;
   int openFailures = 0;
   bool configureOk = true;
-  ConnectOutcome connectOutcome = coInProgress;
+  ConnectOutcome connectOutcome = ConnectOutcome::coInProgress;
   bool connectFailed = false;
   int readable = 0;
   int writable = 0;

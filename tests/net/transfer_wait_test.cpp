@@ -25,24 +25,31 @@ TEST(TransferWait, EachStateWaitsOnWhatMovesIt) {
     bool wantWrite;
   };
   const Case cases[] = {
-      {"looking up the name", tsRequesting, esConnecting, csResolving, kNoSocket, 0, WaitOn::Wake, false},
-      {"no socket yet", tsRequesting, esConnecting, csCreating, kNoSocket, 0, WaitOn::Briefly, false},
-      {"connecting", tsRequesting, esConnecting, csWaiting, kSocket, 0, WaitOn::Socket, true},
-      {"asking the proxy for a tunnel", tsRequesting, esConnecting, csTunnelSending, kSocket, 0,
-       WaitOn::Socket, true},
-      {"tunnel answer not begun", tsRequesting, esConnecting, csTunnelReading, kSocket, 0, WaitOn::Socket,
-       false},
+      {"looking up the name", TransferState::tsRequesting, ExchangeState::esConnecting,
+       ConnectionState::csResolving, kNoSocket, 0, WaitOn::Wake, false},
+      {"no socket yet", TransferState::tsRequesting, ExchangeState::esConnecting, ConnectionState::csCreating,
+       kNoSocket, 0, WaitOn::Briefly, false},
+      {"connecting", TransferState::tsRequesting, ExchangeState::esConnecting, ConnectionState::csWaiting,
+       kSocket, 0, WaitOn::Socket, true},
+      {"asking the proxy for a tunnel", TransferState::tsRequesting, ExchangeState::esConnecting,
+       ConnectionState::csTunnelSending, kSocket, 0, WaitOn::Socket, true},
+      {"tunnel answer not begun", TransferState::tsRequesting, ExchangeState::esConnecting,
+       ConnectionState::csTunnelReading, kSocket, 0, WaitOn::Socket, false},
       // Peeked bytes keep the socket readable: a poll on it would spin.
-      {"tunnel answer begun", tsRequesting, esConnecting, csTunnelReading, kSocket, 12, WaitOn::Briefly,
-       false},
-      {"TLS handshake", tsRequesting, esConnecting, csHandshaking, kSocket, 0, WaitOn::Socket, false},
-      {"sending the request", tsRequesting, esSendingRequest, csConnected, kSocket, 0, WaitOn::Socket, true},
-      {"sending the request body", tsRequesting, esSendingBody, csConnected, kSocket, 0, WaitOn::Socket,
-       true},
-      {"reading the header", tsRequesting, esReadingHeader, csConnected, kSocket, 0, WaitOn::Socket, false},
-      {"receiving the body", tsReceivingBody, esReadingHeader, csConnected, kSocket, 0, WaitOn::Socket,
-       false},
-      {"connection failed", tsRequesting, esConnecting, csFailed, kSocket, 0, WaitOn::Briefly, false},
+      {"tunnel answer begun", TransferState::tsRequesting, ExchangeState::esConnecting,
+       ConnectionState::csTunnelReading, kSocket, 12, WaitOn::Briefly, false},
+      {"TLS handshake", TransferState::tsRequesting, ExchangeState::esConnecting,
+       ConnectionState::csHandshaking, kSocket, 0, WaitOn::Socket, false},
+      {"sending the request", TransferState::tsRequesting, ExchangeState::esSendingRequest,
+       ConnectionState::csConnected, kSocket, 0, WaitOn::Socket, true},
+      {"sending the request body", TransferState::tsRequesting, ExchangeState::esSendingBody,
+       ConnectionState::csConnected, kSocket, 0, WaitOn::Socket, true},
+      {"reading the header", TransferState::tsRequesting, ExchangeState::esReadingHeader,
+       ConnectionState::csConnected, kSocket, 0, WaitOn::Socket, false},
+      {"receiving the body", TransferState::tsReceivingBody, ExchangeState::esReadingHeader,
+       ConnectionState::csConnected, kSocket, 0, WaitOn::Socket, false},
+      {"connection failed", TransferState::tsRequesting, ExchangeState::esConnecting,
+       ConnectionState::csFailed, kSocket, 0, WaitOn::Briefly, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,8 +71,8 @@ TEST(TransferWait, ABusyServersHoldBoundsTheWait) {
   testing_support::NetHarness harness;
   HttpTransfer transfer;
   transfer.net = &harness.net;
-  transfer.state = tsRequesting;
-  transfer.exchange.state = esAcquiring;
+  transfer.state = TransferState::tsRequesting;
+  transfer.exchange.state = ExchangeState::esAcquiring;
   EXPECT_EQ(WaitOf(transfer).on, WaitOn::Wake);
   EXPECT_EQ(WaitOf(transfer).withinMs, 0u) << "no hold: only another transfer's release wakes it";
 

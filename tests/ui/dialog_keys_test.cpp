@@ -46,6 +46,14 @@ bool Press(QDialog& dialog, int tabs, Qt::Key key) {
 
 }  // namespace
 
+// A dialog loaded with values, whose Enter is to accept it.
+template <typename Dialog, typename... Values>
+Made Accepting(std::unique_ptr<Dialog> dialog, const Values&... values) {
+  (dialog->Load(values), ...);
+  Dialog* raw = dialog.get();
+  return Made{std::move(dialog), [raw] { return raw->result() == QDialog::Accepted; }};
+}
+
 class DialogKeysTest : public QObject {
   Q_OBJECT
 
@@ -61,33 +69,10 @@ class DialogKeysTest : public QObject {
   // One maker per dialog; each makes it afresh, loaded with valid values.
   std::vector<std::pair<const char*, std::function<Made()>>> Makers() {
     return {
-        {"entry",
-         [this] {
-           auto d = std::make_unique<TFEntry>(prompter_);
-           d->Load(*entry_);
-           TFEntry* raw = d.get();
-           return Made{std::move(d), [raw] { return raw->result() == QDialog::Accepted; }};
-         }},
-        {"local options",
-         [this] {
-           auto d = std::make_unique<TFLocal>(prompter_);
-           d->Load(*project_);
-           TFLocal* raw = d.get();
-           return Made{std::move(d), [raw] { return raw->result() == QDialog::Accepted; }};
-         }},
-        {"preferences",
-         [this] {
-           auto d = std::make_unique<TFOption>(prompter_);
-           d->Load(prefs_);
-           TFOption* raw = d.get();
-           return Made{std::move(d), [raw] { return raw->result() == QDialog::Accepted; }};
-         }},
-        {"about",
-         [] {
-           auto d = std::make_unique<TAboutB1>();
-           TAboutB1* raw = d.get();
-           return Made{std::move(d), [raw] { return raw->result() == QDialog::Accepted; }};
-         }},
+        {"entry", [this] { return Accepting(std::make_unique<TFEntry>(prompter_), *entry_); }},
+        {"local options", [this] { return Accepting(std::make_unique<TFLocal>(prompter_), *project_); }},
+        {"preferences", [this] { return Accepting(std::make_unique<TFOption>(prompter_), prefs_); }},
+        {"about", [] { return Accepting(std::make_unique<TAboutB1>()); }},
         {"quick view",
          [this] {
            auto d = std::make_unique<TFqvlbrow>(prompter_, starter_, mode_);
