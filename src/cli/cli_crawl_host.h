@@ -46,7 +46,6 @@ class CliCrawlHost : public CrawlHost {
     int failed = 0;
     [[nodiscard]] int Total() const { return fetched + notModified + fresh + failed; }
   };
-  const Tally& Outcomes() const { return tally_; }
   [[nodiscard]] int Failures() const { return tally_.failed; }
   // After the crawl: the tally line, and on a terminal the failures (the
   // first few, the rest counted and left to the log at logPath).

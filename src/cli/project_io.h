@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "crawl/crawl_session.h"
+#include "crawl/project_lock.h"
 #include "project/preferences.h"
 #include "project/project.h"
 

@@ -11,7 +11,7 @@
 
 namespace qvl {
 
-// Seconds and finished addresses between two checkpoints; in a database of
+// Milliseconds and finished addresses between two checkpoints; in a database of
 // more than 4 × 500 records, a quarter of its records.
 constexpr std::uint32_t kCheckpointIntervalMs = 30000;
 constexpr int kCheckpointAddresses = 500;

@@ -18,6 +18,7 @@
 #include "crawl/page_pipeline.h"
 #include "crawl/page_rendering.h"
 #include "crawl/polite_gate.h"
+#include "crawl/scheduler_internal.h"
 #include "crawl/without_fragment.h"
 #include "pages/file_class.h"
 #include "pages/local_reference.h"
@@ -347,14 +348,13 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
   limits.idlePerHost = limits.perHost;
   session.pool = std::make_unique<ConnectionPool>(session.net, limits);
   session.net.pool = session.pool.get();
-  StartNetworking(session.net);
+  ResetLookupSlots(session.net);
   SetNetCancel(session.settings, false);
   SetNetTimeout(session.settings, static_cast<std::uint32_t>(std::max<int>(session.prefs.TimeOut, 0)) * 1000u,
                 true);
 }
 
 void TearDownNetwork(CrawlSession& session, const CrawlServices& services) {
-  StopNetworking(session.net);
   // Nothing may wake the control once the crawl is over.
   ResolverOf(session, services).SetReplyWake({});
 }
@@ -521,13 +521,6 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
 }
 
 }  // namespace
-
-CrawlSummary RunCrawl(const TProject& project, const char* projectFile, const TPreferences& prefs,
-                      HostCache* cache, CrawlHost& host, CrawlControl& control, bool rebuild,
-                      const CrawlServices& services) {
-  return RunCrawlOnCopy(project, CopyProject(project), projectFile, prefs, cache, host, control, rebuild,
-                        services);
-}
 
 bool StartCrawl(const TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
                 CrawlHost& host, CrawlControl& control, bool rebuild, const CrawlServices& services,

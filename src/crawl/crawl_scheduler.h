@@ -6,7 +6,7 @@
 // index page, the summary and the log.
 #include "crawl/crawl_control.h"
 #include "crawl/crawl_host.h"
-#include "crawl/crawl_session.h"
+#include "crawl/crawl_services.h"
 #include "crawl/crawl_summary.h"
 #include "net/host_cache.h"
 #include "project/preferences.h"
@@ -24,29 +24,5 @@ namespace qvl {
 [[nodiscard]] bool StartCrawl(const TProject& project, const char* projectFile, const TPreferences& prefs,
                               HostCache* cache, CrawlHost& host, CrawlControl& control, bool rebuild,
                               const CrawlServices& services = {}, CrawlSummary* summary = nullptr);
-
-// The whole crawl, from setting up to the summary; the project must have
-// been checked by StartCrawl.
-CrawlSummary RunCrawl(const TProject& project, const char* projectFile, const TPreferences& prefs,
-                      HostCache* cache, CrawlHost& host, CrawlControl& control, bool rebuild,
-                      const CrawlServices& services = {});
-
-// The scheduler's slot bookkeeping, for its tests.
-// Steps every busy slot below rows once and trims idle rows from the top;
-// returns the new number of rows.
-[[nodiscard]] int StepAll(CrawlSession& session, int rows, bool* moved = nullptr);
-// The highest index below rows whose slot is idle, or -1.
-[[nodiscard]] int FreeSlot(const CrawlSession& session, int rows);
-
-// Addresses pushed on the queue that no slot took: the crawl ended before
-// them (cancel, disk space) or could not record them.
-[[nodiscard]] int NotFetched(const CrawlSession& session);
-// The crawl was not cut short: it fetched or tried every address its
-// entries' rules admitted, so what it did not reach is truly unused.
-[[nodiscard]] bool ReachedEveryAddress(const CrawlSession& session);
-
-// The index page's lines: one per enabled entry.
-std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase& database,
-                                      const StorageLayout& layout);
 
 }  // namespace qvl

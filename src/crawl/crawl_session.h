@@ -15,12 +15,14 @@
 #include "crawl/crawl_host.h"
 #include "crawl/crawl_link_registry.h"
 #include "crawl/crawl_queue.h"
+#include "crawl/crawl_services.h"
 #include "crawl/crawl_summary.h"
 #include "crawl/free_space_cache.h"
 #include "crawl/local_storage.h"
 #include "crawl/page_link_store.h"
 #include "crawl/polite_state.h"
 #include "crawl/progress_texts.h"
+#include "crawl/project_lock.h"
 #include "crawl/reports.h"
 #include "crawl/stored_file.h"
 #include "crawl/url_database.h"
@@ -112,12 +114,6 @@ struct ConnectionSlot {
   std::string robotsPath;
 };
 
-// What the project's lock is made of (LockProjectFiles).
-struct ProjectLock {
-  std::unique_ptr<FileLock> file;
-  std::unique_ptr<FileLock> directory;
-};
-
 // A stored page in the browser: what its results are queued and stored as.
 struct RenderedPage {
   int record = -1;
@@ -140,20 +136,6 @@ struct CrawlCounters {
   // Queue items given to a slot: every item pushed and not started is an
   // address the rules admitted that this crawl did not fetch.
   int started = 0;
-};
-
-// Replaceable pieces of the crawl's surroundings, for tests and tools.
-struct CrawlServices {
-  Resolver* resolver = nullptr;  // null: the system resolver
-  SocketIo* io = nullptr;        // null: real sockets
-  // Free space for the base directory in units of 1,024,000 bytes, -1 when
-  // unknown; empty: FreeMegabytes.
-  std::function<long(const char* baseDir)> freeMegabytes;
-  // Time-outs, checkpoints and the elapsed time; null: the system's.
-  const TickClock* clock = nullptr;
-  // The caller holds the project's lock (LockProjectFiles) and keeps it
-  // until it has saved what the crawl learnt of the project.
-  bool projectLocked = false;
 };
 
 struct CrawlSession {

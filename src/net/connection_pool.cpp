@@ -120,9 +120,4 @@ void ConnectionPool::CloseQuiet() {
   }
 }
 
-int ConnectionPool::InUse(const std::string& key) const {
-  const auto it = hosts_.find(key);
-  return it == hosts_.end() ? 0 : it->second.inUse;
-}
-
 }  // namespace qvl

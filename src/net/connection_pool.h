@@ -58,12 +58,7 @@ class ConnectionPool {
   // Closes idle connections that were quiet too long.
   void CloseQuiet();
 
-  int InUse(const std::string& key) const;
-  int IdleCount() const { return idleTotal_; }
-  const PoolLimits& Limits() const { return limits_; }
-  void SetPerHost(int limit) { limits_.perHost = limit < 1 ? 1 : limit; }
-
-  // The key of host, port and scheme as the pool knows them.
+  // The key of host and port as the pool knows them.
   static std::string KeyOf(const char* host, int port);
 
  private:

@@ -14,7 +14,7 @@ namespace qvl {
 
 LookupSlots::~LookupSlots() {
   for (LookupSlot& slot : slots_) {
-    if (slot.state == slPending) resolver_.Cancel(slot.request);
+    if (slot.state == LookupSlotState::slPending) resolver_.Cancel(slot.request);
     slot = LookupSlot{};
   }
 }
@@ -27,13 +27,13 @@ void LookupSlots::PumpReplies() {
   ResolverReply reply;
   while (resolver_.TakeReply(reply)) {
     for (LookupSlot& slot : slots_) {
-      if (slot.state != slPending || slot.request != reply.request) continue;
+      if (slot.state != LookupSlotState::slPending || slot.request != reply.request) continue;
       if (reply.error != 0) {
-        slot.state = slFailed;
+        slot.state = LookupSlotState::slFailed;
       } else {
         slot.addresses = reply.addresses;
         if (slot.addresses.count == 0) slot.addresses.Add(Ipv4Address(reply.address));
-        slot.state = slDone;
+        slot.state = LookupSlotState::slDone;
       }
       break;
     }
@@ -41,16 +41,17 @@ void LookupSlots::PumpReplies() {
 }
 
 void LookupSlots::Release(int index, std::uint32_t request) {
-  if (index < 0 || index >= kCount || slots_[index].state == slFree || slots_[index].request != request)
+  if (index < 0 || index >= kCount || slots_[index].state == LookupSlotState::slFree ||
+      slots_[index].request != request)
     return;
-  if (slots_[index].state == slPending) resolver_.Cancel(request);
+  if (slots_[index].state == LookupSlotState::slPending) resolver_.Cancel(request);
   Free(index);
 }
 
 int LookupSlots::Begin(const char* name) {
   for (int i = 0; i < kCount; ++i) {
-    if (slots_[i].state != slFree) continue;
-    slots_[i].state = slPending;
+    if (slots_[i].state != LookupSlotState::slFree) continue;
+    slots_[i].state = LookupSlotState::slPending;
     slots_[i].request = resolver_.Begin(name);
     if (slots_[i].request == 0) {
       Free(i);
@@ -117,7 +118,7 @@ namespace {
 void CollectReply(HostLookup& lookup, const NetContext& net) {
   net.lookups->PumpReplies();
   const LookupSlot& slot = net.lookups->Slot(lookup.slot);
-  if (slot.state == slDone) {
+  if (slot.state == LookupSlotState::slDone) {
     lookup.addresses = slot.addresses;
     lookup.address = kAddressNone;
     // The cache keeps IPv4 only, as its file does.
@@ -125,7 +126,7 @@ void CollectReply(HostLookup& lookup, const NetContext& net) {
       net.cache->Add(lookup.name, lookup.address);
     }
     lookup.state = LookupState::lsDone;
-  } else if (slot.state == slFailed) {
+  } else if (slot.state == LookupSlotState::slFailed) {
     lookup.address = kAddressNone;
     lookup.state = LookupState::lsFailed;
   } else {

@@ -29,10 +29,10 @@ struct HostLookup {
   bool fromCache = false;
 };
 
-enum LookupSlotState : unsigned char { slFree = 0, slPending = 1, slDone = 2, slFailed = 3 };
+enum class LookupSlotState : unsigned char { slFree = 0, slPending = 1, slDone = 2, slFailed = 3 };
 
 struct LookupSlot {
-  LookupSlotState state = slFree;
+  LookupSlotState state = LookupSlotState::slFree;
   std::uint32_t request = 0;
   AddressList addresses;
 };

@@ -120,12 +120,4 @@ StepResult ReadHeaderStep(const NetContext& net, int socket, char* buffer, int s
 StepResult ReceiveStep(const NetContext& net, int socket, char* buffer, int limit, int& filled, int piece,
                        std::uint32_t& lastActivity);
 
-// Around a crawl: clears the cancel flag and frees the look-up slots. POSIX
-// sockets need no library start-up, so this cannot fail; returns true.
-bool StartNetworking(const NetContext& net);
-void StopNetworking(const NetContext& net);
-// The progress dialog's confirmed Cancel. No call here ever blocks, so there
-// is nothing to interrupt; only the flag is set.
-void CancelNetworking(const NetContext& net);
-
 }  // namespace qvl

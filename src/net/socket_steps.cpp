@@ -134,14 +134,4 @@ StepResult ReceiveStep(const NetContext& net, int socket, char* buffer, int limi
   return filled == limit ? StepResult::Complete : StepResult::Again;
 }
 
-bool StartNetworking(const NetContext& net) {
-  SetNetCancel(*net.settings, false);
-  ResetLookupSlots(net);
-  return true;
-}
-
-void StopNetworking(const NetContext&) {}
-
-void CancelNetworking(const NetContext& net) { SetNetCancel(*net.settings, true); }
-
 }  // namespace qvl

@@ -50,71 +50,71 @@ void CssScanner::Feed(const char* data, std::size_t length) {
 
 void CssScanner::Take(char c) {
   switch (state_) {
-    case State::kText:
+    case State::Text:
       TakeText(c);
       return;
-    case State::kSlash:
-    case State::kComment:
-    case State::kCommentStar:
+    case State::Slash:
+    case State::Comment:
+    case State::CommentStar:
       TakeComment(c);
       return;
-    case State::kEscape:
-    case State::kString:
-    case State::kStringEscape:
+    case State::Escape:
+    case State::String:
+    case State::StringEscape:
       TakeString(c);
       return;
-    case State::kAfterImport:
+    case State::AfterImport:
       if (IsCssBlank(c)) {
         Put(c);
       } else if (IsQuote(c)) {
         Put(c);
         StartLink(false, c);
       } else {
-        state_ = State::kText;
+        state_ = State::Text;
         TakeText(c);
       }
       return;
-    case State::kLinkValue:
+    case State::LinkValue:
       TakeLinkValue(c);
       return;
-    case State::kSkipUrl:
+    case State::SkipUrl:
       TakeSkippedUrl(c);
       return;
-    case State::kAfterLink:
+    case State::AfterLink:
       TakeAfterLink(c);
       return;
-    case State::kOldRef:
+    case State::OldRef:
       TakeOldRef(c);
       return;
   }
 }
 
 void CssScanner::TakeComment(char c) {
-  if (state_ == State::kSlash) {
-    state_ = State::kText;
+  if (state_ == State::Slash) {
+    state_ = State::Text;
     if (c != '*') {
       TakeText(c);
       return;
     }
-    state_ = State::kComment;
-  } else if (state_ == State::kCommentStar && c == '/') {
-    state_ = State::kText;
+    state_ = State::Comment;
+  } else if (state_ == State::CommentStar && c == '/') {
+    state_ = State::Text;
   } else {
-    state_ = c == '*' ? State::kCommentStar : State::kComment;
+    state_ = c == '*' ? State::CommentStar : State::Comment;
   }
   Put(c);
 }
 
 void CssScanner::TakeString(char c) {
   Put(c);
-  if (state_ == State::kEscape) {
-    state_ = State::kText;
-  } else if (state_ == State::kStringEscape) {
-    state_ = State::kString;
+  if (state_ == State::Escape) {
+    state_ = State::Text;
+  } else if (state_ == State::StringEscape) {
+    state_ = State::String;
   } else if (c == '\\') {
-    state_ = State::kStringEscape;
+    state_ = State::StringEscape;
   } else if (c == quote_ || c == '\n') {
-    state_ = State::kText;
+    state_ = State::Text;
   }
 }
 
@@ -136,7 +136,7 @@ bool CssScanner::UrlValueCloses(char c) {
 
 void CssScanner::TakeSkippedUrl(char c) {
   Put(c);
-  if (UrlValueCloses(c)) state_ = State::kText;
+  if (UrlValueCloses(c)) state_ = State::Text;
 }
 
 bool CssScanner::WordIs(const char* word) const {
@@ -166,14 +166,14 @@ void CssScanner::TakeText(char c) {
     // The images of an image-set may be plain strings.
     StartLink(false, c);
   } else if (IsCssBlank(c) && importWord) {
-    state_ = State::kAfterImport;
+    state_ = State::AfterImport;
   } else if (IsQuote(c)) {
     quote_ = c;
-    state_ = State::kString;
+    state_ = State::String;
   } else if (c == '\\') {
-    state_ = State::kEscape;
+    state_ = State::Escape;
   } else if (c == '/') {
-    state_ = State::kSlash;
+    state_ = State::Slash;
   } else if (c == ';' || c == '}') {
     imageSetDepth_ = 0;
   }
@@ -186,7 +186,7 @@ void CssScanner::StartLink(bool isUrl, char quote) {
   linkEscape_ = false;
   linkLength_ = 0;
   link_[0] = '\0';
-  state_ = State::kLinkValue;
+  state_ = State::LinkValue;
 }
 
 void CssScanner::TakeLinkValue(char c) {
@@ -206,7 +206,7 @@ void CssScanner::TakeLinkValue(char c) {
     // An unclosed string ends at the line's end, as a browser reads it.
     Put(link_, linkLength_);
     Put(c);
-    state_ = State::kText;
+    state_ = State::Text;
     return;
   }
   if (linkLength_ + 1 < sizeof link_) {
@@ -218,10 +218,10 @@ void CssScanner::TakeLinkValue(char c) {
   Put(link_, linkLength_);
   Put(c);
   if (linkIsUrl_) {
-    state_ = State::kSkipUrl;
+    state_ = State::SkipUrl;
   } else {
     quote_ = linkQuote_;
-    state_ = linkEscape_ ? State::kStringEscape : State::kString;
+    state_ = linkEscape_ ? State::StringEscape : State::String;
     linkEscape_ = false;
   }
 }
@@ -229,7 +229,7 @@ void CssScanner::TakeLinkValue(char c) {
 void CssScanner::LinkEnded(char closer) {
   closer_ = closer;
   afterLength_ = 0;
-  state_ = State::kAfterLink;
+  state_ = State::AfterLink;
 }
 
 void CssScanner::TakeAfterLink(char c) {
@@ -239,7 +239,7 @@ void CssScanner::TakeAfterLink(char c) {
       oldRefLength_ = 0;
       oldRef_[0] = '\0';
       oldRefStar_ = false;
-      state_ = State::kOldRef;
+      state_ = State::OldRef;
     }
     return;
   }
@@ -278,12 +278,12 @@ bool CssScanner::KeepOldRefChar(char c) {
   DecideLink(false);
   Put(kCssOldRefOpen);
   Put(oldRef_, oldRefLength_);
-  state_ = State::kComment;
+  state_ = State::Comment;
   return false;
 }
 
 void CssScanner::DecideLink(bool restored) {
-  state_ = State::kText;
+  state_ = State::Text;
   wordLength_ = 0;
   char written[kUrlSize];
   char quote = linkQuote_;
@@ -298,26 +298,26 @@ void CssScanner::DecideLink(bool restored) {
   if (std::strlen(link_) != linkLength_) readable = false;
   const char* link = restored ? oldRef_ : written;
   char value[kUrlSize] = "";
-  CssLinkChange change = CssLinkChange::kKeep;
+  CssLinkChange change = CssLinkChange::Keep;
   if ((readable || restored) && link[0] != '\0') change = links_.Rewrite(link, value, sizeof value);
   // The original must fit in its comment, the new value in its quotes.
-  if (change == CssLinkChange::kToLocal && !restored && std::strstr(link, kCssOldRefClose) != nullptr) {
-    change = CssLinkChange::kKeep;
+  if (change == CssLinkChange::ToLocal && !restored && std::strstr(link, kCssOldRefClose) != nullptr) {
+    change = CssLinkChange::Keep;
   }
   // A backslash in a new value would escape what follows it.
-  if (std::strchr(value, '\\') != nullptr) change = CssLinkChange::kKeep;
-  if (change != CssLinkChange::kKeep) {
+  if (std::strchr(value, '\\') != nullptr) change = CssLinkChange::Keep;
+  if (change != CssLinkChange::Keep) {
     if (!linkIsUrl_) {
       if (std::strchr(value, quote) != nullptr || std::strchr(value, '\n') != nullptr)
-        change = CssLinkChange::kKeep;
+        change = CssLinkChange::Keep;
     } else if (quote == 0 && NeedsQuotes(value)) {
       quote = avoidQuote_ == '"' ? '\'' : '"';
-      if (std::strchr(value, quote) != nullptr) change = CssLinkChange::kKeep;
+      if (std::strchr(value, quote) != nullptr) change = CssLinkChange::Keep;
     } else if (quote != 0 && std::strchr(value, quote) != nullptr) {
-      change = CssLinkChange::kKeep;
+      change = CssLinkChange::Keep;
     }
   }
-  if (change == CssLinkChange::kKeep) {
+  if (change == CssLinkChange::Keep) {
     Put(link_, linkLength_);
   } else if (linkIsUrl_ && quote != 0) {
     Put(quote);
@@ -327,7 +327,7 @@ void CssScanner::DecideLink(bool restored) {
     Put(value);
   }
   Put(closer_);
-  if (change == CssLinkChange::kToLocal || restored) {
+  if (change == CssLinkChange::ToLocal || restored) {
     Put(kCssOldRefOpen);
     Put(link);
     Put(kCssOldRefClose);
@@ -343,14 +343,14 @@ void CssScanner::Replay(const char* held, std::size_t length, char c) {
 
 void CssScanner::Finish() {
   switch (state_) {
-    case State::kLinkValue:
+    case State::LinkValue:
       Put(link_, linkLength_);
       break;
-    case State::kAfterLink:
+    case State::AfterLink:
       DecideLink(false);
       Put(after_, afterLength_);
       break;
-    case State::kOldRef:
+    case State::OldRef:
       // A comment left open at the end: the link and all after it unchanged.
       Put(link_, linkLength_);
       Put(closer_);
@@ -361,7 +361,7 @@ void CssScanner::Finish() {
     default:
       break;
   }
-  state_ = State::kText;
+  state_ = State::Text;
   wordLength_ = 0;
   imageSetDepth_ = 0;
   Flush();
@@ -381,12 +381,6 @@ void CssScanner::Put(const char* text) { Put(text, std::strlen(text)); }
 void CssScanner::Flush() {
   if (buffered_ > 0) output_.Write(buffer_, buffered_);
   buffered_ = 0;
-}
-
-void ScanStylesheetText(const char* data, std::size_t length, CssLinkRewrite& links, PageOutput& output) {
-  CssScanner scanner(links, output);
-  scanner.Feed(data, length);
-  scanner.Finish();
 }
 
 }  // namespace qvl

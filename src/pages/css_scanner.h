@@ -17,16 +17,16 @@
 namespace qvl {
 
 enum class CssLinkChange {
-  kKeep,     // the link stays as it is written
-  kToWeb,    // replaced by an address on the web
-  kToLocal,  // replaced by a reference to the local copy
+  Keep,     // the link stays as it is written
+  ToWeb,    // replaced by an address on the web
+  ToLocal,  // replaced by a reference to the local copy
 };
 
 class CssLinkRewrite {
  public:
   virtual ~CssLinkRewrite() = default;
   // link is the link's value (or the original read back from its comment);
-  // unless the answer is kKeep, value (size bytes) receives the new one.
+  // unless the answer is CssLinkChange::Keep, value (size bytes) receives the new one.
   [[nodiscard]] virtual CssLinkChange Rewrite(const char* link, char* value, std::size_t size) = 0;
 };
 
@@ -53,18 +53,18 @@ class CssScanner {
 
  private:
   enum class State {
-    kText,
-    kEscape,  // after "\" in text: the next byte is taken literally
-    kSlash,   // after "/": a comment may start
-    kComment,
-    kCommentStar,  // after "*" inside a comment
-    kString,
-    kStringEscape,
-    kAfterImport,  // after "@import": blanks, then maybe a string
-    kLinkValue,    // the value of url( ... ) or of an @import string
-    kSkipUrl,      // the rest of a url( ... ) too long to hold
-    kAfterLink,    // a link ended: is its original kept right after it?
-    kOldRef,       // inside the comment that keeps the original
+    Text,
+    Escape,  // after "\" in text: the next byte is taken literally
+    Slash,   // after "/": a comment may start
+    Comment,
+    CommentStar,  // after "*" inside a comment
+    String,
+    StringEscape,
+    AfterImport,  // after "@import": blanks, then maybe a string
+    LinkValue,    // the value of url( ... ) or of an @import string
+    SkipUrl,      // the rest of a url( ... ) too long to hold
+    AfterLink,    // a link ended: is its original kept right after it?
+    OldRef,       // inside the comment that keeps the original
   };
 
   void Take(char c);
@@ -91,7 +91,7 @@ class CssScanner {
 
   CssLinkRewrite& links_;
   PageOutput& output_;
-  State state_ = State::kText;
+  State state_ = State::Text;
   char quote_ = 0;       // the open string's quote, or the url value's
   char avoidQuote_ = 0;  // 0: none
   // The word that ends at the current byte, lower case, enough to tell
@@ -121,8 +121,5 @@ class CssScanner {
   char buffer_[4096];
   std::size_t buffered_ = 0;
 };
-
-// Scans a whole stylesheet held in memory into output.
-void ScanStylesheetText(const char* data, std::size_t length, CssLinkRewrite& links, PageOutput& output);
 
 }  // namespace qvl

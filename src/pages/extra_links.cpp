@@ -63,10 +63,10 @@ void RewriteSingleLinkOf(Working& work, PageContext& context, const char* rest, 
   DecodeAttributeLink(link, sizeof link, original);
   char value[kUrlSize];
   const LinkTarget target = TargetOfLink(context, link, true, value, assumedClass);
-  if (target == LinkTarget::kUnchanged) return;
+  if (target == LinkTarget::Unchanged) return;
   std::string storage;
   work.Replace(name, AttributeTextIn(value, storage));
-  if (target == LinkTarget::kLocal && !restored) work.Keep(oldName, original);
+  if (target == LinkTarget::Local && !restored) work.Keep(oldName, original);
 }
 
 void RewriteSrcsetNamed(Working& work, PageContext& context, const char* rest, const char* name,
@@ -153,8 +153,8 @@ bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::siz
     DecodeAttributeLink(link, sizeof link, found);
     char value[kUrlSize];
     const LinkTarget target = TargetOfLink(context, link, true, value, assumedClass);
-    if (target == LinkTarget::kLocal) local = true;
-    const std::string written = target == LinkTarget::kUnchanged ? std::string(found) : AttributeText(value);
+    if (target == LinkTarget::Local) local = true;
+    const std::string written = target == LinkTarget::Unchanged ? std::string(found) : AttributeText(value);
     if (!AppendRun(out, size, written.c_str(), written.size())) return false;
     p = end;
     // The descriptors, up to the comma that ends the candidate.

@@ -58,7 +58,7 @@ class PageWalk {
         css_(cssLinks_, *context.output) {}
 
   void Take(char c) {
-    if (raw_ != RawText::kNone) {
+    if (raw_ != RawText::None) {
       TakeRawByte(c);
     } else if (inTag_) {
       TakeTagByte(c);
@@ -69,7 +69,7 @@ class PageWalk {
 
   // Whatever is pending goes out unchanged.
   void Finish() {
-    if (raw_ != RawText::kNone) {
+    if (raw_ != RawText::None) {
       PassOnText(text_.get(), textLength_);
       if (inStyle_) css_.Finish();
     } else if (inTag_) {
@@ -138,11 +138,11 @@ class PageWalk {
   }
 
   void EndRawText() {
-    const std::size_t endTag = raw_ == RawText::kComment ? 0 : rawEnd_.MatchedLength();
+    const std::size_t endTag = raw_ == RawText::Comment ? 0 : rawEnd_.MatchedLength();
     PassOnText(text_.get(), textLength_ - endTag);
     if (inStyle_) css_.Finish();
     inStyle_ = false;
-    raw_ = RawText::kNone;
+    raw_ = RawText::None;
     char tail[32];
     std::memcpy(tail, text_.get() + textLength_ - endTag, endTag);
     textLength_ = 0;
@@ -184,7 +184,7 @@ class PageWalk {
       Write(tag_.get(), 3);
       tagLength_ = 0;
       inTag_ = false;
-      BeginRawText(RawText::kComment, "", 0);
+      BeginRawText(RawText::Comment, "", 0);
     }
   }
 
@@ -205,7 +205,7 @@ class PageWalk {
     inTag_ = false;
     textLength_ = 0;
     inStyle_ = style;
-    if (raw != RawText::kNone) BeginRawText(raw, tag, tagLength_);
+    if (raw != RawText::None) BeginRawText(raw, tag, tagLength_);
   }
 
   void TakeTitle() {
@@ -227,7 +227,7 @@ class PageWalk {
   bool titlePending_ = false;
   TagTextState tagState_;
   bool inStyle_ = false;  // the text since the last tag belongs to a STYLE element
-  RawText raw_ = RawText::kNone;
+  RawText raw_ = RawText::None;
   RawTextEnd rawEnd_;
   PageCssLinks cssLinks_;
   CssScanner css_;

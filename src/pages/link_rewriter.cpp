@@ -286,7 +286,7 @@ void HandleTag(const char* original, PageContext& context) {
     }
     return;
   }
-  LinkTarget target = LinkTarget::kUnchanged;
+  LinkTarget target = LinkTarget::Unchanged;
   char value[kUrlSize];
   // A value that filled its buffer may have been cut: the tag stays whole.
   if (tag.kind != LinkKind::lkNone && std::strlen(tag.link) >= sizeof tag.link - 1) {
@@ -298,12 +298,12 @@ void HandleTag(const char* original, PageContext& context) {
   }
   char written[kRewrittenTagSize];
   const char* shown = text;
-  if (target != LinkTarget::kUnchanged) {
+  if (target != LinkTarget::Unchanged) {
     std::string storage;
     Rewrite(text, tag, AttributeTextIn(value, storage), written);
     shown = written;
   }
-  const bool oldRef = target == LinkTarget::kLocal && !tag.restored;
+  const bool oldRef = target == LinkTarget::Local && !tag.restored;
   bool anyKept = oldRef;
   for (const ExtraLinks::Original& kept : extra.originals) anyKept = anyKept || kept.attribute != nullptr;
   if (!anyKept) {

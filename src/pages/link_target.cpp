@@ -37,16 +37,16 @@ LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, 
   CopyBounded(link, found);
   const bool web = CleanWebLinkValue(link, sizeof link);
   // Another scheme, or a place in this page, stays as it is.
-  if (link[0] == '\0' || link[0] == '#' || !web) return LinkTarget::kUnchanged;
+  if (link[0] == '\0' || link[0] == '#' || !web) return LinkTarget::Unchanged;
   char absolute[kUrlSize];
   if (!ResolvePageLink(absolute, link, context.base, context.page.url)) {
     if (context.registry != nullptr) context.registry->NoteLinkLeftAsItIs(found);
-    return LinkTarget::kUnchanged;
+    return LinkTarget::Unchanged;
   }
   LinkPlace place;
   if (!mayFetch || !FetchLink(context, absolute, assumedClass, place)) {
     CopyBounded(value, absolute, kUrlSize);
-    return LinkTarget::kWeb;
+    return LinkTarget::Web;
   }
   // The file lies where its known address puts it; the link's fragment
   // still follows.
@@ -61,7 +61,7 @@ LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, 
     LocalReference(reference, context.project->StorageMode, context.location.url, target, place.localName);
   }
   CopyBounded(value, reference, kUrlSize);
-  return LinkTarget::kLocal;
+  return LinkTarget::Local;
 }
 
 }  // namespace qvl

@@ -9,9 +9,9 @@
 namespace qvl {
 
 enum class LinkTarget {
-  kUnchanged,  // written as it stands
-  kWeb,        // value holds the absolute address
-  kLocal,      // value holds the reference to the local copy
+  Unchanged,  // written as it stands
+  Web,        // value holds the absolute address
+  Local,      // value holds the reference to the local copy
 };
 
 // link as found (character references already decoded where the text has

@@ -110,16 +110,16 @@ void LocalReferenceFrom(char* out, TStorageMode storageMode, const char* pageDir
 
 void AppendLocalLink(std::string& out, const char* relativePath, const char* targetAddress) {
   if (std::strstr(relativePath, "%20") == nullptr) {
-    AppendEncodedLink(out, relativePath, LinkPart::kPath);
+    AppendEncodedLink(out, relativePath, LinkPart::Path);
   } else {
-    AppendEncodedLink(out, ReplaceEncodedBlanks(relativePath).c_str(), LinkPart::kPath);
+    AppendEncodedLink(out, ReplaceEncodedBlanks(relativePath).c_str(), LinkPart::Path);
   }
   if (std::strchr(targetAddress, '#') == nullptr) return;
   char fragment[kFragmentSize];
   SplitUrl(targetAddress, nullptr, nullptr, nullptr, nullptr, nullptr, fragment);
   if (fragment[0] != '\0') {
     out += '#';
-    AppendEncodedLink(out, fragment, LinkPart::kFragment);
+    AppendEncodedLink(out, fragment, LinkPart::Fragment);
   }
 }
 

@@ -29,14 +29,14 @@ bool NameIs(const char* tag, std::size_t nameLength, const char* name) {
 RawText RawTextOpenedBy(const char* tag, std::size_t length, bool& style) {
   style = false;
   const std::size_t nameLength = TagNameLength(tag, length);
-  if (NameIs(tag, nameLength, "PLAINTEXT")) return RawText::kPlaintext;
+  if (NameIs(tag, nameLength, "PLAINTEXT")) return RawText::Plaintext;
   for (const char* name : kRawElements) {
     if (NameIs(tag, nameLength, name)) {
       style = NameIs(tag, nameLength, "STYLE");
-      return RawText::kElement;
+      return RawText::Element;
     }
   }
-  return RawText::kNone;
+  return RawText::None;
 }
 
 void RawTextEnd::Begin(RawText kind, const char* tag, std::size_t length) {
@@ -45,7 +45,7 @@ void RawTextEnd::Begin(RawText kind, const char* tag, std::size_t length) {
   // A comment's opener "<!--" already holds the first two dashes of "-->".
   dashes_ = 2;
   nameLength_ = 0;
-  if (kind != RawText::kElement) return;
+  if (kind != RawText::Element) return;
   const std::size_t nameLength = TagNameLength(tag, length);
   // Only the names of kRawElements come here; they all fit.
   if (nameLength >= sizeof name_) return;
@@ -54,12 +54,12 @@ void RawTextEnd::Begin(RawText kind, const char* tag, std::size_t length) {
 }
 
 bool RawTextEnd::Take(char c) {
-  if (kind_ == RawText::kComment) {
+  if (kind_ == RawText::Comment) {
     if (c == '>' && dashes_ >= 2) return true;
     dashes_ = c == '-' ? dashes_ + 1 : 0;
     return false;
   }
-  if (kind_ != RawText::kElement || nameLength_ == 0) return false;
+  if (kind_ != RawText::Element || nameLength_ == 0) return false;
   if (matched_ == 0) {
     matched_ = c == '<' ? 1 : 0;
     return false;

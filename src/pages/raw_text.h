@@ -10,10 +10,10 @@
 namespace qvl {
 
 enum class RawText {
-  kNone,       // tags are tags
-  kElement,    // up to the element's own end tag ("</script" and a delimiter)
-  kComment,    // up to "-->" (a "<!-->" ends at once)
-  kPlaintext,  // to the end of the page: PLAINTEXT has no end tag
+  None,       // tags are tags
+  Element,    // up to the element's own end tag ("</script" and a delimiter)
+  Comment,    // up to "-->" (a "<!-->" ends at once)
+  Plaintext,  // to the end of the page: PLAINTEXT has no end tag
 };
 
 // What a start tag's text (without "<" and ">") opens. style tells that the
@@ -36,7 +36,7 @@ class RawTextEnd {
   std::size_t MatchedLength() const { return matched_; }
 
  private:
-  RawText kind_ = RawText::kNone;
+  RawText kind_ = RawText::None;
   char name_[16] = "";
   std::size_t nameLength_ = 0;
   std::size_t matched_ = 0;  // element: bytes of "</name" seen so far

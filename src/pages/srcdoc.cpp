@@ -29,20 +29,21 @@ bool QuotedSrcdoc(const char* rest, std::string& value) {
   std::vector<char> token(std::strlen(rest) + 1);
   std::size_t position = 0;
   char quote = '"';
-  enum { kLooking, kNamed, kValued } state = kLooking;
+  enum class Reading { Looking, Named, Valued } state = Reading::Looking;
   for (TokenKind kind; (kind = NextToken(token.data(), token.size(), rest, position, quote, kTagSingles,
                                          kAttributeBlanks)) != TokenKind::tkEnd;) {
     if (kind == TokenKind::tkBlank) continue;
-    if (state == kValued) {
+    if (state == Reading::Valued) {
       if (kind != TokenKind::tkQuoted) return false;
       value = token.data();
       return true;
     }
     const bool equals = kind == TokenKind::tkChar && token[0] == '=';
-    if (state == kNamed && equals) {
-      state = kValued;
+    if (state == Reading::Named && equals) {
+      state = Reading::Valued;
     } else {
-      state = kind == TokenKind::tkWord && EqualNoCase(token.data(), "SRCDOC") ? kNamed : kLooking;
+      state = kind == TokenKind::tkWord && EqualNoCase(token.data(), "SRCDOC") ? Reading::Named
+                                                                               : Reading::Looking;
     }
   }
   return false;

@@ -47,9 +47,9 @@ bool WalkStylesheet(std::FILE* input, PageContext& context) {
 CssLinkChange PageCssLinks::Rewrite(const char* link, char* value, std::size_t size) {
   char target[kUrlSize];
   const LinkTarget where = TargetOfLink(context_, link, true, target);
-  if (where == LinkTarget::kUnchanged) return CssLinkChange::kKeep;
+  if (where == LinkTarget::Unchanged) return CssLinkChange::Keep;
   CopyBounded(value, target, size);
-  return where == LinkTarget::kLocal ? CssLinkChange::kToLocal : CssLinkChange::kToWeb;
+  return where == LinkTarget::Local ? CssLinkChange::ToLocal : CssLinkChange::ToWeb;
 }
 
 void BoundedTextOutput::Write(const char* data, std::size_t length) {

@@ -58,9 +58,9 @@ struct GivenSets {
 // Where in an attribute list a token is read. Browsers give quotes a
 // meaning only where a value starts; elsewhere they belong to the word.
 enum class TokenPlace {
-  kAny,    // the general tokenizer: a quote starts a quoted token anywhere
-  kName,   // a word runs to a blank or "="
-  kValue,  // a quote starts a quoted value, else a word runs to the next blank
+  Any,    // the general tokenizer: a quote starts a quoted token anywhere
+  Name,   // a word runs to a blank or "="
+  Value,  // a quote starts a quoted value, else a word runs to the next blank
 };
 
 template <class Sets>
@@ -70,14 +70,14 @@ Token ScanToken(const char* text, std::size_t position, const Sets& sets, TokenP
   std::size_t p = position;
   const char c = text[p];
   if (c == '\0') return token;
-  const bool valueWord = place == TokenPlace::kValue;
+  const bool valueWord = place == TokenPlace::Value;
   if (sets.IsBlank(c)) {
     token.kind = TokenKind::tkBlank;
     while (sets.IsBlank(text[p])) ++p;
   } else if (sets.IsSingle(c) && !valueWord) {
     token.kind = TokenKind::tkChar;
     ++p;
-  } else if ((c == '"' || c == '\'') && place != TokenPlace::kName) {
+  } else if ((c == '"' || c == '\'') && place != TokenPlace::Name) {
     token.kind = TokenKind::tkQuoted;
     token.quote = c;
     token.contentBegin = ++p;
@@ -160,7 +160,7 @@ class AttributeWalk {
   // The next token, or one of kind TokenKind::tkEnd.
   Token Next() {
     const Token token = ScanToken(text_, position_, AttributeSets{},
-                                  state_ == kValued ? TokenPlace::kValue : TokenPlace::kName);
+                                  state_ == State::Valued ? TokenPlace::Value : TokenPlace::Name);
     position_ = token.rawEnd;
     Step(token);
     return token;
@@ -171,29 +171,29 @@ class AttributeWalk {
   bool IsName() const { return isName_; }
 
  private:
-  enum State { kLooking, kNamed, kValued };
+  enum class State { Looking, Named, Valued };
 
   // The same rules as TagTextState, token by token: an "=" always starts a
   // value, which belongs to the wanted attribute only right after its name.
   void Step(const Token& token) {
     isValue_ = isName_ = false;
     if (token.kind == TokenKind::tkBlank || token.kind == TokenKind::tkEnd) return;
-    if (state_ == kValued) {
+    if (state_ == State::Valued) {
       isValue_ = matching_;
-      state_ = kLooking;
+      state_ = State::Looking;
     } else if (token.kind == TokenKind::tkWord) {
       matching_ = isName_ = ContentEquals(text_, token, name_);
-      state_ = kNamed;
+      state_ = State::Named;
     } else {
-      matching_ = matching_ && state_ == kNamed;
-      state_ = kValued;
+      matching_ = matching_ && state_ == State::Named;
+      state_ = State::Valued;
     }
   }
 
   const char* text_;
   const char* name_;
   std::size_t position_ = 0;
-  State state_ = kLooking;
+  State state_ = State::Looking;
   bool matching_ = false;
   bool isValue_ = false;
   bool isName_ = false;
@@ -203,7 +203,7 @@ class AttributeWalk {
 
 TokenKind NextToken(char* out, std::size_t size, const char* text, std::size_t& position, char& quote,
                     const char* singles, const char* blanks) {
-  const Token token = ScanToken(text, position, GivenSets{singles, blanks}, TokenPlace::kAny);
+  const Token token = ScanToken(text, position, GivenSets{singles, blanks}, TokenPlace::Any);
   quote = token.quote;
   if (token.kind == TokenKind::tkEnd) {
     if (size > 0) out[0] = '\0';
@@ -299,22 +299,22 @@ void RenameAttribute(char* out, std::size_t size, const char* text, const char* 
 
 void TagTextState::Take(char c) {
   switch (place_) {
-    case Place::kName:
-      if (c == '=') place_ = Place::kValueStart;
+    case Place::Name:
+      if (c == '=') place_ = Place::ValueStart;
       break;
-    case Place::kValueStart:
+    case Place::ValueStart:
       if (c == '"' || c == '\'') {
         quote_ = c;
-        place_ = Place::kQuoted;
+        place_ = Place::Quoted;
       } else if (!AttributeSets::IsBlank(c)) {
-        place_ = Place::kUnquoted;
+        place_ = Place::Unquoted;
       }
       break;
-    case Place::kUnquoted:
-      if (AttributeSets::IsBlank(c)) place_ = Place::kName;
+    case Place::Unquoted:
+      if (AttributeSets::IsBlank(c)) place_ = Place::Name;
       break;
-    case Place::kQuoted:
-      if (c == quote_) place_ = Place::kName;
+    case Place::Quoted:
+      if (c == quote_) place_ = Place::Name;
       break;
   }
 }

@@ -64,15 +64,15 @@ void RenameAttribute(char* out, std::size_t size, const char* text, const char* 
 class TagTextState {
  public:
   void Take(char c);
-  bool InQuotedValue() const { return place_ == Place::kQuoted; }
+  bool InQuotedValue() const { return place_ == Place::Quoted; }
   // The text so far ends in "=" (and blanks): what follows is a value.
-  bool AwaitsValue() const { return place_ == Place::kValueStart; }
+  bool AwaitsValue() const { return place_ == Place::ValueStart; }
   // Outside every value: after the tag name, an attribute name or a value.
-  bool BetweenAttributes() const { return place_ == Place::kName; }
+  bool BetweenAttributes() const { return place_ == Place::Name; }
 
  private:
-  enum class Place { kName, kValueStart, kUnquoted, kQuoted };
-  Place place_ = Place::kName;
+  enum class Place { Name, ValueStart, Unquoted, Quoted };
+  Place place_ = Place::Name;
   char quote_ = '\0';
 };
 

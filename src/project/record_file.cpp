@@ -213,7 +213,6 @@ int TRecordFile::CheckMagic(const char* magic) {
 }
 
 int TRecordFile::WriteU8(std::uint8_t value) { return WriteBytes(&value, 1); }
-int TRecordFile::WriteS8(std::int8_t value) { return WriteU8(static_cast<std::uint8_t>(value)); }
 
 int TRecordFile::WriteU16(std::uint16_t value) {
   unsigned char bytes[2];
@@ -250,7 +249,6 @@ int ReadSigned(TRecordFile& file, int (TRecordFile::*readUnsigned)(Unsigned&), S
 }  // namespace
 
 int TRecordFile::ReadU8(std::uint8_t& value) { return ReadIntegerBytes(&value, 1); }
-int TRecordFile::ReadS8(std::int8_t& value) { return ReadSigned(*this, &TRecordFile::ReadU8, value); }
 
 int TRecordFile::ReadU16(std::uint16_t& value) {
   unsigned char bytes[2];

@@ -52,7 +52,6 @@ class TRecordFile {
   // untouched and the temporary removed. Reading: closes, true.
   [[nodiscard]] bool Close();
 
-  [[nodiscard]] bool IsWriting() const { return writing_; }
   // A field writer that could not produce its field makes Close() fail, so
   // an incomplete file never replaces the old one.
   void MarkFailed();
@@ -92,13 +91,11 @@ class TRecordFile {
   // Integer fields; results as WriteBytes and ReadBytes. A short read at the
   // end of the file changes only the bytes that arrived.
   int WriteU8(std::uint8_t value);
-  int WriteS8(std::int8_t value);
   int WriteU16(std::uint16_t value);
   int WriteS16(std::int16_t value);
   int WriteU32(std::uint32_t value);
   int WriteS32(std::int32_t value);
   int ReadU8(std::uint8_t& value);
-  int ReadS8(std::int8_t& value);
   int ReadU16(std::uint16_t& value);
   int ReadS16(std::int16_t& value);
   int ReadU32(std::uint32_t& value);

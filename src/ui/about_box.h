@@ -16,7 +16,6 @@ class TAboutB1 : public QDialog {
   explicit TAboutB1(QWidget* parent = nullptr);
 
   QLabel* Id1() const { return Id1_; }
-  QLabel* Id2() const { return Id2_; }
 
  private:
   QLabel* Id1_;

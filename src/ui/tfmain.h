@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "crawl/crawl_session.h"
+#include "crawl/crawl_services.h"
 #include "net/host_cache.h"
 #include "platform/browser.h"
 #include "project/preferences.h"

@@ -12,7 +12,7 @@
 
 #include "crawl/crawl_control.h"
 #include "crawl/crawl_host.h"
-#include "crawl/crawl_session.h"
+#include "crawl/crawl_services.h"
 #include "crawl/crawl_summary.h"
 #include "net/host_cache.h"
 #include "project/preferences.h"

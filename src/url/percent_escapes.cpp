@@ -64,8 +64,8 @@ void AppendEncodedLink(std::string& out, const char* text, LinkPart part) {
   out.reserve(out.size() + std::strlen(text));
   for (const char* p = text; *p != '\0'; ++p) {
     const auto c = static_cast<unsigned char>(*p);
-    const bool keep = IsPlainInLink(c) || (part == LinkPart::kPath && c == '/') ||
-                      (part == LinkPart::kFragment && std::strchr("%/?:#", c) != nullptr);
+    const bool keep = IsPlainInLink(c) || (part == LinkPart::Path && c == '/') ||
+                      (part == LinkPart::Fragment && std::strchr("%/?:#", c) != nullptr);
     if (keep) {
       out.push_back(static_cast<char>(c));
     } else {

@@ -19,8 +19,8 @@ void DecodePercentEscapes(char* text);
 
 // How much of a local reference is encoded.
 enum class LinkPart {
-  kPath,      // "/" separates directories; "%", "#", "?" and ":" are data
-  kFragment,  // escapes already there are kept as written
+  Path,      // "/" separates directories; "%", "#", "?" and ":" are data
+  Fragment,  // escapes already there are kept as written
 };
 
 // Appends text to out in the form a browser reads back as text: bytes that

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "crawl/crawl_scheduler.h"
 #include "crawl/local_storage.h"
+#include "crawl/scheduler_internal.h"
 #include "crawl/url_database.h"
 
 namespace qvl {

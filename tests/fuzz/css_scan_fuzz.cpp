@@ -27,21 +27,21 @@ class ByLength final : public qvl::CssLinkRewrite {
   explicit ByLength(bool keepAll) : keepAll_(keepAll) {}
   qvl::CssLinkChange Rewrite(const char* link, char* value, std::size_t size) override {
     if (std::strlen(link) >= size) std::abort();
-    if (keepAll_) return qvl::CssLinkChange::kKeep;
+    if (keepAll_) return qvl::CssLinkChange::Keep;
     const std::string text = link;
     if (text.rfind("http://w/", 0) == 0) {
       qvl::CopyBounded(value, link, size);
-      return qvl::CssLinkChange::kToWeb;
+      return qvl::CssLinkChange::ToWeb;
     }
     switch (text.size() % 3) {
       case 0:
-        return qvl::CssLinkChange::kKeep;
+        return qvl::CssLinkChange::Keep;
       case 1:
         qvl::CopyBounded(value, ("http://w/" + text).c_str(), size);
-        return qvl::CssLinkChange::kToWeb;
+        return qvl::CssLinkChange::ToWeb;
       default:
         qvl::CopyBounded(value, ("L/" + std::to_string(text.size()) + ".png").c_str(), size);
-        return qvl::CssLinkChange::kToLocal;
+        return qvl::CssLinkChange::ToLocal;
     }
   }
 

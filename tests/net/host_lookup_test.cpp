@@ -247,7 +247,7 @@ TEST_F(HostLookupTest, FailedNamesFailTheLookupFreeTheSlotAndAreNotCached) {
   EXPECT_EQ(LookupStep(lookup, net_), StepResult::Failed);
   EXPECT_EQ(lookup.address, kAddressNone);
   EXPECT_EQ(cache_.Count(), 0);
-  for (int i = 0; i < LookupSlots::kCount; ++i) EXPECT_EQ(slots_.Slot(i).state, slFree);
+  for (int i = 0; i < LookupSlots::kCount; ++i) EXPECT_EQ(slots_.Slot(i).state, LookupSlotState::slFree);
 }
 
 TEST_F(HostLookupTest, TwoLookupsOfOneNewNameBothCacheIt) {
@@ -282,7 +282,7 @@ TEST_F(HostLookupTest, ARefusedRequestFailsAndFreesItsSlot) {
   HostLookup lookup;
   StartLookup(lookup, net_, "refused.test", nullptr);
   EXPECT_EQ(LookupStep(lookup, net_), StepResult::Failed);
-  EXPECT_EQ(slots_.Slot(0).state, slFree);
+  EXPECT_EQ(slots_.Slot(0).state, LookupSlotState::slFree);
 }
 
 TEST_F(HostLookupTest, LongNamesAreCutToTheRecordAndCachedCut) {

@@ -21,17 +21,17 @@ class FakeCssLinks final : public CssLinkRewrite {
   CssLinkChange Rewrite(const char* link, char* value, std::size_t size) override {
     seen.emplace_back(link);
     const std::string text = link;
-    if (text.starts_with("keep/")) return CssLinkChange::kKeep;
+    if (text.starts_with("keep/")) return CssLinkChange::Keep;
     if (text.starts_with("web/") || text.starts_with("http:")) {
       CopyBounded(value, (text.starts_with("web/") ? "http://h/" + text : text).c_str(), size);
-      return CssLinkChange::kToWeb;
+      return CssLinkChange::ToWeb;
     }
     std::string local = "L/" + text;
     for (char& c : local) {
       if (c == '_') c = ' ';
     }
     CopyBounded(value, local.c_str(), size);
-    return CssLinkChange::kToLocal;
+    return CssLinkChange::ToLocal;
   }
   std::vector<std::string> seen;
 };

@@ -140,7 +140,7 @@ Reply Reply::Hangup() { return Reply{}; }
 
 Reply Reply::Silent() {
   Reply reply;
-  reply.ending = Ending::kHold;
+  reply.ending = Ending::Hold;
   return reply;
 }
 
@@ -158,7 +158,7 @@ Reply& Reply::Then(std::string bytes, int pauseMs) {
 }
 
 Reply& Reply::Hold() {
-  ending = Ending::kHold;
+  ending = Ending::Hold;
   return *this;
 }
 
@@ -354,7 +354,7 @@ void TestHttpServer::Serve(int socket, int connection) {
   while (ReadRequest(socket, request)) {
     Reply reply = Answer(request);
     const bool keep =
-        keepAlive_ && !reply.closeAfter && !reply.pieces.empty() && reply.ending == Reply::Ending::kClose;
+        keepAlive_ && !reply.closeAfter && !reply.pieces.empty() && reply.ending == Reply::Ending::Close;
     if (keepAlive_ && !reply.pieces.empty() && reply.pieces[0].bytes.rfind("HTTP/1.0 ", 0) == 0) {
       reply.pieces[0].bytes[7] = '1';
     }
@@ -364,7 +364,7 @@ void TestHttpServer::Serve(int socket, int connection) {
       request.connection = connection;
       continue;
     }
-    if (reply.ending == Reply::Ending::kHold) {
+    if (reply.ending == Reply::Ending::Hold) {
       char sink[4096];
       while (!stopping_) {
         pollfd p{socket, POLLIN, 0};

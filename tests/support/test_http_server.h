@@ -38,11 +38,11 @@ struct Reply {
     int pauseMs = 0;  // after sending this piece
   };
   enum class Ending {
-    kClose,  // close after the last piece
-    kHold,   // keep the connection open until the client closes it
+    Close,  // close after the last piece
+    Hold,   // keep the connection open until the client closes it
   };
   std::vector<Piece> pieces;
-  Ending ending = Ending::kClose;
+  Ending ending = Ending::Close;
   // With keep-alive on: close after this reply all the same.
   bool closeAfter = false;
 

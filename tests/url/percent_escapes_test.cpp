@@ -34,11 +34,11 @@ TEST(AppendEncodedLink, EncodesWhatALinkCannotCarryPlain) {
     LinkPart part;
     const char* encoded;
   } cases[] = {
-      {"d/caf\xC3\xA9 x.htm", LinkPart::kPath, "d/caf%C3%A9%20x.htm"},
-      {"a%b#c?d:e.htm", LinkPart::kPath, "a%25b%23c%3Fd%3Ae.htm"},
-      {"q\"'&<>\\`", LinkPart::kPath, "q%22%27%26%3C%3E%5C%60"},
-      {"-._~!$()*+,;=@", LinkPart::kPath, "-._~!$()*+,;=@"},
-      {"sec%C3%A9/a?b:c d", LinkPart::kFragment, "sec%C3%A9/a?b:c%20d"},
+      {"d/caf\xC3\xA9 x.htm", LinkPart::Path, "d/caf%C3%A9%20x.htm"},
+      {"a%b#c?d:e.htm", LinkPart::Path, "a%25b%23c%3Fd%3Ae.htm"},
+      {"q\"'&<>\\`", LinkPart::Path, "q%22%27%26%3C%3E%5C%60"},
+      {"-._~!$()*+,;=@", LinkPart::Path, "-._~!$()*+,;=@"},
+      {"sec%C3%A9/a?b:c d", LinkPart::Fragment, "sec%C3%A9/a?b:c%20d"},
   };
   for (const auto& c : cases) {
     std::string out;
