@@ -22,6 +22,7 @@
 #include "crawl/crawl_scheduler.h"
 #include "crawl/local_storage.h"
 #include "crawl/stored_pages.h"
+#include "net/host_cache.h"
 #include "pages/local_segments.h"
 #include "platform/paths.h"
 #include "project/preferences.h"
@@ -135,8 +136,13 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
       StartCrawl(project, projectFile, prefs, &cache, host, control, rebuild, services, &summary);
   ApplyProjectChanges(project, summary.changes);
   const bool changesSaved = SaveProjectChanges(path, summary.changes, io.err);
-  // The cache only saves look-ups: losing it costs nothing but time.
-  static_cast<void>(SaveHostCache(cache));
+  // The cache only saves look-ups: losing it costs time, not the copy, so it
+  // is told but does not fail the run.
+  if (!SaveHostCache(cache)) {
+    const int error = errno;
+    std::fprintf(io.err, "qvl: warning: the host cache could not be saved to %s: %s\n",
+                 HostCachePath().c_str(), std::strerror(error));
+  }
   if (!started) {
     return summary.startProblem == CrawlSummary::StartProblem::FileSystem ? kExitSomeFailed : kExitUsage;
   }

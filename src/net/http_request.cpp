@@ -44,24 +44,22 @@ void WipeText(std::string& text) {
   text.clear();
 }
 
-int BuildHttpRequest(std::string& buffer, HttpMethod method, const char* target, const char* address,
-                     int contentLength, const DateStamp* date, const char* agent, const char* user,
-                     const char* password, bool range, long rangeStart, const Validators& validators) {
+int BuildHttpRequest(std::string& buffer, const RequestLines& lines) {
   char number[32];
   // The text it replaces may hold credentials, and growing frees it.
   WipeText(buffer);
-  buffer += MethodWord(method);
+  buffer += MethodWord(lines.method);
   buffer += ' ';
-  AppendWithoutLineBreaks(buffer, target);
+  AppendWithoutLineBreaks(buffer, lines.target);
   buffer += " HTTP/1.1\r\n";
   buffer += "Connection: Keep-Alive\r\n";
   buffer += "User-Agent: ";
-  buffer += agent != nullptr ? agent : kDefaultAgent;
+  buffer += lines.agent != nullptr ? lines.agent : kDefaultAgent;
   buffer += "\r\n";
 
   char host[kHostNameSize];
   int port = kHttpPort;
-  WebHostAndPort(address, host, &port);
+  WebHostAndPort(lines.address, host, &port);
   buffer += "Host: ";
   AppendWithoutLineBreaks(buffer, host);
   buffer += ':';
@@ -69,12 +67,12 @@ int BuildHttpRequest(std::string& buffer, HttpMethod method, const char* target,
   buffer += "\r\n";
   buffer += "Accept: */*\r\n";
   // A range of a compressed body would be a range of the compressed bytes.
-  if (!range) buffer += "Accept-Encoding: gzip, deflate\r\n";
+  if (!lines.range) buffer += "Accept-Encoding: gzip, deflate\r\n";
 
-  if (IsGiven(user) && IsGiven(password)) {
-    std::string credentials = user;
+  if (IsGiven(lines.user) && IsGiven(lines.password)) {
+    std::string credentials = lines.user;
     credentials += ':';
-    credentials += password;
+    credentials += lines.password;
     std::string encoded = Base64Encode(credentials);
     buffer += "Authorization: Basic ";
     buffer += encoded;
@@ -82,29 +80,29 @@ int BuildHttpRequest(std::string& buffer, HttpMethod method, const char* target,
     WipeText(credentials);
     WipeText(encoded);
   }
-  if (date != nullptr) {
+  if (lines.date != nullptr) {
     buffer += "If-Modified-Since: ";
-    if (IsGiven(validators.lastModified)) {
-      AppendWithoutLineBreaks(buffer, validators.lastModified);
+    if (IsGiven(lines.validators.lastModified)) {
+      AppendWithoutLineBreaks(buffer, lines.validators.lastModified);
     } else {
       char text[kHttpDateSize];
-      FormatHttpDate(text, *date);
+      FormatHttpDate(text, *lines.date);
       buffer += text;
     }
     buffer += "\r\n";
-    if (IsGiven(validators.etag)) {
+    if (IsGiven(lines.validators.etag)) {
       buffer += "If-None-Match: ";
-      AppendWithoutLineBreaks(buffer, validators.etag);
+      AppendWithoutLineBreaks(buffer, lines.validators.etag);
       buffer += "\r\n";
     }
   }
-  if (range) {
-    std::snprintf(number, sizeof number, "%ld-\r\n", rangeStart);
+  if (lines.range) {
+    std::snprintf(number, sizeof number, "%ld-\r\n", lines.rangeStart);
     buffer += "Range: bytes=";
     buffer += number;
   }
-  if (method != HttpMethod::hmGet && method != HttpMethod::hmHead) {
-    std::snprintf(number, sizeof number, "%d\r\n", contentLength);
+  if (lines.method != HttpMethod::hmGet && lines.method != HttpMethod::hmHead) {
+    std::snprintf(number, sizeof number, "%d\r\n", lines.contentLength);
     buffer += "Content-Length: ";
     buffer += number;
     buffer += "Content-Type: application/x-www-form-urlencoded\r\n";
@@ -145,8 +143,17 @@ int ComposeRequest(TransferRequest& request, const DateStamp* date, std::string&
   }
   std::string target;
   RequestTargetFor(request.finalUrl, request.useProxy, target);
-  BuildHttpRequest(buffer, request.method, target.c_str(), request.finalUrl, request.bodyLength, date,
-                   request.agent, nullptr, nullptr, request.range, request.rangeStart, request.validators);
+  RequestLines lines;
+  lines.method = request.method;
+  lines.target = target.c_str();
+  lines.address = request.finalUrl;
+  lines.contentLength = request.bodyLength;
+  lines.date = date;
+  lines.agent = request.agent;
+  lines.range = request.range;
+  lines.rangeStart = request.rangeStart;
+  lines.validators = request.validators;
+  BuildHttpRequest(buffer, lines);
   AppendRequestExtras(request, buffer);
   return static_cast<int>(buffer.size());
 }

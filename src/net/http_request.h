@@ -85,15 +85,28 @@ struct TransferRequest {
   int maxRedirects = 20;
 };
 
+// What one request text says.
+struct RequestLines {
+  HttpMethod method = HttpMethod::hmGet;
+  const char* target = "/";
+  const char* address = nullptr;  // used only for the Host line
+  int contentLength = 0;          // of a POST's form data
+  // Null: no If-Modified-Since (nor validators).
+  const DateStamp* date = nullptr;
+  const char* agent = nullptr;  // null: kDefaultAgent
+  // Null or empty user or password: no Authorization line.
+  const char* user = nullptr;
+  const char* password = nullptr;
+  // The bytes from rangeStart on, unencoded.
+  bool range = false;
+  long rangeStart = 0;
+  Validators validators;
+};
+
 // Writes the request line, the header lines and the blank line into buffer
-// (replacing its contents) and returns the length. address is used only for
-// the Host line. Null or empty user or password: no Authorization line;
-// null date: no If-Modified-Since (nor validators); null agent:
-// kDefaultAgent. The buffer grows to fit, so long credentials or targets are
-// never cut.
-int BuildHttpRequest(std::string& buffer, HttpMethod method, const char* target, const char* address,
-                     int contentLength, const DateStamp* date, const char* agent, const char* user,
-                     const char* password, bool range, long rangeStart, const Validators& validators = {});
+// (replacing its contents) and returns the length. The buffer grows to fit,
+// so long credentials or targets are never cut.
+int BuildHttpRequest(std::string& buffer, const RequestLines& lines);
 
 // Overwrites text before letting it go: a request text may carry
 // credentials.

@@ -188,9 +188,19 @@ void Rebuild(RequestContext& c, bool withCredentials) {
   TransferRequest& t = *c.transfer;
   std::string target;
   RequestTargetFor(t.finalUrl, t.useProxy, target);
-  BuildHttpRequest(c.text, t.method, target.c_str(), t.finalUrl, t.bodyLength, c.date, t.agent,
-                   withCredentials ? t.user : nullptr, withCredentials ? t.password : nullptr, t.range,
-                   t.rangeStart, t.validators);
+  RequestLines lines;
+  lines.method = t.method;
+  lines.target = target.c_str();
+  lines.address = t.finalUrl;
+  lines.contentLength = t.bodyLength;
+  lines.date = c.date;
+  lines.agent = t.agent;
+  lines.user = withCredentials ? t.user : nullptr;
+  lines.password = withCredentials ? t.password : nullptr;
+  lines.range = t.range;
+  lines.rangeStart = t.rangeStart;
+  lines.validators = t.validators;
+  BuildHttpRequest(c.text, lines);
   AppendRequestExtras(t, c.text);
 }
 

@@ -11,7 +11,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/paths.h"
 #include "ui/app_title.h"
@@ -32,8 +34,12 @@ TFMain::~TFMain() {
   if (!EnsureConfigDirectory() || !SavePreferences(prefs_, prefsPath.c_str())) {
     std::fprintf(stderr, "quorvalen: the preferences could not be written to %s\n", prefsPath.c_str());
   }
-  // The cache only saves look-ups: losing it costs nothing but time.
-  static_cast<void>(SaveHostCache(cache_));
+  // The cache only saves look-ups: losing it costs time, not the copy.
+  if (!SaveHostCache(cache_)) {
+    const int error = errno;
+    std::fprintf(stderr, "quorvalen: the host cache could not be saved to %s: %s\n", HostCachePath().c_str(),
+                 std::strerror(error));
+  }
 }
 
 void TFMain::FormCreate() {

@@ -22,7 +22,7 @@ std::string Build(HttpMethod method, const char* target, const char* address, co
                   const DateStamp* date = nullptr, const char* agent = nullptr) {
   std::string text;
   const int length =
-      BuildHttpRequest(text, method, target, address, 17, date, agent, user, password, range, start);
+      BuildHttpRequest(text, {method, target, address, 17, date, agent, user, password, range, start, {}});
   EXPECT_EQ(length, static_cast<int>(text.size()));
   return text;
 }
@@ -66,13 +66,13 @@ TEST(BuildHttpRequest, ValidatorsGoWithTheDateOnly) {
   validators.etag = "\"v1\"";
   validators.lastModified = "Tue, 01 Feb 2000 03:04:05 GMT";
   std::string text;
-  BuildHttpRequest(text, HttpMethod::hmGet, "/", "http://h", 0, &date, nullptr, nullptr, nullptr, false, 0,
-                   validators);
+  BuildHttpRequest(
+      text, {HttpMethod::hmGet, "/", "http://h", 0, &date, nullptr, nullptr, nullptr, false, 0, validators});
   EXPECT_NE(text.find("\r\nIf-Modified-Since: Tue, 01 Feb 2000 03:04:05 GMT\r\nIf-None-Match: \"v1\"\r\n"),
             std::string::npos)
       << text;
-  BuildHttpRequest(text, HttpMethod::hmGet, "/", "http://h", 0, nullptr, nullptr, nullptr, nullptr, false, 0,
-                   validators);
+  BuildHttpRequest(text, {HttpMethod::hmGet, "/", "http://h", 0, nullptr, nullptr, nullptr, nullptr, false, 0,
+                          validators});
   EXPECT_EQ(text.find("If-"), std::string::npos) << "no stored copy, no condition";
   // A range is of the bytes as stored, so it asks for them unencoded.
   EXPECT_EQ(Build(HttpMethod::hmGet, "/", "http://h", nullptr, nullptr, true, 5).find("Accept-Encoding"),

@@ -2,6 +2,8 @@
 // The desktop program's window as session_end_test runs it in a child
 // process: it reopens the last project of the preferences in its
 // environment, starts Update Pages and lives until a signal ends it.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
@@ -11,7 +13,9 @@
 #include "ui/session_end.h"
 #include "ui/tfmain.h"
 
+// argv[1]: the file that receives the process id once the crawl starts.
 int main(int argc, char** argv) {
+  if (argc < 2) return 2;
   QApplication app(argc, argv);
   qvl::testing_support::ScriptedPrompter prompter;
   qvl::ui::TFMain window({prompter, qvl::ui::StandardDialogs()});
@@ -21,14 +25,16 @@ int main(int argc, char** argv) {
   QObject::connect(&start, &QTimer::timeout, [&] {
     if (!window.StartupDone()) return;
     start.stop();
-    std::puts("crawling");
-    std::fflush(stdout);
+    // Where the test finds whom to signal.
+    if (std::FILE* pid = std::fopen(argv[1], "w")) {
+      std::fprintf(pid, "%ld\n", static_cast<long>(::getpid()));
+      std::fclose(pid);
+    }
     window.UpdatePages1Click();
   });
   start.start(20);
   const int status = QApplication::exec();
-  // What the window was asked while nobody was there to answer.
-  std::printf("questions %lld messages %lld\n", static_cast<long long>(prompter.questions.size()),
-              static_cast<long long>(prompter.messages.size()));
+  // Nobody was there to answer: the window must not have asked or told.
+  if (status == 0 && (!prompter.questions.isEmpty() || !prompter.messages.isEmpty())) return 3;
   return status;
 }
