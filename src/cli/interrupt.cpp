@@ -33,21 +33,25 @@ InterruptGuard::InterruptGuard() {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-    ::sigaction(kSignals[i], &action, &g_previous[i]);
+    // Valid signals and actions: it cannot fail.
+    (void)::sigaction(kSignals[i], &action, &g_previous[i]);
   }
   // A file beyond the process's size limit then fails to be written (EFBIG)
   // like any other, instead of ending the crawl before its ending.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGXFSZ, &ignore, &g_previousFileSize);
+  // Valid signals and actions: it cannot fail.
+  (void)::sigaction(SIGXFSZ, &ignore, &g_previousFileSize);
 }
 
 InterruptGuard::~InterruptGuard() {
   for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-    ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    // Valid signals and actions: it cannot fail.
+    (void)::sigaction(kSignals[i], &g_previous[i], nullptr);
   }
-  ::sigaction(SIGXFSZ, &g_previousFileSize, nullptr);
+  // Valid signals and actions: it cannot fail.
+  (void)::sigaction(SIGXFSZ, &g_previousFileSize, nullptr);
 }
 
 bool InterruptGuard::Interrupted() { return g_signals > 0; }

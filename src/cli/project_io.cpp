@@ -48,10 +48,12 @@ std::unique_ptr<TProject> ReadProjectFile(const char* path, std::FILE* err) {
   if (probe == nullptr) {
     std::fprintf(err, "qvl: %s: cannot open the project: %s\n", path, std::strerror(errno));
   } else if (::fstat(::fileno(probe), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(probe);
+    // Opened only to look at it.
+    (void)std::fclose(probe);
     std::fprintf(err, "qvl: %s: is a directory, not a project file\n", path);
   } else {
-    std::fclose(probe);
+    // Opened only to look at it.
+    (void)std::fclose(probe);
     std::fprintf(err, "qvl: %s: not a project file\n", path);
   }
   return nullptr;

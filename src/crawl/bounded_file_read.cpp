@@ -20,7 +20,8 @@ bool ReadBoundedFile(const char* path, std::size_t limit, std::string& text) {
     text.append(buffer, n);
   }
   const bool whole = fits && std::ferror(file) == 0;
-  std::fclose(file);
+  // Read only: what came is judged already.
+  (void)std::fclose(file);
   return whole;
 }
 
@@ -54,7 +55,8 @@ bool ForEachLineOfBoundedFile(const char* path, std::size_t limit,
     if (going) carried.append(piece);
   }
   const bool whole = fits && std::ferror(file) == 0;
-  std::fclose(file);
+  // Read only: what came is judged already.
+  (void)std::fclose(file);
   return whole;
 }
 

@@ -108,13 +108,15 @@ void RemoveAbandoned(const std::string& directory, const std::function<bool(cons
   while (const dirent* entry = ::readdir(listing)) {
     if (select(entry->d_name)) found.push_back(directory + "/" + entry->d_name);
   }
-  ::closedir(listing);
+  // A listing, read only.
+  (void)::closedir(listing);
   const std::time_t now = std::time(nullptr);
   for (const std::string& path : found) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         now - info.st_mtime > kLeftoverAgeSeconds) {
-      ::unlink(path.c_str());
+      // A leftover that stays is tried again next time.
+      (void)::unlink(path.c_str());
     }
   }
 }

@@ -297,7 +297,8 @@ void EndCrawl(CrawlSession& session, int& rows) {
                           session.emails.enabled ? session.emails.count : 0)) {
     // A log cut short by a full disk tells less than none.
     const int error = errno;
-    ::unlink(log.c_str());
+    // Best effort; the error kept above is what is said.
+    (void)::unlink(log.c_str());
     ReportSaveFailure(session, "the log", log, error);
   }
 }

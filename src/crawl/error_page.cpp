@@ -45,7 +45,8 @@ bool FileHoldsText(const char* path, std::int64_t size, const std::string& text)
     if (got <= 0) same = false;
     if (got > 0) done += static_cast<std::size_t>(got);
   }
-  ::close(fd);
+  // Read only.
+  (void)::close(fd);
   return same && held == text;
 }
 

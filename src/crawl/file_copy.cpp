@@ -36,7 +36,8 @@ bool CopyFileWithDate(const char* from, const char* to, const DateStamp& date) {
   if (in < 0) return false;
   std::unique_ptr<AtomicFile> out = AtomicFile::Create(to);
   const bool copied = out && CopyBytes(in, *out);
-  ::close(in);
+  // Read only.
+  (void)::close(in);
   // The date decides when the copy is fetched again; without it the copy
   // would pass for a new one.
   return copied && out->SetDate(date) && out->Commit();
@@ -48,7 +49,8 @@ bool MoveFileOver(const char* from, const char* to) {
   DateStamp date;
   if (!GetFileDate(from, &date)) date = DateNow();
   if (!CopyFileWithDate(from, to, date)) return false;
-  ::unlink(from);
+  // The copy is in place; a source left over goes with the temporary directory.
+  (void)::unlink(from);
   return true;
 }
 

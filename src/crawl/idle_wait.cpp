@@ -43,8 +43,9 @@ void WaitForWork(CrawlSession& session, int rows) {
   const std::uint32_t elapsed = TicksSince(NetNow(session.settings), session.counters.startTick);
   int timeout = static_cast<int>(std::min(kSecondMs - elapsed % kSecondMs, wakeIn));
   if (brief) timeout = std::min(timeout, kBriefWaitMs);
-  // An interrupted wait (a signal) simply ends early.
-  ::poll(fds, used, timeout);
+  // An interrupted wait (a signal) simply ends early, and the next pass
+  // looks at every slot anyway.
+  (void)::poll(fds, used, timeout);
   // Whatever woke the crawl is read by the next pass.
   session.control.ClearWake();
 }

@@ -247,7 +247,8 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
     session.registry.NoteFailedWithoutCopy(slot.record);
     // An error page that cannot be written whole is no page at all.
     if (record.notHtml != 0 || !WriteErrorPage(slot.finalPath.c_str(), address)) {
-      ::unlink(slot.finalPath.c_str());
+      // Best effort: no file is better than part of one.
+      (void)::unlink(slot.finalPath.c_str());
     }
   }
   // Its links are still followed, as if the copy had been fetched now.

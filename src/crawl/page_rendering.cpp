@@ -122,7 +122,8 @@ void StoreShown(CrawlSession& session, const RenderedPage& page, const RenderRes
   errno = 0;
   if (ScanPage(context) && MoveFileOver(shown.c_str(), page.finalPath.c_str())) return;
   const int error = errno;
-  ::unlink(shown.c_str());
+  // Best effort; the error kept above is what is said.
+  (void)::unlink(shown.c_str());
   session.log.Warning("could not store " + page.url +
                       " as shown: " + std::strerror(error != 0 ? error : EIO));
 }

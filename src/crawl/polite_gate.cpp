@@ -71,13 +71,15 @@ std::string ReadStart(const char* path, std::size_t limit) {
   if (file == nullptr) return text;
   text.resize(limit);
   text.resize(std::fread(text.data(), 1, limit, file));
-  std::fclose(file);
+  // Read only: what came is taken already.
+  (void)std::fclose(file);
   return text;
 }
 
 void KeepRules(CrawlSession& session, ConnectionSlot& slot, RobotsRules rules, std::string failure = {}) {
   session.polite.robots[slot.robotsKey] = RobotsSite{false, std::move(rules), std::move(failure)};
-  ::unlink(slot.robotsPath.c_str());
+  // Its rules are kept; a file left over goes with the temporary directory.
+  (void)::unlink(slot.robotsPath.c_str());
   slot.request.bodyHeld = false;
   slot.request.heldBody.clear();
 }

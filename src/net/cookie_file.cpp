@@ -89,7 +89,8 @@ CookieFileRead LoadCookieFile(CookieJar& jar, const char* path, std::int64_t now
     if (got < buffer.size() || !ok) break;
   }
   if (std::ferror(file)) ok = false;
-  std::fclose(file);
+  // Read only: ferror above said how the read went.
+  (void)std::fclose(file);
   if (!ok) return CookieFileRead::Unreadable;
   const int count = AddCookiesText(jar, text, now);
   if (taken != nullptr) *taken = count;

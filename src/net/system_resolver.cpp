@@ -87,14 +87,16 @@ bool StartLookupThread(std::unique_ptr<LookupJob>& job) {
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  // SIG_SETMASK with a valid set cannot fail.
+  (void)pthread_sigmask(SIG_SETMASK, &all, &previous);
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
   const bool started = pthread_create(&thread, &attributes, RunLookup, job.get()) == 0;
   pthread_attr_destroy(&attributes);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  // SIG_SETMASK with a valid set cannot fail.
+  (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (started) static_cast<void>(job.release());  // the thread owns it now
   return started;
 }

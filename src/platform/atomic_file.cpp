@@ -43,8 +43,10 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& name) {
 void SyncDirectory(const std::string& path) {
   int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);  // best effort: the rename itself already happened
-  ::close(fd);
+  // Best effort: the rename itself already happened.
+  (void)::fsync(fd);
+  // A directory opened read only.
+  (void)::close(fd);
 }
 
 }  // namespace

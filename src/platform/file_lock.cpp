@@ -42,7 +42,8 @@ FileLock::Attempt LockDescriptor(int fd, bool named, std::unique_ptr<FileLock> (
       attempt.result = LockResult::HeldElsewhere;
       if (named) attempt.holder = ReadHolder(fd);
     }
-    ::close(fd);
+    // The lock was not taken; nothing was written.
+    (void)::close(fd);
     return attempt;
   }
   if (named) WriteHolder(fd);

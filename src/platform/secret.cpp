@@ -58,7 +58,8 @@ bool ReadKey(const std::string& path, SecretKey* key) {
     if (got <= 0) break;
     total += static_cast<std::size_t>(got);
   }
-  close(fd);
+  // Read only.
+  (void)close(fd);
   bool ok = total == kKeySize;
   if (ok) std::memcpy(key->data(), buffer, kKeySize);
   sodium_memzero(buffer, sizeof buffer);
@@ -77,10 +78,12 @@ bool CreateKey(const std::string& path, SecretKey* key) {
   if (fd < 0) return false;
   randombytes_buf(key->data(), kKeySize);
   bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, key->data(), kKeySize) && fsync(fd) == 0;
-  close(fd);
+  // The writes and fsync were checked above.
+  (void)close(fd);
   bool linked = written && link(temp.data(), path.c_str()) == 0;
   int linkError = errno;
-  unlink(temp.data());
+  // The link, checked above, is what counts.
+  (void)unlink(temp.data());
   if (linked) return true;
   return written && linkError == EEXIST && ReadKey(path, key);
 }

@@ -21,7 +21,8 @@ constexpr char kLockName[] = "/.lock";
 constexpr std::time_t kUnlockedGraceSeconds = 600;
 
 int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
-  std::remove(path);
+  // What stays makes the directory's own removal fail, which is reported.
+  (void)std::remove(path);
   return 0;
 }
 
@@ -79,7 +80,8 @@ void PrivateTempDir::RemoveAbandoned() {
     if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && Abandoned(path))
       abandoned.push_back(path);
   }
-  ::closedir(directory);
+  // A listing, read only.
+  (void)::closedir(directory);
   for (const std::string& path : abandoned) RemoveTree(path);
 }
 

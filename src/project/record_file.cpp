@@ -29,7 +29,8 @@ std::unique_ptr<TRecordFile> TRecordFile::Open(const char* path, bool forWriting
     if (fd < 0) return nullptr;
     struct stat info;
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-      ::close(fd);
+      // Not opened for writing.
+      (void)::close(fd);
       return nullptr;
     }
     return std::make_unique<TRecordFile>(PrivateTag{}, fd, nullptr);
@@ -61,7 +62,8 @@ void TRecordFile::MarkFailed() {
 bool TRecordFile::Close() {
   if (!writing_) {
     if (fd_ < 0) return false;
-    ::close(fd_);
+    // Opened for reading: nothing to lose.
+    (void)::close(fd_);
     fd_ = -1;
     return true;
   }
