@@ -216,17 +216,18 @@ TEST_F(PoliteCrawl, APaceKeepsRequestsToAHostApartAndACapSlowsTheBody) {
   }
   server_.Route("/index.htm", Reply::Html(index));
   AddEntry(server_.Url("/index.htm"), 2);
-  prefs_.DelayMs = 400;
+  prefs_.DelayMs = 600;
   Crawl(true);
   const auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 6u);  // robots.txt, the index, four pages
   for (std::size_t i = 1; i < requests.size(); ++i) {
     const auto gap =
         std::chrono::duration_cast<std::chrono::milliseconds>(requests[i].arrived - requests[i - 1].arrived);
-    // The server sees a request when its thread wakes, which on a loaded
-    // machine may be well after the one before it was sent: the slack
-    // allows for that, while half the pace still fails.
-    EXPECT_GE(gap.count(), 300) << requests[i].path;
+    // The server sees a request when its thread wakes (for a new
+    // connection, once a thread is made for it), which on a loaded machine
+    // may be well after the one before it was sent: the slack allows for
+    // that, while half the pace still fails.
+    EXPECT_GE(gap.count(), 400) << requests[i].path;
   }
 
   TestHttpServer big;
