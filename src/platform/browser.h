@@ -76,11 +76,11 @@ ProgramStarter& SystemProgramStarter();
 
 // The program part of the desktop's registered browser command, into
 // destination (size bytes). True when the result is not empty.
-bool DetectBrowser(char* destination, std::size_t size);
+[[nodiscard]] bool DetectBrowser(char* destination, std::size_t size);
 // The same cut applied to a given registered command line: up to its first
 // field code (%u, %f, ...; "%%" is a literal "%") or its first word that
 // begins with "-", without trailing blanks.
-bool BrowserProgramOf(const char* command, char* destination, std::size_t size);
+[[nodiscard]] bool BrowserProgramOf(const char* command, char* destination, std::size_t size);
 
 // Whether webBrowser, taken whole as a file name, names an existing program;
 // a command line with quotes or arguments counts as not existing.
