@@ -38,8 +38,8 @@ inline constexpr std::size_t kRewrittenTagSize = 4096;
 
 // Skips blanks, then stores one token as NextToken does. False, with out
 // empty, when only blanks (or nothing) are left.
-bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& position, const char* singles,
-                 const char* blanks);
+[[nodiscard]] bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& position,
+                               const char* singles, const char* blanks);
 
 // Finds "name = value" among the tokens of text (attribute sets; the name
 // compared ignoring ASCII case) and copies the first value found into out
