@@ -11,12 +11,12 @@
 namespace qvl {
 
 // The desktop's browser command, with %u where the address goes: the Exec
-// line of the freedesktop default handler of x-scheme-handler/http
-// (mimeapps.list in $XDG_CONFIG_HOME then $XDG_CONFIG_DIRS; the desktop entry
-// in $XDG_DATA_HOME/applications then $XDG_DATA_DIRS/applications); else the
-// first program of $BROWSER found; else x-www-browser; else the first
-// handler mimeinfo.cache lists in those data directories. False when none
-// is found or the first found does not fit in 254 characters.
+// line of the desktop entry `xdg-settings get default-web-browser` names
+// (found in $PATH, given two seconds); else of the freedesktop default
+// handler of x-scheme-handler/http (mimeapps.list in $XDG_CONFIG_HOME then $XDG_CONFIG_DIRS; the desktop
+// entry in $XDG_DATA_HOME/applications then $XDG_DATA_DIRS/applications); else the first program of $BROWSER
+// found; else x-www-browser; else the first handler mimeinfo.cache lists in those data directories. False
+// when none is found or the first found does not fit in 254 characters.
 [[nodiscard]] bool RegisteredBrowserCommand(char* out, std::size_t outSize);
 // A well-known browser found in $PATH, as "program %u".
 [[nodiscard]] bool CommonBrowserCommand(char* out, std::size_t outSize);
