@@ -58,8 +58,10 @@ bool CrawlLinkRegistry::RegisterRecord(int index, int level, bool notHtml, int e
 }
 
 bool CrawlLinkRegistry::Unservable(int record) const {
-  return failedWithoutCopy_.count(record) != 0 && record >= 0 && record < database_.Count() &&
-         database_.Get(record).notHtml != 0 && database_.Get(record).state == UrlState::Failed;
+  if (record < 0 || record >= database_.Count()) return false;
+  const UrlRecord& found = database_.Get(record);
+  if (refused_.count(record) != 0 && found.state != UrlState::Stored) return true;
+  return failedWithoutCopy_.count(record) != 0 && found.notHtml != 0 && found.state == UrlState::Failed;
 }
 
 std::vector<int> CrawlLinkRegistry::PagesToMend() const {

@@ -66,8 +66,12 @@ class CrawlLinkRegistry : public LinkRegistry {
   void NoteFailedWithoutCopy(int record) { failedWithoutCopy_.insert(record); }
   // The record's file took another name after pages had linked to it.
   void NoteRenamed(int record) { renamed_.insert(record); }
+  // Robots.txt refused the record's address after pages had linked to it
+  // (another site's rules come with its first fetch).
+  void NoteRefused(int record) { refused_.insert(record); }
   // A link to this record cannot be served by the copy: a file that is no
-  // page (no error page stands in for it) failed without a copy.
+  // page (no error page stands in for it) failed without a copy, or an
+  // address robots.txt refused that has no copy from before.
   [[nodiscard]] bool Unservable(int record) const;
   // Stored pages written with local links that no longer lead to their
   // file: to a record renamed since, or to one that is unservable.
@@ -106,6 +110,7 @@ class CrawlLinkRegistry : public LinkRegistry {
   bool pageRunOpen_ = false;
   std::set<int> failedWithoutCopy_;
   std::set<int> renamed_;
+  std::set<int> refused_;
   std::function<bool(const std::string&, int)> refuses_;
   std::function<void(const char*)> onLinkLeftAsItIs_;
   std::map<int, int> referers_;

@@ -456,6 +456,7 @@ bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
 // Robots.txt refused the address: it is counted and named, never fetched.
 SlotState RefuseAddress(CrawlSession& session, ConnectionSlot& slot) {
   NoteRefused(session, slot.item.url);
+  if (slot.record >= 0) session.registry.NoteRefused(slot.record);
   session.host.AddressFinished(slot.item.url.c_str(), AddressOutcome::Failed, "refused by robots.txt");
   SetStatus(session, slot, nullptr, "Refused by robots.txt");
   ++session.counters.finished;

@@ -24,7 +24,7 @@ class ValidatorStore {
   // then asks by date only. Lines that do not read whole are skipped.
   void Load(const char* path);
   // Replaces the file whole, or leaves the old one; false on failure.
-  bool Save(const char* path) const;
+  [[nodiscard]] bool Save(const char* path) const;
 
   [[nodiscard]] std::optional<StoredValidators> Find(const std::string& url) const;
   // Both empty: the address has none any more.

@@ -9,7 +9,7 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   // False when the bytes could not be taken; the body then fails.
-  virtual bool Put(const char* data, std::size_t size) = 0;
+  [[nodiscard]] virtual bool Put(const char* data, std::size_t size) = 0;
 };
 
 }  // namespace qvl

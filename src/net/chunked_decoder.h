@@ -30,8 +30,8 @@ class ChunkedDecoder {
  private:
   enum class State { SizeLine, Data, DataEnd, Trailer, Done };
   // One line byte of a size line or a trailer; false on an error.
-  bool LineByte(char c, bool& lineEnded);
-  bool EndSizeLine();
+  [[nodiscard]] bool LineByte(char c, bool& lineEnded);
+  [[nodiscard]] bool EndSizeLine();
 
   State state_ = State::SizeLine;
   std::uint64_t left_ = 0;  // data bytes left in the current chunk

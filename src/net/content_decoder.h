@@ -35,15 +35,15 @@ class ContentDecoder final : public ByteSink {
   ContentDecoder& operator=(const ContentDecoder&) = delete;
 
   // Encoded bytes in. False ends the body; Result() says why.
-  bool Put(const char* data, std::size_t size) override;
+  [[nodiscard]] bool Put(const char* data, std::size_t size) override;
   // At the end of the body: a stream cut short is corrupt.
   DecodeResult Finish();
   DecodeResult Result() const { return result_; }
   std::uint64_t Decoded() const { return decoded_; }
 
  private:
-  bool Start(bool rawDeflate);
-  bool Inflate(const char* data, std::size_t size);
+  [[nodiscard]] bool Start(bool rawDeflate);
+  [[nodiscard]] bool Inflate(const char* data, std::size_t size);
 
   ContentCoding coding_;
   std::uint64_t limit_;

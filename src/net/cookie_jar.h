@@ -63,7 +63,7 @@ class CookieJar {
 
   // A cookie read from a file; false when it is unusable (expired, no name,
   // control characters).
-  bool Add(Cookie cookie, std::int64_t now);
+  [[nodiscard]] bool Add(Cookie cookie, std::int64_t now);
   const std::vector<Cookie>& Cookies() const { return cookies_; }
   [[nodiscard]] bool Empty() const { return cookies_.empty(); }
 

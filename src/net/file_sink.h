@@ -18,7 +18,7 @@ class FileHandle {
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
   // Created if missing, truncated, readable and writable.
-  bool OpenForWriting(const char* path);
+  [[nodiscard]] bool OpenForWriting(const char* path);
   // Writes all bytes or returns how many made it; error_ holds the reason.
   long Write(const char* data, long length);
   void Close();
@@ -42,9 +42,9 @@ class FileSink final : public ByteSink {
   // when it cannot be); otherwise it is opened once the body passes the
   // limit, and memory receives the body until then.
   [[nodiscard]] bool Begin(const char* path, std::size_t memoryLimit, std::string* memory);
-  bool Put(const char* data, std::size_t size) override;
+  [[nodiscard]] bool Put(const char* data, std::size_t size) override;
   // Writes what is held; false when the file took less.
-  bool Flush();
+  [[nodiscard]] bool Flush();
   void Clear() { used_ = 0; }
   // The whole body so far is in memory; no file was made.
   bool InMemory() const { return memory_ != nullptr; }
@@ -52,7 +52,7 @@ class FileSink final : public ByteSink {
   std::int64_t Taken() const { return taken_; }
 
  private:
-  bool SpillToFile();
+  [[nodiscard]] bool SpillToFile();
 
   static constexpr std::size_t kSize = 16384;
   FileHandle& file_;

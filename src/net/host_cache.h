@@ -42,10 +42,10 @@ class HostCache {
 
   // Replaces the contents with the file's; a missing or foreign file leaves
   // the cache empty. Returns true when the file was read.
-  bool Load(const char* path);
+  [[nodiscard]] bool Load(const char* path);
   // Rewrites the file (via a temporary and a rename); true on success. The
   // dates follow the entries, where older readers stop before them.
-  bool Save(const char* path) const;
+  [[nodiscard]] bool Save(const char* path) const;
 
  private:
   std::vector<Entry> entries_;

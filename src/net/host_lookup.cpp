@@ -82,7 +82,8 @@ void FoundOne(HostLookup& lookup, const IpAddress& address) {
   lookup.addresses = AddressList{};
   lookup.addresses.Add(address);
   lookup.address = kAddressNone;
-  lookup.addresses.FirstIpv4(lookup.address);
+  // An IPv6 address leaves kAddressNone, which the connect steps expect.
+  (void)lookup.addresses.FirstIpv4(lookup.address);
   lookup.state = LookupState::lsDone;
 }
 

@@ -12,6 +12,6 @@ namespace qvl {
 constexpr std::size_t kHttpDateSize = 32;
 void FormatHttpDate(char (&output)[kHttpDateSize], const DateStamp& date);
 // An IMF date ("Sun, 06 Nov 1994 08:49:37 GMT") as seconds since 1970.
-bool ReadHttpDate(const char* text, std::time_t& when);
+[[nodiscard]] bool ReadHttpDate(const char* text, std::time_t& when);
 
 }  // namespace qvl

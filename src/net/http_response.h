@@ -33,7 +33,8 @@ int ParseStatusCode(const char* text, int length);
 
 // The value of the first header line named name (ignoring case), cut to
 // outputSize - 1 characters; false when there is none.
-bool FindHeaderValue(char* output, std::size_t outputSize, const char* name, const char* text, int length);
+[[nodiscard]] bool FindHeaderValue(char* output, std::size_t outputSize, const char* name, const char* text,
+                                   int length);
 // Calls each with the value of every header line named name (ignoring
 // case), in order, each cut as FindHeaderValue cuts it, until it returns
 // false.
@@ -50,7 +51,7 @@ bool ResponseKeepsConnection(const char* header, int length);
 
 // A Retry-After of seconds or an HTTP date, in milliseconds from now, at
 // most kMaxRetryAfterMs; false when there is none or it cannot be read.
-bool RetryAfterMs(const char* header, int length, std::uint32_t& ms);
+[[nodiscard]] bool RetryAfterMs(const char* header, int length, std::uint32_t& ms);
 
 // The current request of a transfer, which HandleResponse may replace.
 struct RequestContext {

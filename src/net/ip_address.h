@@ -24,11 +24,11 @@ struct AddressList {
 
   void Add(const IpAddress& address);
   // The first IPv4 address, network order; false when there is none.
-  bool FirstIpv4(std::uint32_t& address) const;
+  [[nodiscard]] bool FirstIpv4(std::uint32_t& address) const;
 };
 
 // An IPv6 literal, with or without brackets ("::1", "[::1]").
-bool ParseIpv6Literal(const char* text, IpAddress& out);
+[[nodiscard]] bool ParseIpv6Literal(const char* text, IpAddress& out);
 // address and port as a socket address for connect; returns its length.
 socklen_t ToSocketAddress(const IpAddress& address, int port, sockaddr_storage& out);
 // "127.0.0.1" or "::1"; empty when it cannot be written.

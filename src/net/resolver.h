@@ -28,7 +28,7 @@ class Resolver {
   // request is refused.
   virtual std::uint32_t Begin(const char* name) = 0;
   // Hands over one finished request, if there is one; never waits.
-  virtual bool TakeReply(ResolverReply& reply) = 0;
+  [[nodiscard]] virtual bool TakeReply(ResolverReply& reply) = 0;
   // Abandons a request; its reply, if it still comes, is dropped.
   virtual void Cancel(std::uint32_t request) = 0;
   // wake is called, from any thread, whenever a reply becomes ready for

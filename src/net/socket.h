@@ -27,7 +27,7 @@ int PollReadable(int socket);
 int PollWritable(int socket);
 // Applies the fixed option set to a real socket; true only if every option
 // this platform has succeeded.
-bool ConfigureSocket(int socket);
+[[nodiscard]] bool ConfigureSocket(int socket);
 
 enum class ConnectionState {
   csResolving,

@@ -23,8 +23,8 @@ class SocketIo {
   // A TCP stream socket of family (AF_INET or AF_INET6), or kNoSocket.
   virtual int Open(int family) = 0;
   // Applies the fixed option set (see ConfigureSocket).
-  virtual bool Configure(int socket) = 0;
-  virtual bool SetNonBlocking(int socket) = 0;
+  [[nodiscard]] virtual bool Configure(int socket) = 0;
+  [[nodiscard]] virtual bool SetNonBlocking(int socket) = 0;
   virtual ConnectOutcome Connect(int socket, const sockaddr* peer, socklen_t length) = 0;
   // After the socket became writable: true when the pending connect failed
   // (refused, unreachable), so a refusal is seen at once.

@@ -62,7 +62,8 @@ ResolverReply Resolve(const LookupJob& job) {
   reply.error = ::getaddrinfo(job.name.c_str(), nullptr, &hints, &list);
   if (reply.error == 0) reply.addresses = AddressesOf(list);
   if (list != nullptr) ::freeaddrinfo(list);
-  reply.addresses.FirstIpv4(reply.address);
+  // Only IPv6 addresses: reply.address stays 0 and the list is used.
+  (void)reply.addresses.FirstIpv4(reply.address);
   if (reply.error == 0 && reply.addresses.count == 0) reply.error = EAI_NONAME;
   return reply;
 }

@@ -59,8 +59,8 @@ class TlsSocketIo final : public SocketIo {
   std::function<void(const std::string& host, const std::string& reason)> onUnverified;
 
   int Open(int family) override;
-  bool Configure(int socket) override;
-  bool SetNonBlocking(int socket) override;
+  [[nodiscard]] bool Configure(int socket) override;
+  [[nodiscard]] bool SetNonBlocking(int socket) override;
   ConnectOutcome Connect(int socket, const sockaddr* peer, socklen_t length) override;
   bool ConnectFailed(int socket) override;
   int PollReadable(int socket) override;

@@ -17,7 +17,7 @@ using DownloadWalk = bool (*)(std::FILE* input, PageContext& context);
 // False when the input cannot be opened. When the output cannot be opened
 // nothing is written and the result is still true; when it cannot be
 // written whole it is removed, and errno says why.
-bool ScanDownload(const PageContext& context, DownloadWalk walk);
+[[nodiscard]] bool ScanDownload(const PageContext& context, DownloadWalk walk);
 
 // Whether the crawl was cancelled (the flag may be set from another thread).
 bool ScanCancelled(const PageContext& context);

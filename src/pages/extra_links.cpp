@@ -113,9 +113,9 @@ char StyleQuote(const char* rest) {
   char quote = '"';
   bool named = false;
   for (TokenKind kind; (kind = NextToken(token, sizeof token, rest, position, quote, kTagSingles,
-                                         kAttributeBlanks)) != TokenKind::tkEnd;) {
-    if (kind == TokenKind::tkWord) named = EqualNoCase(token, "STYLE");
-    if (kind == TokenKind::tkQuoted && named) return quote;
+                                         kAttributeBlanks)) != TokenKind::End;) {
+    if (kind == TokenKind::Word) named = EqualNoCase(token, "STYLE");
+    if (kind == TokenKind::Quoted && named) return quote;
   }
   return '"';
 }

@@ -40,7 +40,7 @@ const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nam
 // the descriptors and separators kept. False when it does not fit. local
 // tells whether any candidate now points at a local copy.
 // assumedClass as TargetOfLink takes it.
-bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::size_t size, bool& local,
-                   int assumedClass = -1);
+[[nodiscard]] bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::size_t size,
+                                 bool& local, int assumedClass = -1);
 
 }  // namespace qvl

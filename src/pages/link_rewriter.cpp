@@ -28,31 +28,31 @@ struct LinkTagRule {
 
 // Compared in this order; for most tags the first attribute present wins.
 constexpr LinkTagRule kLinkTags[] = {
-    {"FORM", {"ACTION"}, false, LinkKind::lkForm},
-    {"ISINDEX", {"ACTION"}, false, LinkKind::lkForm},
-    {"A", {"HREF"}, false, LinkKind::lkLink},
-    {"FRAME", {"SRC"}, false, LinkKind::lkLink},
-    {"IFRAME", {"SRC"}, false, LinkKind::lkLink},
-    {"AREA", {"HREF"}, false, LinkKind::lkLink},
-    {"BODY", {"BACKGROUND"}, false, LinkKind::lkLink},
-    {"IMG", {"SRC", "DYNSRC", "LOWSRC", "USEMAP"}, false, LinkKind::lkLink},
-    {"TD", {"BACKGROUND"}, false, LinkKind::lkLink},
-    {"TH", {"BACKGROUND"}, false, LinkKind::lkLink},
-    {"TR", {"BACKGROUND"}, false, LinkKind::lkLink},
-    {"TABLE", {"BACKGROUND"}, false, LinkKind::lkLink},
-    {"INPUT", {"SRC"}, false, LinkKind::lkLink},
-    {"APPLET", {"ARCHIVE", "CODE", "CODEBASE"}, true, LinkKind::lkLink},
-    {"SCRIPT", {"SRC"}, false, LinkKind::lkLink},
-    {"EMBED", {"SRC", "PLUGINSPAGE"}, false, LinkKind::lkLink},
-    {"BGSOUND", {"SRC"}, false, LinkKind::lkLink},
-    {"OBJECT", {"CODEBASE", "DATA", "USEMAP"}, false, LinkKind::lkLink},
-    {"LINK", {"HREF"}, false, LinkKind::lkLink},
-    {"SOURCE", {"SRC"}, false, LinkKind::lkLink},
-    {"VIDEO", {"SRC"}, false, LinkKind::lkLink},
-    {"AUDIO", {"SRC"}, false, LinkKind::lkLink},
-    {"TRACK", {"SRC"}, false, LinkKind::lkLink},
-    {"IMAGE", {"HREF", "XLINK:HREF"}, false, LinkKind::lkLink},
-    {"USE", {"HREF", "XLINK:HREF"}, false, LinkKind::lkLink},
+    {"FORM", {"ACTION"}, false, LinkKind::Form},
+    {"ISINDEX", {"ACTION"}, false, LinkKind::Form},
+    {"A", {"HREF"}, false, LinkKind::Link},
+    {"FRAME", {"SRC"}, false, LinkKind::Link},
+    {"IFRAME", {"SRC"}, false, LinkKind::Link},
+    {"AREA", {"HREF"}, false, LinkKind::Link},
+    {"BODY", {"BACKGROUND"}, false, LinkKind::Link},
+    {"IMG", {"SRC", "DYNSRC", "LOWSRC", "USEMAP"}, false, LinkKind::Link},
+    {"TD", {"BACKGROUND"}, false, LinkKind::Link},
+    {"TH", {"BACKGROUND"}, false, LinkKind::Link},
+    {"TR", {"BACKGROUND"}, false, LinkKind::Link},
+    {"TABLE", {"BACKGROUND"}, false, LinkKind::Link},
+    {"INPUT", {"SRC"}, false, LinkKind::Link},
+    {"APPLET", {"ARCHIVE", "CODE", "CODEBASE"}, true, LinkKind::Link},
+    {"SCRIPT", {"SRC"}, false, LinkKind::Link},
+    {"EMBED", {"SRC", "PLUGINSPAGE"}, false, LinkKind::Link},
+    {"BGSOUND", {"SRC"}, false, LinkKind::Link},
+    {"OBJECT", {"CODEBASE", "DATA", "USEMAP"}, false, LinkKind::Link},
+    {"LINK", {"HREF"}, false, LinkKind::Link},
+    {"SOURCE", {"SRC"}, false, LinkKind::Link},
+    {"VIDEO", {"SRC"}, false, LinkKind::Link},
+    {"AUDIO", {"SRC"}, false, LinkKind::Link},
+    {"TRACK", {"SRC"}, false, LinkKind::Link},
+    {"IMAGE", {"HREF", "XLINK:HREF"}, false, LinkKind::Link},
+    {"USE", {"HREF", "XLINK:HREF"}, false, LinkKind::Link},
 };
 
 const char* FindLinkAttribute(char* link, const LinkTagRule& rule, const char* rest) {
@@ -125,7 +125,7 @@ struct TagLink {
   TagLink() { link[0] = content[0] = '\0'; }
   char name[kTagNameSize] = "";
   const char* rest = "";
-  LinkKind kind = LinkKind::lkNone;
+  LinkKind kind = LinkKind::None;
   // The value as the page has it (character references and all): what
   // OLDREF keeps, so that an update reads back exactly what it read first.
   char link[kAttributeValueSize];
@@ -146,7 +146,7 @@ void ReadRefreshLink(TagLink& tag) {
   }
   tag.refresh = ReadRefreshContent(tag.content);
   if (!tag.refresh.hasUrl) return;
-  tag.kind = LinkKind::lkLink;
+  tag.kind = LinkKind::Link;
   if (tag.refresh.hasOldRef) {
     CopyBounded(tag.link, tag.content + tag.refresh.oldRefBegin);
   } else {
@@ -162,7 +162,7 @@ void ReadTagLink(TagLink& tag, const char* text, const char* name, std::size_t n
   tag.isMeta = EqualNoCase(tag.name, "META");
   if (tag.isMeta) ReadRefreshLink(tag);
   // A stored page read again on an update: the value it had on the web.
-  if (tag.kind != LinkKind::lkNone && tag.link[0] != '\0') {
+  if (tag.kind != LinkKind::None && tag.link[0] != '\0') {
     tag.restored = GetAttribute(tag.link, sizeof tag.link, "OLDREF", tag.rest);
   }
 }
@@ -198,7 +198,7 @@ std::size_t SelfClosingStart(const char* text) {
 // script reads them (a documentation site's search). Other forms need their
 // server.
 bool IsLocalForm(const TagLink& tag, const char* link) {
-  if (tag.kind != LinkKind::lkForm || !EqualNoCase(tag.name, "FORM")) return false;
+  if (tag.kind != LinkKind::Form || !EqualNoCase(tag.name, "FORM")) return false;
   char method[kAttributeValueSize];
   if (GetAttribute(method, sizeof method, "METHOD", tag.rest) && !EqualNoCase(method, "get")) return false;
   return IsPageClass(FileClass(link));
@@ -235,7 +235,7 @@ LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const c
       DecodeAttributeLink(base, kPageBaseSize, href);
       CleanLinkValue(base, kPageBaseSize);
     }
-    return LinkKind::lkNone;
+    return LinkKind::None;
   }
   const char first = ToUpperAscii(tagName[0]);
   for (const LinkTagRule& rule : kLinkTags) {
@@ -245,7 +245,7 @@ LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const c
       return rule.kind;
     }
   }
-  return LinkKind::lkNone;
+  return LinkKind::None;
 }
 
 bool ResolvePageLink(char* absolute, const char* link, const char* base, const char* pageUrl) {
@@ -289,12 +289,12 @@ void HandleTag(const char* original, PageContext& context) {
   LinkTarget target = LinkTarget::Unchanged;
   char value[kUrlSize];
   // A value that filled its buffer may have been cut: the tag stays whole.
-  if (tag.kind != LinkKind::lkNone && std::strlen(tag.link) >= sizeof tag.link - 1) {
+  if (tag.kind != LinkKind::None && std::strlen(tag.link) >= sizeof tag.link - 1) {
     if (context.registry != nullptr) context.registry->NoteLinkLeftAsItIs(tag.link);
-  } else if (tag.kind != LinkKind::lkNone && tag.link[0] != '\0') {
+  } else if (tag.kind != LinkKind::None && tag.link[0] != '\0') {
     char link[kAttributeValueSize];
     DecodeAttributeLink(link, sizeof link, tag.link);
-    target = TargetOfLink(context, link, tag.kind != LinkKind::lkForm || IsLocalForm(tag, link), value);
+    target = TargetOfLink(context, link, tag.kind != LinkKind::Form || IsLocalForm(tag, link), value);
   }
   char written[kRewrittenTagSize];
   const char* shown = text;

@@ -10,9 +10,9 @@
 namespace qvl {
 
 enum class LinkKind : int {
-  lkNone = 0,
-  lkLink = 1,
-  lkForm = 2,  // a form action: fetched only for a GET form to a page
+  None = 0,
+  Link = 1,
+  Form = 2,  // a form action: fetched only for a GET form to a page
 };
 
 // A stored page keeps its BASE address under this attribute instead of
@@ -24,7 +24,7 @@ inline constexpr const char* kOldBaseAttribute = "OLDBASE";
 // empty when the tag has none of its attributes), as the page has it.
 // attribute receives the name of the attribute that gave the link. A BASE
 // tag's OLDBASE, else its HREF, goes cleaned to base (kPageBaseSize bytes,
-// may be null) and yields LinkKind::lkNone.
+// may be null) and yields LinkKind::None.
 [[nodiscard]] LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const char* tagName,
                                        const char* rest);
 

@@ -31,19 +31,19 @@ bool QuotedSrcdoc(const char* rest, std::string& value) {
   char quote = '"';
   enum class Reading { Looking, Named, Valued } state = Reading::Looking;
   for (TokenKind kind; (kind = NextToken(token.data(), token.size(), rest, position, quote, kTagSingles,
-                                         kAttributeBlanks)) != TokenKind::tkEnd;) {
-    if (kind == TokenKind::tkBlank) continue;
+                                         kAttributeBlanks)) != TokenKind::End;) {
+    if (kind == TokenKind::Blank) continue;
     if (state == Reading::Valued) {
-      if (kind != TokenKind::tkQuoted) return false;
+      if (kind != TokenKind::Quoted) return false;
       value = token.data();
       return true;
     }
-    const bool equals = kind == TokenKind::tkChar && token[0] == '=';
+    const bool equals = kind == TokenKind::Char && token[0] == '=';
     if (state == Reading::Named && equals) {
       state = Reading::Valued;
     } else {
-      state = kind == TokenKind::tkWord && EqualNoCase(token.data(), "SRCDOC") ? Reading::Named
-                                                                               : Reading::Looking;
+      state =
+          kind == TokenKind::Word && EqualNoCase(token.data(), "SRCDOC") ? Reading::Named : Reading::Looking;
     }
   }
   return false;

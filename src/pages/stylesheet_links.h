@@ -39,11 +39,12 @@ class BoundedTextOutput final : public PageOutput {
 // Rewrites a style attribute's value (a list of declarations) into out (size
 // bytes); false when nothing changed or the result does not fit, and out is
 // then not to be used.
-bool RewriteStyleAttribute(PageContext& context, const char* style, char quote, char* out, std::size_t size);
+[[nodiscard]] bool RewriteStyleAttribute(PageContext& context, const char* style, char quote, char* out,
+                                         std::size_t size);
 
 // Copies a downloaded stylesheet into its stored file as ScanPage does a
 // page (same contract on the files, dates and cancelling), with every link
 // rewritten. The context's page is the stylesheet itself.
-bool ScanStylesheet(const PageContext& context);
+[[nodiscard]] bool ScanStylesheet(const PageContext& context);
 
 }  // namespace qvl

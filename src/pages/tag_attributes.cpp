@@ -12,7 +12,7 @@ namespace {
 // One token as a span of the text: the raw span covers the quotes of a
 // quoted string, the content span does not.
 struct Token {
-  TokenKind kind = TokenKind::tkEnd;
+  TokenKind kind = TokenKind::End;
   std::size_t rawBegin = 0;
   std::size_t rawEnd = 0;
   std::size_t contentBegin = 0;
@@ -72,13 +72,13 @@ Token ScanToken(const char* text, std::size_t position, const Sets& sets, TokenP
   if (c == '\0') return token;
   const bool valueWord = place == TokenPlace::Value;
   if (sets.IsBlank(c)) {
-    token.kind = TokenKind::tkBlank;
+    token.kind = TokenKind::Blank;
     while (sets.IsBlank(text[p])) ++p;
   } else if (sets.IsSingle(c) && !valueWord) {
-    token.kind = TokenKind::tkChar;
+    token.kind = TokenKind::Char;
     ++p;
   } else if ((c == '"' || c == '\'') && place != TokenPlace::Name) {
-    token.kind = TokenKind::tkQuoted;
+    token.kind = TokenKind::Quoted;
     token.quote = c;
     token.contentBegin = ++p;
     while (text[p] != '\0' && text[p] != c) ++p;
@@ -88,7 +88,7 @@ Token ScanToken(const char* text, std::size_t position, const Sets& sets, TokenP
     token.rawEnd = p;
     return token;
   } else {
-    token.kind = TokenKind::tkWord;
+    token.kind = TokenKind::Word;
     while (text[p] != '\0' && !sets.IsBlank(text[p]) && (valueWord || !sets.IsSingle(text[p]))) ++p;
   }
   token.contentEnd = token.rawEnd = p;
@@ -141,7 +141,7 @@ class BoundedBuilder {
 // A token as it was written; a quoted string whose closing quote was
 // missing gets one.
 void AppendToken(BoundedBuilder& builder, const char* text, const Token& token) {
-  if (token.kind == TokenKind::tkQuoted && !token.closed) {
+  if (token.kind == TokenKind::Quoted && !token.closed) {
     builder.AppendQuoted(token.quote, text + token.contentBegin, token.contentEnd - token.contentBegin);
   } else {
     builder.Append(text + token.rawBegin, token.rawEnd - token.rawBegin);
@@ -157,7 +157,7 @@ class AttributeWalk {
  public:
   AttributeWalk(const char* text, const char* name) : text_(text), name_(name) {}
 
-  // The next token, or one of kind TokenKind::tkEnd.
+  // The next token, or one of kind TokenKind::End.
   Token Next() {
     const Token token = ScanToken(text_, position_, AttributeSets{},
                                   state_ == State::Valued ? TokenPlace::Value : TokenPlace::Name);
@@ -177,11 +177,11 @@ class AttributeWalk {
   // value, which belongs to the wanted attribute only right after its name.
   void Step(const Token& token) {
     isValue_ = isName_ = false;
-    if (token.kind == TokenKind::tkBlank || token.kind == TokenKind::tkEnd) return;
+    if (token.kind == TokenKind::Blank || token.kind == TokenKind::End) return;
     if (state_ == State::Valued) {
       isValue_ = matching_;
       state_ = State::Looking;
-    } else if (token.kind == TokenKind::tkWord) {
+    } else if (token.kind == TokenKind::Word) {
       matching_ = isName_ = ContentEquals(text_, token, name_);
       state_ = State::Named;
     } else {
@@ -205,9 +205,9 @@ TokenKind NextToken(char* out, std::size_t size, const char* text, std::size_t& 
                     const char* singles, const char* blanks) {
   const Token token = ScanToken(text, position, GivenSets{singles, blanks}, TokenPlace::Any);
   quote = token.quote;
-  if (token.kind == TokenKind::tkEnd) {
+  if (token.kind == TokenKind::End) {
     if (size > 0) out[0] = '\0';
-    return TokenKind::tkEnd;
+    return TokenKind::End;
   }
   CopyContent(out, size, text, token);
   position = token.rawEnd;
@@ -218,7 +218,7 @@ bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& pos
                  const char* blanks) {
   while (InSet(text[position], blanks)) ++position;
   char quote = '"';
-  return NextToken(out, size, text, position, quote, singles, blanks) != TokenKind::tkEnd;
+  return NextToken(out, size, text, position, quote, singles, blanks) != TokenKind::End;
 }
 
 namespace {
@@ -244,7 +244,7 @@ bool MentionsNoCase(const char* text, const char* name) {
 bool GetAttribute(char* out, std::size_t size, const char* name, const char* text) {
   if (!MentionsNoCase(text, name)) return false;
   AttributeWalk walk(text, name);
-  for (Token token = walk.Next(); token.kind != TokenKind::tkEnd; token = walk.Next()) {
+  for (Token token = walk.Next(); token.kind != TokenKind::End; token = walk.Next()) {
     if (walk.IsValue()) {
       CopyContent(out, size, text, token);
       return true;
@@ -265,8 +265,8 @@ bool NeedsQuotes(const char* value) {
 void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newValue) {
   BoundedBuilder builder(out, size);
   AttributeWalk walk(text, name);
-  for (Token token = walk.Next(); token.kind != TokenKind::tkEnd; token = walk.Next()) {
-    if (walk.IsValue() && token.kind == TokenKind::tkQuoted) {
+  for (Token token = walk.Next(); token.kind != TokenKind::End; token = walk.Next()) {
+    if (walk.IsValue() && token.kind == TokenKind::Quoted) {
       // A value holding the old quote would end early and read back cut:
       // the other quote is taken when the value does not hold it too.
       const char other = token.quote == '"' ? '\'' : '"';
@@ -288,7 +288,7 @@ void ReplaceAttribute(char* out, std::size_t size, const char* text, const char*
 void RenameAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newName) {
   BoundedBuilder builder(out, size);
   AttributeWalk walk(text, name);
-  for (Token token = walk.Next(); token.kind != TokenKind::tkEnd; token = walk.Next()) {
+  for (Token token = walk.Next(); token.kind != TokenKind::End; token = walk.Next()) {
     if (walk.IsName()) {
       builder.Append(newName);
     } else {

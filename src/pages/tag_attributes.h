@@ -8,11 +8,11 @@
 namespace qvl {
 
 enum class TokenKind : int {
-  tkEnd = 0,     // no more text
-  tkBlank = 1,   // a run of blank characters
-  tkChar = 2,    // one character of the single-character set
-  tkQuoted = 3,  // the text between a pair of quotes, without them
-  tkWord = 4,    // a run of characters that are neither blanks nor singles
+  End = 0,     // no more text
+  Blank = 1,   // a run of blank characters
+  Char = 2,    // one character of the single-character set
+  Quoted = 3,  // the text between a pair of quotes, without them
+  Word = 4,    // a run of characters that are neither blanks nor singles
 };
 
 inline constexpr const char* kTagNameBlanks = "\n\r\t ";
@@ -27,10 +27,10 @@ inline constexpr std::size_t kAttributeValueSize = 1024;
 inline constexpr std::size_t kRewrittenTagSize = 4096;
 
 // Stores the token at position into out (size bytes, cut at size - 1
-// characters), moves position past it and returns its kind, or TokenKind::tkEnd at the
+// characters), moves position past it and returns its kind, or TokenKind::End at the
 // end of the text (position unchanged). A token longer than out is cut in out
 // only: position always moves past the whole token, so the text's structure
-// is never lost. quote receives the quote character of a TokenKind::tkQuoted token and
+// is never lost. quote receives the quote character of a TokenKind::Quoted token and
 // '"' for every other kind. A missing closing quote ends the token at the end
 // of the text.
 [[nodiscard]] TokenKind NextToken(char* out, std::size_t size, const char* text, std::size_t& position,
@@ -38,8 +38,8 @@ inline constexpr std::size_t kRewrittenTagSize = 4096;
 
 // Skips blanks, then stores one token as NextToken does. False, with out
 // empty, when only blanks (or nothing) are left.
-bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& position, const char* singles,
-                 const char* blanks);
+[[nodiscard]] bool ReadTagName(char* out, std::size_t size, const char* text, std::size_t& position,
+                               const char* singles, const char* blanks);
 
 // Finds "name = value" among the tokens of text (attribute sets; the name
 // compared ignoring ASCII case) and copies the first value found into out

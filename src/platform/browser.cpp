@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/browser.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -223,12 +226,78 @@ bool ProgramCommand(const std::string& name, char* out, std::size_t outSize) {
   return true;
 }
 
+// The first line a short-lived program prints, run without a shell, its
+// input and errors on /dev/null. False when it cannot start, prints nothing,
+// fails, or takes longer than timeoutMs (it is then killed).
+bool FirstOutputLine(const std::vector<std::string>& argv, int timeoutMs, std::string* line) {
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    return false;
+  }
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  if (started != 0) {
+    close(pipeEnds[0]);
+    return false;
+  }
+  std::string output;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool ended = false;
+  while (!ended && output.size() < 4096) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd readable{pipeEnds[0], POLLIN, 0};
+    const int ready = poll(&readable, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[512];
+    const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0)
+      ended = true;
+    else
+      output.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipeEnds[0]);
+  // A program still writing after the time-out is not waited for.
+  if (!ended) static_cast<void>(kill(pid, SIGKILL));
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  *line = Trim(output.substr(0, output.find('\n')));
+  return !line->empty();
+}
+
+// The desktop's own answer (GNOME, KDE and the others keep their default
+// where only xdg-settings knows it): a desktop id, mapped to its Exec line.
+int XdgSettingsBrowser(char* out, std::size_t outSize) {
+  std::string id;
+  if (!FirstOutputLine({"xdg-settings", "get", "default-web-browser"}, 2000, &id)) return 0;
+  return HandlerExec(id, out, outSize);
+}
+
 }  // namespace
 
 bool RegisteredBrowserCommand(char* out, std::size_t outSize) {
   if (outSize > 0) out[0] = '\0';
-  // The desktop's default first, then the user's $BROWSER, the system's
+  // The desktop's default first (as xdg-settings reports it, else as
+  // mimeapps.list says), then the user's $BROWSER, the system's
   // x-www-browser, and any handler the installed programs declare.
+  if (const int found = XdgSettingsBrowser(out, outSize); found != 0) return found > 0;
   for (const std::string& dir :
        SearchDirectories("XDG_CONFIG_HOME", ".config", "XDG_CONFIG_DIRS", "/etc/xdg")) {
     std::string handlers;

@@ -11,12 +11,12 @@
 namespace qvl {
 
 // The desktop's browser command, with %u where the address goes: the Exec
-// line of the freedesktop default handler of x-scheme-handler/http
-// (mimeapps.list in $XDG_CONFIG_HOME then $XDG_CONFIG_DIRS; the desktop entry
-// in $XDG_DATA_HOME/applications then $XDG_DATA_DIRS/applications); else the
-// first program of $BROWSER found; else x-www-browser; else the first
-// handler mimeinfo.cache lists in those data directories. False when none
-// is found or the first found does not fit in 254 characters.
+// line of the desktop entry `xdg-settings get default-web-browser` names
+// (found in $PATH, given two seconds); else of the freedesktop default
+// handler of x-scheme-handler/http (mimeapps.list in $XDG_CONFIG_HOME then $XDG_CONFIG_DIRS; the desktop
+// entry in $XDG_DATA_HOME/applications then $XDG_DATA_DIRS/applications); else the first program of $BROWSER
+// found; else x-www-browser; else the first handler mimeinfo.cache lists in those data directories. False
+// when none is found or the first found does not fit in 254 characters.
 [[nodiscard]] bool RegisteredBrowserCommand(char* out, std::size_t outSize);
 // A well-known browser found in $PATH, as "program %u".
 [[nodiscard]] bool CommonBrowserCommand(char* out, std::size_t outSize);
@@ -76,11 +76,11 @@ ProgramStarter& SystemProgramStarter();
 
 // The program part of the desktop's registered browser command, into
 // destination (size bytes). True when the result is not empty.
-bool DetectBrowser(char* destination, std::size_t size);
+[[nodiscard]] bool DetectBrowser(char* destination, std::size_t size);
 // The same cut applied to a given registered command line: up to its first
 // field code (%u, %f, ...; "%%" is a literal "%") or its first word that
 // begins with "-", without trailing blanks.
-bool BrowserProgramOf(const char* command, char* destination, std::size_t size);
+[[nodiscard]] bool BrowserProgramOf(const char* command, char* destination, std::size_t size);
 
 // Whether webBrowser, taken whole as a file name, names an existing program;
 // a command line with quotes or arguments counts as not existing.

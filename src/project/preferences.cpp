@@ -203,7 +203,8 @@ std::string PreferencesPath() { return ConfigDirectory() + "/" + kPreferencesFil
 
 int LoadStartupPreferences(TPreferences* prefs, const char* path) {
   DefaultPreferences(prefs);
-  DetectBrowser(prefs->WebBrowser, sizeof prefs->WebBrowser);
+  // None found leaves the field empty, which opening a page handles.
+  (void)DetectBrowser(prefs->WebBrowser, sizeof prefs->WebBrowser);
   std::string defaultPath;
   if (path == nullptr) {
     defaultPath = PreferencesPath();
@@ -212,8 +213,10 @@ int LoadStartupPreferences(TPreferences* prefs, const char* path) {
   int loaded = LoadPreferences(prefs, path);
   // A command with arguments ("chromium --no-sandbox") is kept while its
   // program is there.
-  if (loaded == 1 && !BrowserProgramExists(prefs->WebBrowser))
-    DetectBrowser(prefs->WebBrowser, sizeof prefs->WebBrowser);
+  if (loaded == 1 && !BrowserProgramExists(prefs->WebBrowser)) {
+    // As above: an empty field is handled where a page is opened.
+    (void)DetectBrowser(prefs->WebBrowser, sizeof prefs->WebBrowser);
+  }
   return loaded;
 }
 

@@ -100,7 +100,7 @@ class PageRenderer {
     int page = 0;
     Purpose purpose;
   };
-  bool EnsureBrowser(std::string* why);
+  [[nodiscard]] bool EnsureBrowser(std::string* why);
   void StartPage(RenderJob job, std::uint32_t nowMs);
   int SendCommand(const std::string& method, const std::string& paramsJson, const std::string& session,
                   int page, Purpose purpose);

@@ -143,7 +143,7 @@ QWidget* TFEntry::SiteGroup() {
       "preferences' delay is kept (0: the preferences' delay).");
   EdHeaders->setToolTip(
       "One \"Name: value\" line per header, sent only to this entry's host\n"
-      "(a log-in token, a language); Shift+Enter starts another line.");
+      "(a log-in token, a language); Enter starts another line, Ctrl+Enter is OK.");
   EdHeaders->setAccessibleName("Request headers");
   EdHeaders->setTabChangesFocus(true);
   EdHeaders->installEventFilter(this);
@@ -159,9 +159,16 @@ QWidget* TFEntry::SiteGroup() {
 bool TFEntry::eventFilter(QObject* watched, QEvent* event) {
   if (watched == EdHeaders && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
+    // Enter is a new line here, as in any multi-line field; Ctrl+Enter
+    // still accepts. Shift+Enter makes a line too, not a soft break the
+    // header lines would not see.
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (enter && !(key->modifiers() & Qt::ShiftModifier)) {
+    if (enter && (key->modifiers() & Qt::ControlModifier)) {
       BOK->click();
+      return true;
+    }
+    if (enter && (key->modifiers() & Qt::ShiftModifier)) {
+      EdHeaders->insertPlainText("\n");
       return true;
     }
   }

@@ -257,8 +257,10 @@ void TFQvlpp::Apply(const DisplayOp& op) {
       PBar->setValue(op.position);
       break;
     case DisplayOp::Kind::Ask: {
+      // A question of the program's, centred on the window it concerns, not
+      // titled with the crawl's caption.
       const bool yes =
-          !stopping_ && prompter_.Ask(this, windowTitle(), Local(op.first), Buttons::YesNo) == Answer::Yes;
+          !stopping_ && prompter_.Ask(Owner(), kAppTitle, Local(op.first), Buttons::YesNo) == Answer::Yes;
       inbox_.Answer(op.call, yes ? 1 : 0);
       break;
     }
@@ -295,9 +297,12 @@ void TFQvlpp::Tell(const std::string& text, MessageIcon icon) {
     std::fprintf(stderr, "quorvalen: %s\n", text.c_str());
     return;
   }
-  // A refusal belongs to the window the user asked from.
-  QWidget* owner = begun_ || parentWidget() == nullptr ? static_cast<QWidget*>(this) : parentWidget();
-  prompter_.Message(owner, kAppTitle, Local(text), icon);
+  prompter_.Message(Owner(), kAppTitle, Local(text), icon);
+}
+
+QWidget* TFQvlpp::Owner() {
+  // Before the display begins, a box belongs to the window the user asked from.
+  return begun_ || parentWidget() == nullptr ? static_cast<QWidget*>(this) : parentWidget();
 }
 
 QWidget* TFQvlpp::Processing() const { return processing_; }

@@ -93,6 +93,7 @@ class TFQvlpp : public QDialog {
   void ShowConnections();
   void ShowWaitingRows();
   void Tell(const std::string& text, MessageIcon icon);
+  QWidget* Owner();
 
   CrawlRequest request_;
   Prompter& prompter_;

@@ -92,6 +92,26 @@ TEST_F(PoliteCrawl, RobotsTxtKeepsTheCrawlFromWhatItDisallows) {
   EXPECT_TRUE(Asked(second, "/private/secret.htm"));
 }
 
+// A link to another site is written before that site's robots.txt is known;
+// once it refuses the address, the stored page's link points at the web.
+TEST_F(PoliteCrawl, ALinkToAnotherSitesRefusedPagePointsAtTheWeb) {
+  TestHttpServer other("127.0.0.2");
+  other.Route("/robots.txt",
+              Reply::Status(200, {{"Content-Type", "text/plain"}}, "User-agent: *\nDisallow: /private/\n"));
+  other.Route("/private/x.htm", Reply::Html("<p>x</p>"));
+  other.Route("/open.htm", Reply::Html("<p>open</p>"));
+  server_.Route("/index.htm", Reply::Html("<a href=\"" + other.Url("/private/x.htm") + "\">x</a><a href=\"" +
+                                          other.Url("/open.htm") + "\">o</a>"));
+  TEntry& entry = AddEntry(server_.Url("/index.htm"), 3);
+  entry.External = 1;
+  Crawl(true);
+  EXPECT_FALSE(Asked(Paths(other), "/private/x.htm"));
+  EXPECT_TRUE(Asked(Paths(other), "/open.htm"));
+  const std::string index = Stored(server_, "/index.htm");
+  EXPECT_NE(index.find("href=\"" + other.Url("/private/x.htm") + "\""), std::string::npos) << index;
+  EXPECT_EQ(index.find("href=\"" + other.Url("/open.htm") + "\""), std::string::npos) << index;
+}
+
 TEST_F(PoliteCrawl, WhatARobotsAnswerMeansForTheSite) {
   struct Case {
     const char* name;

@@ -37,7 +37,8 @@ void ReadOne(const std::string& header) {
         std::strlen(small) >= sizeof small) {
       __builtin_trap();
     }
-    qvl::FindHeaderValue(large, sizeof large, name, header.data(), length);
+    // Only that it reads within bounds matters here.
+    (void)qvl::FindHeaderValue(large, sizeof large, name, header.data(), length);
   }
   // Every line and list of the framing headers, NULs and all.
   for (qvl::HttpMethod method : {qvl::HttpMethod::hmGet, qvl::HttpMethod::hmHead}) {

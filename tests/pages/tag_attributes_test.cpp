@@ -17,7 +17,7 @@ std::vector<std::pair<TokenKind, std::string>> Tokens(const char* text, std::siz
   char quote = 0;
   TokenKind kind;
   while ((kind = NextToken(out.data(), size, text, position, quote, kTagSingles, kAttributeBlanks)) !=
-         TokenKind::tkEnd) {
+         TokenKind::End) {
     tokens.emplace_back(kind, quote == '\'' ? "'" + std::string(out.data()) : std::string(out.data()));
   }
   return tokens;
@@ -25,15 +25,15 @@ std::vector<std::pair<TokenKind, std::string>> Tokens(const char* text, std::siz
 
 TEST(NextToken, CutsTheTextIntoBlanksSinglesQuotedStringsAndWords) {
   using T = std::vector<std::pair<TokenKind, std::string>>;
-  EXPECT_EQ(Tokens("a =\"b c\"\f 'd'e;f"), (T{{TokenKind::tkWord, "a"},
-                                              {TokenKind::tkBlank, " "},
-                                              {TokenKind::tkChar, "="},
-                                              {TokenKind::tkQuoted, "b c"},
-                                              {TokenKind::tkBlank, "\f "},
-                                              {TokenKind::tkQuoted, "'d"},
-                                              {TokenKind::tkWord, "e;f"}}));
+  EXPECT_EQ(Tokens("a =\"b c\"\f 'd'e;f"), (T{{TokenKind::Word, "a"},
+                                              {TokenKind::Blank, " "},
+                                              {TokenKind::Char, "="},
+                                              {TokenKind::Quoted, "b c"},
+                                              {TokenKind::Blank, "\f "},
+                                              {TokenKind::Quoted, "'d"},
+                                              {TokenKind::Word, "e;f"}}));
   EXPECT_EQ(Tokens("x=\"open"),
-            (T{{TokenKind::tkWord, "x"}, {TokenKind::tkChar, "="}, {TokenKind::tkQuoted, "open"}}));
+            (T{{TokenKind::Word, "x"}, {TokenKind::Char, "="}, {TokenKind::Quoted, "open"}}));
   EXPECT_EQ(Tokens(""), T{});
 }
 
@@ -43,7 +43,7 @@ TEST(NextToken, ALongTokenIsCutInTheBufferButPassedWhole) {
   const auto tokens = Tokens(text.c_str());
   ASSERT_EQ(tokens.size(), 5u);
   EXPECT_EQ(tokens[2].second, longValue.substr(0, 1024));
-  EXPECT_EQ(tokens[4], std::make_pair(TokenKind::tkWord, std::string("b")));
+  EXPECT_EQ(tokens[4], std::make_pair(TokenKind::Word, std::string("b")));
 }
 
 TEST(ReadTagName, TakesOneTokenAfterBlanks) {

@@ -76,6 +76,35 @@ TEST_F(FakeDesktop, FallsBackToBrowserVariableXWwwBrowserAndMimeinfoCache) {
   EXPECT_EQ(Registered(), "/usr/bin/chromium %U") << "the desktop's own default comes first";
 }
 
+// The desktop's own answer comes before mimeapps.list; a failing, silent or
+// hanging xdg-settings is passed over.
+TEST_F(FakeDesktop, AsksXdgSettingsFirst) {
+  Default("config", "listed.desktop");
+  Entry("share1", "listed.desktop", "listed %u");
+  Entry("share2", "desktops.desktop", "desktops-choice --new-window %u");
+  const auto settings = [this](const std::string& body) {
+    const std::string path = scratch_.Write("bin/xdg-settings", "#!/bin/sh\n" + body + "\n");
+    chmod(path.c_str(), 0755);
+  };
+  struct Row {
+    const char* body;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"[ \"$1 $2\" = 'get default-web-browser' ] && echo ' desktops.desktop ' && exit 0; exit 1",
+       "desktops-choice --new-window %u"},
+      {"echo desktops.desktop; exit 2", "listed %u"},
+      {"exit 0", "listed %u"},
+      {"echo ../share2/applications/desktops.desktop", "listed %u"},
+      {"echo missing.desktop", "listed %u"},
+      {"exec /bin/sleep 10", "listed %u"},
+  };
+  for (const Row& row : rows) {
+    settings(row.body);
+    EXPECT_EQ(Registered(), row.expected) << row.body;
+  }
+}
+
 TEST_F(FakeDesktop, DetectsACommonBrowserWhenNothingIsRegistered) {
   char detected[255];
   EXPECT_FALSE(DetectBrowser(detected, sizeof detected));

@@ -14,6 +14,7 @@
 
 #include "project/project_file.h"
 #include "support/test_http_server.h"
+#include "ui/app_title.h"
 #include "ui/main_fixture.h"
 #include "ui/tfqvlpp.h"
 #include "ui/ttfpro.h"
@@ -225,6 +226,9 @@ class CrawlDialogsTest : public QObject {
     window->UpdatePages1Click();
     QCOMPARE(fixture.prompter.questions.size(), 1);
     QVERIFY(fixture.prompter.questions[0].contains("Remove"));
+    // A question of the program's, on the download window, not the crawl's caption.
+    QCOMPARE(fixture.prompter.questionCaptions[0], QString(kAppTitle));
+    QCOMPARE(fixture.prompter.questionOwners[0], QString(TFQvlpp::staticMetaObject.className()));
     QVERIFY(watcher.sawProcessing);
     QVERIFY(!QFileInfo::exists(old));
     QCOMPARE(fixture.prompter.unexpected, 0);

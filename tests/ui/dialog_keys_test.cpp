@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every dialog answers Enter with OK wherever the focus stands (after Tab
-// has gone round the buttons too) and Esc with Cancel, as a user presses
-// them.
+// has gone round the buttons too), except in a multi-line field where it
+// starts a line, and Esc with Cancel, as a user presses them.
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QtTest>
 #include <cstring>
 #include <functional>
@@ -30,8 +31,8 @@ struct Made {
 };
 
 // Shows dialog, presses Tab tabs times, then key; false when the dialog
-// never became active.
-bool Press(QDialog& dialog, int tabs, Qt::Key key) {
+// never became active. *atKey: the widget that had the focus for key.
+bool Press(QDialog& dialog, int tabs, Qt::Key key, QWidget** atKey = nullptr) {
   dialog.show();
   dialog.activateWindow();
   if (!QTest::qWaitForWindowActive(&dialog)) return false;
@@ -40,6 +41,7 @@ bool Press(QDialog& dialog, int tabs, Qt::Key key) {
     QTest::keyClick(focus != nullptr ? focus : &dialog, Qt::Key_Tab);
   }
   QWidget* focus = QApplication::focusWidget();
+  if (atKey != nullptr) *atKey = focus;
   QTest::keyClick(focus != nullptr ? focus : &dialog, key);
   return true;
 }
@@ -115,10 +117,44 @@ class DialogKeysTest : public QObject {
       }
       for (int tabs = 0; tabs <= stops + 1; ++tabs) {
         Made made = make();
-        QVERIFY2(Press(*made.dialog, tabs, Qt::Key_Return), name);
-        QVERIFY2(made.accepted(), qPrintable(QString("%1 after %2 tabs").arg(name).arg(tabs)));
+        QWidget* atKey = nullptr;
+        QVERIFY2(Press(*made.dialog, tabs, Qt::Key_Return, &atKey), name);
+        const QString where = QString("%1 after %2 tabs").arg(name).arg(tabs);
+        if (qobject_cast<QPlainTextEdit*>(atKey) != nullptr) {
+          // A multi-line field keeps Enter as a new line.
+          QVERIFY2(made.dialog->isVisible() && !made.accepted(), qPrintable(where));
+          continue;
+        }
+        QVERIFY2(made.accepted(), qPrintable(where));
       }
     }
+    QVERIFY(prompter_.messages.isEmpty());
+  }
+
+  // Two header lines typed with Enter between them: the dialog stays open,
+  // both lines are kept, and Ctrl+Enter then accepts with both.
+  void enterInTheHeadersFieldStartsALine() {
+    TFEntry dialog(prompter_);
+    dialog.Load(*entry_);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* headers = dialog.findChild<QPlainTextEdit*>("EdHeaders");
+    QVERIFY(headers != nullptr);
+    headers->setFocus();
+    QTest::keyClicks(headers, "X-One: 1");
+    QTest::keyClick(headers, Qt::Key_Return);
+    QTest::keyClicks(headers, "X-Two: 2");
+    QTest::keyClick(headers, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(headers, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(headers, "X-Three: 3");
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(headers->toPlainText(), QString("X-One: 1\nX-Two: 2\n\nX-Three: 3"));
+    QTest::keyClick(headers, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    auto stored = NewEntry();
+    dialog.Store(*stored);
+    QCOMPARE(stored->Headers, (std::vector<std::string>{"X-One: 1", "X-Two: 2", "X-Three: 3"}));
     QVERIFY(prompter_.messages.isEmpty());
   }
 

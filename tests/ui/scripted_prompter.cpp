@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/scripted_prompter.h"
 
+#include <QWidget>
+
 namespace qvl::testing_support {
 
 void ScriptedPrompter::Message(QWidget*, const QString&, const QString& text, MessageIcon icon) {
@@ -8,8 +10,10 @@ void ScriptedPrompter::Message(QWidget*, const QString&, const QString& text, Me
   icons.append(icon);
 }
 
-Answer ScriptedPrompter::Ask(QWidget*, const QString&, const QString& text, Buttons buttons) {
+Answer ScriptedPrompter::Ask(QWidget* parent, const QString& caption, const QString& text, Buttons buttons) {
   questions.append(text);
+  questionCaptions.append(caption);
+  questionOwners.append(parent != nullptr && parent->isVisible() ? parent->metaObject()->className() : "");
   if (answers_.empty()) {
     ++unexpected;
     return buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::No;

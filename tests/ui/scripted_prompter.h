@@ -34,8 +34,10 @@ class ScriptedPrompter final : public Prompter {
   QStringList messages;
   QList<MessageIcon> icons;
   QStringList questions;
-  QStringList choosers;  // "open" or "save" per file chooser shown
-  int unexpected = 0;    // questions or choosers beyond the script
+  QStringList questionCaptions;  // each question's caption
+  QStringList questionOwners;    // the shown window it was centred on: its class, or ""
+  QStringList choosers;          // "open" or "save" per file chooser shown
+  int unexpected = 0;            // questions or choosers beyond the script
 
   bool ScriptUsed() const { return answers_.empty() && files_.empty(); }
 
