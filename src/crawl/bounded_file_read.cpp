@@ -60,4 +60,17 @@ bool ForEachLineOfBoundedFile(const char* path, std::size_t limit,
   return whole;
 }
 
+bool ForEachLineAfterHeader(const char* path, std::size_t limit, std::string_view header,
+                            const std::function<bool(std::string_view)>& line) {
+  bool first = true;
+  bool ours = false;
+  const bool whole = ForEachLineOfBoundedFile(path, limit, [&](std::string_view text) {
+    if (!first) return line(text);
+    first = false;
+    ours = text == header;
+    return ours;
+  });
+  return whole && ours;
+}
+
 }  // namespace qvl

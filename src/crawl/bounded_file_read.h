@@ -20,5 +20,10 @@ namespace qvl {
 // being no whole file.
 [[nodiscard]] bool ForEachLineOfBoundedFile(const char* path, std::size_t limit,
                                             const std::function<bool(std::string_view)>& line);
+// The same for a file of ours whose first line is header: the lines after
+// it are handed on, and true only when the header matched and the file was
+// read whole.
+[[nodiscard]] bool ForEachLineAfterHeader(const char* path, std::size_t limit, std::string_view header,
+                                          const std::function<bool(std::string_view)>& line);
 
 }  // namespace qvl

@@ -121,14 +121,7 @@ void PageLinkStore::Load(const char* path) {
   // Read line by line: the file of a large site is larger than the store
   // it fills, and must not sit in memory beside it.
   std::vector<std::uint32_t> numbered;
-  bool header = true;
-  bool ours = false;
-  const bool whole = ForEachLineOfBoundedFile(path, kMaxFileBytes, [&](std::string_view line) {
-    if (header) {
-      header = false;
-      ours = line == kHeaderLine;
-      return ours;
-    }
+  const bool read = ForEachLineAfterHeader(path, kMaxFileBytes, kHeaderLine, [&](std::string_view line) {
     const std::string_view kind = TakeField(line, '\t');
     if (kind == "A") {
       // Every address line counts, so the numbers of the links stay right;
@@ -145,7 +138,7 @@ void PageLinkStore::Load(const char* path) {
     }
     return true;
   });
-  if (!whole || !ours) Clear();
+  if (!read) Clear();
 }
 
 // The links of page as read; a page read twice keeps its last line.

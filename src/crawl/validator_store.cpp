@@ -48,20 +48,13 @@ void ValidatorStore::Load(const char* path) {
   entries_.clear();
   index_.Clear();
   live_ = 0;
-  bool header = true;
-  bool ours = false;
-  const bool whole = ForEachLineOfBoundedFile(path, kMaxFileBytes, [&](std::string_view line) {
-    if (header) {
-      header = false;
-      ours = line == kHeaderLine;
-      return ours;
-    }
+  const bool read = ForEachLineAfterHeader(path, kMaxFileBytes, kHeaderLine, [&](std::string_view line) {
     std::string url;
     StoredValidators v;
     if (ReadLine(std::string(line), url, v)) Set(url, v.etag.c_str(), v.lastModified.c_str());
     return true;
   });
-  if (whole && ours) return;
+  if (read) return;
   entries_.clear();
   index_.Clear();
   live_ = 0;

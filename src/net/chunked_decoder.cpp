@@ -3,15 +3,10 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
+
 namespace qvl {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Sixteen significant hex digits would already overflow what a body can
 // hold here.
@@ -52,7 +47,7 @@ ChunkedResult ChunkedDecoder::Feed(const char* data, std::size_t size, std::size
           if (!EndSizeLine()) return ChunkedResult::Error;
           break;
         }
-        const int hex = HexValue(c);
+        const int hex = HexDigitValue(c);
         if (hex >= 0 && !digitsOver_) {
           // Leading zeros add nothing to the size, so they do not count.
           sawDigit_ = true;

@@ -9,13 +9,6 @@ namespace qvl {
 
 namespace {
 
-int HexValue(char c) {
-  if (IsDigitChar(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Characters kept as they are in a link: letters, digits and the marks that
 // mean the same in a file name and in a link, whatever quotes the attribute.
 bool IsPlainInLink(unsigned char c) {
@@ -46,8 +39,8 @@ std::string ReplaceEncodedBlanks(const std::string& text) {
 void DecodePercentEscapes(char* text) {
   char* out = text;
   for (const char* p = text; *p != '\0'; ++p) {
-    const int high = p[0] == '%' ? HexValue(p[1]) : -1;
-    const int low = high >= 0 ? HexValue(p[2]) : -1;
+    const int high = p[0] == '%' ? HexDigitValue(p[1]) : -1;
+    const int low = high >= 0 ? HexDigitValue(p[2]) : -1;
     if (low >= 0) {
       const int byte = high * 16 + low;
       *out++ = byte != 0 ? static_cast<char>(byte) : kZeroStandIn;
