@@ -225,8 +225,9 @@ TEST_F(PoliteCrawl, UserAgentRefererAndTheEntrysHeaders) {
   EXPECT_EQ(server_.Requests()[before].Header("User-Agent"), "Mozilla/3.0b4Gold (WinNT; I)");
 }
 
-// Not a timed assertion on the program: the server's own log shows the
-// gaps, which a slower machine only widens.
+// Not a timed assertion on the program: the server's log shows the gaps.
+// A busy machine can stamp one arrival late and so shorten the next gap,
+// hence the wide margin below the pace; no pace at all still fails.
 TEST_F(PoliteCrawl, APaceKeepsRequestsToAHostApartAndACapSlowsTheBody) {
   std::string index;
   for (int i = 0; i < 4; ++i) {
