@@ -43,7 +43,10 @@ std::string RobotsUrlOf(const char* url) {
 }
 
 std::string PathAndQueryOf(const char* url) {
-  char target[kRequestTargetSize] = "";
+  // Not zero-filled: the split terminates it, and links of a known site
+  // come here one by one.
+  char target[kRequestTargetSize];
+  target[0] = '\0';
   SplitRequestTarget(url, nullptr, target);
   return target;
 }
@@ -115,13 +118,20 @@ void BandwidthCap::Spend(long long bytes, std::uint32_t now) {
 }
 
 std::string RobotsKeyOf(const char* url) {
-  const std::string robots = RobotsUrlOf(url);
-  return Lower(robots.substr(0, robots.size() - std::string_view("/robots.txt").size()));
+  char host[kHostNameSize] = "";
+  int port = 0;
+  WebHostAndPort(url, host, &port);
+  // Made in one piece: every link a page holds asks for its site's key.
+  std::string key = IsHttpsAddress(url) ? "https://" : "http://";
+  for (const char* c = host; *c != '\0'; ++c) key += ToLowerAscii(*c);
+  key += ':';
+  key += std::to_string(port);
+  return key;
 }
 
 bool RobotsAllowKnown(const CrawlSession& session, const char* url, int entryIndex) {
   const TEntry* entry = session.project.Entries.Get(entryIndex);
-  if (entry == nullptr || entry->IgnoreRobots != 0) return true;
+  if (entry == nullptr || entry->IgnoreRobots != 0 || session.polite.robots.empty()) return true;
   const auto site = session.polite.robots.find(RobotsKeyOf(url));
   if (site == session.polite.robots.end() || site->second.fetching) return true;
   return site->second.rules.Allows(PathAndQueryOf(url));
