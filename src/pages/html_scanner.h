@@ -9,6 +9,7 @@
 // the other elements a browser reads as plain text (raw_text.h), which is
 // copied unchanged.
 #include <cstddef>
+#include <cstdio>
 
 #include "pages/page_context.h"
 
@@ -20,6 +21,10 @@ namespace qvl {
 // whose output could not be written in full, leaves no stored file.
 // context.title (when given) holds the title or stays empty.
 [[nodiscard]] bool ScanPage(const PageContext& context);
+
+// The walk of ScanPage (a DownloadWalk): copies input into context.output;
+// false when the crawl was cancelled on the way.
+[[nodiscard]] bool WalkPage(std::FILE* input, PageContext& context);
 
 // Scans markup held in memory (an IFRAME's srcdoc) into context.output as a
 // page of its own; links resolve as context says.

@@ -50,7 +50,10 @@ class FakeLinkRegistry final : public LinkRegistry {
       found = names.emplace(key, name).first;
       pushes.push_back({key, level, notHtml, entryIndex});
     }
-    CopyBounded(place.localName, found->second.c_str());
+    std::string name = found->second;
+    // Long names make a rewritten tag grow.
+    if (name.size() < nameLength) name.insert(0, nameLength - name.size(), 'n');
+    CopyBounded(place.localName, name.c_str());
     CopyBounded(place.address, key.c_str());
     return true;
   }
@@ -59,6 +62,7 @@ class FakeLinkRegistry final : public LinkRegistry {
   std::vector<Push> pushes;
   int calls = 0;
   bool refuse = false;
+  std::size_t nameLength = 0;  // local names are padded in front to this length
 };
 
 // A project with one entry on host h, its links fetched, and a context for
