@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/tfqvlpp.h"
+#include "ui/download_dialog.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -24,7 +24,7 @@
 #include "crawl/progress_texts.h"
 #include "project/preferences.h"
 #include "ui/app_title.h"
-#include "ui/ttfpro.h"
+#include "ui/processing_dialog.h"
 
 namespace qvl::ui {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/tfqvlbrow.h"
+#include "ui/quick_view.h"
 
 #include <QAction>
 #include <QDialogButtonBox>

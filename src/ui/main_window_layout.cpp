@@ -16,7 +16,7 @@
 #include <algorithm>
 
 #include "ui/help_context.h"
-#include "ui/tfmain.h"
+#include "ui/main_window.h"
 
 namespace qvl::ui {
 

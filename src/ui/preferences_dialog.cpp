@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/tfoption.h"
+#include "ui/preferences_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/tfentry.h"
+#include "ui/entry_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

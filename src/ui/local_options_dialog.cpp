@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/tflocal.h"
+#include "ui/local_options_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
