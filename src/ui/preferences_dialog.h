@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -40,35 +41,42 @@ class TFOption : public QDialog {
 
  private:
   QString CaFilePath() const;
+  // The tabs and groups, each making the controls it lays out.
+  QWidget* GeneralTab();
+  QWidget* ConnectionsTab();
+  QWidget* AdvancedTab();
+  QLayout* ProxyForm();
+  QWidget* SecureGroup();
   QWidget* PaceGroup();
+  static QPushButton* BrowseButton(const char* name);
 
   Prompter& prompter_;
-  QTabWidget* tabs_;
-  QLineEdit* EdWebBrowser;
-  QPushButton* BGetBrowser;
-  QPushButton* BDetect;
-  RangeBox* EdMinDisk;
-  RangeBox* EdMaxFileMb;
-  RangeBox* EdRenderPages;
-  QCheckBox* CBAbout;
-  RangeBox* UpDownCnx;
-  RangeBox* UpDownPerHost;
-  RangeBox* UpDownTimeOut;
-  RangeBox* UpDownMaxRe;
-  QCheckBox* CBProxy;
-  QLineEdit* EdProxyAdd;
-  RangeBox* EdProxyPort;
-  QLineEdit* EdUser;
-  QLineEdit* EdPass;
-  QLineEdit* EdCaFile;
-  QPushButton* BCaFile;
-  QCheckBox* CBInsecure;
-  QComboBox* CBAgent;
-  RangeBox* EdDelay;
-  RangeBox* EdBandwidth;
-  QLabel* LBEnvProxy;  // the environment's proxy, used while CBProxy is off
-  QPushButton* Button4;
-  QPushButton* Button5;
+  QTabWidget* tabs_ = nullptr;
+  QLineEdit* EdWebBrowser = nullptr;
+  QPushButton* BGetBrowser = nullptr;
+  QPushButton* BDetect = nullptr;
+  RangeBox* EdMinDisk = nullptr;
+  RangeBox* EdMaxFileMb = nullptr;
+  RangeBox* EdRenderPages = nullptr;
+  QCheckBox* CBAbout = nullptr;
+  RangeBox* UpDownCnx = nullptr;
+  RangeBox* UpDownPerHost = nullptr;
+  RangeBox* UpDownTimeOut = nullptr;
+  RangeBox* UpDownMaxRe = nullptr;
+  QCheckBox* CBProxy = nullptr;
+  QLineEdit* EdProxyAdd = nullptr;
+  RangeBox* EdProxyPort = nullptr;
+  QLineEdit* EdUser = nullptr;
+  QLineEdit* EdPass = nullptr;
+  QLineEdit* EdCaFile = nullptr;
+  QPushButton* BCaFile = nullptr;
+  QCheckBox* CBInsecure = nullptr;
+  QComboBox* CBAgent = nullptr;
+  RangeBox* EdDelay = nullptr;
+  RangeBox* EdBandwidth = nullptr;
+  QLabel* LBEnvProxy = nullptr;  // the environment's proxy, used while CBProxy is off
+  QPushButton* Button4 = nullptr;
+  QPushButton* Button5 = nullptr;
 };
 
 bool EditPreferencesDialog(QWidget* parent, TPreferences& prefs, Prompter& prompter);
