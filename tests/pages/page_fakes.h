@@ -13,6 +13,7 @@
 #include "pages/page_context.h"
 #include "pages/page_output.h"
 #include "project/project.h"
+#include "support/scoped_env.h"
 #include "url/percent_escapes.h"
 
 namespace qvl::testing_support {
@@ -101,6 +102,23 @@ struct PageSetup {
   StringOutput output;
   char base[kPageBaseSize] = "";
   PageContext context;
+};
+
+// A download in a scratch directory scanned into a file beside it.
+struct FileScanSetup : PageSetup {
+  FileScanSetup(const std::string& body, const char* pageUrl) : PageSetup(pageUrl, TStorageMode::smShort) {
+    inputPath = dir.Write("in.tmp", body);
+    outputPath = dir / "a.htm";
+    context.inputPath = inputPath.c_str();
+    context.outputPath = outputPath.c_str();
+    context.title = title;
+    context.titleCapacity = kPageTitleCapacity;
+  }
+
+  ScratchDir dir;
+  std::string inputPath;
+  std::string outputPath;
+  char title[kPageTitleCapacity] = "stale";
 };
 
 }  // namespace qvl::testing_support

@@ -15,19 +15,12 @@
 namespace qvl {
 namespace {
 
-using testing_support::PageSetup;
+using testing_support::FileScanSetup;
 using testing_support::ReadWholeFile;
-using testing_support::ScratchDir;
 
 // One download scanned into a file, in one call or in two steps.
-struct TwoFormSetup : PageSetup {
-  explicit TwoFormSetup(const std::string& body) : PageSetup("http://h/d/a.htm", TStorageMode::smShort) {
-    inputPath = dir.Write("in.tmp", body);
-    outputPath = dir / "a.htm";
-    context.inputPath = inputPath.c_str();
-    context.outputPath = outputPath.c_str();
-    context.title = title;
-    context.titleCapacity = kPageTitleCapacity;
+struct TwoFormSetup : FileScanSetup {
+  explicit TwoFormSetup(const std::string& body) : FileScanSetup(body, "http://h/d/a.htm") {
     context.emails = &emails;
     context.base = nullptr;
     context.output = nullptr;
@@ -48,10 +41,6 @@ struct TwoFormSetup : PageSetup {
     return ReadWholeFile(outputPath);
   }
 
-  ScratchDir dir;
-  std::string inputPath;
-  std::string outputPath;
-  char title[kPageTitleCapacity] = "stale";
   EmailCollector emails{true};
   std::vector<PageLink> links;
 };
