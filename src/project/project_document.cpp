@@ -109,6 +109,25 @@ int ProjectDocument::SaveCurrent() {
   return result;
 }
 
+bool ProjectDocument::SaveUnprompted(int& error) {
+  error = 0;
+  if (fileName_[0] == '\0') return false;
+  errno = 0;
+  const bool saved = SaveProject(fileName_, *project_) != 0;
+  error = saved ? 0 : (errno != 0 ? errno : EIO);
+  if (saved) {
+    modified_ = false;
+    RememberLastProject();
+  }
+  return saved;
+}
+
+void ProjectDocument::Adopt(std::unique_ptr<TProject> project, const char* name) {
+  project_ = std::move(project);
+  if (!SetFileName(name)) fileName_[0] = '\0';
+  modified_ = true;
+}
+
 bool ProjectDocument::SavePrompt() {
   if (!modified_) return true;
   switch (prompts_.AskSaveChanges()) {

@@ -76,6 +76,13 @@ class ProjectDocument {
   // Writes the project under the current name; clears the modified flag on
   // success.
   [[nodiscard]] int SaveCurrent();
+  // Writes the project under the current name as SaveCurrent does, but asks
+  // and tells nothing (nobody answers at a session's end); false without a
+  // name or with error set to the system's reason.
+  [[nodiscard]] bool SaveUnprompted(int& error);
+  // A project read from elsewhere (a recovery copy) becomes the open one,
+  // under name (none: untitled) and modified, so that Exit still asks.
+  void Adopt(std::unique_ptr<TProject> project, const char* name);
   // True when the command that asked may go on (not modified, No, or Yes
   // and the save worked).
   [[nodiscard]] bool SavePrompt();

@@ -133,6 +133,8 @@ class TFMain : public QMainWindow {
   void FirstActivation();
   void FormActivate();
   void ReopenLastProject();
+  // The edits a session's end kept, offered once; true when opened.
+  bool OfferRecoveryCopy();
   void OpenStartupProject();
   void CreateActions();
   void CreateMenus();
