@@ -52,13 +52,11 @@ SessionSaveResult SaveAtSessionEnd(ProjectDocument& document) {
   SessionSaveResult result;
   if (!document.Modified()) return result;
   if (document.FileName()[0] != '\0') {
-    int error = 0;
     result.path = document.FileName();
-    if (document.SaveUnprompted(error)) {
+    if (document.SaveUnprompted(result.reason)) {
       result.outcome = SessionSave::Saved;
       return result;
     }
-    result.reason = Reason(error);
   }
   return WriteRecoveryCopy(document, std::move(result));
 }
