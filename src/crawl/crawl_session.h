@@ -163,7 +163,11 @@ struct CrawlSession {
         host(host),
         control(control),
         layout(std::move(layout)),
-        registry(database, queue, this->layout.mode) {}
+        registry(database, queue, this->layout.mode) {
+    // A front end's cancel stops a scan or a transfer under way, not only
+    // the next pass.
+    settings.cancel.Follow(&control.CancelSignal());
+  }
   CrawlSession(const CrawlSession&) = delete;
   CrawlSession& operator=(const CrawlSession&) = delete;
 
