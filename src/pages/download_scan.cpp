@@ -87,7 +87,10 @@ bool WalkUnlessUnchanged(std::FILE* input, const PageContext& context, DownloadW
   std::unique_ptr<char, MemoryFree> owned(memory);
   if (!complete || FileHolds(context.unchangedPath, memory, size)) return true;
   StoredPageFile output(context.outputPath);
-  if (!output.IsOpen()) return true;
+  if (!output.IsOpen()) {
+    writeError = output.Error();
+    return true;
+  }
   output.Write(memory, size);
   complete = output.Finish();
   writeError = output.Error();
@@ -114,7 +117,7 @@ class DiscardedOutput final : public PageOutput {
   void Write(const char*, std::size_t) override {}
 };
 
-struct DownloadScan::Files {
+struct DownloadSteps::Files {
   FilePtr input;
   std::unique_ptr<StoredPageFile> output;  // null when only a changed copy is written
   DateStamp date;
@@ -122,11 +125,12 @@ struct DownloadScan::Files {
   bool outputFailed = false;
 };
 
-DownloadScan::DownloadScan(const PageContext& context, DownloadWalk walk) : context_(context), walk_(walk) {}
+DownloadSteps::DownloadSteps(const PageContext& context, DownloadWalk walk)
+    : context_(context), walk_(walk) {}
 
-DownloadScan::~DownloadScan() = default;
+DownloadSteps::~DownloadSteps() = default;
 
-bool DownloadScan::Open() {
+bool DownloadSteps::Open() {
   if (context_.title != nullptr && context_.titleCapacity > 0) context_.title[0] = '\0';
   files_ = std::make_unique<Files>();
   files_->input = OpenInput(context_);
@@ -138,16 +142,18 @@ bool DownloadScan::Open() {
   if (context_.unchangedPath == nullptr) {
     files_->output = std::make_unique<StoredPageFile>(context_.outputPath);
     if (!files_->output->IsOpen()) {
-      error_ = errno;
+      error_ = files_->output->Error();
       files_->outputFailed = true;
     }
   }
   return true;
 }
 
-bool DownloadScan::Walkable() const { return files_ && files_->input && !files_->outputFailed; }
+bool DownloadSteps::Walkable() const { return files_ && files_->input && !files_->outputFailed; }
 
-void DownloadScan::ReadLinks(LinkRegistry* registry) {
+DownloadScan DownloadSteps::Result() const { return DownloadScan{files_ && files_->input, error_}; }
+
+void DownloadSteps::ReadLinks(LinkRegistry* registry) {
   if (!Walkable()) return;
   PageContext reading = context_;
   reading.registry = registry;
@@ -160,7 +166,7 @@ void DownloadScan::ReadLinks(LinkRegistry* registry) {
   std::rewind(files_->input.get());
 }
 
-void DownloadScan::Write(LinkRegistry* registry) {
+void DownloadSteps::Write(LinkRegistry* registry) {
   if (!Walkable()) return;
   PageContext writing = context_;
   writing.registry = registry;
@@ -171,7 +177,10 @@ void DownloadScan::Write(LinkRegistry* registry) {
   int writeError = 0;
   if (!files_->output) {
     if (!WalkUnlessUnchanged(input, writing, walk_, complete, writeError)) return;
-    if (!FileExists(writing.outputPath)) return;
+    if (!FileExists(writing.outputPath)) {
+      error_ = writeError;
+      return;
+    }
   } else {
     StoredPageFile& output = *files_->output;
     WalkStorage storage(writing, output);
@@ -187,23 +196,13 @@ void DownloadScan::Write(LinkRegistry* registry) {
   // next update may keep it a little longer: not worth losing the copy.
   if (files_->hasDate) static_cast<void>(SetFileDate(writing.outputPath, files_->date));
   if (!complete) std::remove(writing.outputPath);
-  if (writeError != 0) error_ = writeError;
+  error_ = writeError;
 }
 
-bool ScanDownload(const PageContext& context, DownloadWalk walk) {
-  bool opened = false;
-  int error = 0;
-  {
-    DownloadScan scan(context, walk);
-    opened = scan.Open();
-    scan.Write(context.registry);
-    error = scan.Error();
-  }
-  // Closing the input may set errno too (a stream held in memory has no
-  // descriptor, which some libraries' wrappers try to close): the reason is
-  // said again after it.
-  if (error != 0) errno = error;
-  return opened;
+DownloadScan ScanDownload(const PageContext& context, DownloadWalk walk) {
+  DownloadSteps steps(context, walk);
+  if (steps.Open()) steps.Write(context.registry);
+  return steps.Result();
 }
 
 }  // namespace qvl

@@ -15,22 +15,30 @@ namespace qvl {
 // the way. The context it gets has its working storage set.
 using DownloadWalk = bool (*)(std::FILE* input, PageContext& context);
 
-// False when the input cannot be opened. When the output cannot be opened
-// nothing is written and the result is still true; when it cannot be
-// written whole it is removed, and errno says why. The links go to
-// context.registry as the walk meets them.
-[[nodiscard]] bool ScanDownload(const PageContext& context, DownloadWalk walk);
+// How a scan of a download went: whether its input could be read, and why
+// the input or the stored copy failed, where known.
+struct [[nodiscard]] DownloadScan {
+  bool read = false;
+  int error = 0;  // the errno of the open or write that failed; 0: none did
+  explicit operator bool() const { return read; }
+};
+
+// Not read when the input cannot be opened. When the output cannot be
+// opened nothing is written and the input still counts as read; when it
+// cannot be written whole it is removed. The error says why in both cases.
+// The links go to context.registry as the walk meets them.
+DownloadScan ScanDownload(const PageContext& context, DownloadWalk walk);
 
 // ScanDownload in steps that touch nothing of the crawl but the registry
 // each walk is given: the download and its stored file are opened, its
 // links may be read in a walk that writes nothing, and the stored copy is
 // written in a walk of its own.
-class DownloadScan {
+class DownloadSteps {
  public:
-  DownloadScan(const PageContext& context, DownloadWalk walk);
-  ~DownloadScan();
-  DownloadScan(const DownloadScan&) = delete;
-  DownloadScan& operator=(const DownloadScan&) = delete;
+  DownloadSteps(const PageContext& context, DownloadWalk walk);
+  ~DownloadSteps();
+  DownloadSteps(const DownloadSteps&) = delete;
+  DownloadSteps& operator=(const DownloadSteps&) = delete;
 
   // False when the input cannot be opened. Clears the title; opens the
   // stored file unless only a changed copy is to be written.
@@ -43,8 +51,8 @@ class DownloadScan {
   void ReadLinks(LinkRegistry* registry);
   // The walk that writes the stored copy, from the start of the input.
   void Write(LinkRegistry* registry);
-  // Why the input or the stored copy failed (an errno value), or 0.
-  int Error() const { return error_; }
+  // How it went so far, as ScanDownload says it.
+  DownloadScan Result() const;
 
  private:
   struct Files;

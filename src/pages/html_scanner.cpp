@@ -255,7 +255,7 @@ bool WalkPage(std::FILE* input, PageContext& walkContext) {
   return !cancelled;
 }
 
-bool ScanPage(const PageContext& context) { return ScanDownload(context, WalkPage); }
+DownloadScan ScanPage(const PageContext& context) { return ScanDownload(context, WalkPage); }
 
 void ScanMarkup(const char* data, std::size_t length, PageContext& context) {
   PageWalk walk(context);

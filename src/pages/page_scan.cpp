@@ -68,20 +68,20 @@ DownloadWalk WalkOf(ScanSubject subject) { return subject == ScanSubject::Page ?
 
 }  // namespace
 
-PageScan::PageScan(const PageContext& context, ScanSubject subject) : scan_(context, WalkOf(subject)) {}
+PageScan::PageScan(const PageContext& context, ScanSubject subject) : steps_(context, WalkOf(subject)) {}
 
 bool PageScan::ReadLinks() {
   links_.clear();
-  if (!scan_.Open()) return false;
+  if (!steps_.Open()) return false;
   ListingRegistry listing(links_);
-  scan_.ReadLinks(&listing);
+  steps_.ReadLinks(&listing);
   return true;
 }
 
 bool PageScan::Write(const std::vector<PageLinkAnswer>& answers) {
-  if (!scan_.Walkable()) return true;
+  if (!steps_.Walkable()) return true;
   AnsweringRegistry answering(links_, answers);
-  scan_.Write(&answering);
+  steps_.Write(&answering);
   return answering.Same();
 }
 

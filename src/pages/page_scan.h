@@ -43,7 +43,7 @@ class PageScan {
   PageScan(const PageContext& context, ScanSubject subject);
 
   // The first step. False when the input cannot be opened (ScanPage's
-  // false). When the stored file cannot be opened no link is listed.
+  // unread result). When the stored file cannot be opened no link is listed.
   [[nodiscard]] bool ReadLinks();
   const std::vector<PageLink>& Links() const { return links_; }
 
@@ -52,11 +52,12 @@ class PageScan {
   // the web, and the stored copy is not the one ScanPage would write.
   [[nodiscard]] bool Write(const std::vector<PageLinkAnswer>& answers);
 
-  // Why the input or the stored copy failed (an errno value), or 0.
-  int Error() const { return scan_.Error(); }
+  // Whether the input was read and why it or the stored copy failed, as
+  // ScanPage says it.
+  DownloadScan Result() const { return steps_.Result(); }
 
  private:
-  DownloadScan scan_;
+  DownloadSteps steps_;
   std::vector<PageLink> links_;
 };
 

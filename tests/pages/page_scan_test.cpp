@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,7 @@ TEST(PageScan, FilesThatCannotBeOpened) {
   missingInput.context.inputPath = "/nonexistent/in.tmp";
   PageScan noInput(missingInput.context, ScanSubject::Page);
   EXPECT_FALSE(noInput.ReadLinks());
-  EXPECT_NE(noInput.Error(), 0);
+  EXPECT_EQ(noInput.Result().error, ENOENT);
 
   TwoFormSetup noOutput("<a href=b.htm>");
   const std::string unreachable = noOutput.dir / "missing/a.htm";
@@ -154,7 +155,8 @@ TEST(PageScan, FilesThatCannotBeOpened) {
   PageScan scan(noOutput.context, ScanSubject::Page);
   EXPECT_TRUE(scan.ReadLinks());
   EXPECT_TRUE(scan.Links().empty()) << "no link is handed on for a page that cannot be stored";
-  EXPECT_NE(scan.Error(), 0);
+  EXPECT_EQ(scan.Result().error, ENOENT);
+  EXPECT_TRUE(scan.Result().read);
   EXPECT_TRUE(scan.Write({}));
   EXPECT_FALSE(FileExists(unreachable.c_str()));
 }
