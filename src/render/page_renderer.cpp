@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "render/connection_guard.h"
 #include "render/render_script.h"
 
 namespace qvl {
@@ -62,9 +63,14 @@ bool IsBrowsersOwnRequest(const std::string& url) {
   return path != std::string::npos && url.compare(path, std::string::npos, "/favicon.ico") == 0;
 }
 
+const std::string& GuardOnNewDocument() {
+  static const std::string kParams = "{\"source\":" + Text(Json(kConnectionGuardScript)) + "}";
+  return kParams;
+}
+
 }  // namespace
 
-enum class PageRenderer::Purpose { Create, Attach, Setup, Navigate, Read, Close, Child };
+enum class PageRenderer::Purpose { Create, Attach, Setup, Navigate, Read, Close, Child, Guard };
 
 struct PageRenderer::Page {
   int number = 0;
@@ -113,6 +119,10 @@ bool PageRenderer::EnsureBrowser(std::string* why) {
   SendCommand("Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})", "", 0,
               Purpose::Child);
   SendCommand("Browser.setDownloadBehavior", R"({"behavior":"deny"})", "", 0, Purpose::Child);
+  SendCommand("Target.setAutoAttach",
+              R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true,)"
+              R"("filter":[{"type":"shared_worker"},{"type":"service_worker"}]})",
+              "", 0, Purpose::Child);
   return true;
 }
 
@@ -131,7 +141,7 @@ int PageRenderer::SendCommand(const std::string& method, const std::string& para
   if (!session.empty()) message += ",\"sessionId\":" + Text(Json(session));
   message += "}";
   // Answers to the steps a page does not wait for are not awaited.
-  if (purpose != Purpose::Child) pending_[id] = Pending{page, purpose};
+  if (purpose != Purpose::Child) pending_[id] = Pending{page, purpose, session};
   pipe_.Send(message);
   return id;
 }
@@ -190,11 +200,18 @@ void PageRenderer::OnMessage(const std::string& text, std::uint32_t nowMs) {
 }
 
 void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::uint32_t nowMs) {
+  const Json& result = ObjectAt(message, "result");
+  const std::string error = StringAt(ObjectAt(message, "error"), "message");
+  // A frame or worker runs only once its guard is in; one whose guard
+  // failed stays held, unrun, until its page or the browser is closed.
+  const bool guarded = error.empty() && ObjectAt(result, "exceptionDetails").empty();
+  if (pending.purpose == Purpose::Guard && pending.page == 0) {
+    if (guarded) SendCommand("Runtime.runIfWaitingForDebugger", "{}", pending.session, 0, Purpose::Child);
+    return;
+  }
   const auto found = pages_.find(pending.page);
   if (found == pages_.end()) return;
   Page& page = *found->second;
-  const Json& result = ObjectAt(message, "result");
-  const std::string error = StringAt(ObjectAt(message, "error"), "message");
   if (page.finished && pending.purpose != Purpose::Close) {
     // Given up before the browser had opened it: close what it opened.
     if (pending.purpose == Purpose::Create && !StringAt(result, "targetId").empty()) {
@@ -223,6 +240,7 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
           {"Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})"},
           {"Page.enable", "{}"},
           {"Inspector.enable", "{}"},
+          {"Page.addScriptToEvaluateOnNewDocument", GuardOnNewDocument().c_str()},
           {"Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})"},
       };
       page.setupLeft = static_cast<int>(std::size(setup));
@@ -231,6 +249,9 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
       return;
     }
     case Purpose::Setup:
+      // A page that cannot be held or guarded is not loaded at all.
+      if (!error.empty())
+        return Finish(page, RenderOutcome::Failed, "the page could not be prepared: " + error);
       if (--page.setupLeft > 0 || page.navigating || page.finished) return;
       page.navigating = true;
       SendCommand("Page.navigate", "{\"url\":" + Text(Json(page.job.url)) + "}", page.session, page.number,
@@ -268,12 +289,18 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
       shownSinceStart_ = true;
       static_cast<void>(nowMs);
       return;
+    case Purpose::Guard:
+      if (guarded)
+        SendCommand("Runtime.runIfWaitingForDebugger", "{}", pending.session, page.number, Purpose::Child);
+      return;
     case Purpose::Child:
       return;
   }
 }
 
 PageRenderer::Page* PageRenderer::PageOfSession(const std::string& session) {
+  // The browser's own session is no page's, even before a page has its own.
+  if (session.empty()) return nullptr;
   for (auto& [number, page] : pages_) {
     if (page->session == session || page->children.count(session) != 0) return page.get();
   }
@@ -283,7 +310,9 @@ PageRenderer::Page* PageRenderer::PageOfSession(const std::string& session) {
 void PageRenderer::OnEvent(const std::string& method, const std::string& session, const Json& message,
                            std::uint32_t nowMs) {
   const Json& params = ObjectAt(message, "params");
-  Page* page = PageOfSession(session);
+  // A page's own session ends on the browser's.
+  Page* page = PageOfSession(
+      method == "Target.detachedFromTarget" && session.empty() ? StringAt(params, "sessionId") : session);
   if (method == "Fetch.requestPaused" && session.empty()) {
     const std::string url = StringAt(ObjectAt(params, "request"), "url");
     const bool admitted = IsWebAddress(url) && AnyPageAdmits(url);
@@ -314,18 +343,21 @@ void PageRenderer::OnEvent(const std::string& method, const std::string& session
                 session, page != nullptr ? page->number : 0, Purpose::Child);
     return;
   }
-  if (method == "Target.attachedToTarget" && page != nullptr) {
+  if (method == "Target.attachedToTarget") {
     const std::string child = StringAt(params, "sessionId");
-    if (child.empty()) return;
-    page->children.insert(child);
-    // The worker or frame waits until its requests are held like the page's.
-    SendCommand("Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})", child,
-                page->number, Purpose::Child);
-    SendCommand("Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})",
-                child, page->number, Purpose::Child);
-    SendCommand("Runtime.runIfWaitingForDebugger", "{}", child, page->number, Purpose::Child);
+    const std::string type = StringAt(ObjectAt(params, "targetInfo"), "type");
+    // Shared and service workers belong to no page: the browser's session
+    // attaches them, and they and their own workers are guarded alike.
+    const bool loose = (session.empty() && (type == "shared_worker" || type == "service_worker")) ||
+                       (!session.empty() && looseWorkers_.count(session) != 0);
+    if (child.empty() || (page == nullptr && !loose)) return;
+    if (page != nullptr) page->children.insert(child);
+    if (page == nullptr) looseWorkers_.insert(child);
+    GuardChild(child, type, page != nullptr ? page->number : 0);
     return;
   }
+  if (method == "Target.detachedFromTarget" && session.empty())
+    looseWorkers_.erase(StringAt(params, "sessionId"));
   if (page == nullptr || page->finished) return;
   if (method == "Page.loadEventFired" && session == page->session) {
     page->loaded = true;
@@ -334,6 +366,25 @@ void PageRenderer::OnEvent(const std::string& method, const std::string& session
     Finish(*page, RenderOutcome::Crashed, "the page's renderer crashed");
   } else if (method == "Target.detachedFromTarget" && StringAt(params, "sessionId") == page->session) {
     Finish(*page, RenderOutcome::Crashed, "the page's renderer went away");
+  }
+}
+
+void PageRenderer::GuardChild(const std::string& child, const std::string& type, int page) {
+  // The worker or frame waits until its requests are held like the page's.
+  if (page != 0) {
+    SendCommand("Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})", child, page,
+                Purpose::Child);
+  }
+  SendCommand("Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})",
+              child, page, Purpose::Child);
+  // A frame of another process gets the guard for the documents it will
+  // load; a worker has its one scope, which is guarded before its script.
+  if (type == "iframe") {
+    SendCommand("Page.enable", "{}", child, page, Purpose::Child);
+    SendCommand("Page.addScriptToEvaluateOnNewDocument", GuardOnNewDocument(), child, page, Purpose::Guard);
+  } else {
+    SendCommand("Runtime.evaluate", "{\"expression\":" + Text(Json(kConnectionGuardScript)) + "}", child,
+                page, Purpose::Guard);
   }
 }
 
@@ -423,6 +474,7 @@ void PageRenderer::BrowserEnded(const std::string& why) {
   }
   pages_.clear();
   pending_.clear();
+  looseWorkers_.clear();
 }
 
 std::vector<RenderResult> PageRenderer::TakeResults() {

@@ -5,7 +5,10 @@
 // rule that says which addresses the page may reach; every request the page
 // makes is held by the browser (DevTools' Fetch domain) until that rule has
 // let it go on or refused it, so a page can reach nothing the entry's rules
-// do not admit. The result names every address the page asked for and every
+// do not admit; the connections that interception never sees (WebSocket,
+// WebRTC) are taken from every document, frame and worker before its
+// scripts run, and a frame or worker that cannot be guarded never runs.
+// The result names every address the page asked for and every
 // link in its document after its scripts ran, and can carry the document
 // itself. Everything runs in steps that never wait: the crawl calls Step
 // between its transfers and sleeps on WaitFor's descriptor.
@@ -17,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +103,7 @@ class PageRenderer {
   struct Pending {
     int page = 0;
     Purpose purpose;
+    std::string session;  // the one the command went to
   };
   [[nodiscard]] bool EnsureBrowser(std::string* why);
   void StartPage(RenderJob job, std::uint32_t nowMs);
@@ -108,6 +113,8 @@ class PageRenderer {
   void OnAnswer(const Pending& pending, const nlohmann::json& message, std::uint32_t nowMs);
   void OnEvent(const std::string& method, const std::string& session, const nlohmann::json& message,
                std::uint32_t nowMs);
+  // Takes away a frame's or worker's unheld connections, then lets it run.
+  void GuardChild(const std::string& child, const std::string& type, int page);
   void ReadDocument(Page& page);
   void Finish(Page& page, RenderOutcome outcome, const std::string& reason);
   void BrowserEnded(const std::string& why);
@@ -122,6 +129,7 @@ class PageRenderer {
   std::map<int, std::unique_ptr<Page>> pages_;  // by a number of our own
   std::map<int, Pending> pending_;              // answers awaited, by command id
   std::vector<RenderResult> results_;
+  std::set<std::string> looseWorkers_;  // sessions of workers no page owns
   int nextCommand_ = 1;
   int nextPage_ = 1;
   // Starts in a row that ended before a page was read: the browser cannot

@@ -151,9 +151,11 @@ TEST_F(PageRenderingCrawl, RequestsOutsideTheRulesAndHangingPagesCostOnlyThatPag
                                         "/steal.json').catch(() => {});"
                                         "fetch('private/secret.json').catch(() => {});"
                                         "fetch('open.json').catch(() => {});"
+                                        "new WebSocket('ws://' + location.host + '/private/socket');"
                                         "</script></body></html>"));
   site.Route("/open.json", Reply::Html("{}"));
   site.Route("/private/secret.json", Reply::Html("{}"));
+  site.Route("/private/socket", Reply::Status(101, {{"Upgrade", "websocket"}}));
   site.Route("/never.png", Reply::Silent());
   site.Route("/hang.html",
              Reply::Html("<html><body><script>new Image().src = 'never.png';</script></body></html>"));
@@ -165,6 +167,7 @@ TEST_F(PageRenderingCrawl, RequestsOutsideTheRulesAndHangingPagesCostOnlyThatPag
   Crawl(true, &host);
   EXPECT_EQ(other.RequestCount(), 0u);
   EXPECT_FALSE(Requested(site, "/private/secret.json"));
+  EXPECT_FALSE(Requested(site, "/private/socket"));  // a socket to the entry's own server
   EXPECT_FALSE(StoredPath(site.Url("/open.json")).empty());
   EXPECT_FALSE(StoredPath(site.Url("/hang.html")).empty());
   const std::string log = ReadAll(Companion(CompanionKind::Log));
