@@ -70,7 +70,7 @@ const std::string& GuardOnNewDocument() {
 
 }  // namespace
 
-enum class PageRenderer::Purpose { Create, Attach, Setup, Navigate, Read, Close, Child, Guard };
+enum class PageRenderer::Purpose { Create, Attach, Setup, Cookies, Navigate, Read, Close, Child, Guard };
 
 struct PageRenderer::Page {
   int number = 0;
@@ -167,6 +167,7 @@ void PageRenderer::Step(std::uint32_t nowMs) {
     if (read == PipeRead::Closed) BrowserEnded("Chromium ended while the page loaded");
   }
   CheckTimes(nowMs);
+  ReleaseHeld(nowMs);
   while (!waiting_.empty() && static_cast<int>(pages_.size()) < std::max(1, settings_.maxPages)) {
     std::string why;
     if (!EnsureBrowser(&why)) {
@@ -246,11 +247,17 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
       page.setupLeft = static_cast<int>(std::size(setup));
       for (const auto& command : setup)
         SendCommand(command[0], command[1], page.session, page.number, Purpose::Setup);
+      if (!page.job.cookies.empty()) {
+        ++page.setupLeft;
+        SetCookies(page);
+      }
       return;
     }
+    case Purpose::Cookies:
     case Purpose::Setup:
-      // A page that cannot be held or guarded is not loaded at all.
-      if (!error.empty())
+      // A page that cannot be held or guarded is not loaded at all; one
+      // whose cookies the browser refused loads without them.
+      if (!error.empty() && pending.purpose == Purpose::Setup)
         return Finish(page, RenderOutcome::Failed, "the page could not be prepared: " + error);
       if (--page.setupLeft > 0 || page.navigating || page.finished) return;
       page.navigating = true;
@@ -335,6 +342,13 @@ void PageRenderer::OnEvent(const std::string& method, const std::string& session
     }
     if (live) page->lastRequestMs = nowMs;
     if (live && !admitted) ++page->result.refused;
+    if (admitted && page->job.paceWaitMs) {
+      const std::uint32_t wait = page->job.paceWaitMs(url);
+      if (wait > 0) {
+        held_.push_back(Held{page->number, session, requestId, url, nowMs + wait});
+        return;
+      }
+    }
     // A request of a page already given up is refused too: nothing goes out
     // unchecked.
     SendCommand(admitted ? "Fetch.continueRequest" : "Fetch.failRequest",
@@ -388,6 +402,58 @@ void PageRenderer::GuardChild(const std::string& child, const std::string& type,
   }
 }
 
+void PageRenderer::SetCookies(const Page& page) {
+  const std::size_t scheme = page.job.url.find("://");
+  const std::string origin =
+      scheme == std::string::npos ? page.job.url : page.job.url.substr(0, page.job.url.find('/', scheme + 3));
+  Json cookies = Json::array();
+  for (const Cookie& cookie : page.job.cookies) {
+    const std::string path = cookie.path.empty() ? "/" : cookie.path;
+    // The page's origin gives the cookie its scheme and port; a host-only
+    // cookie takes its host from it too.
+    Json one = {{"name", cookie.name}, {"value", cookie.value},   {"url", origin + path},
+                {"path", path},        {"secure", cookie.secure}, {"httpOnly", cookie.httpOnly}};
+    if (!cookie.hostOnly) one["domain"] = "." + cookie.domain;
+    if (cookie.expires > 0) one["expires"] = static_cast<double>(cookie.expires);
+    cookies.push_back(std::move(one));
+  }
+  SendCommand("Network.setCookies", "{\"cookies\":" + Text(cookies) + "}", page.session, page.number,
+              Purpose::Cookies);
+}
+
+bool PageRenderer::HoldsRequests(int page) const {
+  for (const Held& held : held_) {
+    if (held.page == page) return true;
+  }
+  return false;
+}
+
+void PageRenderer::ReleaseHeld(std::uint32_t nowMs) {
+  for (auto it = held_.begin(); it != held_.end();) {
+    const auto found = pages_.find(it->page);
+    Page* page = found != pages_.end() && !found->second->finished ? found->second.get() : nullptr;
+    if (page != nullptr && !Reached(nowMs, it->atMs)) {
+      ++it;
+      continue;
+    }
+    if (page != nullptr) {
+      const std::uint32_t wait = page->job.paceWaitMs(it->url);
+      if (wait > 0) {
+        it->atMs = nowMs + wait;
+        ++it;
+        continue;
+      }
+      page->lastRequestMs = nowMs;
+    }
+    // A given-up page's held requests are refused, never sent late.
+    SendCommand(page != nullptr ? "Fetch.continueRequest" : "Fetch.failRequest",
+                page != nullptr ? "{\"requestId\":" + it->requestId + "}"
+                                : "{\"requestId\":" + it->requestId + ",\"errorReason\":\"BlockedByClient\"}",
+                it->session, it->page, Purpose::Child);
+    it = held_.erase(it);
+  }
+}
+
 void PageRenderer::ReadDocument(Page& page) {
   page.reading = true;
   const std::string expression =
@@ -437,7 +503,7 @@ void PageRenderer::CheckTimes(std::uint32_t nowMs) {
       continue;
     }
     if (page.loaded && !page.reading && Reached(nowMs, page.loadMs + settings_.settleMs) &&
-        (Reached(nowMs, page.lastRequestMs + kQuietMs) ||
+        ((Reached(nowMs, page.lastRequestMs + kQuietMs) && !HoldsRequests(number)) ||
          Reached(nowMs, page.loadMs + kMostSettles * settings_.settleMs))) {
       ReadDocument(page);
     }
@@ -475,6 +541,7 @@ void PageRenderer::BrowserEnded(const std::string& why) {
   pages_.clear();
   pending_.clear();
   looseWorkers_.clear();
+  held_.clear();
 }
 
 std::vector<RenderResult> PageRenderer::TakeResults() {
@@ -501,9 +568,14 @@ RenderWait PageRenderer::WaitFor(std::uint32_t nowMs) const {
     }
     sooner(Until(nowMs, page->deadlineMs));
     if (page->loaded && !page->reading) {
-      sooner(Until(nowMs, std::max(page->loadMs + settings_.settleMs, page->lastRequestMs + kQuietMs)));
+      // One holding requests is not quiet: it is read at its last settle
+      // at the latest, and each held request wakes the wait on its own.
+      sooner(Until(nowMs, HoldsRequests(number)
+                              ? page->loadMs + kMostSettles * settings_.settleMs
+                              : std::max(page->loadMs + settings_.settleMs, page->lastRequestMs + kQuietMs)));
     }
   }
+  for (const Held& held : held_) sooner(Until(nowMs, held.atMs));
   wait.withinMs = within;
   return wait;
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "net/cookie_jar.h"
 #include "render/devtools_pipe.h"
 
 namespace qvl {
@@ -56,6 +57,13 @@ struct RenderJob {
   // Whether the page may reach an address; refused requests fail in the
   // browser and are never sent.
   std::function<bool(const std::string& url)> admits;
+  // Cookies the browser holds for the page before it loads (the crawl's,
+  // for the page's host), so that what the crawl may see the page sees.
+  std::vector<Cookie> cookies;
+  // When set, each admitted request asks it before it goes: milliseconds
+  // to wait for its host's pace, or 0 to go now. The request is held in the
+  // browser meanwhile.
+  std::function<std::uint32_t(const std::string& url)> paceWaitMs;
 };
 
 enum class RenderOutcome { Rendered, TimedOut, Crashed, Failed };
@@ -105,6 +113,14 @@ class PageRenderer {
     Purpose purpose;
     std::string session;  // the one the command went to
   };
+  // An admitted request waiting for its host's pace.
+  struct Held {
+    int page = 0;
+    std::string session;
+    std::string requestId;  // as JSON
+    std::string url;
+    std::uint32_t atMs = 0;  // when to ask again
+  };
   [[nodiscard]] bool EnsureBrowser(std::string* why);
   void StartPage(RenderJob job, std::uint32_t nowMs);
   int SendCommand(const std::string& method, const std::string& paramsJson, const std::string& session,
@@ -116,6 +132,10 @@ class PageRenderer {
   // Takes away a frame's or worker's unheld connections, then lets it run.
   void GuardChild(const std::string& child, const std::string& type, int page);
   void ReadDocument(Page& page);
+  void SetCookies(const Page& page);
+  // Lets held requests go once their hosts' pace allows.
+  void ReleaseHeld(std::uint32_t nowMs);
+  bool HoldsRequests(int page) const;
   void Finish(Page& page, RenderOutcome outcome, const std::string& reason);
   void BrowserEnded(const std::string& why);
   void CheckTimes(std::uint32_t nowMs);
@@ -130,6 +150,7 @@ class PageRenderer {
   std::map<int, Pending> pending_;              // answers awaited, by command id
   std::vector<RenderResult> results_;
   std::set<std::string> looseWorkers_;  // sessions of workers no page owns
+  std::vector<Held> held_;
   int nextCommand_ = 1;
   int nextPage_ = 1;
   // Starts in a row that ended before a page was read: the browser cannot

@@ -192,5 +192,68 @@ TEST_F(PageRenderingCrawl, WhatRobotsTxtDisallowsAPageScriptNeverFetches) {
   EXPECT_FALSE(StoredPath(site.Url("/open.json")).empty());
 }
 
+// A page whose script builds its menu from an answer only a log-in cookie
+// gets (from the user's cookie file, so the browser has it only from the
+// crawl): the browser carries it, so the menu's page is found.
+TEST_F(PageRenderingCrawl, ThePagesScriptsCarryTheCrawlsCookies) {
+  const std::string cookies = scratch_ / "cookies.txt";
+  std::ofstream(cookies) << "# Netscape HTTP Cookie File\n"
+                            "127.0.0.1\tFALSE\t/\tFALSE\t0\tmember\tyes\n"
+                            "127.0.0.1\tFALSE\t/other/\tFALSE\t0\telsewhere\tno\n"
+                            "127.0.0.2\tFALSE\t/\tFALSE\t0\tforeign\tno\n";
+  CopyBounded(project_->CookieFile, cookies.c_str());
+  TestHttpServer site;
+  site.Route("/index.html", Reply::Html("<html><body><ul id='menu'></ul><script>"
+                                        "fetch('members/menu.json').then(r => r.ok ? r.json() : [])"
+                                        "  .then(items => items.forEach(href => {"
+                                        "    const a = document.createElement('a'); a.href = href;"
+                                        "    document.getElementById('menu').appendChild(a); }));"
+                                        "</script></body></html>"));
+  site.Route("/members/menu.json", [](const testing_support::ReceivedRequest& request) {
+    return request.Header("Cookie").find("member=yes") != std::string::npos
+               ? Reply::Status(200, {{"Content-Type", "application/json"}}, "[\"/members/page.html\"]")
+               : Reply::Status(403);
+  });
+  site.Route("/members/page.html", Reply::Html("<p>members only</p>"));
+  SetRenderOptions(ScriptedEntry(site.Url("/index.html")), true, false);
+  Crawl(true);
+  EXPECT_FALSE(StoredPath(site.Url("/members/page.html")).empty());
+  bool browserSentIt = false;
+  for (const auto& request : site.Requests()) {
+    if (request.path != "/members/menu.json" ||
+        request.Header("User-Agent").find("Chrome") == std::string::npos)
+      continue;
+    browserSentIt = true;
+    // A cookie for another path stays off this request, as in the crawl's own.
+    EXPECT_EQ(request.Header("Cookie"), "member=yes");
+  }
+  EXPECT_TRUE(browserSentIt);
+}
+
+// With a delay between requests to a host, the browser's requests keep to
+// it alongside the crawl's: the server sees none closer than the pace.
+TEST_F(PageRenderingCrawl, ThePagesRequestsKeepToTheHostsPace) {
+  TestHttpServer site;
+  site.Route("/index.html",
+             Reply::Html("<html><body><script>"
+                         "for (const name of ['a', 'b', 'c']) fetch(name + '.json').catch(() => {});"
+                         "</script></body></html>"));
+  for (const char* path : {"/a.json", "/b.json", "/c.json"}) site.Route(path, Reply::Html("{}"));
+  prefs_.DelayMs = 600;
+  SetRenderOptions(ScriptedEntry(site.Url("/index.html")), true, false);
+  Crawl(true);
+  const auto requests = site.Requests();
+  int fromBrowser = 0;
+  for (const auto& request : requests)
+    fromBrowser += request.Header("User-Agent").find("Chrome") != std::string::npos;
+  EXPECT_GE(fromBrowser, 2);  // the page itself and what its script asked for
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    const auto gap =
+        std::chrono::duration_cast<std::chrono::milliseconds>(requests[i].arrived - requests[i - 1].arrived);
+    // Slack for a server thread that wakes late; half the pace still fails.
+    EXPECT_GE(gap.count(), 400) << requests[i].path << " " << requests[i].Header("User-Agent");
+  }
+}
+
 }  // namespace
 }  // namespace qvl
