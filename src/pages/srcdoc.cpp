@@ -49,6 +49,16 @@ bool QuotedSrcdoc(const char* rest, std::string& value) {
   return false;
 }
 
+// How often name occurs in text, ignoring ASCII case.
+std::size_t MentionsOf(const std::string& text, const char* name) {
+  const std::size_t length = std::strlen(name);
+  std::size_t count = 0;
+  for (std::size_t at = 0; at + length <= text.size(); ++at) {
+    if (CompareNoCaseN(text.c_str() + at, name, length) == 0) ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 bool HandleSrcdocTag(const char* tag, PageContext& context) {
@@ -79,7 +89,10 @@ bool HandleSrcdocTag(const char* tag, PageContext& context) {
   PageContext outer = context;
   outer.output = &handled;
   HandleTag(tag, outer);
-  std::vector<char> out(handled.text.size() + escaped.size() + 16);
+  // Every SRCDOC the tag repeats takes the new value: room for each, or the
+  // writer would drop a value and leave a bare "=" that swallows the next attribute.
+  const std::size_t repeats = MentionsOf(handled.text, "srcdoc");
+  std::vector<char> out(handled.text.size() + repeats * (escaped.size() + 2) + 1);
   ReplaceAttribute(out.data(), out.size(), handled.text.c_str(), "SRCDOC", escaped.c_str());
   context.output->Write(out.data(), std::strlen(out.data()));
   return true;

@@ -181,6 +181,8 @@ TEST(ScanPage, AStoredCopyReadsBackUnchanged) {
       "<a href=\"caf&eacute; &amp; cr\\\\me.htm?a=1&amp;b=2#s p\">",
       "<iframe srcdoc='<a href=&quot;x.htm&quot;>x</a><base href=sub/><img src=y.gif>'></iframe><img "
       "src=z.gif>",
+      // A repeated srcdoc takes the scanned value each time it appears.
+      "<iframe srcdoc=\"&amp;;&amp;\"srcdoc=x src=y.gif srcdoc=z g srcdoc=>",
   };
   for (const char* page : pages) {
     for (const bool follow : {true, false}) {
