@@ -27,6 +27,7 @@ class QTreeWidgetItem;
 namespace qvl::ui {
 
 class HelpViewer;
+class ProjectSaveLock;
 class TFQvlpp;
 class WindowDocumentPrompts;
 
@@ -138,6 +139,9 @@ class TFMain : public QMainWindow {
   void CreateMenus();
   void CreateToolbar();
   void CreateClientArea();
+  void CreateDescriptionPanel();
+  void CreateEntryList();
+  void CreatePopupMenus();
   void EnableDialogCommands();
   void FillItem(QTreeWidgetItem* item, const TEntry& entry);
   int SelectedIndex() const;
@@ -153,6 +157,7 @@ class TFMain : public QMainWindow {
   TPreferences prefs_{};
   HostCache cache_;
   std::unique_ptr<WindowDocumentPrompts> prompts_;
+  std::unique_ptr<ProjectSaveLock> saveLock_;  // outlives the document
   std::unique_ptr<ProjectDocument> document_;
   HelpViewer* help_ = nullptr;
   QLabel* statusText_ = nullptr;
