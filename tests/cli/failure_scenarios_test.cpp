@@ -789,8 +789,7 @@ const Row kRows[] = {
     {"ASignalMidScanEndsWith130AndEveryStoredRecordHasItsFile",
      [](Harness& t) {
        // A page large enough that its scan takes a while: SIGTERM arrives
-       // while it is being scanned, once its body is all in the
-       // temporary file.
+       // while it is being scanned, once its body is all in its part file.
        std::string big = "<html><head><title>big</title></head><body>" + Marker("/big.htm");
        for (int i = 0; i < 1000000; ++i) {
          big += "<p><a href=\"x" + std::to_string(i % 50) + ".htm#f\">text</a> <img src=\"i.gif\"></p>\n";
@@ -803,9 +802,10 @@ const Row kRows[] = {
        bool received = false;
        for (int i = 0; i < 2000 && !received; ++i) {
          std::error_code error;
-         for (fs::recursive_directory_iterator it(t.home_ / "cache", error), end; it != end;
+         for (fs::recursive_directory_iterator it(t.work_.Path(), error), end; it != end;
               it.increment(error)) {
-           if (it->path().extension() == ".tmp" && it->is_regular_file(error) && it->file_size(error) == size)
+           if (it->path().extension() == ".part" && it->is_regular_file(error) &&
+               it->file_size(error) == size)
              received = true;
          }
          if (!received) std::this_thread::sleep_for(std::chrono::milliseconds(1));
