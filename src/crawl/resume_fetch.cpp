@@ -20,7 +20,7 @@ bool AnotherSlotUses(const CrawlSession& session, const ConnectionSlot& slot, co
 }
 
 void RecordPart(CrawlSession& session, ConnectionSlot& slot) {
-  const std::optional<PartRecord> record = PartRecordFor(slot.itemCopy.url, slot.request);
+  const std::optional<PartRecord> record = PartRecordFor(slot.queued.url, slot.request);
   slot.part.recorded = record && session.parts.Record(*record);
 }
 
@@ -29,7 +29,7 @@ void BodyStarts(CrawlSession& session, ConnectionSlot& slot) {
   // The rest of the recorded version: the record holds as it is.
   if (slot.request.resumed) return;
   // The file starts over with another answer's bytes.
-  if (slot.part.recorded) session.parts.ForgetRecord(slot.itemCopy.url);
+  if (slot.part.recorded) session.parts.ForgetRecord(slot.queued.url);
   slot.part.recorded = false;
   slot.part.held.reset();
   if (slot.request.wholeLength > kResumeFloorBytes) RecordPart(session, slot);
@@ -65,7 +65,7 @@ bool HasBytes(const std::string& path) {
 void PrepareResume(CrawlSession& session, ConnectionSlot& slot) {
   slot.part = SlotPart{};
   if (!session.parts.IsOpen()) return;
-  const std::string& url = slot.itemCopy.url;
+  const std::string& url = slot.queued.url;
   std::string body = session.parts.BodyPath(url);
   if (AnotherSlotUses(session, slot, body)) return;
   TransferRequest& request = slot.request;
@@ -73,8 +73,7 @@ void PrepareResume(CrawlSession& session, ConnectionSlot& slot) {
   // Not even a first copy is received at its place: a cut would leave it
   // standing there as if it were whole.
   slot.tempPath = std::move(body);
-  slot.bodyAtFinal = false;
-  slot.tempMade = true;
+  slot.body = BodyPlace::Temporary;
   request.outputPath = slot.tempPath.c_str();
   request.bodyStarts = [&session, &slot](TransferRequest&) { BodyStarts(session, slot); };
   slot.part.held = session.parts.Find(url);
@@ -111,18 +110,18 @@ void PartReceivedWhole(CrawlSession& session, ConnectionSlot& slot) {
     CopyBounded(request.etag, slot.part.held->record.etag.c_str());
     CopyBounded(request.lastModified, slot.part.held->record.lastModified.c_str());
   }
-  if (slot.part.recorded) session.parts.ForgetRecord(slot.itemCopy.url);
+  if (slot.part.recorded) session.parts.ForgetRecord(slot.queued.url);
   slot.part.recorded = false;
 }
 
 void PartAfterFailure(CrawlSession& session, ConnectionSlot& slot, TransferError error) {
   if (slot.part.bodyPath.empty()) return;
   if (slot.part.recorded && IsCut(error) && HasBytes(slot.part.bodyPath)) {
-    session.parts.Keep(slot.itemCopy.url);
+    session.parts.Keep(slot.queued.url);
     slot.tempPath = TemporaryFile(session.layout, slot.index);
-    slot.tempMade = false;
+    slot.body = BodyPlace::None;
   } else if (slot.part.recorded) {
-    session.parts.ForgetRecord(slot.itemCopy.url);
+    session.parts.ForgetRecord(slot.queued.url);
   }
   slot.part = SlotPart{};
 }
