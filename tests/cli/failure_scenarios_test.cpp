@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -405,15 +406,18 @@ const Row kRows[] = {
      }},
     {"AKillMidTransferLeavesAPartTheUpdateAsksOnlyTheRestOf",
      [](Harness& t) {
-       std::string big(3 << 20, '\0');
+       // Shared with the route, which outlives this function.
+       const auto file = std::make_shared<std::string>(3 << 20, '\0');
+       std::string& big = *file;
        for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 31 + i / 1000) & 0xff);
        t.Page("/", {"big.bin"});
        // The first answer stops after 2 MiB and keeps the connection open;
        // later ones give the rest the Range asks for.
-       std::atomic<int> asked{0};
-       t.server_.Route("/big.bin", [&big, &asked](const testing_support::ReceivedRequest& r) {
+       const auto asked = std::make_shared<std::atomic<int>>(0);
+       t.server_.Route("/big.bin", [file, asked](const testing_support::ReceivedRequest& r) {
+         const std::string& big = *file;
          const std::vector<std::pair<std::string, std::string>> plain = {{"ETag", "\"b1\""}};
-         if (asked++ == 0) {
+         if ((*asked)++ == 0) {
            return Reply::Status(200, {{"ETag", "\"b1\""}, {"Content-Length", std::to_string(big.size())}},
                                 big.substr(0, 2 << 20))
                .Hold();

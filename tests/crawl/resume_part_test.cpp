@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -113,9 +114,10 @@ class BigFile {
 
 class ResumeTest : public CrawlFixture {
  protected:
-  void Serve(BigFile& file) {
+  // The route shares the file: it outlives the test's own reference.
+  void Serve(const std::shared_ptr<BigFile>& file) {
     server_.Route("/index.htm", Reply::Html("<a href=\"big.bin\">big</a>"));
-    server_.Route("/big.bin", [&file](const ReceivedRequest& request) { return file.Answer(request); });
+    server_.Route("/big.bin", [file](const ReceivedRequest& request) { return file->Answer(request); });
     AddEntry(server_.Url("/index.htm"), 2).Other = 1;
     prefs_.MaxConnections = 1;
   }
@@ -161,12 +163,12 @@ class ResumeTest : public CrawlFixture {
 };
 
 TEST_F(ResumeTest, TheRestIsAppendedAndTheFileIsWhole) {
-  BigFile file("\"v1\"");
+  auto file = std::make_shared<BigFile>("\"v1\"");
   Serve(file);
   CutFirstCrawl();
-  const CrawlSummary summary = CrawlWatchingTheStoredPath(file.Body());
+  const CrawlSummary summary = CrawlWatchingTheStoredPath(file->Body());
   EXPECT_EQ(summary.succeeded, 2);
-  EXPECT_TRUE(ReadWholeFile(Stored()) == file.Body()) << "the file is not the server's";
+  EXPECT_TRUE(ReadWholeFile(Stored()) == file->Body()) << "the file is not the server's";
   EXPECT_FALSE(partSeenAtStoredPath_);
   const auto requests = RequestsFor("/big.bin");
   ASSERT_EQ(requests.size(), 2u);
@@ -198,15 +200,15 @@ TEST_F(ResumeTest, AnAnswerThatDoesNotFitStartsOver) {
     fs::remove_all(base_);
     project_->Entries.Clear();
     partSeenAtStoredPath_ = false;
-    BigFile file("\"v1\"");
+    auto file = std::make_shared<BigFile>("\"v1\"");
     Serve(file);
     CutFirstCrawl();
-    if (c.changed) file.Change("\"v2\"");
-    file.Follow(c.answer);
+    if (c.changed) file->Change("\"v2\"");
+    file->Follow(c.answer);
     const std::size_t before = RequestsFor("/big.bin").size();
-    const CrawlSummary summary = CrawlWatchingTheStoredPath(file.Body());
+    const CrawlSummary summary = CrawlWatchingTheStoredPath(file->Body());
     EXPECT_EQ(summary.succeeded, 2);
-    EXPECT_TRUE(ReadWholeFile(Stored()) == file.Body()) << "two versions joined, or bytes lost";
+    EXPECT_TRUE(ReadWholeFile(Stored()) == file->Body()) << "two versions joined, or bytes lost";
     EXPECT_FALSE(partSeenAtStoredPath_);
     const auto requests = RequestsFor("/big.bin");
     EXPECT_EQ(requests.size() - before, c.requests);
@@ -239,13 +241,13 @@ TEST_F(ResumeTest, APartIsKeptOnlyWhenItsVersionCanBeNamed) {
     SCOPED_TRACE(c.name);
     fs::remove_all(base_);
     project_->Entries.Clear();
-    BigFile file(c.etag, c.lastModified);
+    auto file = std::make_shared<BigFile>(c.etag, c.lastModified);
     Serve(file);
     Crawl(true);
     EXPECT_EQ(PartFiles().size(), c.ifRange.empty() ? 0u : 1u);
     const std::size_t before = RequestsFor("/big.bin").size();
     EXPECT_EQ(Crawl(false).succeeded, 2);
-    EXPECT_TRUE(ReadWholeFile(Stored()) == file.Body());
+    EXPECT_TRUE(ReadWholeFile(Stored()) == file->Body());
     const auto requests = RequestsFor("/big.bin");
     ASSERT_EQ(requests.size(), before + 1);
     EXPECT_EQ(requests.back().HasHeader("Range"), !c.ifRange.empty());
@@ -274,8 +276,8 @@ TEST_F(ResumeTest, ACodedBodyIsNotKept) {
 }
 
 TEST_F(ResumeTest, ACancelledTransferResumesWhereItsPartEnds) {
-  BigFile file("\"v1\"");
-  file.HoldTheCut();
+  auto file = std::make_shared<BigFile>("\"v1\"");
+  file->HoldTheCut();
   Serve(file);
   FakeCrawlHost host;
   host.onPass = [this](FakeCrawlHost& h) {
@@ -289,14 +291,14 @@ TEST_F(ResumeTest, ACancelledTransferResumesWhereItsPartEnds) {
   ASSERT_EQ(parts.size(), 1u);
   const std::uintmax_t kept = parts[0].second;
   EXPECT_GE(kept, kCut / 2);
-  EXPECT_EQ(CrawlWatchingTheStoredPath(file.Body()).succeeded, 2);
-  EXPECT_TRUE(ReadWholeFile(Stored()) == file.Body());
+  EXPECT_EQ(CrawlWatchingTheStoredPath(file->Body()).succeeded, 2);
+  EXPECT_TRUE(ReadWholeFile(Stored()) == file->Body());
   EXPECT_FALSE(partSeenAtStoredPath_);
   EXPECT_EQ(RequestsFor("/big.bin").back().Header("Range"), "bytes=" + std::to_string(kept) + "-");
 }
 
 TEST_F(ResumeTest, ThePartOfAnAddressNoLongerLinkedGoes) {
-  BigFile file("\"v1\"");
+  auto file = std::make_shared<BigFile>("\"v1\"");
   Serve(file);
   CutFirstCrawl();
   server_.Route("/index.htm", Reply::Html("<p>nothing big any more</p>"));
