@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 
@@ -241,23 +242,28 @@ TEST(ScanPage, AnOutputCutShortLeavesNoStoredFile) {
   rlimit small = old;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool scanned = ScanPage(setup.context);
+  const DownloadScan scanned = ScanPage(setup.context);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
-  EXPECT_TRUE(scanned);
+  EXPECT_TRUE(scanned.read);
+  EXPECT_EQ(scanned.error, EFBIG) << "the write's own reason, for the log";
   EXPECT_FALSE(FileExists(setup.outputPath.c_str())) << "a cut copy must not replace a good one";
 }
 
 TEST(ScanPage, FilesThatCannotBeOpened) {
   ScanSetup missingInput("");
   missingInput.context.inputPath = "/nonexistent/in.tmp";
-  EXPECT_FALSE(ScanPage(missingInput.context));
+  const DownloadScan unread = ScanPage(missingInput.context);
+  EXPECT_FALSE(unread.read);
+  EXPECT_EQ(unread.error, ENOENT);
 
   ScanSetup noOutput("<a href=b.htm>");
   noOutput.context.followLinks = true;
   const std::string unreachable = noOutput.dir / "missing/a.htm";
   noOutput.context.outputPath = unreachable.c_str();
-  EXPECT_TRUE(ScanPage(noOutput.context));
+  const DownloadScan unwritten = ScanPage(noOutput.context);
+  EXPECT_TRUE(unwritten.read);
+  EXPECT_EQ(unwritten.error, ENOENT);
   EXPECT_FALSE(FileExists(unreachable.c_str()));
   EXPECT_EQ(noOutput.registry.calls, 0);
 }
