@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/bounded.h"
@@ -35,14 +37,16 @@ class NameFromPath final : public qvl::LinkRegistry {
              std::to_string(entry) + '\n';
     const char* slash = std::strrchr(absolute, '/');
     qvl::CopyBounded(place.localName, slash != nullptr ? slash + 1 : absolute);
-    // Names of every length, so that a rewritten tag or srcset may no
-    // longer fit.
-    if (calls % 5 == 3) std::memset(place.localName, 'n', sizeof place.localName - 1);
-    if (calls % 3 == 1) qvl::CopyBounded(place.address, "http://h/e/f/g/");
-    return (++calls % 7) != 0;  // now and then the address cannot be recorded
+    // What the crawl answers depends on the address alone, as with a real
+    // database, so a rescan meets the same answers: now and then the
+    // address cannot be recorded, a name is long enough that a rewritten
+    // tag or srcset may no longer fit, a file lies under another address.
+    const std::size_t hash = std::hash<std::string_view>{}(absolute);
+    if (hash % 5 == 3) std::memset(place.localName, 'n', sizeof place.localName - 1);
+    if (hash % 3 == 1) qvl::CopyBounded(place.address, "http://h/e/f/g/");
+    return hash % 7 != 0;
   }
   void NoteLinkLeftAsItIs(const char* link) override { asked += std::string("left ") + link + '\n'; }
-  int calls = 0;
   std::string asked;  // every call, in order
 };
 

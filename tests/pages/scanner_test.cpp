@@ -149,6 +149,17 @@ TEST(ScanPage, AFramesSrcdocIsScannedAsAPage) {
   EXPECT_EQ(queued, (std::vector<std::string>{"http://h/i/a.gif", "http://h/f.htm"}));
 }
 
+// A srcdoc longer than an ordinary attribute value is scanned whole, not cut.
+TEST(ScanPage, ALongSrcdocIsKeptWhole) {
+  const std::string text(3000, 'x');
+  ScanSetup setup("<iframe srcdoc=\"<p>" + text + "</p><img src=a.gif>\"></iframe>");
+  setup.context.followLinks = true;
+  EXPECT_EQ(setup.Scan(), "<iframe srcdoc=\"&lt;p&gt;" + text +
+                              "&lt;/p&gt;&lt;img src=a.gif OLDREF=&quot;a.gif&quot;&gt;\"></iframe>");
+  ASSERT_EQ(setup.registry.pushes.size(), 1u);
+  EXPECT_EQ(setup.registry.pushes[0].url, "http://h/a.gif");
+}
+
 // A long script's end tag can fall across the scanner's runs.
 TEST(ScanPage, ALongScriptEndsAtItsEndTagWhereverTheRunsAreCut) {
   for (std::size_t fill : {4088u, 4090u, 4094u, 4095u, 4096u, 9000u}) {
@@ -172,6 +183,8 @@ TEST(ScanPage, AStoredCopyReadsBackUnchanged) {
       "<a href=\"caf&eacute; &amp; cr\\\\me.htm?a=1&amp;b=2#s p\">",
       "<iframe srcdoc='<a href=&quot;x.htm&quot;>x</a><base href=sub/><img src=y.gif>'></iframe><img "
       "src=z.gif>",
+      // A repeated srcdoc takes the scanned value each time it appears.
+      "<iframe srcdoc=\"&amp;;&amp;\"srcdoc=x src=y.gif srcdoc=z g srcdoc=>",
   };
   for (const char* page : pages) {
     for (const bool follow : {true, false}) {
