@@ -329,9 +329,10 @@ bool RedateStoredCopy(ConnectionSlot& slot) {
 }
 
 // A held body of what turned out to be no page goes to its file.
-bool StoreHeldBody(const ConnectionSlot& slot) {
+IoResult StoreHeldBody(const ConnectionSlot& slot) {
   auto file = AtomicFile::Create(slot.finalPath.c_str());
-  return file != nullptr && file->Write(slot.request.heldBody) && file->Commit();
+  if (file == nullptr || !file->Write(slot.request.heldBody) || !file->Commit()) return IoResult::LastError();
+  return IoResult{};
 }
 
 // A body received as a page that its response says is a file of another
@@ -342,8 +343,9 @@ void StoreAsItCame(CrawlSession& session, ConnectionSlot& slot) {
   slot.fetched.notHtml = 1;
   slot.kind = BodyKind::File;
   if (slot.body != BodyPlace::Memory) return;
-  if (!StoreHeldBody(slot)) {
-    StoringFailed(session, slot, slot.fetched.url.c_str(), errno);
+  const IoResult held = StoreHeldBody(slot);
+  if (!held) {
+    StoringFailed(session, slot, slot.fetched.url.c_str(), held.error);
     return;
   }
   slot.body = BodyPlace::Final;
@@ -423,12 +425,13 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     slot.fetched.notHtml = 0;
     slot.kind = BodyKind::Page;
   } else if (slot.kind == BodyKind::File && slot.body == BodyPlace::Temporary) {
-    if (MoveFileOver(slot.tempPath.c_str(), slot.finalPath.c_str())) {
+    const IoResult moved = MoveFileOver(slot.tempPath.c_str(), slot.finalPath.c_str());
+    if (moved) {
       slot.body = BodyPlace::Final;
     } else {
       // The stored copy stays as it was, and the next update fetches the
       // address again.
-      StoringFailed(session, slot, slot.fetched.url.c_str(), errno);
+      StoringFailed(session, slot, slot.fetched.url.c_str(), moved.error);
     }
   }
   // The last fetch decides: a redirect that has gone away no longer steers
@@ -625,7 +628,8 @@ struct ScanResult {
 // fingerprint is that of the stored page as the scan left it, taken only
 // where the noted links need it.
 ScanResult PlaceScannedPage(CrawlSession& session, ConnectionSlot& slot, const std::string& scanned,
-                            bool read, int readError, bool notes, FileFingerprint& stored) {
+                            const DownloadScan& scan, bool notes, FileFingerprint& stored) {
+  const bool read = scan.read;
   const bool inPlace = WritesScanInPlace(slot);
   // The scanner removes what a cancel cut short; a scan that ended before
   // the cancel came left its whole output.
@@ -635,13 +639,13 @@ ScanResult PlaceScannedPage(CrawlSession& session, ConnectionSlot& slot, const s
   }
   if (inPlace) {
     if (read) stored = FingerprintOf(slot.finalPath.c_str());
-    return stored.size >= 0 ? ScanResult{ScanEnd::Placed} : ScanResult{ScanEnd::Failed, readError};
+    return stored.size >= 0 ? ScanResult{ScanEnd::Placed} : ScanResult{ScanEnd::Failed, scan.error};
   }
   if (read && FileExists(scanned.c_str())) {
-    if (!MoveFileOver(scanned.c_str(), slot.finalPath.c_str())) {
-      const int error = errno;
+    const IoResult moved = MoveFileOver(scanned.c_str(), slot.finalPath.c_str());
+    if (!moved) {
       (void)::unlink(scanned.c_str());  // best effort: a stray copy beside the download is no harm
-      return {ScanEnd::Failed, error};
+      return {ScanEnd::Failed, moved.error};
     }
     if (notes) stored = FingerprintOf(slot.finalPath.c_str());
     return {ScanEnd::Placed};
@@ -651,7 +655,7 @@ ScanResult PlaceScannedPage(CrawlSession& session, ConnectionSlot& slot, const s
     if (notes) stored = FingerprintOf(slot.finalPath.c_str());
     return {ScanEnd::Placed};
   }
-  return {ScanEnd::Failed, readError};
+  return {ScanEnd::Failed, scan.error};
 }
 
 ScanResult ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
@@ -686,11 +690,10 @@ ScanResult ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool star
     context.followLinks = true;
     context.title = nullptr;
   }
-  errno = 0;
-  const bool read = slot.kind == BodyKind::Stylesheet ? ScanStylesheet(context) : ScanPage(context);
-  const int readError = errno;  // why the page could not be read or its scanned copy written
+  const DownloadScan scan = slot.kind == BodyKind::Stylesheet ? ScanStylesheet(context) : ScanPage(context);
+  const bool read = scan.read;
   FileFingerprint stored;
-  const ScanResult result = PlaceScannedPage(session, slot, scanned, read, readError, notes, stored);
+  const ScanResult result = PlaceScannedPage(session, slot, scanned, scan, notes, stored);
   const bool placed = result.end == ScanEnd::Placed;
   if (notes) {
     const bool whole = read && placed && !recorder.Refused() && !session.settings.cancel.IsSet();

@@ -314,10 +314,8 @@ void LoadCrawlCookies(CrawlSession& session, const char* projectFile) {
 
 void SaveCrawlCookies(CrawlSession& session) {
   if (session.polite.keptJarPath.empty()) return;
-  errno = 0;
-  if (!SaveCookieFile(*session.polite.cookies, session.polite.keptJarPath.c_str())) {
-    ReportSaveFailure(session, "the kept cookies", session.polite.keptJarPath, errno);
-  }
+  const IoResult saved = SaveCookieFile(*session.polite.cookies, session.polite.keptJarPath.c_str());
+  if (!saved) ReportSaveFailure(session, "the kept cookies", session.polite.keptJarPath, saved.error);
 }
 
 }  // namespace qvl
