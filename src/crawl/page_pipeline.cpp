@@ -737,6 +737,7 @@ void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
 
 SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   if (std::exchange(slot.cancelled, false)) {
+    session.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Cancelled, "");
     ++session.counters.finished;
     ++session.counters.cancelled;
     slot.fetched = QueueItem{};
@@ -766,6 +767,9 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   if (scan.end == ScanEnd::Cancelled) {
     // Cancelled with nothing in place: not stored, yet no failure either.
     stored = false;
+    ++session.counters.cancelled;
+    session.log.Cancelled(address.c_str());
+    session.host.AddressFinished(address.c_str(), AddressOutcome::Cancelled, "");
   } else if (scan.end == ScanEnd::Failed) {
     StoringFailed(session, slot, address.c_str(), scan.error);
     stored = false;
