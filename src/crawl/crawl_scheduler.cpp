@@ -502,6 +502,11 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   OpenParts(*session);
   SeedQueue(*session);
   session->maxConnections = control.AdoptMaxConnections(prefs.MaxConnections);
+  // Pages are scanned and written beside the network loop, which stays here.
+  const int scanThreads =
+      services.scanThreads < 0 ? WorkPool::SizeFor(session->maxConnections) : services.scanThreads;
+  if (scanThreads > 0)
+    session->scanWorkers = std::make_unique<WorkPool>(scanThreads, [&control] { control.Wake(); });
   // An update without a database of an earlier crawl copies the site anew.
   const char* caption = rebuild            ? "Vix Quorvalen - Rebuilding pages"
                         : session->rebuild ? "Vix Quorvalen - Copying pages"

@@ -6,7 +6,7 @@
 
 namespace qvl {
 
-WorkPool::WorkPool(int threads, const WakeSignal* wake) : wake_(wake) {
+WorkPool::WorkPool(int threads, std::function<void()> finished) : finished_(std::move(finished)) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
 
@@ -63,7 +63,7 @@ void WorkPool::Work() {
       --running_;
     }
     idle_.notify_all();
-    if (wake_ != nullptr) wake_->Signal();
+    if (finished_) finished_();
   }
 }
 

@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A few threads that run jobs one thread hands them: the handing thread
-// polls each job's Finished and sleeps on the wake signal, which the pool
-// signals whenever a job ends. A job sees only what its owner gave it, so
+// polls each job's Finished and sleeps until the pool's call on a job's end
+// wakes it (a wake signal's Signal, say). A job sees only what its owner gave it, so
 // the owner's other state stays on its own thread.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "platform/wake_signal.h"
 
 namespace qvl {
 
@@ -34,8 +33,9 @@ class PoolJob {
 class WorkPool {
  public:
   // threads < 1: no thread; Submit runs each job at once on the caller's
-  // thread. wake may be null.
-  WorkPool(int threads, const WakeSignal* wake);
+  // thread. finished (may be empty) is called on a pool thread after each
+  // job.
+  WorkPool(int threads, std::function<void()> finished);
   // Every job handed in runs to its end first.
   ~WorkPool();
   WorkPool(const WorkPool&) = delete;
@@ -55,7 +55,7 @@ class WorkPool {
  private:
   void Work();
 
-  const WakeSignal* wake_;
+  std::function<void()> finished_;
   std::mutex mutex_;
   std::condition_variable queued_;
   std::condition_variable idle_;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/wake_signal.h"
+
 namespace qvl {
 namespace {
 
@@ -50,7 +52,7 @@ TEST(WorkPool, JobsRunOnThePoolsThreadsAndHandBackWhatTheyMade) {
   WakeSignal wake;
   std::vector<std::shared_ptr<SumJob>> jobs;
   {
-    WorkPool pool(3, &wake);
+    WorkPool pool(3, [&wake] { wake.Signal(); });
     ASSERT_EQ(pool.Threads(), 3);
     for (int i = 0; i < 40; ++i) {
       jobs.push_back(std::make_shared<SumJob>(1000 + i));
@@ -80,7 +82,7 @@ TEST(WorkPool, JobsRunOnThePoolsThreadsAndHandBackWhatTheyMade) {
 }
 
 TEST(WorkPool, WithoutThreadsAJobRunsAtOnceOnTheCallersThread) {
-  WorkPool pool(0, nullptr);
+  WorkPool pool(0, {});
   auto job = std::make_shared<SumJob>(10);
   pool.Submit(job);
   EXPECT_TRUE(job->Finished());
@@ -91,7 +93,7 @@ TEST(WorkPool, WithoutThreadsAJobRunsAtOnceOnTheCallersThread) {
 TEST(WorkPool, EndingThePoolWaitsForEveryJobHandedIn) {
   std::vector<std::shared_ptr<SlowJob>> jobs;
   {
-    WorkPool pool(2, nullptr);
+    WorkPool pool(2, {});
     for (int i = 0; i < 5; ++i) {
       jobs.push_back(std::make_shared<SlowJob>());
       pool.Submit(jobs.back());
