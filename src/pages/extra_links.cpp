@@ -38,7 +38,10 @@ struct Working {
   const char* text;
   int kept = 0;
 
+  bool linksOnly = false;
+
   void Replace(const char* name, const char* value) {
+    if (linksOnly) return;
     char out[kRewrittenTagSize];
     ReplaceAttribute(out, sizeof out, text, name, value);
     CopyBounded(extra.text, out);
@@ -181,6 +184,7 @@ const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nam
   if (name[0] == '\0') return tag;
   const char* rest = tag + nameEnd;
   Working work{extra, tag};
+  work.linksOnly = context.linksOnly;
   if (EqualNoCase(name, "IMG") || EqualNoCase(name, "SOURCE")) {
     RewriteSrcsetNamed(work, context, rest, "SRCSET", "OLDSRCSET");
   }

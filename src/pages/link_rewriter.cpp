@@ -299,6 +299,7 @@ void HandleTag(const char* original, PageContext& context) {
     DecodeAttributeLink(link, sizeof link, tag.link);
     target = TargetOfLink(context, link, tag.kind != LinkKind::Form || IsLocalForm(tag, link), value);
   }
+  if (context.linksOnly) return;
   char written[kRewrittenTagSize];
   const char* shown = text;
   if (target != LinkTarget::Unchanged) {
