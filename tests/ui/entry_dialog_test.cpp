@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QtTest>
 #include <cstring>
 
@@ -152,6 +153,29 @@ class TFEntryTest : public QObject {
                                 : qobject_cast<QLineEdit*>(field)->text();
       QCOMPARE(shown, c.typed);
     }
+  }
+
+  // The rules sit in tabs: the dialog fits a 1080-line screen at twice the
+  // size (with room for a title bar and a panel), and a refusal brings up
+  // the tab of the field it names.
+  void fitsTheScreenAndARefusalShowsItsTab() {
+    testing_support::ScriptedPrompter prompter;
+    TFEntry dialog(prompter);
+    auto entry = NewEntryFromURL("http://h/");
+    dialog.Load(*entry);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY2(dialog.sizeHint().height() <= 1080 / 2 - 50,
+             qPrintable(QString::number(dialog.sizeHint().height())));
+    auto* tabs = Control<QTabWidget>(dialog, "EntryTabs");
+    QCOMPARE(tabs->currentIndex(), 0);
+    auto* headers = Control<QPlainTextEdit>(dialog, "EdHeaders");
+    headers->setPlainText("no colon here");
+    dialog.BOKClick();
+    QCOMPARE(prompter.messages.size(), 1);
+    QVERIFY(tabs->currentWidget()->isAncestorOf(headers));
+    QVERIFY(headers->hasFocus());
   }
 
   // robots.txt, the pace and the header lines go in and out with the entry;
