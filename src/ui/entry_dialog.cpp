@@ -306,6 +306,8 @@ void TFEntry::Store(TEntry& entry) const {
 bool TFEntry::EditEntry(TEntry& work, const QString& title, int helpContext) {
   Load(work);
   tabs_->setCurrentIndex(0);
+  // Typing goes to the address, not to the first button of the focus chain.
+  EdURL->setFocus();
   setWindowTitle(title);
   SetHelpContext(this, helpContext);
   if (exec() != QDialog::Accepted) return false;

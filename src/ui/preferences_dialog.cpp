@@ -230,6 +230,8 @@ void TFOption::Store(TPreferences& prefs) const {
 
 bool TFOption::EditPreferences(TPreferences& prefs, int helpContext) {
   Load(prefs);
+  // Typing goes to the first field, not to the first button of the focus chain.
+  EdWebBrowser->setFocus();
   setWindowTitle("Preferences");
   SetHelpContext(this, helpContext);
   if (exec() != QDialog::Accepted) return false;

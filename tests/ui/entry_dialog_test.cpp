@@ -2,6 +2,7 @@
 // The entry dialog on the offscreen platform, driven through its controls.
 #include "ui/entry_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -229,6 +230,25 @@ class TFEntryTest : public QObject {
     QVERIFY(!dialog.EditEntry(*work, "Edit Entry", 1202));
     QCOMPARE(QByteArray(work->URL), QByteArray(before.URL));
     QCOMPARE(work->MaxLevels, before.MaxLevels);
+  }
+
+  // As a user adds one: the dialog opens, the address is typed at once, Enter.
+  void whatIsTypedFirstIsTheAddress() {
+    testing_support::ScriptedPrompter prompter;
+    TFEntry dialog(prompter);
+    auto work = NewEntry();
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      dialog.activateWindow();
+      if (!QTest::qWaitForWindowActive(&dialog)) return dialog.reject();
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClicks(focus, "http://127.0.0.1:8/");
+      QTest::keyClick(focus, Qt::Key_Return);
+      // Still open (the typing went elsewhere): fail rather than wait.
+      if (dialog.isVisible()) dialog.reject();
+    });
+    QVERIFY(dialog.EditEntry(*work, "Add Entry", 1201));
+    QCOMPARE(QByteArray(work->URL), QByteArray("http://127.0.0.1:8/"));
+    QVERIFY(prompter.messages.isEmpty());
   }
 
   void okStoresEveryField() {
