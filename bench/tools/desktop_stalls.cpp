@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// desktop_stalls [--quick-view] [--update] [--clipboard N] PROJECT: the
+// desktop_stalls [--slow] [--quick-view] [--update] [--clipboard N] PROJECT: the
 // desktop program's main window with its real dialogs, driven through one
 // command on a large project, while a 10 ms timer measures how long the
 // window's thread went without running it. Every gap above 30 ms is printed
@@ -18,11 +18,11 @@
 #include <map>
 #include <string>
 
+#include "ui/download_dialog.h"
 #include "ui/main_dialogs.h"
+#include "ui/main_window.h"
 #include "ui/prompter.h"
-#include "ui/tfmain.h"
-#include "ui/tfqvlbrow.h"
-#include "ui/tfqvlpp.h"
+#include "ui/quick_view.h"
 
 namespace {
 
@@ -98,6 +98,7 @@ struct Plan {
   bool quickView = false;
   bool update = false;
   int clipboard = 0;
+  int stepMs = 200;  // --slow: time to look at each step
   std::string project;
 };
 
@@ -117,6 +118,7 @@ void DriveQuickView(Watchdog& dog, int& stage) {
   } else if (stage == 2) {
     dog.Step("quick view: listing by address");
     view->Urls1Click();
+
     stage = 3;
   } else if (stage == 3) {
     dog.Step("quick view: listing by title");
@@ -138,6 +140,8 @@ int main(int argc, char** argv) {
       plan.quickView = true;
     } else if (std::strcmp(argv[i], "--update") == 0) {
       plan.update = true;
+    } else if (std::strcmp(argv[i], "--slow") == 0) {
+      plan.stepMs = 3000;
     } else if (std::strcmp(argv[i], "--clipboard") == 0 && i + 1 < argc) {
       plan.clipboard = std::atoi(argv[++i]);
     } else {
@@ -145,7 +149,8 @@ int main(int argc, char** argv) {
     }
   }
   if (plan.project.empty() && plan.clipboard == 0) {
-    std::fprintf(stderr, "usage: desktop_stalls [--quick-view] [--update] [--clipboard N] PROJECT\n");
+    std::fprintf(stderr,
+                 "usage: desktop_stalls [--slow] [--quick-view] [--update] [--clipboard N] PROJECT\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -160,7 +165,7 @@ int main(int argc, char** argv) {
     AnswerBoxes(dog);
     if (plan.quickView) DriveQuickView(dog, quickStage);
   });
-  driver.start(200);
+  driver.start(plan.stepMs);
 
   window.show();
   QTimer start;
@@ -185,7 +190,9 @@ int main(int argc, char** argv) {
     }
     QTimer::singleShot(1000, [&] {
       dog.Report();
-      QApplication::quit();
+      std::fflush(stdout);
+      // Not quit(): that would close the window, which asks to save.
+      QApplication::exit(0);
     });
   });
   start.start(100);
