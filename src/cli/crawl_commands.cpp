@@ -130,7 +130,7 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   services.projectLocked = held->file != nullptr;
   CrawlControl control;
   CliCrawlHost host(settings.mode, &control, settings.removal, io.out, io.err);
-  InterruptGuard interrupts;
+  InterruptGuard interrupts(&control);
   CrawlSummary summary;
   const bool started =
       StartCrawl(project, projectFile, prefs, &cache, host, control, rebuild, services, &summary);
@@ -197,8 +197,9 @@ std::string SafeHostName(const char* address) {
 }
 
 bool MakeDirectory(const std::string& path, std::FILE* err) {
-  if (CreateDirectories(path)) return true;
-  std::fprintf(err, "qvl: %s: cannot create the directory: %s\n", path.c_str(), std::strerror(errno));
+  const IoResult made = CreateDirectories(path);
+  if (made) return true;
+  std::fprintf(err, "qvl: %s: cannot create the directory: %s\n", path.c_str(), std::strerror(made.error));
   return false;
 }
 

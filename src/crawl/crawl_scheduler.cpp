@@ -251,10 +251,8 @@ void EndCrawl(CrawlSession& session, int& rows) {
   (void)MendStoredLinks(session);  // how many pages changed is not shown
   if (session.emails.enabled && session.emails.count > 0) {
     const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
-    errno = 0;
-    if (!WriteEmailList(path.c_str(), session.emails)) {
-      ReportSaveFailure(session, "the e-mail list", path, errno);
-    }
+    const IoResult written = WriteEmailList(path.c_str(), session.emails);
+    if (!written) ReportSaveFailure(session, "the e-mail list", path, written.error);
   }
   EndRendering(session);
   OfferRemoval(session);
@@ -262,10 +260,9 @@ void EndCrawl(CrawlSession& session, int& rows) {
   if (session.counters.finished > 0) SaveDatabaseAtEnd(session);
   ReportLeftOut(session);
   const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
-  errno = 0;
-  if (!WriteIndexPage(index.c_str(), IndexPageLines(session.project, session.database, session.layout))) {
-    ReportSaveFailure(session, "the index page", index, errno);
-  }
+  const IoResult indexWritten =
+      WriteIndexPage(index.c_str(), IndexPageLines(session.project, session.database, session.layout));
+  if (!indexWritten) ReportSaveFailure(session, "the index page", index, indexWritten.error);
   SetNetTimeout(session.settings, 0, false);
   while (rows > 0) session.host.DeleteRow(--rows);
   session.host.EndCrawlDisplay();
@@ -292,14 +289,14 @@ void EndCrawl(CrawlSession& session, int& rows) {
   }
   session.host.ShowMessage(summary);
   const std::string log = CompanionFile(session.layout, CompanionKind::Log);
-  if (session.log.IsOpen() &&
-      !session.log.Finish(session.counters.elapsed, session.counters.succeeded, session.counters.finished,
-                          session.emails.enabled ? session.emails.count : 0)) {
+  if (!session.log.IsOpen()) return;
+  const IoResult logWritten =
+      session.log.Finish(session.counters.elapsed, session.counters.succeeded, session.counters.finished,
+                         session.emails.enabled ? session.emails.count : 0);
+  if (!logWritten) {
     // A log cut short by a full disk tells less than none.
-    const int error = errno;
-    // Best effort; the error kept above is what is said.
-    (void)::unlink(log.c_str());
-    ReportSaveFailure(session, "the log", log, error);
+    (void)::unlink(log.c_str());  // best effort; the error taken above is what is said
+    ReportSaveFailure(session, "the log", log, logWritten.error);
   }
 }
 
@@ -475,8 +472,8 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   RemoveLeftovers(session->layout);
   SetUpNetwork(*session, cache, services);
   const std::string log = CompanionFile(session->layout, CompanionKind::Log);
-  errno = 0;
-  if (!session->log.Open(log.c_str())) ReportSaveFailure(*session, "the log", log, errno);
+  const IoResult logOpened = session->log.Open(log.c_str());
+  if (!logOpened) ReportSaveFailure(*session, "the log", log, logOpened.error);
   if (session->tlsSetup == TlsSetup::CaFileUnreadable) {
     session->log.Warning(std::string("cannot read the trusted certificate file ") + prefs.CaFile +
                          "; only the system's certificates are trusted");
@@ -535,10 +532,11 @@ bool StartCrawl(const TProject& project, const char* projectFile, const TPrefere
   }
   std::unique_ptr<TProject> copy = CopyProject(project);
   if (copy->BaseDir[0] == '\0') CopyBounded(copy->BaseDir, DefaultBaseDirectory().c_str());
-  if (!CreateDirectories(copy->BaseDir)) {
+  const IoResult made = CreateDirectories(copy->BaseDir);
+  if (!made) {
     char message[kMessageSize];
     std::snprintf(message, sizeof message, "The base directory %s cannot be created: %s.", copy->BaseDir,
-                  std::strerror(errno));
+                  std::strerror(made.error));
     host.ShowMessage(message);
     if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::FileSystem;
     return false;

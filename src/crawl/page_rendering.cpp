@@ -119,10 +119,13 @@ void StoreShown(CrawlSession& session, const RenderedPage& page, const RenderRes
   context.followLinks = entry != nullptr && FollowsLinks(page, *entry);
   context.cancel = &session.settings.cancel;
   session.registry.BeginPage(page.record);
-  errno = 0;
-  if (ScanPage(context) && MoveFileOver(shown.c_str(), page.finalPath.c_str())) return;
-  const int error = errno;
-  // Best effort; the error kept above is what is said.
+  const DownloadScan scan = ScanPage(context);
+  // A scan whose output failed left nothing to move.
+  const IoResult moved = scan.read && scan.error == 0 ? MoveFileOver(shown.c_str(), page.finalPath.c_str())
+                                                      : IoResult::Failed(scan.error);
+  if (moved) return;
+  const int error = moved.error;
+  // Best effort; the error taken above is what is said.
   (void)::unlink(shown.c_str());
   session.log.Warning("could not store " + page.url +
                       " as shown: " + std::strerror(error != 0 ? error : EIO));
@@ -150,14 +153,16 @@ void TakeResult(CrawlSession& session, const RenderResult& result) {
 
 void RenderStoredPage(CrawlSession& session, const ConnectionSlot& slot) {
   const TEntry* entry = slot.entry;
-  if (entry == nullptr || !RunsScripts(*entry) || slot.stylesheet || session.settings.cancel.IsSet()) return;
+  if (entry == nullptr || !RunsScripts(*entry) || slot.kind == BodyKind::Stylesheet ||
+      session.settings.cancel.IsSet())
+    return;
   RenderedPage page;
   page.record = slot.record;
-  page.url = slot.item.url;
-  page.locationUrl = slot.itemCopy.url;
-  page.localName = slot.itemCopy.localName;
-  page.level = slot.item.level;
-  page.entryIndex = slot.item.entryIndex;
+  page.url = slot.fetched.url;
+  page.locationUrl = slot.queued.url;
+  page.localName = slot.queued.localName;
+  page.level = slot.fetched.level;
+  page.entryIndex = slot.fetched.entryIndex;
   page.finalPath = slot.finalPath;
   page.storeShown = StoresPageShown(*entry);
   RenderJob job;

@@ -87,7 +87,10 @@ bool WalkUnlessUnchanged(std::FILE* input, const PageContext& context, DownloadW
   std::unique_ptr<char, MemoryFree> owned(memory);
   if (!complete || FileHolds(context.unchangedPath, memory, size)) return true;
   StoredPageFile output(context.outputPath);
-  if (!output.IsOpen()) return true;
+  if (!output.IsOpen()) {
+    writeError = output.Error();
+    return true;
+  }
   output.Write(memory, size);
   complete = output.Finish();
   writeError = output.Error();
@@ -102,25 +105,16 @@ FilePtr OpenInput(const PageContext& context) {
   return FilePtr(fmemopen(const_cast<char*>(data.data()), data.size(), "rb"));
 }
 
-// Closing the input may set errno too (a stream held in memory has no
-// descriptor, which some libraries' wrappers try to close): the reason the
-// output failed is said again after it.
-bool KeepingErrno(FilePtr& input, int error) {
-  input.reset();
-  errno = error;
-  return true;
-}
-
 }  // namespace
 
 bool ScanCancelled(const PageContext& context) {
   return context.cancel != nullptr && context.cancel->IsSet();
 }
 
-bool ScanDownload(const PageContext& context, DownloadWalk walk) {
+DownloadScan ScanDownload(const PageContext& context, DownloadWalk walk) {
   if (context.title != nullptr && context.titleCapacity > 0) context.title[0] = '\0';
   FilePtr input = OpenInput(context);
-  if (!input) return false;
+  if (!input) return DownloadScan{false, errno};
   DateStamp date;
   const bool hasDate = context.inputData == nullptr && GetFileDate(context.inputPath, &date);
 
@@ -129,11 +123,11 @@ bool ScanDownload(const PageContext& context, DownloadWalk walk) {
   // closing the file and removing what was cut may say other things.
   int writeError = 0;
   if (context.unchangedPath != nullptr) {
-    if (!WalkUnlessUnchanged(input.get(), context, walk, complete, writeError)) return true;
-    if (!FileExists(context.outputPath)) return true;
+    if (!WalkUnlessUnchanged(input.get(), context, walk, complete, writeError)) return DownloadScan{true};
+    if (!FileExists(context.outputPath)) return DownloadScan{true, writeError};
   } else {
     StoredPageFile output(context.outputPath);
-    if (!output.IsOpen()) return KeepingErrno(input, errno);
+    if (!output.IsOpen()) return DownloadScan{true, output.Error()};
     WalkStorage storage(context, output);
     complete = walk(input.get(), storage.walkContext);
     // A copy cut short by a full disk is no copy at all.
@@ -147,7 +141,7 @@ bool ScanDownload(const PageContext& context, DownloadWalk walk) {
   // next update may keep it a little longer: not worth losing the copy.
   if (hasDate) static_cast<void>(SetFileDate(context.outputPath, date));
   if (!complete) std::remove(context.outputPath);
-  return writeError != 0 ? KeepingErrno(input, writeError) : true;
+  return DownloadScan{true, writeError};
 }
 
 }  // namespace qvl

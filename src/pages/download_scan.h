@@ -14,10 +14,18 @@ namespace qvl {
 // the way. The context it gets has its working storage set.
 using DownloadWalk = bool (*)(std::FILE* input, PageContext& context);
 
-// False when the input cannot be opened. When the output cannot be opened
-// nothing is written and the result is still true; when it cannot be
-// written whole it is removed, and errno says why.
-[[nodiscard]] bool ScanDownload(const PageContext& context, DownloadWalk walk);
+// How a scan of a download went: whether its input could be read, and why
+// the input or the stored copy failed, where known.
+struct [[nodiscard]] DownloadScan {
+  bool read = false;
+  int error = 0;  // the errno of the open or write that failed; 0: none did
+  explicit operator bool() const { return read; }
+};
+
+// Not read when the input cannot be opened. When the output cannot be
+// opened nothing is written and the input still counts as read; when it
+// cannot be written whole it is removed. The error says why in both cases.
+DownloadScan ScanDownload(const PageContext& context, DownloadWalk walk);
 
 // Whether the crawl was cancelled (the flag may be set from another thread).
 bool ScanCancelled(const PageContext& context);

@@ -256,7 +256,7 @@ bool WalkPage(std::FILE* input, PageContext& walkContext) {
 
 }  // namespace
 
-bool ScanPage(const PageContext& context) { return ScanDownload(context, WalkPage); }
+DownloadScan ScanPage(const PageContext& context) { return ScanDownload(context, WalkPage); }
 
 void ScanMarkup(const char* data, std::size_t length, PageContext& context) {
   PageWalk walk(context);

@@ -74,6 +74,6 @@ bool RewriteStyleAttribute(PageContext& context, const char* style, char quote, 
   return !output.Overflowed() && std::strcmp(out, style) != 0;
 }
 
-bool ScanStylesheet(const PageContext& context) { return ScanDownload(context, WalkStylesheet); }
+DownloadScan ScanStylesheet(const PageContext& context) { return ScanDownload(context, WalkStylesheet); }
 
 }  // namespace qvl

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "pages/css_scanner.h"
+#include "pages/download_scan.h"
 #include "pages/page_context.h"
 
 namespace qvl {
@@ -45,6 +46,6 @@ class BoundedTextOutput final : public PageOutput {
 // Copies a downloaded stylesheet into its stored file as ScanPage does a
 // page (same contract on the files, dates and cancelling), with every link
 // rewritten. The context's page is the stylesheet itself.
-[[nodiscard]] bool ScanStylesheet(const PageContext& context);
+DownloadScan ScanStylesheet(const PageContext& context);
 
 }  // namespace qvl

@@ -37,8 +37,10 @@ const char* DocumentStatusText(DocumentStatus status) {
   return kStatusReady;
 }
 
-ProjectDocument::ProjectDocument(DocumentPrompts& prompts, char* lastProject, std::size_t lastProjectSize)
+ProjectDocument::ProjectDocument(DocumentPrompts& prompts, char* lastProject, std::size_t lastProjectSize,
+                                 ProjectFileLock* fileLock)
     : prompts_(prompts),
+      fileLock_(fileLock),
       lastProject_(lastProject),
       lastProjectSize_(lastProjectSize),
       project_(NewProject()) {}
@@ -92,21 +94,43 @@ int ProjectDocument::LoadCurrent() {
   return 1;
 }
 
+bool ProjectDocument::WriteUnderLock(std::string& reason) {
+  if (fileLock_ != nullptr && !fileLock_->Take(fileName_, *project_, reason)) return false;
+  errno = 0;
+  const bool saved = SaveProject(fileName_, *project_) != 0;
+  const int error = errno;
+  if (fileLock_ != nullptr) fileLock_->Release();
+  if (!saved) {
+    reason = error != 0 ? std::strerror(error) : "the file cannot be written";
+    return false;
+  }
+  modified_ = false;
+  RememberLastProject();
+  return true;
+}
+
 int ProjectDocument::SaveCurrent() {
   prompts_.ShowStatus(DocumentStatus::Saving);
-  errno = 0;
-  int result = SaveProject(fileName_, *project_);
-  const int error = errno;
-  if (result) {
-    modified_ = false;
-    RememberLastProject();
-  }
+  std::string reason;
+  const bool saved = WriteUnderLock(reason);
   prompts_.ShowStatus(DocumentStatus::Ready);
-  if (!result &&
-      prompts_.SaveFailed(fileName_, error != 0 ? std::strerror(error) : "the file cannot be written")) {
-    return SaveAs();
+  if (!saved && prompts_.SaveFailed(fileName_, reason.c_str())) return SaveAs();
+  return saved ? 1 : 0;
+}
+
+bool ProjectDocument::SaveUnprompted(std::string& reason) {
+  reason.clear();
+  if (fileName_[0] == '\0') {
+    reason = "the project has no file";
+    return false;
   }
-  return result;
+  return WriteUnderLock(reason);
+}
+
+void ProjectDocument::Adopt(std::unique_ptr<TProject> project, const char* name) {
+  project_ = std::move(project);
+  if (!SetFileName(name)) fileName_[0] = '\0';
+  modified_ = true;
 }
 
 bool ProjectDocument::SavePrompt() {

@@ -27,6 +27,7 @@ class QTreeWidgetItem;
 namespace qvl::ui {
 
 class HelpViewer;
+class ProjectSaveLock;
 class TFQvlpp;
 class WindowDocumentPrompts;
 
@@ -133,6 +134,8 @@ class TFMain : public QMainWindow {
   void FirstActivation();
   void FormActivate();
   void ReopenLastProject();
+  // The edits a session's end kept, offered once; true when opened.
+  bool OfferRecoveryCopy();
   void OpenStartupProject();
   void CreateActions();
   void CreateMenus();
@@ -156,6 +159,7 @@ class TFMain : public QMainWindow {
   TPreferences prefs_{};
   HostCache cache_;
   std::unique_ptr<WindowDocumentPrompts> prompts_;
+  std::unique_ptr<ProjectSaveLock> saveLock_;  // outlives the document
   std::unique_ptr<ProjectDocument> document_;
   HelpViewer* help_ = nullptr;
   QLabel* statusText_ = nullptr;

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/bounded.h"
 #include "fuzz/fuzz_scratch.h"
@@ -26,9 +28,10 @@ class NameFromPath final : public qvl::LinkRegistry {
   bool RegisterLink(const char* absolute, int, bool, int, qvl::LinkPlace& place) override {
     const char* slash = std::strrchr(absolute, '/');
     qvl::CopyBounded(place.localName, slash != nullptr ? slash + 1 : absolute);
-    return (++calls % 7) != 0;  // now and then the address cannot be recorded
+    // Now and then an address cannot be recorded. Which one depends on the
+    // address alone, as with a real database, so a rescan meets the same refusals.
+    return std::hash<std::string_view>{}(absolute) % 7 != 0;
   }
-  int calls = 0;
 };
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
