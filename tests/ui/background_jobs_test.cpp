@@ -13,8 +13,11 @@ namespace qvl::ui {
 namespace {
 // Tells which thread it was freed on.
 struct Held {
-  std::thread::id* freedOn;
+  explicit Held(std::thread::id* at) : freedOn(at) {}
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
   ~Held() { *freedOn = std::this_thread::get_id(); }
+  std::thread::id* freedOn;
 };
 
 // A job held until the test lets it go.
@@ -47,8 +50,7 @@ class BackgroundJobsTest : public QObject {
     std::thread::id freedOn;
     {
       BackgroundJobs jobs;
-      jobs.Start(
-          [held = std::make_unique<Held>(Held{&freedOn}), &ranOn] { ranOn = std::this_thread::get_id(); });
+      jobs.Start([held = std::make_unique<Held>(&freedOn), &ranOn] { ranOn = std::this_thread::get_id(); });
     }
     QVERIFY(ranOn != std::thread::id());
     QVERIFY(ranOn != std::this_thread::get_id());
