@@ -199,6 +199,17 @@ void Drain(CrawlSession& session, int& rows) {
   }
 }
 
+// What a kill left there that no record names goes before the first body
+// arrives.
+void OpenParts(CrawlSession& session) {
+  if (!session.parts.Open(session.layout)) {
+    session.log.Warning("the directory " + CompanionFile(session.layout, CompanionKind::Parts) +
+                        " cannot be made: a big file cut short is fetched whole the next time");
+    return;
+  }
+  session.parts.Sweep(false);
+}
+
 void OfferRemoval(CrawlSession& session) {
   if (!session.project.RemoveUnused) return;
   // After a cut the unvisited records include what the crawl never reached.
@@ -256,6 +267,8 @@ void EndCrawl(CrawlSession& session, int& rows) {
   }
   EndRendering(session);
   OfferRemoval(session);
+  // After a cut, the parts of addresses not reached are still wanted.
+  session.parts.Close(ReachedEveryAddress(session));
   SaveCrawlCookies(session);
   if (session.counters.finished > 0) SaveDatabaseAtEnd(session);
   ReportLeftOut(session);
@@ -486,6 +499,7 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   session->counters.startTick = NetNow(session->settings);
   SetUpPoliteness(*session, projectFile);
   OpenDatabase(*session);
+  OpenParts(*session);
   SeedQueue(*session);
   session->maxConnections = control.AdoptMaxConnections(prefs.MaxConnections);
   // An update without a database of an earlier crawl copies the site anew.

@@ -17,6 +17,7 @@
 #include "crawl/local_storage.h"
 #include "crawl/page_rendering.h"
 #include "crawl/polite_gate.h"
+#include "crawl/resume_fetch.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
 #include "net/net_settings.h"
@@ -111,6 +112,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
     slot.request.validators.etag = slot.validators.etag.c_str();
     slot.request.validators.lastModified = slot.validators.lastModified.c_str();
   }
+  PrepareResume(session, slot);
 }
 
 // What the server now names the copy by, for the next update; a 304 that
@@ -247,6 +249,8 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
 // The address ends without a new good copy: the log, the host and the row
 // say why.
 void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* address, const char* reason) {
+  // Given up for a reason of ours (a limit, the disk): no part stays.
+  PartAfterFailure(session, slot, TransferError::teNone);
   DropReceivedBody(slot);
   // A directory that went away is made again for the next address.
   session.madeDirectory.clear();
@@ -292,6 +296,7 @@ void FormatFileLimit(const CrawlSession& session, char (&reason)[120]) {
 // candidate for removal; a copy from before stays as it was, and an
 // address without one is fetched by the next update.
 void TransferCancelled(CrawlSession& session, ConnectionSlot& slot) {
+  PartAfterFailure(session, slot, TransferError::teCancelled);
   DropReceivedBody(slot);
   UrlRecord& record = session.database.Get(slot.record);
   const bool keepCopy = slot.goodCopy && FileExists(slot.finalPath.c_str());
@@ -303,6 +308,7 @@ void TransferCancelled(CrawlSession& session, ConnectionSlot& slot) {
 }
 
 void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
+  PartAfterFailure(session, slot, slot.transfer.error);
   if (slot.transfer.error == TransferError::teCancelled) return TransferCancelled(session, slot);
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
@@ -393,6 +399,7 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     RecordFailure(session, slot, slot.fetched.url.c_str(), "not modified (304), but no copy is stored");
     return;
   }
+  PartReceivedWhole(session, slot);
   // No body (a 304) or one held in memory: the temporary file was never made.
   if (result == TransferResult::NotModified) {
     slot.body = BodyPlace::None;
@@ -531,8 +538,10 @@ SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   const int before = slot.progress.received;
   const TransferResult result = StepTransfer(slot.transfer);
   SpendBandwidth(session, static_cast<long long>(slot.progress.received) - before);
-  if (result == TransferResult::Busy)
+  if (result == TransferResult::Busy) {
+    NoteBodyProgress(session, slot);
     return BodyWithinBounds(session, slot) ? SlotState::Transfer : SlotState::Finish;
+  }
   if (result == TransferResult::Done || result == TransferResult::NotModified) {
     TransferSucceeded(session, slot, result);
   } else {
@@ -728,6 +737,7 @@ void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
 
 SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   if (std::exchange(slot.cancelled, false)) {
+    session.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Cancelled, "");
     ++session.counters.finished;
     ++session.counters.cancelled;
     slot.fetched = QueueItem{};
@@ -757,6 +767,9 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   if (scan.end == ScanEnd::Cancelled) {
     // Cancelled with nothing in place: not stored, yet no failure either.
     stored = false;
+    ++session.counters.cancelled;
+    session.log.Cancelled(address.c_str());
+    session.host.AddressFinished(address.c_str(), AddressOutcome::Cancelled, "");
   } else if (scan.end == ScanEnd::Failed) {
     StoringFailed(session, slot, address.c_str(), scan.error);
     stored = false;
