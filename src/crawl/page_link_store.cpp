@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "crawl/bounded_file_read.h"
 #include "platform/atomic_file.h"
 
@@ -146,12 +147,19 @@ void PageLinkStore::Keep(std::string_view page, StoredPageLinks links) {
   links.links.shrink_to_fit();
   const long known = FindPage(page);
   if (known >= 0) {
-    pages_[static_cast<std::size_t>(known)].links = std::move(links);
+    PageEntry& entry = pages_[static_cast<std::size_t>(known)];
+    entry.links = std::move(links);
+    entry.spilled = false;
+    Spill(entry);
     return;
   }
   const std::uint32_t address = Intern(page);
   pageIndex_.Insert(RecordIndex::Hash(page), static_cast<std::uint32_t>(pages_.size()));
-  pages_.push_back(PageEntry{address, false, std::move(links)});
+  PageEntry entry;
+  entry.address = address;
+  entry.links = std::move(links);
+  pages_.push_back(std::move(entry));
+  Spill(pages_.back());
   ++livePages_;
 }
 
@@ -171,9 +179,11 @@ bool PageLinkStore::Save(const char* path) const {
   // the pages that use them.
   std::vector<std::uint32_t> renumbered(addresses_.size(), UINT32_MAX);
   std::uint32_t next = 0;
+  std::vector<StoredLink> links;
   for (const PageEntry& page : pages_) {
     if (page.gone) continue;
-    for (const StoredLink& link : page.links.links) {
+    written = written && LinksOf(page, links);
+    for (const StoredLink& link : links) {
       if (renumbered[link.address] != UINT32_MAX) continue;
       renumbered[link.address] = next++;
       buffer += "A\t";
@@ -185,6 +195,7 @@ bool PageLinkStore::Save(const char* path) const {
   for (const PageEntry& page : pages_) {
     if (page.gone) continue;
     const StoredPageLinks& entry = page.links;
+    written = written && LinksOf(page, links);
     buffer += "P\t";
     buffer += addresses_[page.address];
     buffer += '\t';
@@ -193,8 +204,8 @@ bool PageLinkStore::Save(const char* path) const {
     AppendNumber(buffer, entry.file.modifiedNs, ' ');
     AppendNumber(buffer, entry.file.changedNs, ' ');
     AppendNumber(buffer, entry.context, '\t');
-    for (std::size_t i = 0; i < entry.links.size(); ++i) {
-      const StoredLink& link = entry.links[i];
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      const StoredLink& link = links[i];
       if (i != 0) buffer += ' ';
       AppendNumber(buffer, renumbered[link.address], ',');
       AppendNumber(buffer, link.level, ',');
@@ -234,13 +245,21 @@ void PageLinkStore::Erase(long page) {
   PageEntry& entry = pages_[static_cast<std::size_t>(page)];
   pageIndex_.Erase(RecordIndex::Hash(addresses_[entry.address]), static_cast<std::uint32_t>(page));
   entry.gone = true;
+  entry.spilled = false;
   entry.links = StoredPageLinks{};
   --livePages_;
 }
 
-const StoredPageLinks* PageLinkStore::Find(const std::string& page) const {
+std::optional<StoredPageLinks> PageLinkStore::Find(const std::string& page) const {
   const long found = FindPage(page);
-  return found < 0 ? nullptr : &pages_[static_cast<std::size_t>(found)].links;
+  if (found < 0) return std::nullopt;
+  const PageEntry& entry = pages_[static_cast<std::size_t>(found)];
+  StoredPageLinks copy;
+  copy.file = entry.links.file;
+  copy.context = entry.links.context;
+  // Links that cannot be read back (a failing disk): the page is scanned.
+  if (!LinksOf(entry, copy.links)) return std::nullopt;
+  return copy;
 }
 
 StoredPageLinks* PageLinkStore::Begin(const std::string& page, std::uint64_t context) {
@@ -253,10 +272,14 @@ StoredPageLinks* PageLinkStore::Begin(const std::string& page, std::uint64_t con
     const std::uint32_t address = Intern(page);
     found = static_cast<long>(pages_.size());
     pageIndex_.Insert(RecordIndex::Hash(page), static_cast<std::uint32_t>(found));
-    pages_.push_back(PageEntry{address, false, {}});
+    PageEntry entry;
+    entry.address = address;
+    pages_.push_back(std::move(entry));
     ++livePages_;
   }
-  StoredPageLinks& entry = pages_[static_cast<std::size_t>(found)].links;
+  PageEntry& known = pages_[static_cast<std::size_t>(found)];
+  known.spilled = false;
+  StoredPageLinks& entry = known.links;
   entry.file = FileFingerprint{};
   entry.context = context;
   entry.links.clear();
@@ -286,10 +309,60 @@ void PageLinkStore::SetFingerprint(const std::string& page, const FileFingerprin
     Erase(found);
     return;
   }
-  StoredPageLinks& entry = pages_[static_cast<std::size_t>(found)].links;
-  entry.file = file;
-  // Kept for the whole crawl: no room to grow is needed any more.
-  entry.links.shrink_to_fit();
+  PageEntry& entry = pages_[static_cast<std::size_t>(found)];
+  entry.links.file = file;
+  // Read again only by an update of this page or the save.
+  if (!entry.spilled) Spill(entry);
+}
+
+namespace {
+// A link in the scratch file: address, level, notHtml, entry.
+constexpr std::size_t kSpilledLinkBytes = 8;
+}  // namespace
+
+void PageLinkStore::Spill(PageEntry& entry) {
+  std::vector<StoredLink>& links = entry.links.links;
+  if (!spillFailed_ && !spill_) spill_ = SpillFile::Create();
+  if (!spill_ || links.empty()) {
+    spillFailed_ = spillFailed_ || !spill_;
+    links.shrink_to_fit();
+    return;
+  }
+  std::vector<unsigned char> bytes(links.size() * kSpilledLinkBytes);
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    unsigned char* at = &bytes[i * kSpilledLinkBytes];
+    PutLe32(at, links[i].address);
+    at[4] = links[i].level;
+    at[5] = links[i].notHtml;
+    PutLe16(at + 6, static_cast<std::uint16_t>(links[i].entryIndex));
+  }
+  const std::uint64_t at = spill_->Size();
+  if (!spill_->Append(bytes.data(), bytes.size())) {
+    // A full disk: this page and those after it stay in memory.
+    spillFailed_ = true;
+    links.shrink_to_fit();
+    return;
+  }
+  entry.spilled = true;
+  entry.spillAt = at;
+  entry.spillCount = static_cast<std::uint32_t>(links.size());
+  links = std::vector<StoredLink>();
+}
+
+bool PageLinkStore::LinksOf(const PageEntry& entry, std::vector<StoredLink>& out) const {
+  if (!entry.spilled) {
+    out = entry.links.links;
+    return true;
+  }
+  std::vector<unsigned char> bytes(std::size_t{entry.spillCount} * kSpilledLinkBytes);
+  out.clear();
+  if (!spill_->ReadAt(entry.spillAt, bytes.data(), bytes.size())) return false;
+  out.resize(entry.spillCount);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const unsigned char* at = &bytes[i * kSpilledLinkBytes];
+    out[i] = StoredLink{GetLe32(at), at[4], at[5], static_cast<std::int16_t>(GetLe16(at + 6))};
+  }
+  return true;
 }
 
 std::uint32_t PageLinkStore::Intern(std::string_view address) {
