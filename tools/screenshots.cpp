@@ -32,12 +32,12 @@
 #include "ui/help_viewer.h"
 #include "ui/main_fixture.h"
 #include "ui/scripted_prompter.h"
-#include "ui/tfentry.h"
-#include "ui/tflocal.h"
-#include "ui/tfoption.h"
-#include "ui/tfqvlbrow.h"
-#include "ui/tfqvlpp.h"
-#include "ui/ttfpro.h"
+#include "ui/entry_dialog.h"
+#include "ui/local_options_dialog.h"
+#include "ui/preferences_dialog.h"
+#include "ui/quick_view.h"
+#include "ui/download_dialog.h"
+#include "ui/processing_dialog.h"
 
 namespace {
 

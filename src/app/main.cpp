@@ -7,10 +7,10 @@
 #include "ui/app_icon.h"
 #include "ui/app_title.h"
 #include "ui/main_dialogs.h"
+#include "ui/main_window.h"
 #include "ui/prompter.h"
 #include "ui/session_end.h"
 #include "ui/start_arguments.h"
-#include "ui/tfmain.h"
 
 int main(int argc, char** argv) {
   qvl::PinLocalTimeZone();

@@ -10,7 +10,7 @@
 #include <cstddef>
 
 #include "platform/wake_signal.h"
-#include "ui/tfmain.h"
+#include "ui/main_window.h"
 
 namespace qvl::ui {
 

@@ -3,12 +3,12 @@
 
 #include "ui/about_box.h"
 #include "ui/clipboard_scan.h"
+#include "ui/entry_dialog.h"
+#include "ui/local_options_dialog.h"
 #include "ui/main_dialogs.h"
-#include "ui/tfentry.h"
-#include "ui/tflocal.h"
-#include "ui/tfmain.h"
-#include "ui/tfoption.h"
-#include "ui/tfqvlbrow.h"
+#include "ui/main_window.h"
+#include "ui/preferences_dialog.h"
+#include "ui/quick_view.h"
 
 namespace qvl::ui {
 

@@ -15,9 +15,9 @@
 #include "project/project_file.h"
 #include "support/test_http_server.h"
 #include "ui/app_title.h"
+#include "ui/download_dialog.h"
 #include "ui/main_fixture.h"
-#include "ui/tfqvlpp.h"
-#include "ui/ttfpro.h"
+#include "ui/processing_dialog.h"
 
 namespace qvl::ui {
 

@@ -14,12 +14,12 @@
 #include "platform/paths.h"
 #include "support/scoped_env.h"
 #include "ui/about_box.h"
+#include "ui/entry_dialog.h"
+#include "ui/local_options_dialog.h"
 #include "ui/main_fixture.h"
+#include "ui/preferences_dialog.h"
+#include "ui/quick_view.h"
 #include "ui/scripted_prompter.h"
-#include "ui/tfentry.h"
-#include "ui/tflocal.h"
-#include "ui/tfoption.h"
-#include "ui/tfqvlbrow.h"
 
 namespace qvl::ui {
 

@@ -15,8 +15,8 @@
 #include "project/preferences.h"
 #include "support/scoped_env.h"
 #include "ui/main_dialogs.h"
+#include "ui/main_window.h"
 #include "ui/scripted_prompter.h"
-#include "ui/tfmain.h"
 
 namespace qvl::testing_support {
 

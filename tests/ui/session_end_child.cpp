@@ -9,9 +9,9 @@
 #include <cstdio>
 
 #include "ui/main_dialogs.h"
+#include "ui/main_window.h"
 #include "ui/scripted_prompter.h"
 #include "ui/session_end.h"
-#include "ui/tfmain.h"
 
 // argv[1]: the file that receives the process id once the crawl starts.
 int main(int argc, char** argv) {

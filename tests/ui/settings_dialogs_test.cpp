@@ -19,9 +19,9 @@
 #include "support/scoped_env.h"
 #include "support/test_certificates.h"
 #include "ui/field_checks.h"
+#include "ui/local_options_dialog.h"
+#include "ui/preferences_dialog.h"
 #include "ui/scripted_prompter.h"
-#include "ui/tflocal.h"
-#include "ui/tfoption.h"
 
 namespace qvl::ui {
 

@@ -138,6 +138,9 @@ class TFMain : public QMainWindow {
   void CreateMenus();
   void CreateToolbar();
   void CreateClientArea();
+  void CreateDescriptionPanel();
+  void CreateEntryList();
+  void CreatePopupMenus();
   void EnableDialogCommands();
   void FillItem(QTreeWidgetItem* item, const TEntry& entry);
   int SelectedIndex() const;

@@ -20,6 +20,7 @@
 #include "ui/crawl_inbox.h"
 #include "ui/prompter.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -89,6 +90,13 @@ class TFQvlpp : public QDialog {
   void FormActivate();
   void TakeUpdates();
   void Apply(const DisplayOp& op);
+  void AnswerCall(const DisplayOp& op);
+  void ApplyProcessing(const DisplayOp& op);
+  // The parts of the window, each making the controls it lays out.
+  QTreeWidget* RowList();
+  void MakeCounters();
+  QHBoxLayout* ConnectionsRow();
+  void WatchInbox();
   void CrawlReturned();
   void ShowConnections();
   void ShowWaitingRows();

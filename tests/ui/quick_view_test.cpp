@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The quick view and the clipboard scan on the offscreen platform.
-#include "ui/tfqvlbrow.h"
+#include "ui/quick_view.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -163,4 +163,4 @@ class TFqvlbrowTest : public QObject {
 }  // namespace qvl::ui
 
 QTEST_MAIN(qvl::ui::TFqvlbrowTest)
-#include "tfqvlbrow_test.moc"
+#include "quick_view_test.moc"

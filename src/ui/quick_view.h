@@ -63,6 +63,7 @@ class TFqvlbrow : public QDialog {
   void Urls1Click();
 
  private:
+  void MakePopupMenu();
   void DatabaseRead();
   void FillList();
   int SelectedRecord() const;
@@ -80,14 +81,14 @@ class TFqvlbrow : public QDialog {
   QTimer* readPoll_ = nullptr;
   bool loaded_ = false;
   StoredPagesModel* model_ = nullptr;
-  QLabel* status_;
-  QListView* LBBrow;
-  QPushButton* BView;
-  QPushButton* BCancel;
-  QMenu* PopupMenu1;
-  QAction* Titles1;
-  QAction* Urls1;
-  QAction* ViewPage1;
+  QLabel* status_ = nullptr;
+  QListView* LBBrow = nullptr;
+  QPushButton* BView = nullptr;
+  QPushButton* BCancel = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* Titles1 = nullptr;
+  QAction* Urls1 = nullptr;
+  QAction* ViewPage1 = nullptr;
 };
 
 // The whole command: no dialog when the project has no database.

@@ -358,4 +358,4 @@ class TFMainTest : public QObject {
 }  // namespace qvl::ui
 
 QTEST_MAIN(qvl::ui::TFMainTest)
-#include "tfmain_test.moc"
+#include "main_window_test.moc"

@@ -4,8 +4,8 @@
 
 #include "crawl/crawl_preflight.h"
 #include "crawl/crawl_summary.h"
-#include "ui/tfmain.h"
-#include "ui/tfqvlpp.h"
+#include "ui/download_dialog.h"
+#include "ui/main_window.h"
 
 namespace qvl::ui {
 

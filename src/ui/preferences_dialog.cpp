@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/tfoption.h"
+#include "ui/preferences_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,101 +32,16 @@ QLineEdit* TextEdit(const char* name) { return ui::TextEdit(name, kTextLength); 
 }  // namespace
 
 TFOption::TFOption(Prompter& prompter, QWidget* parent)
-    : QDialog(parent),
-      prompter_(prompter),
-      tabs_(Named(new QTabWidget, "PageControl1")),
-      EdWebBrowser(TextEdit("EdWebBrowser")),
-      BGetBrowser(Named(new QPushButton(">>"), "BGetBrowser")),
-      BDetect(Named(new QPushButton("&Autodetect"), "BDetect")),
-      EdMinDisk(NumberBox("EdMinDisk", 0, 32767)),
-      EdMaxFileMb(NumberBox("EdMaxFileMb", 1, static_cast<int>(kLargestMaxFileMb))),
-      EdRenderPages(NumberBox("EdRenderPages", 1, kMostRenderPages)),
-      CBAbout(Named(new QCheckBox("Show About box at startup"), "CBAbout")),
-      UpDownCnx(NumberBox("UpDownCnx", 1, 100)),
-      UpDownPerHost(NumberBox("UpDownPerHost", 1, 100)),
-      UpDownTimeOut(NumberBox("UpDownTimeOut", 5, 120, kTimeOutStep)),
-      UpDownMaxRe(NumberBox("UpDownMaxRe", 1, 20)),
-      CBProxy(Named(new QCheckBox("Use HTTP proxy server"), "CBProxy")),
-      EdProxyAdd(TextEdit("EdProxyAdd")),
-      // 0 stands for a port not chosen yet; a proxy in use needs a real one.
-      EdProxyPort(NumberBox("EdProxyPort", 0, 65535)),
-      EdUser(TextEdit("EdUser")),
-      EdPass(TextEdit("EdPass")),
-      EdCaFile(TextEdit("EdCaFile")),
-      BCaFile(Named(new QPushButton(">>"), "BCaFile")),
-      CBInsecure(Named(new QCheckBox("Accept unverified certificates (insecure)"), "CBInsecure")),
-      CBAgent(Named(new QComboBox, "CBAgent")),
-      EdDelay(NumberBox("EdDelay", 0, static_cast<int>(kMaxDelayMs))),
-      EdBandwidth(NumberBox("EdBandwidth", 0, static_cast<int>(kMaxBandwidthKBs))),
-      LBEnvProxy(Named(new QLabel, "LBEnvProxy")),
-      Button4(Named(new QPushButton("&OK"), "Button4")),
-      Button5(Named(new QPushButton("&Cancel"), "Button5")) {
+    : QDialog(parent), prompter_(prompter), tabs_(Named(new QTabWidget, "PageControl1")) {
   setObjectName("TFOption");
-  EdPass->setEchoMode(QLineEdit::Password);
-  EdCaFile->setProperty("qvlMaxBytes", static_cast<int>(sizeof TPreferences{}.CaFile) - 1);
-  // Named in a refusal; neither has a label of its own.
-  EdWebBrowser->setAccessibleName("Web Browser");
-  EdCaFile->setAccessibleName("Trusted CA file");
-  // Small browse buttons leave the paths their room.
-  for (QPushButton* browse : {BGetBrowser, BCaFile}) {
-    browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance(">>") + 24);
-  }
+  tabs_->addTab(GeneralTab(), "General Options");
+  tabs_->addTab(ConnectionsTab(), "Connections");
+  tabs_->addTab(AdvancedTab(), "Advanced");
 
-  auto* general = new QWidget;
-  auto* browserGroup = new QGroupBox("Web Browser");
-  auto* browserRow = new QHBoxLayout(browserGroup);
-  browserRow->addWidget(EdWebBrowser, 1);
-  browserRow->addWidget(BGetBrowser);
-  browserRow->addWidget(BDetect);
-  auto* generalForm = new QFormLayout;
-  generalForm->addRow("Minimum Disk Space (MB)", EdMinDisk);
-  generalForm->addRow("Largest File (MB)", EdMaxFileMb);
-  EdRenderPages->setToolTip("For entries that run their pages' scripts: pages loaded in Chromium at once");
-  generalForm->addRow("Pages Rendered at Once", EdRenderPages);
-  generalForm->addRow(CBAbout);
-  auto* generalLayout = new QVBoxLayout(general);
-  generalLayout->addWidget(browserGroup);
-  generalLayout->addLayout(generalForm);
-  generalLayout->addStretch();
-
-  auto* connections = new QWidget;
-  auto* connectionForm = new QFormLayout(connections);
-  connectionForm->addRow("Max Concurrent Connections:", UpDownCnx);
-  connectionForm->addRow("Max Connections to one Host:", UpDownPerHost);
-  connectionForm->addRow("Timeout (seconds):", UpDownTimeOut);
-  connectionForm->addRow("Max Retries before error:", UpDownMaxRe);
-  connectionForm->addRow(PaceGroup());
-
-  auto* advanced = new QWidget;
-  auto* proxyForm = new QFormLayout;
-  proxyForm->addRow(CBProxy);
-  proxyForm->addRow("Proxy Address:", EdProxyAdd);
-  proxyForm->addRow("Proxy Port:", EdProxyPort);
-  LBEnvProxy->setWordWrap(true);
-  proxyForm->addRow(LBEnvProxy);
-  QGroupBox* credentials = CredentialsGroup(EdUser, EdPass);
-  auto* secure = new QGroupBox("Secure Connections (https)");
-  auto* caRow = new QHBoxLayout;
-  caRow->addWidget(EdCaFile, 1);
-  caRow->addWidget(BCaFile);
-  auto* secureForm = new QFormLayout(secure);
-  secureForm->addRow("Trusted CA file:", caRow);
-  secureForm->addRow(CBInsecure);
-  auto* advancedLayout = new QVBoxLayout(advanced);
-  advancedLayout->addLayout(proxyForm);
-  advancedLayout->addWidget(credentials);
-  advancedLayout->addWidget(secure);
-
-  tabs_->addTab(general, "General Options");
-  tabs_->addTab(connections, "Connections");
-  tabs_->addTab(advanced, "Advanced");
-
+  Button4 = Named(new QPushButton("&OK"), "Button4");
+  Button5 = Named(new QPushButton("&Cancel"), "Button5");
   QDialogButtonBox* buttons = OkCancelButtons(this, Button4, Button5);
   connect(Button4, &QPushButton::clicked, this, &TFOption::Button4Click);
-  connect(CBProxy, &QCheckBox::clicked, this, &TFOption::CBProxyClick);
-  connect(BDetect, &QPushButton::clicked, this, &TFOption::BDetectClick);
-  connect(BGetBrowser, &QPushButton::clicked, this, &TFOption::BGetBrowserClick);
-  connect(BCaFile, &QPushButton::clicked, this, &TFOption::BCaFileClick);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
@@ -135,13 +50,116 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   resize(349, 237);
 }
 
+// Small browse buttons leave the paths their room.
+QPushButton* TFOption::BrowseButton(const char* name) {
+  auto* browse = Named(new QPushButton(">>"), name);
+  browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance(">>") + 24);
+  return browse;
+}
+
+QWidget* TFOption::GeneralTab() {
+  EdWebBrowser = TextEdit("EdWebBrowser");
+  // Named in a refusal; it has no label of its own.
+  EdWebBrowser->setAccessibleName("Web Browser");
+  BGetBrowser = BrowseButton("BGetBrowser");
+  BDetect = Named(new QPushButton("&Autodetect"), "BDetect");
+  connect(BDetect, &QPushButton::clicked, this, &TFOption::BDetectClick);
+  connect(BGetBrowser, &QPushButton::clicked, this, &TFOption::BGetBrowserClick);
+  EdMinDisk = NumberBox("EdMinDisk", 0, 32767);
+  EdMaxFileMb = NumberBox("EdMaxFileMb", 1, static_cast<int>(kLargestMaxFileMb));
+  EdRenderPages = NumberBox("EdRenderPages", 1, kMostRenderPages);
+  EdRenderPages->setToolTip("For entries that run their pages' scripts: pages loaded in Chromium at once");
+  CBAbout = Named(new QCheckBox("Show About box at startup"), "CBAbout");
+
+  auto* browserGroup = new QGroupBox("Web Browser");
+  auto* browserRow = new QHBoxLayout(browserGroup);
+  browserRow->addWidget(EdWebBrowser, 1);
+  browserRow->addWidget(BGetBrowser);
+  browserRow->addWidget(BDetect);
+  auto* generalForm = new QFormLayout;
+  generalForm->addRow("Minimum Disk Space (MB)", EdMinDisk);
+  generalForm->addRow("Largest File (MB)", EdMaxFileMb);
+  generalForm->addRow("Pages Rendered at Once", EdRenderPages);
+  generalForm->addRow(CBAbout);
+  auto* general = new QWidget;
+  auto* generalLayout = new QVBoxLayout(general);
+  generalLayout->addWidget(browserGroup);
+  generalLayout->addLayout(generalForm);
+  generalLayout->addStretch();
+  return general;
+}
+
+QWidget* TFOption::ConnectionsTab() {
+  UpDownCnx = NumberBox("UpDownCnx", 1, 100);
+  UpDownPerHost = NumberBox("UpDownPerHost", 1, 100);
+  UpDownTimeOut = NumberBox("UpDownTimeOut", 5, 120, kTimeOutStep);
+  UpDownMaxRe = NumberBox("UpDownMaxRe", 1, 20);
+  auto* connections = new QWidget;
+  auto* connectionForm = new QFormLayout(connections);
+  connectionForm->addRow("Max Concurrent Connections:", UpDownCnx);
+  connectionForm->addRow("Max Connections to one Host:", UpDownPerHost);
+  connectionForm->addRow("Timeout (seconds):", UpDownTimeOut);
+  connectionForm->addRow("Max Retries before error:", UpDownMaxRe);
+  connectionForm->addRow(PaceGroup());
+  return connections;
+}
+
+QWidget* TFOption::AdvancedTab() {
+  auto* advanced = new QWidget;
+  auto* advancedLayout = new QVBoxLayout(advanced);
+  advancedLayout->addLayout(ProxyForm());
+  EdUser = TextEdit("EdUser");
+  EdPass = TextEdit("EdPass");
+  EdPass->setEchoMode(QLineEdit::Password);
+  advancedLayout->addWidget(CredentialsGroup(EdUser, EdPass));
+  advancedLayout->addWidget(SecureGroup());
+  return advanced;
+}
+
+QLayout* TFOption::ProxyForm() {
+  CBProxy = Named(new QCheckBox("Use HTTP proxy server"), "CBProxy");
+  connect(CBProxy, &QCheckBox::clicked, this, &TFOption::CBProxyClick);
+  EdProxyAdd = TextEdit("EdProxyAdd");
+  // 0 stands for a port not chosen yet; a proxy in use needs a real one.
+  EdProxyPort = NumberBox("EdProxyPort", 0, 65535);
+  LBEnvProxy = Named(new QLabel, "LBEnvProxy");
+  LBEnvProxy->setWordWrap(true);
+  auto* proxyForm = new QFormLayout;
+  proxyForm->addRow(CBProxy);
+  proxyForm->addRow("Proxy Address:", EdProxyAdd);
+  proxyForm->addRow("Proxy Port:", EdProxyPort);
+  proxyForm->addRow(LBEnvProxy);
+  return proxyForm;
+}
+
+QWidget* TFOption::SecureGroup() {
+  EdCaFile = TextEdit("EdCaFile");
+  EdCaFile->setProperty("qvlMaxBytes", static_cast<int>(sizeof TPreferences{}.CaFile) - 1);
+  // Named in a refusal; it has no label of its own.
+  EdCaFile->setAccessibleName("Trusted CA file");
+  BCaFile = BrowseButton("BCaFile");
+  connect(BCaFile, &QPushButton::clicked, this, &TFOption::BCaFileClick);
+  CBInsecure = Named(new QCheckBox("Accept unverified certificates (insecure)"), "CBInsecure");
+  auto* secure = new QGroupBox("Secure Connections (https)");
+  auto* caRow = new QHBoxLayout;
+  caRow->addWidget(EdCaFile, 1);
+  caRow->addWidget(BCaFile);
+  auto* secureForm = new QFormLayout(secure);
+  secureForm->addRow("Trusted CA file:", caRow);
+  secureForm->addRow(CBInsecure);
+  return secure;
+}
+
 // Who the crawl says it is and how fast it goes; a change counts from the
 // next crawl on.
 QWidget* TFOption::PaceGroup() {
+  CBAgent = Named(new QComboBox, "CBAgent");
   CBAgent->setEditable(true);
   for (const std::string& agent : UserAgentChoices()) CBAgent->addItem(QString::fromStdString(agent));
   CBAgent->setAccessibleName("User-Agent");
   CBAgent->setToolTip("The name every request gives; servers may answer old browsers' names with old pages.");
+  EdDelay = NumberBox("EdDelay", 0, static_cast<int>(kMaxDelayMs));
+  EdBandwidth = NumberBox("EdBandwidth", 0, static_cast<int>(kMaxBandwidthKBs));
   EdDelay->setToolTip(
       "Milliseconds between two requests to one host (0: none); a site's Crawl-delay\n"
       "and an entry's own delay count when they are longer.");

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The entry dialog on the offscreen platform, driven through its controls.
-#include "ui/tfentry.h"
+#include "ui/entry_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -260,4 +260,4 @@ class TFEntryTest : public QObject {
 }  // namespace qvl::ui
 
 QTEST_MAIN(qvl::ui::TFEntryTest)
-#include "tfentry_test.moc"
+#include "entry_dialog_test.moc"

@@ -46,6 +46,10 @@ class TFEntry : public QDialog {
  private:
   void ShowFilters(const TEntry& entry);
   void SetFiltersEnabled(bool enabled);
+  // The groups, each making the controls it lays out.
+  QWidget* AddressGroup();
+  QWidget* FiltersGroup();
+  QWidget* FileClassesGroup();
   QWidget* ScriptsGroup();
   QWidget* SiteGroup();
   // The header lines as typed, blank lines left out.
@@ -53,32 +57,32 @@ class TFEntry : public QDialog {
   void ShowRenderState();
 
   Prompter& prompter_;
-  QLineEdit* EdURL;
-  QLineEdit* EdDec;
-  QCheckBox* ChEnabled;
-  QComboBox* CBQuick;
-  RangeBox* UpDownLevels;
-  QCheckBox* ChExternal;
-  QCheckBox* ChSameDir;
-  QCheckBox* CBImages;
-  QCheckBox* CBAudio;
-  QCheckBox* CBVideo;
-  QCheckBox* CBJava;
-  QCheckBox* CBActiveX;
-  QCheckBox* CBPlug;
-  QCheckBox* CBOther;
-  QLineEdit* EdInclude;
-  QLineEdit* EdExclude;
-  QCheckBox* ChRender;
-  QCheckBox* ChStoreShown;
-  QLabel* LBRender;  // says when Chromium is missing
-  QCheckBox* ChIgnoreRobots;
-  RangeBox* EdDelay;
-  QPlainTextEdit* EdHeaders;
-  QLineEdit* EdUser;
-  QLineEdit* EdPass;
-  QPushButton* BOK;
-  QPushButton* BCancel;
+  QLineEdit* EdURL = nullptr;
+  QLineEdit* EdDec = nullptr;
+  QCheckBox* ChEnabled = nullptr;
+  QComboBox* CBQuick = nullptr;
+  RangeBox* UpDownLevels = nullptr;
+  QCheckBox* ChExternal = nullptr;
+  QCheckBox* ChSameDir = nullptr;
+  QCheckBox* CBImages = nullptr;
+  QCheckBox* CBAudio = nullptr;
+  QCheckBox* CBVideo = nullptr;
+  QCheckBox* CBJava = nullptr;
+  QCheckBox* CBActiveX = nullptr;
+  QCheckBox* CBPlug = nullptr;
+  QCheckBox* CBOther = nullptr;
+  QLineEdit* EdInclude = nullptr;
+  QLineEdit* EdExclude = nullptr;
+  QCheckBox* ChRender = nullptr;
+  QCheckBox* ChStoreShown = nullptr;
+  QLabel* LBRender = nullptr;  // says when Chromium is missing
+  QCheckBox* ChIgnoreRobots = nullptr;
+  RangeBox* EdDelay = nullptr;
+  QPlainTextEdit* EdHeaders = nullptr;
+  QLineEdit* EdUser = nullptr;
+  QLineEdit* EdPass = nullptr;
+  QPushButton* BOK = nullptr;
+  QPushButton* BCancel = nullptr;
 };
 
 // The dialog as the main window opens it for Add or Edit.

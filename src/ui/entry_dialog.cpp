@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/tfentry.h"
+#include "ui/entry_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,48 +33,73 @@ constexpr int kTextLength = static_cast<int>(kEntryTextSize) - 1;
 QLineEdit* TextEdit(const char* name) { return ui::TextEdit(name, kTextLength); }
 }  // namespace
 
-TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
-    : QDialog(parent),
-      prompter_(prompter),
-      EdURL(TextEdit("EdURL")),
-      EdDec(TextEdit("EdDec")),
-      ChEnabled(Named(new QCheckBox("Enabled"), "ChEnabled")),
-      CBQuick(Named(new QComboBox, "CBQuick")),
-      UpDownLevels(NumberBox("UpDownLevels", 1, 99)),
-      ChExternal(Named(new QCheckBox("Include external links"), "ChExternal")),
-      ChSameDir(Named(new QCheckBox("Same Directory"), "ChSameDir")),
-      CBImages(Named(new QCheckBox("Images"), "CBImages")),
-      CBAudio(Named(new QCheckBox("Audio"), "CBAudio")),
-      CBVideo(Named(new QCheckBox("Video"), "CBVideo")),
-      CBJava(Named(new QCheckBox("Java"), "CBJava")),
-      CBActiveX(Named(new QCheckBox("ActiveX"), "CBActiveX")),
-      CBPlug(Named(new QCheckBox("Plugins"), "CBPlug")),
-      CBOther(Named(new QCheckBox("Other"), "CBOther")),
-      EdInclude(TextEdit("EdInclude")),
-      EdExclude(TextEdit("EdExclude")),
-      ChRender(Named(new QCheckBox("Run the pages' scripts"), "ChRender")),
-      ChStoreShown(Named(new QCheckBox("Store the page as shown"), "ChStoreShown")),
-      LBRender(Named(new QLabel, "LBRender")),
-      ChIgnoreRobots(Named(new QCheckBox("Ignore robots.txt (for sites you own)"), "ChIgnoreRobots")),
-      EdDelay(NumberBox("EdDelay", 0, static_cast<int>(kMaxDelayMs))),
-      EdHeaders(Named(new QPlainTextEdit, "EdHeaders")),
-      EdUser(TextEdit("EdUser")),
-      EdPass(TextEdit("EdPass")),
-      BOK(Named(new QPushButton("&OK"), "BOK")),
-      BCancel(Named(new QPushButton("&Cancel"), "BCancel")) {
+TFEntry::TFEntry(Prompter& prompter, QWidget* parent) : QDialog(parent), prompter_(prompter) {
   setObjectName("TFEntry");
-  for (int item = 0; item < kQuickFilterItems; ++item)
-    CBQuick->addItem(QuickFilterName(static_cast<TQuickFilter>(item)));
-  EdPass->setEchoMode(QLineEdit::Password);
-  EdInclude->setToolTip("Masks separated by blanks, e.g. *.htm */docs/*");
-  EdExclude->setToolTip(EdInclude->toolTip());
+  BOK = Named(new QPushButton("&OK"), "BOK");
+  BCancel = Named(new QPushButton("&Cancel"), "BCancel");
+  QDialogButtonBox* buttons = OkCancelButtons(this, BOK, BCancel);
+  // OK is checked before the dialog may close.
+  connect(BOK, &QPushButton::clicked, this, &TFEntry::BOKClick);
 
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(AddressGroup());
+  layout->addWidget(FiltersGroup());
+  layout->addWidget(ScriptsGroup());
+  layout->addWidget(SiteGroup());
+  EdUser = TextEdit("EdUser");
+  EdPass = TextEdit("EdPass");
+  EdPass->setEchoMode(QLineEdit::Password);
+  layout->addWidget(CredentialsGroup(EdUser, EdPass));
+  layout->addWidget(buttons);
+  SetEnterButton(this, BOK);
+  resize(358, 348);
+}
+
+QWidget* TFEntry::AddressGroup() {
+  EdURL = TextEdit("EdURL");
+  EdDec = TextEdit("EdDec");
+  ChEnabled = Named(new QCheckBox("Enabled"), "ChEnabled");
   auto* address = new QGroupBox("Starting Address");
   auto* addressForm = new QFormLayout(address);
   addressForm->addRow("&URL (http:// or https://):", EdURL);
   addressForm->addRow("Description:", EdDec);
   addressForm->addRow(ChEnabled);
+  return address;
+}
 
+QWidget* TFEntry::FiltersGroup() {
+  CBQuick = Named(new QComboBox, "CBQuick");
+  for (int item = 0; item < kQuickFilterItems; ++item)
+    CBQuick->addItem(QuickFilterName(static_cast<TQuickFilter>(item)));
+  connect(CBQuick, &QComboBox::activated, this, &TFEntry::CBQuickChange);
+  UpDownLevels = NumberBox("UpDownLevels", 1, 99);
+  ChExternal = Named(new QCheckBox("Include external links"), "ChExternal");
+  ChSameDir = Named(new QCheckBox("Same Directory"), "ChSameDir");
+  EdInclude = TextEdit("EdInclude");
+  EdExclude = TextEdit("EdExclude");
+  EdInclude->setToolTip("Masks separated by blanks, e.g. *.htm */docs/*");
+  EdExclude->setToolTip(EdInclude->toolTip());
+
+  auto* filters = new QGroupBox("Filters");
+  auto* filterForm = new QFormLayout(filters);
+  filterForm->addRow("Quick Filter:", CBQuick);
+  filterForm->addRow("Levels (1-99):", UpDownLevels);
+  filterForm->addRow(ChExternal);
+  filterForm->addRow(ChSameDir);
+  filterForm->addRow(FileClassesGroup());
+  filterForm->addRow("Include Links:", EdInclude);
+  filterForm->addRow("Exclude Links:", EdExclude);
+  return filters;
+}
+
+QWidget* TFEntry::FileClassesGroup() {
+  CBImages = Named(new QCheckBox("Images"), "CBImages");
+  CBAudio = Named(new QCheckBox("Audio"), "CBAudio");
+  CBVideo = Named(new QCheckBox("Video"), "CBVideo");
+  CBJava = Named(new QCheckBox("Java"), "CBJava");
+  CBActiveX = Named(new QCheckBox("ActiveX"), "CBActiveX");
+  CBPlug = Named(new QCheckBox("Plugins"), "CBPlug");
+  CBOther = Named(new QCheckBox("Other"), "CBOther");
   auto* classes = new QGroupBox("Files to Include");
   auto* classGrid = new QGridLayout(classes);
   classGrid->addWidget(CBImages, 0, 0);
@@ -84,36 +109,13 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent)
   classGrid->addWidget(CBActiveX, 1, 1);
   classGrid->addWidget(CBPlug, 2, 1);
   classGrid->addWidget(CBOther, 3, 0);
-
-  auto* filters = new QGroupBox("Filters");
-  auto* filterForm = new QFormLayout(filters);
-  filterForm->addRow("Quick Filter:", CBQuick);
-  filterForm->addRow("Levels (1-99):", UpDownLevels);
-  filterForm->addRow(ChExternal);
-  filterForm->addRow(ChSameDir);
-  filterForm->addRow(classes);
-  filterForm->addRow("Include Links:", EdInclude);
-  filterForm->addRow("Exclude Links:", EdExclude);
-
-  QGroupBox* credentials = CredentialsGroup(EdUser, EdPass);
-
-  QDialogButtonBox* buttons = OkCancelButtons(this, BOK, BCancel);
-  // OK is checked before the dialog may close.
-  connect(BOK, &QPushButton::clicked, this, &TFEntry::BOKClick);
-  connect(CBQuick, &QComboBox::activated, this, &TFEntry::CBQuickChange);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(address);
-  layout->addWidget(filters);
-  layout->addWidget(ScriptsGroup());
-  layout->addWidget(SiteGroup());
-  layout->addWidget(credentials);
-  layout->addWidget(buttons);
-  SetEnterButton(this, BOK);
-  resize(358, 348);
+  return classes;
 }
 
 QWidget* TFEntry::ScriptsGroup() {
+  ChRender = Named(new QCheckBox("Run the pages' scripts"), "ChRender");
+  ChStoreShown = Named(new QCheckBox("Store the page as shown"), "ChStoreShown");
+  LBRender = Named(new QLabel, "LBRender");
   ChRender->setToolTip(
       "Loads every stored page of this entry in headless Chromium, so that the menus, links and files\n"
       "its scripts build or ask for are copied too. Turn it on when a copy shows empty menus or lists;\n"
@@ -135,6 +137,9 @@ QWidget* TFEntry::ScriptsGroup() {
 // How the crawl behaves towards the entry's site: robots.txt, the pace of
 // its requests and the header lines it adds.
 QWidget* TFEntry::SiteGroup() {
+  ChIgnoreRobots = Named(new QCheckBox("Ignore robots.txt (for sites you own)"), "ChIgnoreRobots");
+  EdDelay = NumberBox("EdDelay", 0, static_cast<int>(kMaxDelayMs));
+  EdHeaders = Named(new QPlainTextEdit, "EdHeaders");
   ChIgnoreRobots->setToolTip(
       "By default the site's robots.txt is asked first and what it disallows is never fetched.\n"
       "Turn this on only for a site you own or may copy in full.");

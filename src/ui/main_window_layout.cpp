@@ -16,7 +16,7 @@
 #include <algorithm>
 
 #include "ui/help_context.h"
-#include "ui/tfmain.h"
+#include "ui/main_window.h"
 
 namespace qvl::ui {
 
@@ -115,6 +115,15 @@ void TFMain::CreateMenus() {
   help->addSeparator();
   help->addAction(About1);
 
+  CreatePopupMenus();
+  for (QAction* menu : menuBar()->actions()) GiveHelpContext(menu->menu(), kHelpMenus);
+  GiveHelpContext(PopupMenu1, kHelpMenus);
+  // The shortcuts of the menu bar's actions work without their menu open.
+  addActions(menuBar()->actions());
+}
+
+// The entry list's and the description panel's own menus.
+void TFMain::CreatePopupMenus() {
   PopupMenu1 = new QMenu(this);
   PopupItem(PopupMenu1, "&Local Options...", EditDescription1);
   PopupMenu1->addSeparator();
@@ -130,11 +139,6 @@ void TFMain::CreateMenus() {
   PopupOptions = new QMenu(this);
   PopupItem(PopupOptions, "&Local Options...", EditDescription1);
   PopupItem(PopupOptions, "&Preferences", Preferences1);
-
-  for (QAction* menu : menuBar()->actions()) GiveHelpContext(menu->menu(), kHelpMenus);
-  GiveHelpContext(PopupMenu1, kHelpMenus);
-  // The shortcuts of the menu bar's actions work without their menu open.
-  addActions(menuBar()->actions());
 }
 
 void TFMain::CreateToolbar() {
@@ -177,6 +181,19 @@ void TFMain::CreateToolbar() {
 
 void TFMain::CreateClientArea() {
   CreateToolbar();
+  CreateDescriptionPanel();
+  CreateEntryList();
+  auto* client = new QWidget(this);
+  auto* layout = new QVBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(BB);
+  layout->addWidget(PDesc);
+  layout->addWidget(ListView1, 1);
+  setCentralWidget(client);
+}
+
+void TFMain::CreateDescriptionPanel() {
   PDesc = new QFrame(this);
   PDesc->setFrameShape(QFrame::StyledPanel);
   // As high as its three lines in the font in use, never a fixed number of
@@ -193,7 +210,9 @@ void TFMain::CreateClientArea() {
   descLayout->addWidget(LBDesc);
   PDesc->installEventFilter(this);
   LBDesc->installEventFilter(this);
+}
 
+void TFMain::CreateEntryList() {
   ListView1 = new QTreeWidget(this);
   ListView1->setHeaderLabels({"Enabled", "Levels", "URL", "Description"});
   ListView1->setRootIsDecorated(false);
@@ -216,15 +235,6 @@ void TFMain::CreateClientArea() {
     if (EditEntry1->isEnabled()) EditEntry1Click();
   });
   ListView1->installEventFilter(this);
-
-  auto* client = new QWidget(this);
-  auto* layout = new QVBoxLayout(client);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(BB);
-  layout->addWidget(PDesc);
-  layout->addWidget(ListView1, 1);
-  setCentralWidget(client);
 }
 
 void TFMain::EnableDialogCommands() {

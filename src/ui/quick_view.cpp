@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/tfqvlbrow.h"
+#include "ui/quick_view.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -43,15 +43,7 @@ TFqvlbrow::TFqvlbrow(Prompter& prompter, ProgramStarter& starter, ListingMode& m
   LBBrow->setModel(model_);
   BView->setEnabled(false);
 
-  QMenu* listing = PopupMenu1->addMenu("&Listing Mode");
-  Titles1 = listing->addAction("&Titles", this, &TFqvlbrow::Titles1Click);
-  Urls1 = listing->addAction("&URLs", this, &TFqvlbrow::Urls1Click);
-  Titles1->setCheckable(true);
-  Urls1->setCheckable(true);
-  ViewPage1 = PopupMenu1->addAction("&View Page", this, &TFqvlbrow::BViewClick);
-  LBBrow->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(LBBrow, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenu1->popup(LBBrow->viewport()->mapToGlobal(at)); });
+  MakePopupMenu();
   connect(LBBrow, &QListView::doubleClicked, this, &TFqvlbrow::BViewClick);
   connect(BView, &QPushButton::clicked, this, &TFqvlbrow::BViewClick);
   connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -67,6 +59,19 @@ TFqvlbrow::TFqvlbrow(Prompter& prompter, ProgramStarter& starter, ListingMode& m
   setWindowTitle("Quick View");
   SetHelpContext(this, kHelpMenus);
   resize(366, 222);
+}
+
+// The list's own menu: the listing mode and View Page.
+void TFqvlbrow::MakePopupMenu() {
+  QMenu* listing = PopupMenu1->addMenu("&Listing Mode");
+  Titles1 = listing->addAction("&Titles", this, &TFqvlbrow::Titles1Click);
+  Urls1 = listing->addAction("&URLs", this, &TFqvlbrow::Urls1Click);
+  Titles1->setCheckable(true);
+  Urls1->setCheckable(true);
+  ViewPage1 = PopupMenu1->addAction("&View Page", this, &TFqvlbrow::BViewClick);
+  LBBrow->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(LBBrow, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenu1->popup(LBBrow->viewport()->mapToGlobal(at)); });
 }
 
 TFqvlbrow::~TFqvlbrow() {

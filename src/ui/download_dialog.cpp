@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/tfqvlpp.h"
+#include "ui/download_dialog.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -24,7 +24,7 @@
 #include "crawl/progress_texts.h"
 #include "project/preferences.h"
 #include "ui/app_title.h"
-#include "ui/ttfpro.h"
+#include "ui/processing_dialog.h"
 
 namespace qvl::ui {
 
@@ -100,20 +100,44 @@ TFQvlpp::TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* paren
   setWindowTitle(kAppTitle);
   maxConnections_ = std::clamp<int>(request.prefs.MaxConnections, kMinConnections, kMaxConnections);
 
-  ListView1 = new QTreeWidget(this);
-  ListView1->setHeaderLabels({"Location", "Status"});
-  ListView1->setRootIsDecorated(false);
-  ListView1->setUniformRowHeights(true);
-  ListView1->setSelectionMode(QAbstractItemView::NoSelection);
-  ListView1->setFocusPolicy(Qt::NoFocus);
-  // The address takes the room the status leaves; where it is cut, its end
-  // (the page's path) stays in view.
-  ListView1->setTextElideMode(Qt::ElideLeft);
-  ListView1->header()->setStretchLastSection(false);
-  ListView1->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-  ListView1->header()->setSectionResizeMode(1, QHeaderView::Interactive);
-  ListView1->setColumnWidth(1, fontMetrics().horizontalAdvance("Received 000000 bytes (000.0 KB/s)") + 16);
-  ListView1->setMinimumHeight(141);
+  ListView1 = RowList();
+  MakeCounters();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(ListView1, 1);
+  layout->addWidget(LBWaiting);
+  layout->addWidget(Label1);
+  layout->addWidget(Label3);
+  layout->addWidget(PBar);
+  layout->addLayout(ConnectionsRow());
+  // The design's 325 pixels were meant for a smaller font: wide enough at
+  // least for a transfer's status beside its address.
+  const int statusWidth = ListView1->columnWidth(1);
+  resize(std::max(325, fontMetrics().horizontalAdvance(QString(40, 'x')) + statusWidth),
+         std::max(234, sizeHint().height()));
+  ShowConnections();
+  WatchInbox();
+}
+
+// One row per transfer: where it is cut, the address keeps its end (the
+// page's path) in view.
+QTreeWidget* TFQvlpp::RowList() {
+  auto* list = new QTreeWidget(this);
+  list->setHeaderLabels({"Location", "Status"});
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->setSelectionMode(QAbstractItemView::NoSelection);
+  list->setFocusPolicy(Qt::NoFocus);
+  // The address takes the room the status leaves.
+  list->setTextElideMode(Qt::ElideLeft);
+  list->header()->setStretchLastSection(false);
+  list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  list->header()->setSectionResizeMode(1, QHeaderView::Interactive);
+  list->setColumnWidth(1, fontMetrics().horizontalAdvance("Received 000000 bytes (000.0 KB/s)") + 16);
+  list->setMinimumHeight(141);
+  return list;
+}
+
+void TFQvlpp::MakeCounters() {
   LBWaiting = new QLabel(this);
   LBWaiting->setObjectName("LBWaiting");
   LBWaiting->setWordWrap(true);
@@ -123,6 +147,11 @@ TFQvlpp::TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* paren
   PBar = new QProgressBar(this);
   PBar->setRange(0, 100);
   PBar->setValue(100);
+}
+
+// The connections in force, the arrows that change them, the per-host limit
+// beside them and Cancel.
+QHBoxLayout* TFQvlpp::ConnectionsRow() {
   Label2 = new QLabel("Connections:", this);
   EdCnx = new QLineEdit(this);
   EdCnx->setReadOnly(true);
@@ -141,7 +170,7 @@ TFQvlpp::TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* paren
     connect(arrow, &QToolButton::clicked, this, [this, up] { UDCnxClick(up); });
     arrows->addWidget(arrow);
   }
-  LBPerHost = new QLabel(QString("(at most %1 to one host)").arg(MaxPerHostNumber(request.prefs)), this);
+  LBPerHost = new QLabel(QString("(at most %1 to one host)").arg(MaxPerHostNumber(request_.prefs)), this);
   LBPerHost->setObjectName("LBPerHost");
   BCancel = new QPushButton("&Cancel", this);
   BCancel->setDefault(true);
@@ -154,20 +183,10 @@ TFQvlpp::TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* paren
   bottom->addWidget(LBPerHost);
   bottom->addStretch();
   bottom->addWidget(BCancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(ListView1, 1);
-  layout->addWidget(LBWaiting);
-  layout->addWidget(Label1);
-  layout->addWidget(Label3);
-  layout->addWidget(PBar);
-  layout->addLayout(bottom);
-  // The design's 325 pixels were meant for a smaller font: wide enough at
-  // least for a transfer's status beside its address.
-  const int statusWidth = ListView1->columnWidth(1);
-  resize(std::max(325, fontMetrics().horizontalAdvance(QString(40, 'x')) + statusWidth),
-         std::max(234, sizeHint().height()));
-  ShowConnections();
+  return bottom;
+}
 
+void TFQvlpp::WatchInbox() {
   if (inbox_.WakeFd() >= 0) {
     notifier_ = new QSocketNotifier(inbox_.WakeFd(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TFQvlpp::TakeUpdates);
@@ -256,6 +275,25 @@ void TFQvlpp::Apply(const DisplayOp& op) {
       PBar->setRange(0, std::max(op.index, 1));
       PBar->setValue(op.position);
       break;
+    case DisplayOp::Kind::Ask:
+    case DisplayOp::Kind::Message:
+    case DisplayOp::Kind::Problem:
+      AnswerCall(op);
+      break;
+    case DisplayOp::Kind::ProcessingBegin:
+    case DisplayOp::Kind::ProcessingProgress:
+    case DisplayOp::Kind::ProcessingEnd:
+      ApplyProcessing(op);
+      break;
+    case DisplayOp::Kind::Finished:
+      CrawlReturned();
+      break;
+  }
+}
+
+// The calls the crawl waits on: each is answered once shown.
+void TFQvlpp::AnswerCall(const DisplayOp& op) {
+  switch (op.kind) {
     case DisplayOp::Kind::Ask: {
       // A question of the program's, centred on the window it concerns, not
       // titled with the crawl's caption.
@@ -273,6 +311,13 @@ void TFQvlpp::Apply(const DisplayOp& op) {
       Tell(op.first, MessageIcon::Stop);
       inbox_.Answer(op.call, 0);
       break;
+    default:
+      break;
+  }
+}
+
+void TFQvlpp::ApplyProcessing(const DisplayOp& op) {
+  switch (op.kind) {
     case DisplayOp::Kind::ProcessingBegin:
       delete processing_;
       processing_ = new TTFPro(Local(op.first), Local(op.second), this);
@@ -286,8 +331,7 @@ void TFQvlpp::Apply(const DisplayOp& op) {
       delete processing_;
       processing_ = nullptr;
       break;
-    case DisplayOp::Kind::Finished:
-      CrawlReturned();
+    default:
       break;
   }
 }

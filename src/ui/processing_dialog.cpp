@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/ttfpro.h"
+#include "ui/processing_dialog.h"
 
 #include <QCloseEvent>
 #include <QLabel>

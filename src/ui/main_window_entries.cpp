@@ -3,7 +3,7 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "ui/tfmain.h"
+#include "ui/main_window.h"
 
 namespace qvl::ui {
 

@@ -12,6 +12,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace qvl::ui {
 
@@ -32,23 +33,29 @@ class TFLocal : public QDialog {
  private:
   // The storage modes show where a file would go under the typed directory.
   void ShowExamples();
+  // Closes with OK once every field fits and the cookies.txt can be read.
+  void Button4Click();
+  // The rows and groups, each making the controls it lays out.
+  void AddDirectoryRows(QVBoxLayout* layout);
+  QWidget* ModesGroup();
+  void AddProjectRows(QVBoxLayout* layout);
   QWidget* CookiesGroup();
   // Absolute, so that a crawl started from anywhere finds it.
   QString CookieFilePath() const;
 
   Prompter& prompter_;
-  QLineEdit* EdDDir;
-  QButtonGroup* RGMode;
-  QRadioButton* modeButtons_[3];
-  QCheckBox* CBRemove;
-  QLineEdit* EdDesc;
-  RangeBox* UpDownDays;
-  QCheckBox* CBfemail;
-  QCheckBox* CBKeepCookies;
-  QLineEdit* EdCookieFile;
-  QPushButton* BCookieFile;
-  QPushButton* Button4;
-  QPushButton* Button5;
+  QLineEdit* EdDDir = nullptr;
+  QButtonGroup* RGMode = nullptr;
+  QRadioButton* modeButtons_[3] = {};
+  QCheckBox* CBRemove = nullptr;
+  QLineEdit* EdDesc = nullptr;
+  RangeBox* UpDownDays = nullptr;
+  QCheckBox* CBfemail = nullptr;
+  QCheckBox* CBKeepCookies = nullptr;
+  QLineEdit* EdCookieFile = nullptr;
+  QPushButton* BCookieFile = nullptr;
+  QPushButton* Button4 = nullptr;
+  QPushButton* Button5 = nullptr;
 };
 
 bool EditLocalOptionsDialog(QWidget* parent, TProject& project, Prompter& prompter);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/tflocal.h"
+#include "ui/local_options_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -28,21 +28,53 @@ constexpr const char* kModeTexts[3] = {"Build Single Directory for all the proje
 }  // namespace
 
 TFLocal::TFLocal(Prompter& prompter, QWidget* parent)
-    : QDialog(parent),
-      prompter_(prompter),
-      EdDDir(TextEdit("EdDDir", static_cast<int>(kBaseDirSize) - 1)),
-      RGMode(new QButtonGroup(this)),
-      CBRemove(Named(new QCheckBox("&Remove Unused Files when Update"), "CBRemove")),
-      EdDesc(TextEdit("EdDesc", static_cast<int>(kProjectDescriptionSize) - 1)),
-      UpDownDays(NumberBox("UpDownDays", 0, 100)),
-      CBfemail(Named(new QCheckBox("E&xtrack email addresses"), "CBfemail")),
-      CBKeepCookies(Named(new QCheckBox("&Keep cookies between updates"), "CBKeepCookies")),
-      EdCookieFile(TextEdit("EdCookieFile", static_cast<int>(kCookieFileSize) - 1)),
-      BCookieFile(Named(new QPushButton(">>"), "BCookieFile")),
-      Button4(Named(new QPushButton("&OK"), "Button4")),
-      Button5(Named(new QPushButton("&Cancel"), "Button5")) {
+    : QDialog(parent), prompter_(prompter), RGMode(new QButtonGroup(this)) {
   setObjectName("TFLocal");
+  Button4 = Named(new QPushButton("&OK"), "Button4");
+  Button5 = Named(new QPushButton("&Cancel"), "Button5");
+  QDialogButtonBox* buttons = OkCancelButtons(this, Button4, Button5);
+  connect(Button4, &QPushButton::clicked, this, &TFLocal::Button4Click);
 
+  auto* layout = new QVBoxLayout(this);
+  AddDirectoryRows(layout);
+  AddProjectRows(layout);
+  layout->addWidget(CookiesGroup());
+  layout->addWidget(buttons);
+  SetEnterButton(this, Button4);
+  // Tall enough for the wrapped note and the cookie options.
+  resize(350, 301);
+  resize(width(), heightForWidth(width()) > 0 ? heightForWidth(width()) : sizeHint().height());
+}
+
+void TFLocal::Button4Click() {
+  if (!FieldsFit(this, prompter_)) return;
+  const QString cookies = CookieFilePath();
+  if (!cookies.isEmpty() && !QFileInfo(cookies).isReadable()) {
+    RefuseField(this, prompter_, EdCookieFile, "this cookies.txt cannot be read.");
+    return;
+  }
+  if (cookies.toUtf8().size() >= static_cast<qsizetype>(kCookieFileSize)) {
+    RefuseField(this, prompter_, EdCookieFile, "the full path is too long for the project.");
+    return;
+  }
+  accept();
+}
+
+// The base directory, the storage mode under it and the removal of files no
+// longer linked there.
+void TFLocal::AddDirectoryRows(QVBoxLayout* layout) {
+  EdDDir = TextEdit("EdDDir", static_cast<int>(kBaseDirSize) - 1);
+  connect(EdDDir, &QLineEdit::textChanged, this, &TFLocal::ShowExamples);
+  auto* baseLabel = new QLabel("&Base Download Directory");
+  baseLabel->setBuddy(EdDDir);
+  CBRemove = Named(new QCheckBox("&Remove Unused Files when Update"), "CBRemove");
+  layout->addWidget(baseLabel);
+  layout->addWidget(EdDDir);
+  layout->addWidget(ModesGroup());
+  layout->addWidget(CBRemove);
+}
+
+QWidget* TFLocal::ModesGroup() {
   auto* modes = new QGroupBox("Storage Mode");
   modes->setObjectName("RGMode");
   auto* modeLayout = new QVBoxLayout(modes);
@@ -57,48 +89,27 @@ TFLocal::TFLocal(Prompter& prompter, QWidget* parent)
   auto* modeNote = new QLabel("Only Long Directories keep addresses built by a page's scripts working.");
   modeNote->setObjectName("LModeNote");
   modeLayout->addWidget(modeNote);
-  connect(EdDDir, &QLineEdit::textChanged, this, &TFLocal::ShowExamples);
+  return modes;
+}
 
-  auto* days = new QFormLayout;
-  days->addRow("&Days update:", UpDownDays);
-  auto* baseLabel = new QLabel("&Base Download Directory");
-  baseLabel->setBuddy(EdDDir);
+void TFLocal::AddProjectRows(QVBoxLayout* layout) {
+  EdDesc = TextEdit("EdDesc", static_cast<int>(kProjectDescriptionSize) - 1);
   auto* descLabel = new QLabel("Project D&escription:");
   descLabel->setBuddy(EdDesc);
-
-  QDialogButtonBox* buttons = OkCancelButtons(this, Button4, Button5);
-  connect(Button4, &QPushButton::clicked, this, [this] {
-    if (!FieldsFit(this, prompter_)) return;
-    const QString cookies = CookieFilePath();
-    if (!cookies.isEmpty() && !QFileInfo(cookies).isReadable()) {
-      RefuseField(this, prompter_, EdCookieFile, "this cookies.txt cannot be read.");
-      return;
-    }
-    if (cookies.toUtf8().size() >= static_cast<qsizetype>(kCookieFileSize)) {
-      RefuseField(this, prompter_, EdCookieFile, "the full path is too long for the project.");
-      return;
-    }
-    accept();
-  });
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(baseLabel);
-  layout->addWidget(EdDDir);
-  layout->addWidget(modes);
-  layout->addWidget(CBRemove);
+  UpDownDays = NumberBox("UpDownDays", 0, 100);
+  auto* days = new QFormLayout;
+  days->addRow("&Days update:", UpDownDays);
+  CBfemail = Named(new QCheckBox("E&xtrack email addresses"), "CBfemail");
   layout->addWidget(descLabel);
   layout->addWidget(EdDesc);
   layout->addLayout(days);
   layout->addWidget(CBfemail);
-  layout->addWidget(CookiesGroup());
-  layout->addWidget(buttons);
-  SetEnterButton(this, Button4);
-  // Tall enough for the wrapped note and the cookie options.
-  resize(350, 301);
-  resize(width(), heightForWidth(width()) > 0 ? heightForWidth(width()) : sizeHint().height());
 }
 
 QWidget* TFLocal::CookiesGroup() {
+  CBKeepCookies = Named(new QCheckBox("&Keep cookies between updates"), "CBKeepCookies");
+  EdCookieFile = TextEdit("EdCookieFile", static_cast<int>(kCookieFileSize) - 1);
+  BCookieFile = Named(new QPushButton(">>"), "BCookieFile");
   CBKeepCookies->setToolTip(
       "Keeps the cookies of a crawl (a log-in, a consent) for the next update, in a file beside\n"
       "the project that only you can read.");

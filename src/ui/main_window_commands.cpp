@@ -12,7 +12,7 @@
 #include "ui/browser_open.h"
 #include "ui/help_viewer.h"
 #include "ui/home_pages.h"
-#include "ui/tfmain.h"
+#include "ui/main_window.h"
 #include "ui/window_document_prompts.h"
 
 namespace qvl::ui {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/tfmain.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,8 +18,8 @@
 #include "platform/paths.h"
 #include "ui/app_title.h"
 #include "ui/description_text.h"
+#include "ui/download_dialog.h"
 #include "ui/help_viewer.h"
-#include "ui/tfqvlpp.h"
 #include "ui/window_document_prompts.h"
 
 namespace qvl::ui {
