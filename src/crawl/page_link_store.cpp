@@ -108,7 +108,7 @@ std::uint64_t HashText(std::uint64_t hash, const char* text) {
 }
 
 void PageLinkStore::Clear() {
-  addresses_.clear();
+  addresses_.Clear();
   records_.clear();
   addressOfRecord_.clear();
   addressIndex_.Clear();
@@ -177,7 +177,7 @@ bool PageLinkStore::Save(const char* path) const {
   };
   // Only the addresses some page still links to, numbered afresh, before
   // the pages that use them.
-  std::vector<std::uint32_t> renumbered(addresses_.size(), UINT32_MAX);
+  std::vector<std::uint32_t> renumbered(addresses_.Size(), UINT32_MAX);
   std::uint32_t next = 0;
   std::vector<StoredLink> links;
   for (const PageEntry& page : pages_) {
@@ -187,7 +187,7 @@ bool PageLinkStore::Save(const char* path) const {
       if (renumbered[link.address] != UINT32_MAX) continue;
       renumbered[link.address] = next++;
       buffer += "A\t";
-      buffer += addresses_[link.address];
+      buffer += addresses_.Get(link.address);
       buffer += '\n';
       flushIfFull(false);
     }
@@ -197,7 +197,7 @@ bool PageLinkStore::Save(const char* path) const {
     const StoredPageLinks& entry = page.links;
     written = written && LinksOf(page, links);
     buffer += "P\t";
-    buffer += addresses_[page.address];
+    buffer += addresses_.Get(page.address);
     buffer += '\t';
     AppendNumber(buffer, entry.file.size, ' ');
     AppendNumber(buffer, entry.file.inode, ' ');
@@ -223,7 +223,7 @@ bool PageLinkStore::Save(const char* path) const {
 long PageLinkStore::FindAddress(std::string_view address) const {
   long first = -1;
   addressIndex_.ForEach(RecordIndex::Hash(address), [&](std::uint32_t i) {
-    if ((first < 0 || i < first) && addresses_[i] == address) first = i;
+    if ((first < 0 || i < first) && addresses_.Equals(i, address)) first = i;
     return false;
   });
   return first;
@@ -233,7 +233,7 @@ long PageLinkStore::FindPage(std::string_view page) const {
   long found = -1;
   pageIndex_.ForEach(RecordIndex::Hash(page), [&](std::uint32_t i) {
     const PageEntry& entry = pages_[i];
-    if (entry.gone || addresses_[entry.address] != page) return false;
+    if (entry.gone || !addresses_.Equals(entry.address, page)) return false;
     found = i;
     return true;
   });
@@ -243,7 +243,7 @@ long PageLinkStore::FindPage(std::string_view page) const {
 void PageLinkStore::Erase(long page) {
   if (page < 0) return;
   PageEntry& entry = pages_[static_cast<std::size_t>(page)];
-  pageIndex_.Erase(RecordIndex::Hash(addresses_[entry.address]), static_cast<std::uint32_t>(page));
+  pageIndex_.Erase(RecordIndex::Hash(addresses_.Get(entry.address)), static_cast<std::uint32_t>(page));
   entry.gone = true;
   entry.spilled = false;
   entry.links = StoredPageLinks{};
@@ -368,9 +368,8 @@ bool PageLinkStore::LinksOf(const PageEntry& entry, std::vector<StoredLink>& out
 std::uint32_t PageLinkStore::Intern(std::string_view address) {
   const long known = FindAddress(address);
   if (known >= 0) return static_cast<std::uint32_t>(known);
-  const auto index = static_cast<std::uint32_t>(addresses_.size());
+  const std::uint32_t index = addresses_.Add(address);
   addressIndex_.Insert(RecordIndex::Hash(address), index);
-  addresses_.emplace_back(address);
   return index;
 }
 

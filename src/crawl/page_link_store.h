@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "crawl/record_index.h"
+#include "crawl/spilled_texts.h"
 #include "crawl/stored_file.h"
 #include "platform/spill_file.h"
 
@@ -47,11 +48,11 @@ class PageLinkStore {
 
   // A copy: the links of pages done with wait in a scratch file.
   [[nodiscard]] std::optional<StoredPageLinks> Find(const std::string& page) const;
-  const std::string& Address(std::uint32_t index) const { return addresses_[index]; }
+  std::string Address(std::uint32_t index) const { return addresses_.Get(index); }
   // The URL database record the address was found as in this crawl, kept
   // by the caller: -2 until it is looked up, -1 when it is not known.
   int& RecordOf(std::uint32_t index) {
-    if (records_.size() < addresses_.size()) records_.resize(addresses_.size(), -2);
+    if (records_.size() < addresses_.Size()) records_.resize(addresses_.Size(), -2);
     return records_[index];
   }
 
@@ -92,7 +93,8 @@ class PageLinkStore {
   void Erase(long page);
 
   // Deques: a large site's tables grow without copies or room for twice them.
-  std::deque<std::string> addresses_;
+  // In a scratch file: looked up once per address and crawl, and saved.
+  SpilledTexts addresses_;
   std::vector<int> records_;
   // The address each record of this crawl was noted as: most links lead to
   // addresses noted already.
