@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,14 +42,37 @@ SpillFile::~SpillFile() {
   if (fd_ >= 0) (void)::close(fd_);  // nothing written to it matters any more
 }
 
-bool SpillFile::Append(const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
+namespace {
+constexpr std::size_t kGatherBytes = 256 * 1024;
+
+bool WriteAll(int fd, const unsigned char* bytes, std::size_t size, std::uint64_t at) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pwrite(fd_, bytes + done, size - done, static_cast<off_t>(size_ + done));
+    const ssize_t n = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(at + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+}  // namespace
+
+bool SpillFile::Flush() {
+  if (gathered_.empty()) return true;
+  if (!WriteAll(fd_, gathered_.data(), gathered_.size(), written_)) return false;
+  written_ += gathered_.size();
+  gathered_.clear();
+  return true;
+}
+
+bool SpillFile::Append(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  if (gathered_.size() + size > kGatherBytes && !Flush()) return false;
+  if (size >= kGatherBytes) {
+    if (!WriteAll(fd_, bytes, size, written_)) return false;
+    written_ += size;
+  } else {
+    gathered_.insert(gathered_.end(), bytes, bytes + size);
   }
   size_ += size;
   return true;
@@ -57,11 +82,18 @@ bool SpillFile::ReadAt(std::uint64_t offset, void* data, std::size_t size) const
   if (offset > size_ || size > size_ - offset) return false;
   auto* bytes = static_cast<unsigned char*>(data);
   std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
+  while (done < size && offset + done < written_) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - done, written_ - offset - done));
+    const ssize_t n = ::pread(fd_, bytes + done, want, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
+  }
+  // The rest is still gathered in memory.
+  if (done < size) {
+    const std::size_t from = static_cast<std::size_t>(offset + done - written_);
+    std::memcpy(bytes + done, gathered_.data() + from, size - done);
   }
   return true;
 }

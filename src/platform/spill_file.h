@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace qvl {
 
@@ -23,16 +24,21 @@ class SpillFile {
   SpillFile& operator=(const SpillFile&) = delete;
   ~SpillFile();
 
-  // Appends the bytes; false (and nothing of them counts) when the disk
-  // would not take them all.
+  // Appends the bytes, gathered in memory into writes of a useful size;
+  // false (and nothing of them counts) when the disk would not take them.
   [[nodiscard]] bool Append(const void* data, std::size_t size);
   // Reads size bytes at offset; false unless all of them were read.
   [[nodiscard]] bool ReadAt(std::uint64_t offset, void* data, std::size_t size) const;
   std::uint64_t Size() const { return size_; }
 
  private:
+  [[nodiscard]] bool Flush();
+
   int fd_ = -1;
+  // Bytes on disk, then those gathered behind them.
+  std::uint64_t written_ = 0;
   std::uint64_t size_ = 0;
+  std::vector<unsigned char> gathered_;
 };
 
 }  // namespace qvl
