@@ -130,7 +130,7 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   services.projectLocked = held->file != nullptr;
   CrawlControl control;
   CliCrawlHost host(settings.mode, &control, settings.removal, io.out, io.err);
-  InterruptGuard interrupts;
+  InterruptGuard interrupts(&control);
   CrawlSummary summary;
   const bool started =
       StartCrawl(project, projectFile, prefs, &cache, host, control, rebuild, services, &summary);

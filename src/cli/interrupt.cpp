@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
+
+#include "crawl/crawl_control.h"
 
 namespace qvl::cli {
 
@@ -17,18 +20,23 @@ volatile sig_atomic_t g_signals = 0;
 volatile sig_atomic_t g_interrupts = 0;
 struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]]{};
 struct sigaction g_previousFileSize {};
+std::atomic<CrawlControl*> g_control{nullptr};
+static_assert(std::atomic<CrawlControl*>::is_always_lock_free);
 
 void OnSignal(int number) {
   g_signals = g_signals + 1;
+  // Atomics and an eventfd write: safe here.
+  if (CrawlControl* control = g_control.load()) control->Cancel();
   if (number != SIGINT) return;
   g_interrupts = g_interrupts + 1;
   if (g_interrupts >= kInsistingInterrupts) ::_exit(130);
 }
 }  // namespace
 
-InterruptGuard::InterruptGuard() {
+InterruptGuard::InterruptGuard(CrawlControl* control) {
   g_signals = 0;
   g_interrupts = 0;
+  g_control.store(control);
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -46,6 +54,7 @@ InterruptGuard::InterruptGuard() {
 }
 
 InterruptGuard::~InterruptGuard() {
+  g_control.store(nullptr);
   for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
     // Valid signals and actions: it cannot fail.
     (void)::sigaction(kSignals[i], &g_previous[i], nullptr);

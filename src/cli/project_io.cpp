@@ -11,10 +11,8 @@
 #include <string>
 
 #include "cli/arguments.h"
-#include "crawl/crawl_database.h"
-#include "crawl/local_storage.h"
+#include "crawl/crawl_preflight.h"
 #include "platform/file_dates.h"
-#include "platform/paths.h"
 #include "project/project_file.h"
 
 namespace qvl::cli {
@@ -86,11 +84,7 @@ bool ParseEntryNumber(const char* text, const TProject& project, int* index, std
 
 bool LockProjectForWriting(const TProject& project, const char* path, ProjectLock* lock, std::FILE* err,
                            const char* refusal) {
-  const std::string base = project.BaseDir[0] != '\0' ? project.BaseDir : DefaultBaseDirectory();
-  struct stat info {};
-  if (::stat(base.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return true;
-  ProjectLockAttempt attempt =
-      LockProjectFiles(MakeStorageLayout(base.c_str(), path, project.StorageMode, ""));
+  ProjectLockAttempt attempt = LockProjectToWrite(project, path);
   switch (attempt.result) {
     case LockResult::Acquired:
       *lock = std::move(attempt.lock);

@@ -13,7 +13,7 @@ CrawlControl::CrawlControl(int maxConnections)
     : maxConnections_(maxConnections > 0 ? Clamp(maxConnections) : 0) {}
 
 void CrawlControl::Cancel() {
-  cancelled_.store(true, std::memory_order_release);
+  cancelled_.Set();
   Wake();
 }
 

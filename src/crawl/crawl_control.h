@@ -6,6 +6,7 @@
 // control per crawl, made before the crawl starts and kept until it returns.
 #include <atomic>
 
+#include "common/cancel_flag.h"
 #include "platform/wake_signal.h"
 
 namespace qvl {
@@ -21,9 +22,10 @@ class CrawlControl {
   CrawlControl& operator=(const CrawlControl&) = delete;
 
   // Asks the crawl to stop; its ending (database, index page, summary)
-  // still runs. Safe from a signal handler.
+  // still runs. Safe from a signal handler. A scan or transfer under way
+  // sees it at once; the crawl's loop at its next pass.
   void Cancel();
-  [[nodiscard]] bool Cancelled() const { return cancelled_.load(std::memory_order_acquire); }
+  [[nodiscard]] bool Cancelled() const { return cancelled_.IsSet(); }
 
   // Kept between 1 and 100.
   void SetMaxConnections(int value);
@@ -38,13 +40,15 @@ class CrawlControl {
   // set one already; returns the number in force.
   int AdoptMaxConnections(int fallback);
   int WakeFd() const { return wake_.Fd(); }
+  // What the crawl's own stop flag follows.
+  const CancelFlag& CancelSignal() const { return cancelled_; }
   void ClearWake() const { wake_.Clear(); }
 
  private:
-  std::atomic<bool> cancelled_{false};
+  CancelFlag cancelled_;
   std::atomic<int> maxConnections_{0};
   WakeSignal wake_;
-  static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+  static_assert(std::atomic<int>::is_always_lock_free);
 };
 
 }  // namespace qvl

@@ -59,10 +59,9 @@ bool SaveValidatorsConsistent(CrawlSession& session) {
   for (int i = 0; i < kSlotCount; ++i) {
     const ConnectionSlot& slot = session.slots[i];
     if (!session.busy[i] || slot.state != SlotState::Finish || slot.record < 0) continue;
-    now.emplace_back(slot.itemCopy.url,
-                     session.validators.Find(slot.itemCopy.url).value_or(StoredValidators{}));
+    now.emplace_back(slot.queued.url, session.validators.Find(slot.queued.url).value_or(StoredValidators{}));
     const StoredValidators before = slot.conditional ? slot.validators : StoredValidators{};
-    session.validators.Set(slot.itemCopy.url, before.etag.c_str(), before.lastModified.c_str());
+    session.validators.Set(slot.queued.url, before.etag.c_str(), before.lastModified.c_str());
   }
   errno = 0;
   const bool saved =

@@ -14,7 +14,8 @@
 // window live). The crawl never
 // waits for the host's events: the front end steers it through its
 // CrawlControl (cancel, connections), the only thing safe to call from any
-// thread, and the crawl reads that at its next pass.
+// thread; the crawl reads it at its next pass, and a cancel also stops a
+// scan or transfer under way.
 //
 // Ownership: the crawl works on its own copy of the project and the
 // preferences and owns what it makes (CrawlSession); the front end's

@@ -5,6 +5,7 @@
 // progress display only to close it again.
 #include <string>
 
+#include "crawl/crawl_database.h"
 #include "project/project.h"
 
 namespace qvl {
@@ -15,5 +16,11 @@ namespace qvl {
 // message naming the file or directory and the system's reason. A project
 // without entries gives no reason: the crawl does nothing for it.
 [[nodiscard]] std::string CrawlStartProblem(const TProject& project, const char* projectFile);
+
+// The project's lock, for a front end about to write the project to
+// projectFile: Acquired (held in the result), HeldElsewhere with a message
+// naming the holder, or Failed where no lock can be made (a base directory
+// that does not exist yet), which holds no crawl either.
+[[nodiscard]] ProjectLockAttempt LockProjectToWrite(const TProject& project, const char* projectFile);
 
 }  // namespace qvl

@@ -48,37 +48,60 @@ constexpr int kSlotCount = 100;
 // Robots: fetching the site's robots.txt for it.
 enum class SlotState { Start = 0, Transfer = 1, Finish = 2, Done = 3, Gate = 4, Robots = 5 };
 
+// What the body is: a file stored as it came, or a page or stylesheet that
+// is scanned for its links (and rewritten) on its way to its place.
+enum class BodyKind { File, Page, Stylesheet };
+
+// Where the body received for the address lies.
+enum class BodyPlace {
+  None,       // nothing received, or nothing left of it
+  Temporary,  // the temporary file (the transfer may yet hold it in memory)
+  Memory,     // held in memory: no temporary file was made
+  Final,      // the final path: nothing stood in the way of receiving it there
+};
+
+// What the crawl does with the copy found at the final path.
+enum class CopyPlan {
+  // A body fetched now replaces it; a failure keeps it where it is a good
+  // copy.
+  Replace,
+  // It is current (fresh, or not modified): scanned where it lies and
+  // written again only when the scan changes it.
+  KeepCurrent,
+  // Current, and the very file its last scan left: the links that scan
+  // noted may be handed on instead of scanning it again.
+  KeepUntouched,
+  // A failure kept it: it is scanned again so that what it links to stays
+  // in use.
+  KeepAndRescan,
+};
+
 struct ConnectionSlot {
-  QueueItem item;
-  // The item as it was assigned; the local file is always computed from it.
-  QueueItem itemCopy;
+  // The address as queued, with the name of its local file: it names the
+  // copy and keys what is kept of it (validators, noted links).
+  QueueItem queued;
+  // The address as fetched: its kind as its answer declares it and, once it
+  // arrived, where its redirects led.
+  QueueItem fetched;
   int record = -1;  // index in the database; records are not removed while crawling
   bool rebuild = false;
   std::string tempPath;
   std::string finalPath;
   // The file at finalPath as the slot found it when it took the item.
   StoredFile stored;
-  // No good copy stands in the way: a file that is not scanned is received
-  // straight into its place.
-  bool bodyAtFinal = false;
-  // The temporary file may exist; it goes when the slot is done with it.
-  bool tempMade = false;
+  // That file is a good copy of this very address, which a failed fetch
+  // must leave in place.
+  bool goodCopy = false;
+  BodyKind kind = BodyKind::File;
+  BodyPlace body = BodyPlace::None;
+  CopyPlan copy = CopyPlan::Replace;
   int index = 0;
   SlotState state = SlotState::Done;
-  bool mustFetch = false;
-  bool toTemporary = false;
-  // The file is a stylesheet: scanned for its links, never as a page.
-  bool stylesheet = false;
-  // The final file held a good copy before this fetch; a failure keeps it.
-  bool hadGoodCopy = false;
   // The record's state when the slot took the item: what a checkpoint
   // writes while the page is not yet in place.
   UrlState startState = UrlState::Pending;
   // Body bytes at the last free-space check.
   long long bodyChecked = 0;
-  // A failed page whose good copy was kept: it is scanned again so that
-  // what it links to stays in use.
-  bool rescanKept = false;
   AddressOutcome outcome = AddressOutcome::Fetched;
   TEntry* entry = nullptr;
   TransferRequest request;
@@ -88,17 +111,9 @@ struct ConnectionSlot {
   // A good copy from an earlier crawl is stored: the request asks whether
   // it changed, naming it as its server did.
   bool conditional = false;
-  // The stored copy is current (fresh, or not modified): it is scanned
-  // where it lies and written again only when the scan changes it.
-  bool keepStoredCopy = false;
-  // The stored copy is the very file its last scan left, so the links that
-  // scan noted may be handed on instead of scanning it again.
-  bool copyUntouched = false;
   StoredValidators validators;
   // What the store held before this fetch named a new copy.
   StoredValidators previousValidators;
-  // The scan was cancelled and left no copy in place.
-  bool scanCancelled = false;
   // The transfer was cut short by a cancel: neither stored nor failed.
   bool cancelled = false;
   // Referer, header lines and cookies of the request; the environment's
@@ -148,7 +163,11 @@ struct CrawlSession {
         host(host),
         control(control),
         layout(std::move(layout)),
-        registry(database, queue, this->layout.mode) {}
+        registry(database, queue, this->layout.mode) {
+    // A front end's cancel stops a scan or a transfer under way, not only
+    // the next pass.
+    settings.cancel.Follow(&control.CancelSignal());
+  }
   CrawlSession(const CrawlSession&) = delete;
   CrawlSession& operator=(const CrawlSession&) = delete;
 

@@ -49,21 +49,30 @@ void SetStatus(CrawlSession& session, const ConnectionSlot& slot, const char* lo
 // is moved there, so the page's links are still followed.
 bool FreeToWrite(const StoredFile& file) { return !file.exists || file.regular; }
 
+// Every body goes to the temporary file (or memory) first, so a failed
+// fetch never costs the copy an earlier crawl stored; a file that is not
+// scanned and has no such copy goes straight to its place.
+BodyPlace ReceivingPlace(const ConnectionSlot& slot) {
+  const bool straight = slot.kind == BodyKind::File && !slot.goodCopy && FreeToWrite(slot.stored);
+  return straight ? BodyPlace::Final : BodyPlace::Temporary;
+}
+
+// The copy is scanned where it lies, as its input.
+bool ScansStoredCopy(const ConnectionSlot& slot) {
+  return slot.copy == CopyPlan::KeepCurrent || slot.copy == CopyPlan::KeepUntouched;
+}
+
 void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request = TransferRequest{};
-  slot.request.url = slot.item.url.c_str();
-  CopyBounded(slot.request.finalUrl, slot.item.url.c_str());
+  slot.request.url = slot.fetched.url.c_str();
+  CopyBounded(slot.request.finalUrl, slot.fetched.url.c_str());
   slot.request.notHtml = 1;
-  // Every body goes to the temporary file (or memory) first, so a failed
-  // fetch never costs the copy an earlier crawl stored; a file that is not
-  // scanned and has no such copy goes straight to its place.
-  slot.bodyAtFinal = !slot.toTemporary && !slot.hadGoodCopy && FreeToWrite(slot.stored);
-  slot.request.outputPath = slot.bodyAtFinal ? slot.finalPath.c_str() : slot.tempPath.c_str();
-  slot.request.memoryLimit = slot.toTemporary ? kHeldBodyLimit : 0;
+  slot.body = ReceivingPlace(slot);
+  slot.request.outputPath = slot.body == BodyPlace::Final ? slot.finalPath.c_str() : slot.tempPath.c_str();
+  slot.request.memoryLimit = slot.kind != BodyKind::File ? kHeldBodyLimit : 0;
   // The body would have gone to the temporary file; the stored copy a 304
   // keeps is dated below.
   slot.request.redateOnNotModified = false;
-  slot.tempMade = !slot.bodyAtFinal;
   const TEntry& entry = *slot.entry;
   const bool entryCredentials = entry.User[0] != '\0' && entry.Pass[0] != '\0';
   slot.request.user = entryCredentials ? entry.User : session.prefs.HttpUser;
@@ -72,7 +81,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.credentialsFor = entry.URL;
   // A compressed body is given up where its file would pass the limit.
   slot.request.decodedLimit = static_cast<std::uint64_t>(session.prefs.MaxFileMb) * 1024 * 1024;
-  ChooseProxy(session, slot.item.url.c_str(), slot.request, slot.proxyHost);
+  ChooseProxy(session, slot.fetched.url.c_str(), slot.request, slot.proxyHost);
   slot.request.agent = UserAgentOf(session.prefs);
   slot.extras = RequestExtras{};
   const int referer = session.registry.RefererOf(slot.record);
@@ -90,7 +99,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   }
   slot.extras.cookies = session.polite.cookies.get();
   // A redirect inside the site is held to its robots.txt too.
-  const int entryIndex = slot.item.entryIndex;
+  const int entryIndex = slot.fetched.entryIndex;
   slot.extras.mayFollow = [&session, entryIndex](const char* url) {
     const bool allowed = RobotsAllowKnown(session, url, entryIndex);
     if (!allowed) NoteRefused(session, url);
@@ -99,7 +108,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.extras = &slot.extras;
   if (slot.conditional) {
     slot.request.ifModifiedSince = &slot.fileDate;
-    slot.validators = session.validators.Find(slot.item.url).value_or(StoredValidators{});
+    slot.validators = session.validators.Find(slot.fetched.url).value_or(StoredValidators{});
     slot.request.validators.etag = slot.validators.etag.c_str();
     slot.request.validators.lastModified = slot.validators.lastModified.c_str();
   }
@@ -110,9 +119,9 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
 void KeepValidators(CrawlSession& session, ConnectionSlot& slot, TransferResult result) {
   const TransferRequest& r = slot.request;
   // Until the new copy is in place the old one is what they name.
-  slot.previousValidators = session.validators.Find(slot.itemCopy.url).value_or(StoredValidators{});
+  slot.previousValidators = session.validators.Find(slot.queued.url).value_or(StoredValidators{});
   if (result == TransferResult::NotModified && r.etag[0] == '\0' && r.lastModified[0] == '\0') return;
-  session.validators.Set(slot.itemCopy.url, r.etag, r.lastModified);
+  session.validators.Set(slot.queued.url, r.etag, r.lastModified);
 }
 
 // A scan cut short by a cancel (or by a full disk that stopped the crawl)
@@ -120,9 +129,9 @@ void KeepValidators(CrawlSession& session, ConnectionSlot& slot, TransferResult 
 // longer says stored. True when a copy of the address is in place.
 bool KeepWhatACancelledScanLeft(CrawlSession& session, ConnectionSlot& slot) {
   // A fresh or unchanged copy is the scan's input: never touched.
-  if (slot.keepStoredCopy) return true;
-  const std::string& url = slot.itemCopy.url;
-  if (slot.hadGoodCopy && FileExists(slot.finalPath.c_str())) {
+  if (ScansStoredCopy(slot)) return true;
+  const std::string& url = slot.queued.url;
+  if (slot.goodCopy && FileExists(slot.finalPath.c_str())) {
     // The old copy stays, and the next update asks for the new one again.
     session.validators.Set(url, slot.previousValidators.etag.c_str(),
                            slot.previousValidators.lastModified.c_str());
@@ -130,11 +139,10 @@ bool KeepWhatACancelledScanLeft(CrawlSession& session, ConnectionSlot& slot) {
   }
   // A body received into its place is no page until scanned; a page cut
   // short was removed by the scanner.
-  if (slot.bodyAtFinal) ::unlink(slot.finalPath.c_str());
+  if (slot.body == BodyPlace::Final) ::unlink(slot.finalPath.c_str());
   session.validators.Set(url, "", "");
   UrlRecord& record = session.database.Get(slot.record);
   record.state = slot.startState == UrlState::Stored ? UrlState::Pending : slot.startState;
-  slot.scanCancelled = true;
   return false;
 }
 
@@ -144,8 +152,8 @@ bool HoldsStoredCopy(const CrawlSession& session, const ConnectionSlot& slot, co
   const char* path = slot.finalPath.c_str();
   const std::int64_t size = slot.stored.fingerprint.size;
   // A link is never a copy: what it leads to may lie anywhere.
-  if (!slot.stored.regular || IsErrorPage(path, size, slot.item.url.c_str()) ||
-      (record.Url() != slot.item.url && IsErrorPage(path, size, record.Url().c_str()))) {
+  if (!slot.stored.regular || IsErrorPage(path, size, slot.fetched.url.c_str()) ||
+      (record.Url() != slot.fetched.url && IsErrorPage(path, size, record.Url().c_str()))) {
     return false;
   }
   // A record loaded from the database owns its file once a fetch of it
@@ -169,78 +177,85 @@ bool IsStylesheetCopy(const QueueItem& item) {
   return IsStylesheetAddress(item.url.c_str()) || item.localName.ends_with(".css");
 }
 
-// Whether the stored copy, as it is now, is the file the scan that noted its
-// links left.
-bool CopyUntouched(const CrawlSession& session, const ConnectionSlot& slot, const FileFingerprint& now) {
-  const std::optional<StoredPageLinks> known = session.pageLinks.Find(slot.itemCopy.url);
-  return known.has_value() && known->file == now;
+// A current copy is kept untouched when it is, as it is now, the file the
+// scan that noted its links left.
+CopyPlan CurrentCopyPlan(const CrawlSession& session, const ConnectionSlot& slot,
+                         const FileFingerprint& now) {
+  const std::optional<StoredPageLinks> known = session.pageLinks.Find(slot.queued.url);
+  return known.has_value() && known->file == now ? CopyPlan::KeepUntouched : CopyPlan::KeepCurrent;
 }
 
 // The temporary file, when one may have been made, is no longer needed.
 void RemoveTemporary(ConnectionSlot& slot) {
-  if (slot.tempMade) ::unlink(slot.tempPath.c_str());
-  slot.tempMade = false;
+  if (slot.body != BodyPlace::Temporary) return;
+  ::unlink(slot.tempPath.c_str());
+  slot.body = BodyPlace::None;
+}
+
+// A body that will not be stored goes, except one already in its place.
+void DropReceivedBody(ConnectionSlot& slot) {
+  RemoveTemporary(slot);
+  if (slot.body == BodyPlace::Memory) slot.body = BodyPlace::None;
+}
+
+// What the body is, as its address and its record tell before it arrives.
+BodyKind ExpectedKind(const QueueItem& item) {
+  if (IsStylesheetCopy(item)) return BodyKind::Stylesheet;
+  return item.notHtml == 0 ? BodyKind::Page : BodyKind::File;
 }
 
 SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
-  slot.entry = session.project.Entries.Get(slot.item.entryIndex);
+  slot.entry = session.project.Entries.Get(slot.queued.entryIndex);
   UrlRecord& record = session.database.Get(slot.record);
   // A copy its server once declared HTML stays a page, also while it is
   // fresh and no answer says so again: its links are still followed.
-  if (record.state == UrlState::Stored && record.notHtml == 0) slot.item.notHtml = 0;
-  slot.itemCopy = slot.item;
+  if (record.state == UrlState::Stored && record.notHtml == 0) slot.queued.notHtml = 0;
+  slot.fetched = slot.queued;
   if (slot.entry == nullptr) return SlotState::Done;
   record.unvisited = false;
-  record.entryIndex = static_cast<std::int16_t>(slot.item.entryIndex);
-  record.level = slot.item.level;
-  record.notHtml = slot.item.notHtml;
-  SetStatus(session, slot, slot.item.url.c_str(), kStatusInitial);
+  record.entryIndex = static_cast<std::int16_t>(slot.queued.entryIndex);
+  record.level = slot.queued.level;
+  record.notHtml = slot.queued.notHtml;
+  SetStatus(session, slot, slot.queued.url.c_str(), kStatusInitial);
 
   slot.startState = record.state;
   slot.stored = LookAtStoredFile(slot.finalPath.c_str());
   if (slot.stored.link) NotePlantedLink(session, slot.finalPath, "replaced by the stored file");
-  slot.hadGoodCopy = HoldsStoredCopy(session, slot, record);
-  slot.rescanKept = false;
-  slot.bodyAtFinal = false;
-  slot.tempMade = false;
+  slot.goodCopy = HoldsStoredCopy(session, slot, record);
+  slot.kind = ExpectedKind(slot.queued);
+  slot.body = BodyPlace::None;
   slot.fileDate = DateStamp{};
-  slot.mustFetch = ShouldFetch(slot.stored, slot.finalPath.c_str(), slot.rebuild, session.project.DaysUpdate,
+  bool mustFetch = ShouldFetch(slot.stored, slot.finalPath.c_str(), slot.rebuild, session.project.DaysUpdate,
                                DateNow(), &slot.fileDate);
   // The date is read only from a stored, non-empty file.
   slot.conditional = !slot.rebuild && record.state == UrlState::Stored && slot.fileDate.year != 0;
   // Only a fetch that succeeded makes the file at the path this address's:
   // a file found beside a record that never got there may be another's.
-  if (record.state != UrlState::Stored) slot.mustFetch = true;
-  slot.stylesheet = IsStylesheetCopy(slot.item);
-  slot.toTemporary = slot.item.notHtml == 0 || slot.stylesheet;
-  slot.keepStoredCopy = false;
-  slot.copyUntouched = false;
-
-  if (!slot.mustFetch) {
-    // A fresh page is scanned again from its stored copy, so its links are
-    // still followed; the copy is rewritten only where the scan changes it.
-    slot.keepStoredCopy = true;
-    slot.copyUntouched = CopyUntouched(session, slot, slot.stored.fingerprint);
-    record.state = UrlState::Stored;
-    slot.outcome = AddressOutcome::Fresh;
-    SetStatus(session, slot, nullptr, kStatusFresh);
-    return SlotState::Finish;
+  if (record.state != UrlState::Stored) mustFetch = true;
+  if (mustFetch) {
+    slot.copy = CopyPlan::Replace;
+    return SlotState::Gate;
   }
-  return SlotState::Gate;
+  // A fresh page is scanned again from its stored copy, so its links are
+  // still followed; the copy is rewritten only where the scan changes it.
+  slot.copy = CurrentCopyPlan(session, slot, slot.stored.fingerprint);
+  record.state = UrlState::Stored;
+  slot.outcome = AddressOutcome::Fresh;
+  SetStatus(session, slot, nullptr, kStatusFresh);
+  return SlotState::Finish;
 }
 
 // The address ends without a new good copy: the log, the host and the row
 // say why.
 void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* address, const char* reason) {
-  RemoveTemporary(slot);
-  slot.request.bodyHeld = false;
+  DropReceivedBody(slot);
   // A directory that went away is made again for the next address.
   session.madeDirectory.clear();
   UrlRecord& record = session.database.Get(slot.record);
   record.state = UrlState::Failed;
   // Only an address without a good copy gets the error page (pages) or no
   // file at all (other files).
-  const bool keepCopy = slot.hadGoodCopy && FileExists(slot.finalPath.c_str());
+  const bool keepCopy = slot.goodCopy && FileExists(slot.finalPath.c_str());
   // Still linked: a kept copy is in use, and the error page is what the
   // links to the address open. The removal of unused files takes neither.
   record.unvisited = false;
@@ -253,7 +268,8 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
     }
   }
   // Its links are still followed, as if the copy had been fetched now.
-  slot.rescanKept = keepCopy && slot.toTemporary && slot.state != SlotState::Finish;
+  if (keepCopy && slot.kind != BodyKind::File && slot.state != SlotState::Finish)
+    slot.copy = CopyPlan::KeepAndRescan;
   session.log.Failed(address, reason);
   session.host.AddressFinished(address, AddressOutcome::Failed, reason);
   char status[ConnectionRow::kTextSize];
@@ -277,14 +293,13 @@ void FormatFileLimit(const CrawlSession& session, char (&reason)[120]) {
 // candidate for removal; a copy from before stays as it was, and an
 // address without one is fetched by the next update.
 void TransferCancelled(CrawlSession& session, ConnectionSlot& slot) {
-  RemoveTemporary(slot);
-  slot.request.bodyHeld = false;
+  DropReceivedBody(slot);
   UrlRecord& record = session.database.Get(slot.record);
-  const bool keepCopy = slot.hadGoodCopy && FileExists(slot.finalPath.c_str());
+  const bool keepCopy = slot.goodCopy && FileExists(slot.finalPath.c_str());
   record.state = keepCopy ? UrlState::Stored : UrlState::Pending;
   record.unvisited = false;
   slot.cancelled = true;
-  session.log.Cancelled(slot.item.url.c_str());
+  session.log.Cancelled(slot.fetched.url.c_str());
   SetStatus(session, slot, nullptr, "Cancelled");
 }
 
@@ -295,7 +310,7 @@ void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
   // The decoder stops a compressed body at the same limit.
   if (slot.transfer.error == TransferError::teDecodedTooLarge) FormatFileLimit(session, reason);
   if (slot.transfer.error == TransferError::teDiskFull) StopForFullDisk(session);
-  RecordFailure(session, slot, slot.item.url.c_str(), reason);
+  RecordFailure(session, slot, slot.fetched.url.c_str(), reason);
 }
 
 void StoringFailed(CrawlSession& session, ConnectionSlot& slot, const char* address, int error) {
@@ -323,17 +338,16 @@ bool StoreHeldBody(const ConnectionSlot& slot) {
 // A body received as a page that its response says is a file of another
 // type is stored as it came, never scanned.
 void StoreAsItCame(CrawlSession& session, ConnectionSlot& slot) {
-  if (!slot.toTemporary || slot.stylesheet || slot.request.stylesheet) return;
+  if (slot.kind != BodyKind::Page || slot.request.stylesheet) return;
   session.database.Get(slot.record).notHtml = 1;
-  slot.item.notHtml = 1;
-  slot.toTemporary = false;
-  if (!slot.request.bodyHeld) return;
+  slot.fetched.notHtml = 1;
+  slot.kind = BodyKind::File;
+  if (slot.body != BodyPlace::Memory) return;
   if (!StoreHeldBody(slot)) {
-    StoringFailed(session, slot, slot.item.url.c_str(), errno);
+    StoringFailed(session, slot, slot.fetched.url.c_str(), errno);
     return;
   }
-  slot.request.bodyHeld = false;
-  slot.bodyAtFinal = true;
+  slot.body = BodyPlace::Final;
 }
 
 // A first copy is named after what its response says it is: an image
@@ -342,7 +356,7 @@ void StoreAsItCame(CrawlSession& session, ConnectionSlot& slot) {
 // name, whatever a later answer says. The pages already written with the
 // old name are mended at the end of the crawl.
 void NameAfterType(CrawlSession& session, ConnectionSlot& slot) {
-  if (slot.startState == UrlState::Stored || slot.hadGoodCopy) return;
+  if (slot.startState == UrlState::Stored || slot.goodCopy) return;
   const int index = slot.record;
   const UrlRecord& record = session.database.Get(index);
   char name[kLocalNameSize];
@@ -351,11 +365,11 @@ void NameAfterType(CrawlSession& session, ConnectionSlot& slot) {
     return;
   }
   const std::string path = LocalPath(session.layout, record.Url().c_str(), name);
-  if (slot.bodyAtFinal && !MoveFileOver(slot.finalPath.c_str(), path.c_str())) return;
+  if (slot.body == BodyPlace::Final && !MoveFileOver(slot.finalPath.c_str(), path.c_str())) return;
   session.database.SetLocalName(index, name);
   session.registry.NoteRenamed(index);
   slot.finalPath = path;
-  slot.item.localName = slot.itemCopy.localName = name;
+  slot.fetched.localName = slot.queued.localName = name;
   slot.stored = LookAtStoredFile(path.c_str());
   // Taken for a page by its address, it is a file to store as it came.
   StoreAsItCame(session, slot);
@@ -375,11 +389,15 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   const bool copyGone =
       result == TransferResult::NotModified && (slot.stored.fingerprint.size < 0 || !RedateStoredCopy(slot));
   if (copyGone) {
-    RecordFailure(session, slot, slot.item.url.c_str(), "not modified (304), but no copy is stored");
+    RecordFailure(session, slot, slot.fetched.url.c_str(), "not modified (304), but no copy is stored");
     return;
   }
   // No body (a 304) or one held in memory: the temporary file was never made.
-  if (result == TransferResult::NotModified || slot.request.bodyHeld) slot.tempMade = false;
+  if (result == TransferResult::NotModified) {
+    slot.body = BodyPlace::None;
+  } else if (slot.request.bodyHeld) {
+    slot.body = BodyPlace::Memory;
+  }
   const int index = slot.record;
   session.database.Get(index).state = UrlState::Stored;
   KeepValidators(session, slot, result);
@@ -388,36 +406,35 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     if (session.database.Get(index).state == UrlState::Stored) StopTreatingAsPage(session, slot);
   }
   if (session.database.Get(index).state != UrlState::Stored) return;
-  if (slot.request.stylesheet && !slot.stylesheet) {
+  if (slot.request.stylesheet && slot.kind != BodyKind::Stylesheet) {
     // Declared a stylesheet: scanned as one, whatever its name says.
     session.database.Get(index).notHtml = 1;
-    slot.item.notHtml = 1;
-    slot.stylesheet = slot.toTemporary = true;
+    slot.fetched.notHtml = 1;
+    slot.kind = BodyKind::Stylesheet;
   }
   if (result == TransferResult::NotModified) {
     slot.outcome = AddressOutcome::NotModified;
-    slot.copyUntouched = CopyUntouched(session, slot, slot.stored.fingerprint);
-    if (slot.copyUntouched)
-      session.pageLinks.SetFingerprint(slot.itemCopy.url, FingerprintOf(slot.finalPath.c_str()));
     // Nothing was received: the stored copy is the page to scan.
-    slot.keepStoredCopy = true;
-  } else if (!slot.toTemporary && slot.request.notHtml == 0) {
+    slot.copy = CurrentCopyPlan(session, slot, slot.stored.fingerprint);
+    if (slot.copy == CopyPlan::KeepUntouched)
+      session.pageLinks.SetFingerprint(slot.queued.url, FingerprintOf(slot.finalPath.c_str()));
+  } else if (slot.kind == BodyKind::File && slot.request.notHtml == 0) {
     // Declared HTML: scanned like any page, straight from the temporary file.
     session.database.Get(index).notHtml = 0;
-    slot.item.notHtml = 0;
-    slot.toTemporary = true;
-  } else if (!slot.toTemporary && !slot.bodyAtFinal) {
+    slot.fetched.notHtml = 0;
+    slot.kind = BodyKind::Page;
+  } else if (slot.kind == BodyKind::File && slot.body == BodyPlace::Temporary) {
     if (MoveFileOver(slot.tempPath.c_str(), slot.finalPath.c_str())) {
-      slot.tempMade = false;
+      slot.body = BodyPlace::Final;
     } else {
       // The stored copy stays as it was, and the next update fetches the
       // address again.
-      StoringFailed(session, slot, slot.item.url.c_str(), errno);
+      StoringFailed(session, slot, slot.fetched.url.c_str(), errno);
     }
   }
   // The last fetch decides: a redirect that has gone away no longer steers
   // the page.
-  const bool moved = !EqualNoCase(slot.request.finalUrl, slot.item.url.c_str());
+  const bool moved = !EqualNoCase(slot.request.finalUrl, slot.fetched.url.c_str());
   session.database.SetFinalUrl(index, moved ? slot.request.finalUrl : "");
 }
 
@@ -450,19 +467,19 @@ bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
     return true;
   }
   AbortTransfer(slot.transfer);
-  RecordFailure(session, slot, slot.item.url.c_str(), reason);
+  RecordFailure(session, slot, slot.fetched.url.c_str(), reason);
   return false;
 }
 
 // Robots.txt refused the address: it is counted and named, never fetched.
 SlotState RefuseAddress(CrawlSession& session, ConnectionSlot& slot) {
-  NoteRefused(session, slot.item.url);
+  NoteRefused(session, slot.fetched.url);
   if (slot.record >= 0) session.registry.NoteRefused(slot.record);
-  session.host.AddressFinished(slot.item.url.c_str(), AddressOutcome::Failed, "refused by robots.txt");
+  session.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Failed, "refused by robots.txt");
   SetStatus(session, slot, nullptr, "Refused by robots.txt");
   ++session.counters.finished;
-  slot.item = QueueItem{};
-  slot.itemCopy = QueueItem{};
+  slot.fetched = QueueItem{};
+  slot.queued = QueueItem{};
   return SlotState::Done;
 }
 
@@ -484,7 +501,7 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
     case GateResult::Refused:
       return RefuseAddress(session, slot);
     case GateResult::Unreadable:
-      RecordFailure(session, slot, slot.item.url.c_str(), RobotsFailure(session, slot).c_str());
+      RecordFailure(session, slot, slot.fetched.url.c_str(), RobotsFailure(session, slot).c_str());
       return SlotState::Finish;
     case GateResult::Go:
       break;
@@ -494,7 +511,7 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
   slot.progress = ProgressEvent{};
   slot.progress.connectionIndex = slot.index;
   slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
-  SetStatus(session, slot, slot.item.url.c_str(), kStatusInitial);
+  SetStatus(session, slot, slot.fetched.url.c_str(), kStatusInitial);
   StartTransfer(slot.transfer, session.net, slot.request, &slot.progress);
   return SlotState::Transfer;
 }
@@ -544,24 +561,24 @@ bool IsStartingAddress(const char* url, const char* entryUrl) {
 
 // What decides the links a scan of the slot's page finds.
 void DescribePage(const CrawlSession& session, const ConnectionSlot& slot, PageContext& context) {
-  context.page = PageItemOf(slot.item);
-  context.location = PageItemOf(slot.itemCopy);
+  context.page = PageItemOf(slot.fetched);
+  context.location = PageItemOf(slot.queued);
   context.project = &session.project;
-  context.followLinks = slot.item.level < slot.entry->MaxLevels;
+  context.followLinks = slot.fetched.level < slot.entry->MaxLevels;
 }
 
 // Pages whose scan does more than find links (a starting page names its
 // entry, addresses may be collected) and stylesheets are always scanned.
 bool NotesLinks(const CrawlSession& session, const ConnectionSlot& slot) {
-  return !slot.stylesheet && !session.emails.enabled &&
-         !IsStartingAddress(slot.itemCopy.url.c_str(), slot.entry->URL);
+  return slot.kind != BodyKind::Stylesheet && !session.emails.enabled &&
+         !IsStartingAddress(slot.queued.url.c_str(), slot.entry->URL);
 }
 
 // An untouched copy of a page scanned before in the same circumstances: its
 // noted links go to the crawl instead of a second scan of the same bytes.
 bool ReplayNotedLinks(CrawlSession& session, ConnectionSlot& slot) {
-  if (!slot.copyUntouched || !NotesLinks(session, slot)) return false;
-  const std::optional<StoredPageLinks> known = session.pageLinks.Find(slot.itemCopy.url);
+  if (slot.copy != CopyPlan::KeepUntouched || !NotesLinks(session, slot)) return false;
+  const std::optional<StoredPageLinks> known = session.pageLinks.Find(slot.queued.url);
   PageContext context;
   DescribePage(session, slot, context);
   if (!known.has_value() || known->context != ScanContextOf(context, session.project)) return false;
@@ -578,37 +595,79 @@ bool ReplayNotedLinks(CrawlSession& session, ConnectionSlot& slot) {
 // Where a scan reads the page: the stored copy it keeps, the body held in
 // memory, or the file the body was received into.
 void SetScanInput(const ConnectionSlot& slot, PageContext& context) {
-  if (slot.keepStoredCopy) {
+  if (ScansStoredCopy(slot)) {
     context.inputPath = slot.finalPath.c_str();
-  } else if (slot.request.bodyHeld) {
+  } else if (slot.body == BodyPlace::Memory) {
     context.inputData = &slot.request.heldBody;
   } else {
-    context.inputPath = slot.bodyAtFinal ? slot.finalPath.c_str() : slot.tempPath.c_str();
+    context.inputPath = slot.body == BodyPlace::Final ? slot.finalPath.c_str() : slot.tempPath.c_str();
   }
 }
 
-// False, with errno set where known, when the scanned page could not be put
-// in place (a cancelled scan is not a failure: a copy kept from before
-// stays, otherwise the record says the page is not stored).
-bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
+// The page is rewritten beside the download and moved into place only when
+// the scan ran to its end: a cancelled scan keeps the stored copy. Without
+// a good copy to keep, nothing stands in the way of writing the page in its
+// place (a cut one is removed).
+bool WritesScanInPlace(const ConnectionSlot& slot) {
+  return !ScansStoredCopy(slot) && !slot.goodCopy && slot.body != BodyPlace::Final &&
+         FreeToWrite(slot.stored);
+}
+
+// How the scan of a stored page ended. A cancelled scan is no failure: a
+// copy kept from before stays, otherwise the record says the page is not
+// stored.
+enum class ScanEnd { Placed, Cancelled, Failed };
+struct ScanResult {
+  ScanEnd end = ScanEnd::Failed;
+  int error = 0;  // Failed: why the page could not be read or put in place, where known
+};
+
+// The scanner's output, once it ran: in place, or moved there. The
+// fingerprint is that of the stored page as the scan left it, taken only
+// where the noted links need it.
+ScanResult PlaceScannedPage(CrawlSession& session, ConnectionSlot& slot, const std::string& scanned,
+                            bool read, int readError, bool notes, FileFingerprint& stored) {
+  const bool inPlace = WritesScanInPlace(slot);
+  // The scanner removes what a cancel cut short; a scan that ended before
+  // the cancel came left its whole output.
+  if (session.settings.cancel.IsSet() && !FileExists(inPlace ? slot.finalPath.c_str() : scanned.c_str())) {
+    if (KeepWhatACancelledScanLeft(session, slot)) return {ScanEnd::Placed};
+    return {ScanEnd::Cancelled};
+  }
+  if (inPlace) {
+    if (read) stored = FingerprintOf(slot.finalPath.c_str());
+    return stored.size >= 0 ? ScanResult{ScanEnd::Placed} : ScanResult{ScanEnd::Failed, readError};
+  }
+  if (read && FileExists(scanned.c_str())) {
+    if (!MoveFileOver(scanned.c_str(), slot.finalPath.c_str())) {
+      const int error = errno;
+      (void)::unlink(scanned.c_str());  // best effort: a stray copy beside the download is no harm
+      return {ScanEnd::Failed, error};
+    }
+    if (notes) stored = FingerprintOf(slot.finalPath.c_str());
+    return {ScanEnd::Placed};
+  }
+  if (ScansStoredCopy(slot) && read) {
+    // The stored copy was already what the scan makes of it.
+    if (notes) stored = FingerprintOf(slot.finalPath.c_str());
+    return {ScanEnd::Placed};
+  }
+  return {ScanEnd::Failed, readError};
+}
+
+ScanResult ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
   SetStatus(session, slot, nullptr, kStatusParsing);
   char title[kPageTitleCapacity + 1] = "";
   PageContext context;
-  // The page is rewritten beside the download and moved into place only
-  // when the scan ran to its end: a cancelled scan keeps the stored copy.
-  // Without a good copy to keep, nothing stands in the way of writing the
-  // page in its place (a cut one is removed).
   const std::string scanned = slot.tempPath + ".page";
-  const bool keep = slot.keepStoredCopy;
-  const bool inPlace = !keep && !slot.hadGoodCopy && !slot.bodyAtFinal && FreeToWrite(slot.stored);
   SetScanInput(slot, context);
-  context.outputPath = inPlace ? slot.finalPath.c_str() : scanned.c_str();
-  if (keep) context.unchangedPath = slot.finalPath.c_str();
+  context.outputPath = WritesScanInPlace(slot) ? slot.finalPath.c_str() : scanned.c_str();
+  if (ScansStoredCopy(slot)) context.unchangedPath = slot.finalPath.c_str();
   DescribePage(session, slot, context);
   context.emails = session.emails.enabled ? &session.emails : nullptr;
   context.title = title;
   context.titleCapacity = kPageTitleCapacity;
-  const std::string& noted = slot.itemCopy.url;
+  const std::string& noted = slot.queued.url;
   const bool notes = NotesLinks(session, slot);
   StoredPageLinks* links =
       notes ? session.pageLinks.Begin(noted, ScanContextOf(context, session.project)) : nullptr;
@@ -620,39 +679,20 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
     context.registry = &session.registry;
   }
   context.cancel = &session.settings.cancel;
-  errno = 0;
   session.registry.BeginPage(slot.record);
-  bool read = false;
-  if (slot.stylesheet) {
+  if (slot.kind == BodyKind::Stylesheet) {
     // A stylesheet belongs to the pages that use it: what it names comes
     // with it, at its own level.
-    context.page.level = slot.item.level - 1;
+    context.page.level = slot.fetched.level - 1;
     context.followLinks = true;
     context.title = nullptr;
-    read = ScanStylesheet(context);
-  } else {
-    read = ScanPage(context);
   }
-  int error = errno;  // why the page could not be read or its scanned copy written
-  bool placed = false;
-  // The stored page as the scan left it; looked at only where it is needed.
+  errno = 0;
+  const bool read = slot.kind == BodyKind::Stylesheet ? ScanStylesheet(context) : ScanPage(context);
+  const int readError = errno;  // why the page could not be read or its scanned copy written
   FileFingerprint stored;
-  // The scanner removes what a cancel cut short; a scan that ended before
-  // the cancel came left its whole output.
-  if (session.settings.cancel.IsSet() && !FileExists(inPlace ? slot.finalPath.c_str() : scanned.c_str())) {
-    placed = KeepWhatACancelledScanLeft(session, slot);
-  } else if (inPlace) {
-    if (read) stored = FingerprintOf(slot.finalPath.c_str());
-    placed = stored.size >= 0;
-  } else if (read && FileExists(scanned.c_str())) {
-    placed = MoveFileOver(scanned.c_str(), slot.finalPath.c_str());
-    error = errno;
-    if (!placed) ::unlink(scanned.c_str());
-    if (placed && notes) stored = FingerprintOf(slot.finalPath.c_str());
-  } else if (keep && read) {
-    placed = true;  // the stored copy was already what the scan makes of it
-    if (notes) stored = FingerprintOf(slot.finalPath.c_str());
-  }
+  const ScanResult result = PlaceScannedPage(session, slot, scanned, read, readError, notes, stored);
+  const bool placed = result.end == ScanEnd::Placed;
   if (notes) {
     const bool whole = read && placed && !recorder.Refused() && !session.settings.cancel.IsSet();
     session.pageLinks.SetFingerprint(noted, whole ? stored : FileFingerprint{});
@@ -665,8 +705,7 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
   }
   RemoveTemporary(slot);
   if (placed) SetStatus(session, slot, nullptr, kStatusFinished);
-  errno = error;
-  return placed;
+  return result;
 }
 
 // The kept copy of a failed page goes through the scanner like a fresh one;
@@ -674,14 +713,14 @@ bool ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPa
 void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
   DateStamp date;
   if (!GetFileDate(slot.finalPath.c_str(), &date)) date = DateNow();
-  slot.tempMade = true;
-  slot.request.bodyHeld = false;
+  slot.body = BodyPlace::Temporary;
   if (!CopyFileWithDate(slot.finalPath.c_str(), slot.tempPath.c_str(), date)) {
     RemoveTemporary(slot);
     return;
   }
   const std::string status = session.rows[slot.index].status;
-  ScanStoredPage(session, slot, false);
+  // Whatever the rescan ends with, the copy stays and the address stays failed.
+  (void)ScanStoredPage(session, slot, false);
   SetStatus(session, slot, nullptr, status.c_str());
 }
 
@@ -689,16 +728,16 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   if (std::exchange(slot.cancelled, false)) {
     ++session.counters.finished;
     ++session.counters.cancelled;
-    slot.item = QueueItem{};
-    slot.itemCopy = QueueItem{};
+    slot.fetched = QueueItem{};
+    slot.queued = QueueItem{};
     return SlotState::Done;
   }
   const int index = slot.record;
   bool stored = session.database.Get(index).state == UrlState::Stored;
   TEntry& entry = *slot.entry;
   const bool startingPage =
-      stored && entry.Description[0] == '\0' && IsStartingAddress(slot.item.url.c_str(), entry.URL);
-  const std::string address = slot.item.url;
+      stored && entry.Description[0] == '\0' && IsStartingAddress(slot.fetched.url.c_str(), entry.URL);
+  const std::string address = slot.fetched.url;
   const std::string finalUrl = session.database.Get(index).FinalUrl();
   if (!finalUrl.empty()) {
     // Only where the starting page itself went is the entry's other name
@@ -709,28 +748,29 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
       CopyBounded(entry.AltHost, host);
     }
     // Links are resolved against where the page really came from.
-    slot.item.url = finalUrl;
+    slot.fetched.url = finalUrl;
   }
-  slot.scanCancelled = false;
-  if (stored && slot.toTemporary && !ReplayNotedLinks(session, slot) &&
-      !ScanStoredPage(session, slot, startingPage)) {
+  const bool scans = stored && slot.kind != BodyKind::File && !ReplayNotedLinks(session, slot);
+  const ScanResult scan = scans ? ScanStoredPage(session, slot, startingPage) : ScanResult{ScanEnd::Placed};
+  if (scan.end == ScanEnd::Cancelled) {
     // Cancelled with nothing in place: not stored, yet no failure either.
-    if (!slot.scanCancelled) StoringFailed(session, slot, address.c_str(), errno);
+    stored = false;
+  } else if (scan.end == ScanEnd::Failed) {
+    StoringFailed(session, slot, address.c_str(), scan.error);
     stored = false;
     // The new version's scan named what it links to; the copy that stays
     // decides what is in use.
-    if (!slot.scanCancelled && slot.hadGoodCopy && FileExists(slot.finalPath.c_str()) &&
-        !session.settings.cancel.IsSet())
+    if (slot.goodCopy && FileExists(slot.finalPath.c_str()) && !session.settings.cancel.IsSet())
       RescanKeptCopy(session, slot);
-  } else if (slot.rescanKept) {
+  } else if (slot.copy == CopyPlan::KeepAndRescan) {
     RescanKeptCopy(session, slot);
   }
-  if (stored && slot.toTemporary) RenderStoredPage(session, slot);
+  if (stored && slot.kind != BodyKind::File) RenderStoredPage(session, slot);
   if (stored) session.host.AddressFinished(address.c_str(), slot.outcome, "");
   ++session.counters.finished;
   if (stored) ++session.counters.succeeded;
-  slot.item = QueueItem{};
-  slot.itemCopy = QueueItem{};
+  slot.fetched = QueueItem{};
+  slot.queued = QueueItem{};
   return SlotState::Done;
 }
 
@@ -739,7 +779,7 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
 void AssignItem(CrawlSession& session, int slot, QueueItem item, int record, std::string finalPath,
                 std::string tempPath) {
   ConnectionSlot& s = session.slots[slot];
-  s.item = std::move(item);
+  s.queued = std::move(item);
   s.record = record;
   s.rebuild = session.rebuild;
   s.finalPath = std::move(finalPath);

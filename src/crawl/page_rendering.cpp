@@ -150,14 +150,16 @@ void TakeResult(CrawlSession& session, const RenderResult& result) {
 
 void RenderStoredPage(CrawlSession& session, const ConnectionSlot& slot) {
   const TEntry* entry = slot.entry;
-  if (entry == nullptr || !RunsScripts(*entry) || slot.stylesheet || session.settings.cancel.IsSet()) return;
+  if (entry == nullptr || !RunsScripts(*entry) || slot.kind == BodyKind::Stylesheet ||
+      session.settings.cancel.IsSet())
+    return;
   RenderedPage page;
   page.record = slot.record;
-  page.url = slot.item.url;
-  page.locationUrl = slot.itemCopy.url;
-  page.localName = slot.itemCopy.localName;
-  page.level = slot.item.level;
-  page.entryIndex = slot.item.entryIndex;
+  page.url = slot.fetched.url;
+  page.locationUrl = slot.queued.url;
+  page.localName = slot.queued.localName;
+  page.level = slot.fetched.level;
+  page.entryIndex = slot.fetched.entryIndex;
   page.finalPath = slot.finalPath;
   page.storeShown = StoresPageShown(*entry);
   RenderJob job;

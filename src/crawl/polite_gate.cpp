@@ -145,14 +145,14 @@ void NoteRefused(CrawlSession& session, const std::string& url) {
 std::uint32_t HostDelayMs(const CrawlSession& session, const ConnectionSlot& slot) {
   std::uint32_t delay = std::max(session.prefs.DelayMs, slot.entry->DelayMs);
   if (slot.entry->IgnoreRobots == 0) {
-    const auto site = session.polite.robots.find(RobotsKeyOf(slot.item.url.c_str()));
+    const auto site = session.polite.robots.find(RobotsKeyOf(slot.fetched.url.c_str()));
     if (site != session.polite.robots.end()) delay = std::max(delay, site->second.rules.CrawlDelayMs());
   }
   return delay;
 }
 
 GateResult PassGate(CrawlSession& session, ConnectionSlot& slot) {
-  const char* url = slot.item.url.c_str();
+  const char* url = slot.fetched.url.c_str();
   const std::uint32_t now = NetNow(session.settings);
   const std::string host = HostOf(url);
   slot.gateWaitMs = 0;
@@ -202,7 +202,7 @@ void ChooseProxy(const CrawlSession& session, const char* url, TransferRequest& 
 }
 
 void StartRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
-  slot.robotsUrl = RobotsUrlOf(slot.item.url.c_str());
+  slot.robotsUrl = RobotsUrlOf(slot.fetched.url.c_str());
   slot.robotsPath = slot.tempPath + ".robots";
   slot.request = TransferRequest{};
   slot.request.url = slot.robotsUrl.c_str();

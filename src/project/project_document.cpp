@@ -37,8 +37,10 @@ const char* DocumentStatusText(DocumentStatus status) {
   return kStatusReady;
 }
 
-ProjectDocument::ProjectDocument(DocumentPrompts& prompts, char* lastProject, std::size_t lastProjectSize)
+ProjectDocument::ProjectDocument(DocumentPrompts& prompts, char* lastProject, std::size_t lastProjectSize,
+                                 ProjectFileLock* fileLock)
     : prompts_(prompts),
+      fileLock_(fileLock),
       lastProject_(lastProject),
       lastProjectSize_(lastProjectSize),
       project_(NewProject()) {}
@@ -93,10 +95,16 @@ int ProjectDocument::LoadCurrent() {
 }
 
 int ProjectDocument::SaveCurrent() {
+  std::string refusal;
+  if (fileLock_ != nullptr && !fileLock_->Take(fileName_, *project_, refusal)) {
+    if (prompts_.SaveFailed(fileName_, refusal.c_str())) return SaveAs();
+    return 0;
+  }
   prompts_.ShowStatus(DocumentStatus::Saving);
   errno = 0;
   int result = SaveProject(fileName_, *project_);
   const int error = errno;
+  if (fileLock_ != nullptr) fileLock_->Release();
   if (result) {
     modified_ = false;
     RememberLastProject();

@@ -54,11 +54,27 @@ class DocumentPrompts {
   }
 };
 
+// The lock a project's file is written under, so that a save never lands
+// between the read and the write of another process (a crawl saving what
+// it learnt); the front end implements it with the project's lock, which
+// lives in a layer above this one.
+class ProjectFileLock {
+ public:
+  virtual ~ProjectFileLock() = default;
+  // Takes the lock for writing project to path; false, with why not (the
+  // holder named) in refusal, when another process holds it. Held until
+  // Release.
+  [[nodiscard]] virtual bool Take(const char* path, const TProject& project, std::string& refusal) = 0;
+  virtual void Release() = 0;
+};
+
 class ProjectDocument {
  public:
   // lastProject (lastProjectSize bytes) receives the file name of every
   // successful load or save; it lives in the preferences.
-  ProjectDocument(DocumentPrompts& prompts, char* lastProject, std::size_t lastProjectSize);
+  // fileLock (may be null: no lock) must outlive the document.
+  ProjectDocument(DocumentPrompts& prompts, char* lastProject, std::size_t lastProjectSize,
+                  ProjectFileLock* fileLock = nullptr);
 
   TProject& Project() { return *project_; }
   const TProject& Project() const { return *project_; }
@@ -73,8 +89,9 @@ class ProjectDocument {
   // A failed read leaves the new, empty project under the current name
   // (none for a damaged file, so that Save cannot write over it).
   [[nodiscard]] int LoadCurrent();
-  // Writes the project under the current name; clears the modified flag on
-  // success.
+  // Writes the project under the current name, under the file lock; clears
+  // the modified flag on success. A lock held elsewhere fails the save as
+  // any other reason would, the project and its changes kept.
   [[nodiscard]] int SaveCurrent();
   // True when the command that asked may go on (not modified, No, or Yes
   // and the save worked).
@@ -100,6 +117,7 @@ class ProjectDocument {
   std::unique_ptr<TProject> ReadProject(const char* path);
 
   DocumentPrompts& prompts_;
+  ProjectFileLock* fileLock_;
   char* lastProject_;
   std::size_t lastProjectSize_;
   std::unique_ptr<TProject> project_;

@@ -20,6 +20,7 @@
 #include "ui/description_text.h"
 #include "ui/download_dialog.h"
 #include "ui/help_viewer.h"
+#include "ui/project_save_lock.h"
 #include "ui/window_document_prompts.h"
 
 namespace qvl::ui {
@@ -62,7 +63,9 @@ void TFMain::FormCreate() {
   prompts_ = std::make_unique<WindowDocumentPrompts>(services_.prompter, this, statusText_);
   // Without a readable file (the first run) the defaults stand.
   static_cast<void>(LoadStartupPreferences(&prefs_));
-  document_ = std::make_unique<ProjectDocument>(*prompts_, prefs_.LastProject, sizeof prefs_.LastProject);
+  saveLock_ = std::make_unique<ProjectSaveLock>();
+  document_ = std::make_unique<ProjectDocument>(*prompts_, prefs_.LastProject, sizeof prefs_.LastProject,
+                                                saveLock_.get());
   prompts_->ShowStatus(DocumentStatus::Ready);
   help_ = new HelpViewer(QString::fromStdString(HelpFilePath()), this);
 

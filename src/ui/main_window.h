@@ -27,6 +27,7 @@ class QTreeWidgetItem;
 namespace qvl::ui {
 
 class HelpViewer;
+class ProjectSaveLock;
 class TFQvlpp;
 class WindowDocumentPrompts;
 
@@ -156,6 +157,7 @@ class TFMain : public QMainWindow {
   TPreferences prefs_{};
   HostCache cache_;
   std::unique_ptr<WindowDocumentPrompts> prompts_;
+  std::unique_ptr<ProjectSaveLock> saveLock_;  // outlives the document
   std::unique_ptr<ProjectDocument> document_;
   HelpViewer* help_ = nullptr;
   QLabel* statusText_ = nullptr;

@@ -789,8 +789,9 @@ const Row kRows[] = {
     {"ASignalMidScanEndsWith130AndEveryStoredRecordHasItsFile",
      [](Harness& t) {
        // A page large enough that its scan takes a while: SIGTERM arrives
-       // while it is being scanned, once its body is all in the
-       // temporary file.
+       // once its body is all in the temporary file, while the page waits
+       // for its scan or is being scanned; either way the stop reaches the
+       // scan, which leaves no file, so the record must not say stored.
        std::string big = "<html><head><title>big</title></head><body>" + Marker("/big.htm");
        for (int i = 0; i < 1000000; ++i) {
          big += "<p><a href=\"x" + std::to_string(i % 50) + ".htm#f\">text</a> <img src=\"i.gif\"></p>\n";

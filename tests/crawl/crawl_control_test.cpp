@@ -48,8 +48,12 @@ TEST(CrawlControl, CommandsWakeTheDescriptorUntilCleared) {
   control.ClearWake();
   EXPECT_FALSE(Readable(control.WakeFd()));
   EXPECT_FALSE(control.Cancelled());
+  CancelFlag crawlStop;
+  crawlStop.Follow(&control.CancelSignal());
+  EXPECT_FALSE(crawlStop.IsSet());
   std::thread([&] { control.Cancel(); }).join();
   EXPECT_TRUE(control.Cancelled());
+  EXPECT_TRUE(crawlStop.IsSet()) << "a scan under way sees the cancel at once";
   EXPECT_TRUE(Readable(control.WakeFd()));
   control.Wake();
   control.ClearWake();

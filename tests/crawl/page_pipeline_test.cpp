@@ -110,14 +110,14 @@ TEST_F(PipelineTest, ACancelledScanOfANewBodyLeavesOnlyWhatWasInPlace) {
     // As the transfer leaves a page it received into memory.
     ConnectionSlot& slot = session.slots[0];
     slot.entry = session.project.Entries.Get(0);
-    slot.itemCopy = slot.item;
+    slot.fetched = slot.queued;
     slot.startState = c.oldCopy != nullptr ? UrlState::Stored : UrlState::Pending;
     slot.stored = LookAtStoredFile(path.c_str());
-    slot.hadGoodCopy = c.oldCopy != nullptr;
-    slot.toTemporary = true;
+    slot.goodCopy = c.oldCopy != nullptr;
+    slot.kind = BodyKind::Page;
     slot.previousValidators = *session.validators.Find(url);
     session.validators.Set(url, "\"new\"", "");
-    slot.request.bodyHeld = true;
+    slot.body = BodyPlace::Memory;
     slot.request.heldBody = "<title>New</title>" + std::string(20000, 'x') + "<a href=\"b.htm\">b</a>";
     session.database.Get(record).state = UrlState::Stored;
     slot.state = SlotState::Finish;

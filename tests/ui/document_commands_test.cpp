@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // New, Open, Save, Save As and the save prompt, through the main window.
+#include <unistd.h>
+
 #include <QTreeWidget>
 #include <QtTest>
+#include <filesystem>
 
+#include "common/bounded.h"
+#include "crawl/crawl_preflight.h"
 #include "project/project_file.h"
 #include "ui/main_fixture.h"
 
@@ -154,6 +159,48 @@ class DocumentCommandsTest : public QObject {
     window->SaveAs1Click();
     QVERIFY(!window->Document().Modified());
     QCOMPARE(window->windowTitle().remove("[*]"), QString("Vix Quorvalen - good.QVL"));
+    QCOMPARE(fixture.prompter.unexpected, 0);
+  }
+
+  // Another process crawling the project holds its lock: Save is refused
+  // naming it, the changes stay in the window and the file as it was; once
+  // the lock is free the same Save writes them.
+  void aSaveWhileAnotherProcessHoldsTheLockKeepsTheChanges() {
+    MainFixture fixture;
+    auto project = NewProject();
+    const std::string base = fixture.home / "site";
+    std::filesystem::create_directories(base);
+    CopyBounded(project->BaseDir, base.c_str());
+    QVERIFY(AddEntry(*project, NewEntryFromURL("http://127.0.0.1/saved/")) >= 0);
+    const std::string path = fixture.home / "crawled.QVL";
+    QVERIFY(SaveProject(path.c_str(), *project));
+    const std::string before = qvl::testing_support::ReadWholeFile(path);
+    fixture.startProject = path;
+    fixture.WritePreferences();
+    auto window = fixture.Start();
+    QVERIFY(window);
+    fixture.entryScript = {{true, "http://127.0.0.1/unsaved/"}};
+    window->AddEntry1Click();
+    QVERIFY(window->Document().Modified());
+
+    ProjectLockAttempt crawl = LockProjectToWrite(*project, path.c_str());
+    QCOMPARE(int(crawl.result), int(LockResult::Acquired));
+    fixture.prompter.QueueAnswer(Answer::No);  // not under another name
+    window->Save1Click();
+    QCOMPARE(fixture.prompter.questions.size(), 1);
+    const QString pid = QString("(pid %1)").arg(::getpid());
+    QVERIFY2(fixture.prompter.questions[0].contains("is being updated by another process " + pid),
+             qPrintable(fixture.prompter.questions[0]));
+    QVERIFY(window->Document().Modified());
+    QCOMPARE(window->ListView1->topLevelItemCount(), 2);
+    QCOMPARE(qvl::testing_support::ReadWholeFile(path), before);
+
+    crawl.lock = {};
+    window->Save1Click();
+    QVERIFY(!window->Document().Modified());
+    auto saved = NewProject();
+    QCOMPARE(int(LoadProject(path.c_str(), *saved)), int(ProjectLoad::Loaded));
+    QCOMPARE(saved->Entries.Count(), 2);
     QCOMPARE(fixture.prompter.unexpected, 0);
   }
 
