@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/page_link_store.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -163,16 +164,16 @@ void PageLinkStore::Keep(std::string_view page, StoredPageLinks links) {
   ++livePages_;
 }
 
-bool PageLinkStore::Save(const char* path) const {
+IoResult PageLinkStore::Save(const char* path) const {
   std::unique_ptr<AtomicFile> file = AtomicFile::Create(path);
-  if (!file) return false;
+  if (!file) return IoResult::LastError();
   // Written in pieces: the whole text of a large site would double the
   // crawl's memory at its end.
   std::string buffer = std::string(kHeaderLine) + "\n";
-  bool written = true;
+  IoResult written;
   const auto flushIfFull = [&](bool last) {
     if (!last && buffer.size() < kSaveChunkBytes) return;
-    written = written && file->Write(buffer);
+    if (written && !file->Write(buffer)) written = IoResult::LastError();
     buffer.clear();
   };
   // Only the addresses some page still links to, numbered afresh, before
@@ -182,7 +183,7 @@ bool PageLinkStore::Save(const char* path) const {
   std::vector<StoredLink> links;
   for (const PageEntry& page : pages_) {
     if (page.gone) continue;
-    written = written && LinksOf(page, links);
+    if (!LinksOf(page, links) && written) written = IoResult::Failed(EIO);
     for (const StoredLink& link : links) {
       if (renumbered[link.address] != UINT32_MAX) continue;
       renumbered[link.address] = next++;
@@ -195,7 +196,7 @@ bool PageLinkStore::Save(const char* path) const {
   for (const PageEntry& page : pages_) {
     if (page.gone) continue;
     const StoredPageLinks& entry = page.links;
-    written = written && LinksOf(page, links);
+    if (!LinksOf(page, links) && written) written = IoResult::Failed(EIO);
     buffer += "P\t";
     buffer += addresses_.Get(page.address);
     buffer += '\t';
@@ -217,7 +218,8 @@ bool PageLinkStore::Save(const char* path) const {
   }
   flushIfFull(true);
   if (!written) file->MarkFailed();
-  return file->Commit() && written;
+  if (!file->Commit() && written) return IoResult::LastError();
+  return written;
 }
 
 long PageLinkStore::FindAddress(std::string_view address) const {

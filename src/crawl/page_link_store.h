@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/io_result.h"
 #include "crawl/record_index.h"
 #include "crawl/spilled_texts.h"
 #include "crawl/stored_file.h"
@@ -43,8 +44,8 @@ class PageLinkStore {
   // A missing, damaged or foreign file leaves the store empty: every page is
   // then scanned. Pages whose lines do not read whole are skipped.
   void Load(const char* path);
-  // Replaces the file whole, or leaves the old one; false on failure.
-  [[nodiscard]] bool Save(const char* path) const;
+  // Replaces the file whole, or leaves the old one and says why.
+  IoResult Save(const char* path) const;
 
   // A copy: the links of pages done with wait in a scratch file.
   [[nodiscard]] std::optional<StoredPageLinks> Find(const std::string& page) const;

@@ -25,6 +25,8 @@ bool ContainsNoCase(const char* text, const char* word) {
   return false;
 }
 
+}  // namespace
+
 bool WalkStylesheet(std::FILE* input, PageContext& context) {
   PageCssLinks links(context);
   CssScanner scanner(links, *context.output);
@@ -41,8 +43,6 @@ bool WalkStylesheet(std::FILE* input, PageContext& context) {
   scanner.Finish();
   return complete;
 }
-
-}  // namespace
 
 CssLinkChange PageCssLinks::Rewrite(const char* link, char* value, std::size_t size) {
   char target[kUrlSize];
@@ -74,6 +74,6 @@ bool RewriteStyleAttribute(PageContext& context, const char* style, char quote, 
   return !output.Overflowed() && std::strcmp(out, style) != 0;
 }
 
-bool ScanStylesheet(const PageContext& context) { return ScanDownload(context, WalkStylesheet); }
+DownloadScan ScanStylesheet(const PageContext& context) { return ScanDownload(context, WalkStylesheet); }
 
 }  // namespace qvl
