@@ -297,6 +297,19 @@ TEST_F(ResumeTest, ACancelledTransferResumesWhereItsPartEnds) {
   EXPECT_EQ(RequestsFor("/big.bin").back().Header("Range"), "bytes=" + std::to_string(kept) + "-");
 }
 
+TEST_F(ResumeTest, ATimedOutTransferResumes) {
+  auto file = std::make_shared<BigFile>("\"v1\"");
+  file->HoldTheCut();
+  Serve(file);
+  prefs_.TimeOut = 1;
+  CutFirstCrawl();
+  EXPECT_NE(ReadWholeFile(Companion(CompanionKind::Log)).find("timed out"), std::string::npos);
+  prefs_.TimeOut = 20;
+  EXPECT_EQ(Crawl(false).succeeded, 2);
+  EXPECT_TRUE(ReadWholeFile(Stored()) == file->Body());
+  EXPECT_EQ(RequestsFor("/big.bin").back().Header("Range"), "bytes=" + std::to_string(kCut) + "-");
+}
+
 TEST_F(ResumeTest, ThePartOfAnAddressNoLongerLinkedGoes) {
   auto file = std::make_shared<BigFile>("\"v1\"");
   Serve(file);
