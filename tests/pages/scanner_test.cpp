@@ -14,19 +14,13 @@
 namespace qvl {
 namespace {
 
-using testing_support::PageSetup;
+using testing_support::FileScanSetup;
 using testing_support::ReadWholeFile;
 using testing_support::ScratchDir;
 
 // One page scanned from a file in a scratch directory into another file.
-struct ScanSetup : PageSetup {
-  explicit ScanSetup(const std::string& page) : PageSetup("http://h/a.htm", TStorageMode::smShort) {
-    inputPath = dir.Write("in.tmp", page);
-    outputPath = dir / "a.htm";
-    context.inputPath = inputPath.c_str();
-    context.outputPath = outputPath.c_str();
-    context.title = title;
-    context.titleCapacity = kPageTitleCapacity;
+struct ScanSetup : FileScanSetup {
+  explicit ScanSetup(const std::string& page) : FileScanSetup(page, "http://h/a.htm") {
     context.cancel = &cancel;
     context.followLinks = false;  // links become absolute addresses
   }
@@ -36,10 +30,6 @@ struct ScanSetup : PageSetup {
     return ReadWholeFile(outputPath);
   }
 
-  ScratchDir dir;
-  std::string inputPath;
-  std::string outputPath;
-  char title[kPageTitleCapacity] = "stale";
   CancelFlag cancel;
 };
 
