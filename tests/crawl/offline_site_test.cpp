@@ -151,7 +151,8 @@ TEST_F(OfflineSiteTest, TheWorkersStoreWhatTheCrawlsOwnThreadStores) {
     UrlDatabase database;
     EXPECT_TRUE(LoadDatabase(database));
     for (int i = 0; i < database.Count(); ++i) {
-      addresses.push_back(database.Get(i).Url() + " " + database.Get(i).LocalName());
+      addresses.push_back(std::string(database.Get(i).Url()) + " " +
+                          std::string(database.Get(i).LocalName()));
     }
     return addresses;
   };
