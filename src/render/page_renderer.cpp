@@ -246,22 +246,8 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
       }
       return;
     }
-    case Purpose::Read: {
-      const Json& value = ObjectAt(ObjectAt(result, "result"), "value");
-      const auto links = value.find("links");
-      if (links != value.end() && links->is_array()) {
-        for (const Json& link : *links)
-          if (link.is_string()) page.result.links.push_back(link.get<std::string>());
-      }
-      if (page.job.wantDocument) page.result.document = StringAt(value, "html");
-      if (!value.is_object() || value.empty()) {
-        const std::string thrown =
-            StringAt(ObjectAt(ObjectAt(result, "exceptionDetails"), "exception"), "description");
-        return Finish(page, RenderOutcome::Failed,
-                      "the document could not be read: " + (thrown.empty() ? error : thrown));
-      }
-      return Finish(page, RenderOutcome::Rendered, "");
-    }
+    case Purpose::Read:
+      return TakeDocument(page, result, error);
     case Purpose::Close:
       pages_.erase(found);
       failedStarts_ = 0;  // the browser works here
@@ -271,6 +257,24 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
     case Purpose::Child:
       return;
   }
+}
+
+// The page's links and document as its scripts left them.
+void PageRenderer::TakeDocument(Page& page, const Json& result, const std::string& error) {
+  const Json& value = ObjectAt(ObjectAt(result, "result"), "value");
+  const auto links = value.find("links");
+  if (links != value.end() && links->is_array()) {
+    for (const Json& link : *links)
+      if (link.is_string()) page.result.links.push_back(link.get<std::string>());
+  }
+  if (page.job.wantDocument) page.result.document = StringAt(value, "html");
+  if (!value.is_object() || value.empty()) {
+    const std::string thrown =
+        StringAt(ObjectAt(ObjectAt(result, "exceptionDetails"), "exception"), "description");
+    return Finish(page, RenderOutcome::Failed,
+                  "the document could not be read: " + (thrown.empty() ? error : thrown));
+  }
+  Finish(page, RenderOutcome::Rendered, "");
 }
 
 PageRenderer::Page* PageRenderer::PageOfSession(const std::string& session) {

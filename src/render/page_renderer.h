@@ -106,6 +106,7 @@ class PageRenderer {
                   int page, Purpose purpose);
   void OnMessage(const std::string& text, std::uint32_t nowMs);
   void OnAnswer(const Pending& pending, const nlohmann::json& message, std::uint32_t nowMs);
+  void TakeDocument(Page& page, const nlohmann::json& result, const std::string& error);
   void OnEvent(const std::string& method, const std::string& session, const nlohmann::json& message,
                std::uint32_t nowMs);
   void ReadDocument(Page& page);
