@@ -203,6 +203,17 @@ void Drain(CrawlSession& session, int& rows) {
   }
 }
 
+// What a kill left there that no record names goes before the first body
+// arrives.
+void OpenParts(CrawlSession& session) {
+  if (!session.records.parts.Open(session.layout)) {
+    session.reports.log.Warning("the directory " + CompanionFile(session.layout, CompanionKind::Parts) +
+                                " cannot be made: a big file cut short is fetched whole the next time");
+    return;
+  }
+  session.records.parts.Sweep(false);
+}
+
 void OfferRemoval(CrawlSession& session) {
   if (!session.project.RemoveUnused) return;
   // After a cut the unvisited records include what the crawl never reached.
@@ -262,6 +273,8 @@ void EndCrawl(CrawlSession& session, int& rows) {
   }
   EndRendering(session);
   OfferRemoval(session);
+  // After a cut, the parts of addresses not reached are still wanted.
+  session.records.parts.Close(ReachedEveryAddress(session));
   SaveCrawlCookies(session);
   if (session.counters.finished > 0) SaveDatabaseAtEnd(session);
   ReportLeftOut(session);
@@ -443,87 +456,114 @@ std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase
 
 namespace {
 
-CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> copy, const char* projectFile,
-                            const TPreferences& prefs, HostCache* cache, CrawlHost& host,
-                            CrawlControl& control, bool rebuild, const CrawlServices& services) {
+// What StartCrawl was given, handed on whole to the crawl of the copy.
+struct CrawlStart {
+  const TProject& original;
+  const char* projectFile;
+  const TPreferences& prefs;
+  HostCache* cache;
+  CrawlHost& host;
+  CrawlControl& control;
+  bool rebuild;
+  const CrawlServices& services;
+};
+
+// The clock and the free-space probe a test may give; the system's otherwise.
+void SetUpServices(CrawlSession& session, const CrawlServices& services) {
+  if (services.clock != nullptr) session.network.settings.clock = services.clock;
+  if (services.freeMegabytes) {
+    session.freeMegabytes = services.freeMegabytes;
+    return;
+  }
+  const NetSettings& settings = session.network.settings;
+  session.freeSpace =
+      std::make_unique<FreeSpaceCache>([](const char* directory) { return FreeMegabytes(directory); },
+                                       [&settings] { return NetNow(settings); });
+  FreeSpaceCache& cache = *session.freeSpace;
+  session.freeMegabytes = [&cache](const char* directory) { return cache.FreeMegabytes(directory); };
+}
+
+// The log, and what is said in it before the first address.
+void OpenLog(CrawlSession& session) {
+  const std::string log = CompanionFile(session.layout, CompanionKind::Log);
+  const IoResult logOpened = session.reports.log.Open(log.c_str());
+  if (!logOpened) ReportSaveFailure(session.reports, session.host, "the log", log, logOpened.error);
+  if (session.network.tlsSetup == TlsSetup::CaFileUnreadable) {
+    session.reports.log.Warning(std::string("cannot read the trusted certificate file ") +
+                                session.prefs.CaFile + "; only the system's certificates are trusted");
+  }
+  session.records.registry.OnLinkLeftAsItIs([&log = session.reports.log](const char* link) {
+    const std::string text(link);
+    log.Warning("a link too long to be followed whole is left as it is: " + text.substr(0, 120) +
+                (text.size() > 120 ? "..." : ""));
+  });
+}
+
+// What the crawl did, once it ended.
+void FillSummary(CrawlSummary& summary, const CrawlSession& session, const TProject& original) {
+  summary.finished = session.counters.finished;
+  summary.succeeded = session.counters.succeeded;
+  summary.emails = session.reports.emails.count;
+  summary.saveFailures = session.reports.saveFailures;
+  summary.leftOut = LeftOut(session);
+  summary.notFetched = NotFetched(session);
+  summary.reachedEveryAddress = ReachedEveryAddress(session);
+  summary.checkpointMs = session.checkpoint.totalMs;
+  summary.refusedByRobots = static_cast<int>(session.polite.refused.size());
+  summary.brokenLinks = session.records.registry.CountBrokenLinks();
+  summary.changes = ProjectChangesBetween(original, session.project);
+}
+
+CrawlSummary RunCrawlOnCopy(const CrawlStart& start, std::unique_ptr<TProject> copy) {
   CrawlSummary summary;
   std::unique_ptr<PrivateTempDir> temp = PrivateTempDir::Create();
   if (!temp) {
     char message[kMessageSize];
     std::snprintf(message, sizeof message,
                   "The crawl cannot start: no temporary directory could be made: %s.", std::strerror(errno));
-    host.ShowMessage(message);
+    start.host.ShowMessage(message);
     summary.startProblem = CrawlSummary::StartProblem::FileSystem;
     return summary;
   }
-  StorageLayout layout = MakeStorageLayout(copy->BaseDir, projectFile, copy->StorageMode, temp->Path());
-  auto session = std::make_unique<CrawlSession>(std::move(copy), prefs, host, control, std::move(layout));
-  TProject& project = session->project;
-  session->rebuild = rebuild;
-  if (services.clock != nullptr) session->network.settings.clock = services.clock;
-  if (services.freeMegabytes) {
-    session->freeMegabytes = services.freeMegabytes;
-  } else {
-    const NetSettings& settings = session->network.settings;
-    session->freeSpace =
-        std::make_unique<FreeSpaceCache>([](const char* directory) { return FreeMegabytes(directory); },
-                                         [&settings] { return NetNow(settings); });
-    FreeSpaceCache& cache = *session->freeSpace;
-    session->freeMegabytes = [&cache](const char* directory) { return cache.FreeMegabytes(directory); };
-  }
+  StorageLayout layout = MakeStorageLayout(copy->BaseDir, start.projectFile, copy->StorageMode, temp->Path());
+  auto session = std::make_unique<CrawlSession>(std::move(copy), start.prefs, start.host, start.control,
+                                                std::move(layout));
+  session->rebuild = start.rebuild;
+  SetUpServices(*session, start.services);
   // Nothing of the project is touched before the lock is held.
-  const LockResult lock = LockProject(*session, services.projectLocked);
+  const LockResult lock = LockProject(*session, start.services.projectLocked);
   if (lock != LockResult::Acquired) {
     summary.startProblem = lock == LockResult::HeldElsewhere ? CrawlSummary::StartProblem::Project
                                                              : CrawlSummary::StartProblem::FileSystem;
     return summary;
   }
   RemoveLeftovers(session->layout);
-  SetUpNetwork(*session, cache, services);
-  const std::string log = CompanionFile(session->layout, CompanionKind::Log);
-  const IoResult logOpened = session->reports.log.Open(log.c_str());
-  if (!logOpened) ReportSaveFailure(session->reports, session->host, "the log", log, logOpened.error);
-  if (session->network.tlsSetup == TlsSetup::CaFileUnreadable) {
-    session->reports.log.Warning(std::string("cannot read the trusted certificate file ") + prefs.CaFile +
-                                 "; only the system's certificates are trusted");
-  }
-  session->records.registry.OnLinkLeftAsItIs([&log = session->reports.log](const char* link) {
-    const std::string text(link);
-    log.Warning("a link too long to be followed whole is left as it is: " + text.substr(0, 120) +
-                (text.size() > 120 ? "..." : ""));
-  });
+  SetUpNetwork(*session, start.cache, start.services);
+  OpenLog(*session);
   session->counters.startTick = NetNow(session->network.settings);
-  SetUpPoliteness(*session, projectFile);
+  SetUpPoliteness(*session, start.projectFile);
   OpenDatabase(*session);
+  OpenParts(*session);
   SeedQueue(*session);
-  session->maxConnections = control.AdoptMaxConnections(prefs.MaxConnections);
+  session->maxConnections = start.control.AdoptMaxConnections(start.prefs.MaxConnections);
   // An update without a database of an earlier crawl copies the site anew.
-  const char* caption = rebuild            ? "Vix Quorvalen - Rebuilding pages"
+  const char* caption = start.rebuild      ? "Vix Quorvalen - Rebuilding pages"
                         : session->rebuild ? "Vix Quorvalen - Copying pages"
                                            : "Vix Quorvalen - Updating pages";
-  host.BeginCrawlDisplay(caption, session->maxConnections);
-  session->reports.emails.enabled = project.ExtractEmail != 0;
+  start.host.BeginCrawlDisplay(caption, session->maxConnections);
+  session->reports.emails.enabled = session->project.ExtractEmail != 0;
 
   int rows = 0;
   summary.started = true;
   MainLoop(*session, rows);
   Drain(*session, rows);
   summary.cancelled = CancelRequested(*session);
+  // As the crawl stopped, before the final saves.
   summary.lowDiskSpace = session->lowDiskSpace;
   summary.diskFull = session->diskFull;
   EndCrawl(*session, rows);
-  TearDownNetwork(*session, services);
-  summary.finished = session->counters.finished;
-  summary.succeeded = session->counters.succeeded;
-  summary.emails = session->reports.emails.count;
-  summary.saveFailures = session->reports.saveFailures;
-  summary.leftOut = LeftOut(*session);
-  summary.notFetched = NotFetched(*session);
-  summary.reachedEveryAddress = ReachedEveryAddress(*session);
-  summary.checkpointMs = session->checkpoint.totalMs;
-  summary.refusedByRobots = static_cast<int>(session->polite.refused.size());
-  summary.brokenLinks = session->records.registry.CountBrokenLinks();
-  summary.changes = ProjectChangesBetween(original, project);
+  TearDownNetwork(*session, start.services);
+  FillSummary(summary, *session, start.original);
   return summary;
 }
 
@@ -550,8 +590,8 @@ bool StartCrawl(const TProject& project, const char* projectFile, const TPrefere
     if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::FileSystem;
     return false;
   }
-  const CrawlSummary result =
-      RunCrawlOnCopy(project, std::move(copy), projectFile, prefs, cache, host, control, rebuild, services);
+  const CrawlStart start{project, projectFile, prefs, cache, host, control, rebuild, services};
+  const CrawlSummary result = RunCrawlOnCopy(start, std::move(copy));
   if (summary != nullptr) *summary = result;
   return result.started;
 }

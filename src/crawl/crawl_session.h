@@ -25,6 +25,7 @@
 #include "crawl/progress_texts.h"
 #include "crawl/project_lock.h"
 #include "crawl/reports.h"
+#include "crawl/resume_part.h"
 #include "crawl/stored_file.h"
 #include "crawl/url_database.h"
 #include "crawl/validator_store.h"
@@ -128,6 +129,8 @@ struct ConnectionSlot {
   std::string robotsKey;
   std::string robotsUrl;
   std::string robotsPath;
+  // The body's part file and the part this fetch resumes.
+  SlotPart part;
 };
 
 // A slot is busy from the item it is given until it is done with it.
@@ -183,6 +186,8 @@ struct CrawlRecords {
   std::unique_ptr<UrlDatabase> previous;
   ValidatorStore validators;
   PageLinkStore pageLinks;
+  // Bodies cut short, kept to be resumed.
+  ResumeParts parts;
   CrawlQueue queue;
   CrawlLinkRegistry registry;
   // Addresses the database had no room for.

@@ -209,6 +209,9 @@ std::string CompanionFile(const StorageLayout& layout, CompanionKind kind) {
     case CompanionKind::PageLinks:
       suffix = ".lnk";
       break;
+    case CompanionKind::Parts:
+      suffix = ".parts";
+      break;
   }
   return layout.baseDir + "/" + layout.projectName + suffix;
 }

@@ -42,7 +42,8 @@ void MakeLocalName(char* out, const char* address, const UrlDatabase& database, 
 [[nodiscard]] bool NameForType(char* out, const char* address, const char* localName, const char* extension,
                                const UrlDatabase& database, TStorageMode mode);
 
-enum class CompanionKind { Database, IndexPage, EmailList, Log, Validators, PageLinks };
+// Parts: the directory of bodies cut short, kept to be resumed.
+enum class CompanionKind { Database, IndexPage, EmailList, Log, Validators, PageLinks, Parts };
 std::string CompanionFile(const StorageLayout& layout, CompanionKind kind);
 std::string TemporaryFile(const StorageLayout& layout, int slot);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "common/ascii.h"
@@ -17,6 +18,7 @@
 #include "crawl/local_storage.h"
 #include "crawl/page_rendering.h"
 #include "crawl/polite_gate.h"
+#include "crawl/resume_fetch.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
 #include "net/net_settings.h"
@@ -111,6 +113,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
     slot.request.validators.etag = slot.validators.etag.c_str();
     slot.request.validators.lastModified = slot.validators.lastModified.c_str();
   }
+  PrepareResume(session, slot);
 }
 
 // What the server now names the copy by, for the next update; a 304 that
@@ -180,8 +183,8 @@ bool IsStylesheetCopy(const QueueItem& item) {
 // scan that noted its links left.
 CopyPlan CurrentCopyPlan(const PageLinkStore& pageLinks, const ConnectionSlot& slot,
                          const FileFingerprint& now) {
-  const StoredPageLinks* known = pageLinks.Find(slot.queued.url);
-  return known != nullptr && known->file == now ? CopyPlan::KeepUntouched : CopyPlan::KeepCurrent;
+  const std::optional<StoredPageLinks> known = pageLinks.Find(slot.queued.url);
+  return known.has_value() && known->file == now ? CopyPlan::KeepUntouched : CopyPlan::KeepCurrent;
 }
 
 // The temporary file, when one may have been made, is no longer needed.
@@ -247,6 +250,8 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
 // The address ends without a new good copy: the log, the host and the row
 // say why.
 void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* address, const char* reason) {
+  // Given up for a reason of ours (a limit, the disk): no part stays.
+  PartAfterFailure(session, slot, TransferError::teNone);
   DropReceivedBody(slot);
   // A directory that went away is made again for the next address.
   session.madeDirectory.clear();
@@ -292,6 +297,7 @@ void FormatFileLimit(const TPreferences& prefs, char (&reason)[120]) {
 // candidate for removal; a copy from before stays as it was, and an
 // address without one is fetched by the next update.
 void TransferCancelled(CrawlSession& session, ConnectionSlot& slot) {
+  PartAfterFailure(session, slot, TransferError::teCancelled);
   DropReceivedBody(slot);
   UrlRecord& record = session.records.database.Get(slot.record);
   const bool keepCopy = slot.goodCopy && FileExists(slot.finalPath.c_str());
@@ -303,6 +309,7 @@ void TransferCancelled(CrawlSession& session, ConnectionSlot& slot) {
 }
 
 void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
+  PartAfterFailure(session, slot, slot.transfer.error);
   if (slot.transfer.error == TransferError::teCancelled) return TransferCancelled(session, slot);
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
@@ -393,6 +400,7 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     RecordFailure(session, slot, slot.fetched.url.c_str(), "not modified (304), but no copy is stored");
     return;
   }
+  PartReceivedWhole(session, slot);
   // No body (a 304) or one held in memory: the temporary file was never made.
   if (result == TransferResult::NotModified) {
     slot.body = BodyPlace::None;
@@ -531,8 +539,10 @@ SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   const int before = slot.progress.received;
   const TransferResult result = StepTransfer(slot.transfer);
   SpendBandwidth(session, static_cast<long long>(slot.progress.received) - before);
-  if (result == TransferResult::Busy)
+  if (result == TransferResult::Busy) {
+    NoteBodyProgress(session, slot);
     return BodyWithinBounds(session, slot) ? SlotState::Transfer : SlotState::Finish;
+  }
   if (result == TransferResult::Done || result == TransferResult::NotModified) {
     TransferSucceeded(session, slot, result);
   } else {
@@ -580,10 +590,10 @@ bool NotesLinks(const CrawlSession& session, const ConnectionSlot& slot) {
 // noted links go to the crawl instead of a second scan of the same bytes.
 bool ReplayNotedLinks(CrawlSession& session, ConnectionSlot& slot) {
   if (slot.copy != CopyPlan::KeepUntouched || !NotesLinks(session, slot)) return false;
-  const StoredPageLinks* known = session.records.pageLinks.Find(slot.queued.url);
+  const std::optional<StoredPageLinks> known = session.records.pageLinks.Find(slot.queued.url);
   PageContext context;
   DescribePage(session, slot, context);
-  if (known == nullptr || known->context != ScanContextOf(context, session.project)) return false;
+  if (!known.has_value() || known->context != ScanContextOf(context, session.project)) return false;
   session.records.registry.BeginPage(slot.record);
   if (!ReplayLinks(*known, session.records.pageLinks, session.records.database, session.records.registry)) {
     session.records.registry.ForgetPageLinks();
@@ -729,6 +739,7 @@ void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
 
 SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   if (std::exchange(slot.cancelled, false)) {
+    session.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Cancelled, "");
     ++session.counters.finished;
     ++session.counters.cancelled;
     slot.fetched = QueueItem{};
@@ -758,6 +769,9 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   if (scan.end == ScanEnd::Cancelled) {
     // Cancelled with nothing in place: not stored, yet no failure either.
     stored = false;
+    ++session.counters.cancelled;
+    session.reports.log.Cancelled(address.c_str());
+    session.host.AddressFinished(address.c_str(), AddressOutcome::Cancelled, "");
   } else if (scan.end == ScanEnd::Failed) {
     StoringFailed(session, slot, address.c_str(), scan.error);
     stored = false;

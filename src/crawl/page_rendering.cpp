@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "common/ascii.h"
 #include "crawl/file_copy.h"
@@ -177,6 +178,13 @@ void RenderStoredPage(CrawlSession& session, const ConnectionSlot& slot) {
     int fileClass = 0;
     return TestLink(address.c_str(), *entry, fileClass) &&
            RobotsAllowKnown(session, address.c_str(), entryIndex);
+  };
+  // The browser carries the crawl's cookies for the page's host (it keeps
+  // them in its profile, inside the crawl's temporary directory), and its
+  // requests keep to the host's pace as the crawl's own do.
+  job.cookies = session.polite.cookies->ForHost(page.url.c_str(), std::time(nullptr));
+  job.paceWaitMs = [&session, entry](const std::string& address) {
+    return BookHostPace(session, *entry, address.c_str());
   };
   session.rendering[job.id] = std::move(page);
   RendererOf(session).Submit(std::move(job));

@@ -135,11 +135,18 @@ bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::siz
                    int assumedClass) {
   out[0] = '\0';
   local = false;
+  // Every candidate is handed on even once the rewritten value no longer
+  // fits: which links a page gives must not hang on where the crawl stores
+  // the earlier ones.
+  bool fits = true;
+  const auto append = [&](const char* run, std::size_t length) {
+    fits = fits && AppendRun(out, size, run, length);
+  };
   const char* p = srcset;
   while (*p != '\0') {
     const char* separators = p;
     while (IsSrcsetBlank(*p) || *p == ',') ++p;
-    if (!AppendRun(out, size, separators, static_cast<std::size_t>(p - separators))) return false;
+    append(separators, static_cast<std::size_t>(p - separators));
     if (*p == '\0') break;
     const char* start = p;
     while (*p != '\0' && !IsSrcsetBlank(*p)) ++p;
@@ -154,17 +161,19 @@ bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::siz
     char value[kUrlSize];
     const LinkTarget target = TargetOfLink(context, link, true, value, assumedClass);
     if (target == LinkTarget::Local) local = true;
-    const std::string written = target == LinkTarget::Unchanged ? std::string(found) : AttributeText(value);
-    if (!AppendRun(out, size, written.c_str(), written.size())) return false;
+    if (fits) {
+      const std::string written = target == LinkTarget::Unchanged ? std::string(found) : AttributeText(value);
+      append(written.c_str(), written.size());
+    }
     p = end;
     // The descriptors, up to the comma that ends the candidate.
     const char* descriptors = p;
     if (!endedByComma) {
       while (*p != '\0' && *p != ',') ++p;
     }
-    if (!AppendRun(out, size, descriptors, static_cast<std::size_t>(p - descriptors))) return false;
+    append(descriptors, static_cast<std::size_t>(p - descriptors));
   }
-  return true;
+  return fits;
 }
 
 const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nameEnd, PageContext& context,

@@ -37,7 +37,8 @@ const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nam
                               ExtraLinks& extra);
 
 // Every candidate address of a srcset value rewritten into out (size bytes),
-// the descriptors and separators kept. False when it does not fit. local
+// the descriptors and separators kept. False when it does not fit (every
+// candidate is still registered). local
 // tells whether any candidate now points at a local copy.
 // assumedClass as TargetOfLink takes it.
 [[nodiscard]] bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::size_t size,

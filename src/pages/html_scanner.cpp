@@ -233,7 +233,8 @@ class PageWalk {
   CssScanner css_;
 };
 
-// Walks the whole input; false when the crawl was cancelled on the way.
+}  // namespace
+
 bool WalkPage(std::FILE* input, PageContext& walkContext) {
   ByteReader reader(input);
   PageWalk walk(walkContext);
@@ -253,8 +254,6 @@ bool WalkPage(std::FILE* input, PageContext& walkContext) {
   walk.Finish();
   return !cancelled;
 }
-
-}  // namespace
 
 DownloadScan ScanPage(const PageContext& context) { return ScanDownload(context, WalkPage); }
 

@@ -9,6 +9,7 @@
 // the other elements a browser reads as plain text (raw_text.h), which is
 // copied unchanged.
 #include <cstddef>
+#include <cstdio>
 
 #include "pages/download_scan.h"
 #include "pages/page_context.h"
@@ -21,6 +22,10 @@ namespace qvl {
 // cancelled scan, and one whose output could not be written in full, leaves no stored file. context.title
 // (when given) holds the title or stays empty.
 DownloadScan ScanPage(const PageContext& context);
+
+// The walk of ScanPage (a DownloadWalk): copies input into context.output;
+// false when the crawl was cancelled on the way.
+[[nodiscard]] bool WalkPage(std::FILE* input, PageContext& context);
 
 // Scans markup held in memory (an IFRAME's srcdoc) into context.output as a
 // page of its own; links resolve as context says.

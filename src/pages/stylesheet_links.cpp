@@ -25,6 +25,8 @@ bool ContainsNoCase(const char* text, const char* word) {
   return false;
 }
 
+}  // namespace
+
 bool WalkStylesheet(std::FILE* input, PageContext& context) {
   PageCssLinks links(context);
   CssScanner scanner(links, *context.output);
@@ -41,8 +43,6 @@ bool WalkStylesheet(std::FILE* input, PageContext& context) {
   scanner.Finish();
   return complete;
 }
-
-}  // namespace
 
 CssLinkChange PageCssLinks::Rewrite(const char* link, char* value, std::size_t size) {
   char target[kUrlSize];

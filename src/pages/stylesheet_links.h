@@ -5,6 +5,7 @@
 // stylesheet's own file (a page's, for the stylesheets inside it) and go
 // through the entry's rules like every other link.
 #include <cstddef>
+#include <cstdio>
 
 #include "pages/css_scanner.h"
 #include "pages/download_scan.h"
@@ -47,5 +48,8 @@ class BoundedTextOutput final : public PageOutput {
 // page (same contract on the files, dates and cancelling), with every link
 // rewritten. The context's page is the stylesheet itself.
 DownloadScan ScanStylesheet(const PageContext& context);
+
+// The walk of ScanStylesheet (a DownloadWalk).
+[[nodiscard]] bool WalkStylesheet(std::FILE* input, PageContext& context);
 
 }  // namespace qvl

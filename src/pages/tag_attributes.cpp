@@ -2,6 +2,7 @@
 #include "pages/tag_attributes.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/ascii.h"
 
@@ -249,6 +250,18 @@ bool GetAttribute(char* out, std::size_t size, const char* name, const char* tex
       CopyContent(out, size, text, token);
       return true;
     }
+  }
+  return false;
+}
+
+bool GetQuotedAttribute(std::string& out, const char* name, const char* text) {
+  if (!MentionsNoCase(text, name)) return false;
+  AttributeWalk walk(text, name);
+  for (Token token = walk.Next(); token.kind != TokenKind::End; token = walk.Next()) {
+    if (!walk.IsValue()) continue;
+    if (token.kind != TokenKind::Quoted) return false;
+    out.assign(text + token.contentBegin, token.contentEnd - token.contentBegin);
+    return true;
   }
   return false;
 }

@@ -4,6 +4,7 @@
 // attribute, and the tag written again with one attribute's value changed.
 // It knows nothing of entities; quotes have no escapes.
 #include <cstddef>
+#include <string>
 
 namespace qvl {
 
@@ -46,6 +47,10 @@ inline constexpr std::size_t kRewrittenTagSize = 4096;
 // (size bytes, cut). An unquoted value runs to the next blank. False,
 // leaving out unchanged, when there is none.
 [[nodiscard]] bool GetAttribute(char* out, std::size_t size, const char* name, const char* text);
+
+// The first value of the attribute, whole, when it is quoted; false when
+// the tag has none or its first one is a bare word.
+[[nodiscard]] bool GetQuotedAttribute(std::string& out, const char* name, const char* text);
 
 // Writes text again into out (size bytes) with the value of every occurrence
 // of the attribute replaced by newValue, quoted as the old value was. All
