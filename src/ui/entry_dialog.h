@@ -14,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 
 namespace qvl::ui {
 
@@ -52,11 +53,13 @@ class TFEntry : public QDialog {
   QWidget* FileClassesGroup();
   QWidget* ScriptsGroup();
   QWidget* SiteGroup();
+  QWidget* SiteTab();
   // The header lines as typed, blank lines left out.
   QStringList HeaderLines() const;
   void ShowRenderState();
 
   Prompter& prompter_;
+  QTabWidget* tabs_ = nullptr;
   // NOLINTBEGIN(readability-identifier-naming): the form's controls keep the design's names (docs/style.md,
   // Names)
   QLineEdit* EdURL = nullptr;
