@@ -46,6 +46,13 @@ bool PiecesWhole(const UrlParts& parts) {
 
 }  // namespace
 
+bool FitsUrlBuffers(const char* url) {
+  if (std::strlen(url) >= kUrlSize - 1) return false;
+  UrlParts parts;
+  SplitUrl(url, &parts);
+  return PiecesWhole(parts);
+}
+
 bool ResolveUrlWhole(char* out, const char* link, const char* base) {
   UrlParts l;
   UrlParts b;

@@ -51,7 +51,8 @@ class FakeLinkRegistry final : public LinkRegistry {
       pushes.push_back({key, level, notHtml, entryIndex});
     }
     CopyBounded(place.localName, found->second.c_str());
-    CopyBounded(place.address, key.c_str());
+    // As a record's address, never cut: an address too long for it stays out.
+    if (key.size() < sizeof place.address) CopyBounded(place.address, key.c_str());
     return true;
   }
 
