@@ -245,24 +245,34 @@ bool MentionsNoCase(const char* text, const char* name) {
 
 }  // namespace
 
-bool GetAttribute(char* out, std::size_t size, const char* name, const char* text) {
+namespace {
+
+// The token holding the first value of the attribute, if there is one.
+bool FindValue(const char* name, const char* text, Token& value) {
   if (!MentionsNoCase(text, name)) return false;
   AttributeWalk walk(text, name);
   for (Token token = walk.Next(); token.kind != TokenKind::End; token = walk.Next()) {
     if (walk.IsValue()) {
-      CopyContent(out, size, text, token);
+      value = token;
       return true;
     }
   }
   return false;
 }
 
+}  // namespace
+
+bool GetAttribute(char* out, std::size_t size, const char* name, const char* text) {
+  Token token;
+  if (!FindValue(name, text, token)) return false;
+  CopyContent(out, size, text, token);
+  return true;
+}
+
 bool GetAttributeText(std::string& out, const char* name, const char* text) {
-  // No value outgrows the tag that holds it.
-  std::string value(std::strlen(text) + 1, '\0');
-  if (!GetAttribute(value.data(), value.size(), name, text)) return false;
-  value.resize(std::strlen(value.c_str()));
-  out = std::move(value);
+  Token token;
+  if (!FindValue(name, text, token)) return false;
+  out.assign(text + token.contentBegin, token.contentEnd - token.contentBegin);
   return true;
 }
 
