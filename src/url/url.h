@@ -4,7 +4,8 @@
 // percent-decoding). These functions take them apart, put them together,
 // resolve links and compare addresses, writing into caller-supplied buffers
 // of fixed size. Text beyond a buffer's capacity is cut off silently; a
-// composed address loses whole pieces instead.
+// composed address loses whole pieces instead. ResolveUrlText works on
+// strings that grow, for links longer than any buffer.
 //
 // Every buffer size below counts the terminating zero (capacity + 1).
 #include <cstddef>
