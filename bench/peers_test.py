@@ -98,5 +98,47 @@ class TimeStatsTest(unittest.TestCase):
         self.assertIsNone(peers.read_time_stats("/nonexistent/stats"))
 
 
+class FloorTest(unittest.TestCase):
+    def test_lists_every_file_of_the_site_once_with_its_place_in_the_copy(self):
+        with tempfile.TemporaryDirectory() as temp:
+            docroot = os.path.join(temp, "www")
+            for path in ("index.htm", "s1/p 2.htm", "img/a.gif"):
+                os.makedirs(os.path.dirname(os.path.join(docroot, path)), exist_ok=True)
+                open(os.path.join(docroot, path), "wb").close()
+            paths = peers.site_paths(docroot)
+            self.assertEqual(paths, ["/img/a.gif", "/index.htm", "/s1/p 2.htm"])
+            out = os.path.join(temp, "out")
+            for discard, target in ((False, out + "/s1/p 2.htm"), (True, os.devnull)):
+                with self.subTest(discard=discard):
+                    arguments = peers.floor_arguments("http://127.0.0.1:8080/index.htm", out, paths, 7, discard)
+                    self.assertEqual(arguments[:3], ["--parallel", "--parallel-max", "7"])
+                    with open(arguments[-1]) as config:
+                        lines = config.read().splitlines()
+                    self.assertEqual(len(lines), 6)
+                    self.assertEqual(lines[4:], ['url = "http://127.0.0.1:8080/s1/p%202.htm"',
+                                                 'output = "%s"' % target])
+
+
+class TargetTest(unittest.TestCase):
+    ROWS = {
+        "qvl": {"wall": 1.0, "cpu": 1.5, "mem": 12.0},
+        "wget2": {"wall": 2.5, "cpu": 2.0, "mem": 30.0},
+        "wget": {"wall": 4.0, "cpu": 3.0, "mem": 10.0},
+        "floor": {"wall": 0.4, "cpu": 0.3, "mem": 8.0},
+    }
+
+    def test_quiet_and_loaded_targets_name_each_ratio_and_what_was_missed(self):
+        lines = peers.target_lines(self.ROWS, beside_load=False)
+        self.assertEqual([line.split()[1] for line in lines], ["qvl/wget2", "qvl/floor", "qvl/wget2", "qvl/wget"])
+        self.assertEqual(["MISSED" in line for line in lines], [False, True, True, True])
+        loaded = peers.target_lines(self.ROWS, beside_load=True)
+        self.assertEqual(len(loaded), 1)
+        self.assertIn("= 0.40  (target <= 0.80)", loaded[0])
+
+    def test_peers_left_out_are_skipped(self):
+        rows = {"qvl": self.ROWS["qvl"], "floor": self.ROWS["floor"]}
+        self.assertEqual([line.split()[1] for line in peers.target_lines(rows, False)], ["qvl/floor"])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -208,6 +208,8 @@ const char* OutcomeWord(AddressOutcome outcome) {
       return "fresh";
     case AddressOutcome::Failed:
       return "failed";
+    case AddressOutcome::Cancelled:
+      return "cancelled";
   }
   return "";
 }
@@ -226,6 +228,9 @@ void CliCrawlHost::AddressFinished(const char* address, AddressOutcome outcome, 
       break;
     case AddressOutcome::Failed:
       ++tally_.failed;
+      break;
+    case AddressOutcome::Cancelled:
+      ++tally_.cancelled;
       break;
   }
   if (outcome != AddressOutcome::Failed) {
@@ -264,8 +269,9 @@ void CliCrawlHost::PrintSentence(const std::string& sentence) {
 }
 
 void CliCrawlHost::PrintEndReport(const std::string& logPath, const CrawlLinkRegistry::BrokenLinks& broken) {
-  std::fprintf(out_, "%d addresses: %d fetched, %d fresh, %d failed, %d not modified\n", tally_.Total(),
-               tally_.fetched, tally_.fresh, tally_.failed, tally_.notModified);
+  std::fprintf(out_, "%d addresses: %d fetched, %d fresh, %d failed, %d not modified, %d cancelled\n",
+               tally_.Total(), tally_.fetched, tally_.fresh, tally_.failed, tally_.notModified,
+               tally_.cancelled);
   if (tally_.failed == 0) return std::fflush(out_), void();
   // A log the disk refused was removed, and that was said: point at it only
   // when it is there.

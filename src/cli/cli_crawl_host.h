@@ -44,7 +44,8 @@ class CliCrawlHost : public CrawlHost {
     int notModified = 0;
     int fresh = 0;
     int failed = 0;
-    [[nodiscard]] int Total() const { return fetched + notModified + fresh + failed; }
+    int cancelled = 0;
+    [[nodiscard]] int Total() const { return fetched + notModified + fresh + failed + cancelled; }
   };
   [[nodiscard]] int Failures() const { return tally_.failed; }
   // After the crawl: the tally line, and on a terminal the failures (the

@@ -197,8 +197,9 @@ std::string SafeHostName(const char* address) {
 }
 
 bool MakeDirectory(const std::string& path, std::FILE* err) {
-  if (CreateDirectories(path)) return true;
-  std::fprintf(err, "qvl: %s: cannot create the directory: %s\n", path.c_str(), std::strerror(errno));
+  const IoResult made = CreateDirectories(path);
+  if (made) return true;
+  std::fprintf(err, "qvl: %s: cannot create the directory: %s\n", path.c_str(), std::strerror(made.error));
   return false;
 }
 

@@ -34,7 +34,7 @@ std::string DatabasePath(const CrawlSession& session) {
 // Writes the database as it stands, except that a page fetched but not yet
 // put in place keeps the state it had before: the checkpoint must never
 // claim a file that is not there.
-bool SaveConsistent(CrawlSession& session) {
+IoResult SaveConsistent(CrawlSession& session) {
   std::vector<std::pair<int, UrlState>> now;
   for (int i = 0; i < kSlotCount; ++i) {
     const ConnectionSlot& slot = session.slots[i];
@@ -43,18 +43,15 @@ bool SaveConsistent(CrawlSession& session) {
     now.emplace_back(slot.record, record.state);
     record.state = slot.startState;
   }
-  errno = 0;
-  const bool saved = session.database.Save(DatabasePath(session).c_str());
-  const int error = errno;
+  const IoResult saved = session.database.Save(DatabasePath(session).c_str());
   for (const auto& [index, state] : now) session.database.Get(index).state = state;
-  errno = error;
   return saved;
 }
 
 // The validators as they stand, except that a page fetched but not yet put
 // in place keeps those of the copy still there: validators newer than the
 // file would have the next update told "not modified" for a stale copy.
-bool SaveValidatorsConsistent(CrawlSession& session) {
+IoResult SaveValidatorsConsistent(CrawlSession& session) {
   std::vector<std::pair<std::string, StoredValidators>> now;
   for (int i = 0; i < kSlotCount; ++i) {
     const ConnectionSlot& slot = session.slots[i];
@@ -63,12 +60,9 @@ bool SaveValidatorsConsistent(CrawlSession& session) {
     const StoredValidators before = slot.conditional ? slot.validators : StoredValidators{};
     session.validators.Set(slot.queued.url, before.etag.c_str(), before.lastModified.c_str());
   }
-  errno = 0;
-  const bool saved =
+  const IoResult saved =
       session.validators.Save(CompanionFile(session.layout, CompanionKind::Validators).c_str());
-  const int error = errno;
   for (const auto& [url, v] : now) session.validators.Set(url, v.etag.c_str(), v.lastModified.c_str());
-  errno = error;
   return saved;
 }
 
@@ -76,18 +70,17 @@ bool SaveValidatorsConsistent(CrawlSession& session) {
 // than the database, never older, and what they say of a file holds for
 // the file on disk (a page's links by its fingerprint, validators as above).
 // The database, saved last, never claims what its companions lost.
-bool SaveCompanions(CrawlSession& session, int* linksError = nullptr) {
-  const bool validators = SaveValidatorsConsistent(session);
-  const int error = errno;
+struct CompanionsSaved {
+  IoResult validators;
   // Without it the next update scans every page: slower, never wrong. The
   // final save says so; a checkpoint does not stop for it.
-  errno = 0;
-  if (!session.pageLinks.Save(CompanionFile(session.layout, CompanionKind::PageLinks).c_str()) &&
-      linksError != nullptr) {
-    *linksError = errno != 0 ? errno : EIO;
-  }
-  errno = error;
-  return validators;
+  IoResult pageLinks;
+};
+CompanionsSaved SaveCompanions(CrawlSession& session) {
+  CompanionsSaved saved;
+  saved.validators = SaveValidatorsConsistent(session);
+  saved.pageLinks = session.pageLinks.Save(CompanionFile(session.layout, CompanionKind::PageLinks).c_str());
+  return saved;
 }
 
 // Names this program gives the files it writes before they take the place
@@ -251,20 +244,17 @@ void CheckpointIfDue(CrawlSession& session) {
   if (since < kCheckpointPauseFactor * session.lastCheckpointMs) return;
   session.checkpointFinished = finished;
   const std::uint32_t started = NetNow(session.settings);
-  const bool companions = SaveCompanions(session);
-  const int companionError = errno;
-  const bool database = SaveConsistent(session);
-  const int databaseError = errno;
+  const IoResult companions = SaveCompanions(session).validators;
+  const IoResult database = SaveConsistent(session);
   session.lastCheckpointMs = NetNow(session.settings) - started;
   session.checkpointMs += session.lastCheckpointMs;
   // The next interval counts from the end of this save, so that a slow
   // save is not followed at once by the next.
   session.checkpointTick = NetNow(session.settings);
-  errno = databaseError;
   if ((companions && database) || session.checkpointReported) return;
   // Said once; the final save says it again if it still fails.
   session.checkpointReported = true;
-  const int error = database ? companionError : errno;
+  const int error = database ? companions.error : database.error;
   const std::string path =
       database ? CompanionFile(session.layout, CompanionKind::Validators) : DatabasePath(session);
   char message[kMessageSize];
@@ -275,16 +265,18 @@ void CheckpointIfDue(CrawlSession& session) {
 }
 
 void SaveDatabaseAtEnd(CrawlSession& session) {
-  int linksError = 0;
-  if (!SaveCompanions(session, &linksError)) {
+  const CompanionsSaved companions = SaveCompanions(session);
+  if (!companions.validators) {
     ReportSaveFailure(session, "the validators file",
-                      CompanionFile(session.layout, CompanionKind::Validators), errno);
+                      CompanionFile(session.layout, CompanionKind::Validators), companions.validators.error);
   }
-  if (linksError != 0) {
+  if (!companions.pageLinks) {
+    // A failure that set no errno is still said, as a failed write.
     ReportSaveFailure(session, "the page links file", CompanionFile(session.layout, CompanionKind::PageLinks),
-                      linksError);
+                      companions.pageLinks.error != 0 ? companions.pageLinks.error : EIO);
   }
-  if (!SaveConsistent(session)) ReportSaveFailure(session, "the URL database", DatabasePath(session), errno);
+  const IoResult database = SaveConsistent(session);
+  if (!database) ReportSaveFailure(session, "the URL database", DatabasePath(session), database.error);
 }
 
 void ReportSaveFailure(CrawlSession& session, const char* what, const std::string& path, int error) {

@@ -51,8 +51,8 @@ void CheckpointIfDue(CrawlSession& session);
 // The final save; a failure is reported and counted.
 void SaveDatabaseAtEnd(CrawlSession& session);
 
-// Reports a file of the crawl that could not be saved (errno error, 0 when
-// unknown) and counts it.
+// Reports a file of the crawl that could not be saved (error: the errno of
+// the failure, 0 when unknown) and counts it.
 void ReportSaveFailure(CrawlSession& session, const char* what, const std::string& path, int error);
 
 }  // namespace qvl

@@ -35,9 +35,10 @@
 namespace qvl {
 
 // How an address ended: a new copy fetched, the stored copy confirmed by
-// the server (304), the stored copy kept without asking (still fresh), or
-// no new good copy.
-enum class AddressOutcome { Fetched, NotModified, Fresh, Failed };
+// the server (304), the stored copy kept without asking (still fresh), no
+// new good copy, or cut short by a cancel (no failure: a copy from before
+// stays, and the next update fetches it).
+enum class AddressOutcome { Fetched, NotModified, Fresh, Failed, Cancelled };
 
 // What the counters part of the progress display shows.
 struct CounterDisplay {

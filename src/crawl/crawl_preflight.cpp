@@ -25,10 +25,8 @@ std::string CrawlStartProblem(const TProject& project, const char* projectFile) 
     return "Please save the project first: the files kept beside the stored pages are named after it.";
   }
   const std::string base = BaseDirectoryOf(project);
-  errno = 0;
-  if (!CreateDirectories(base)) {
-    return "The base directory " + base + " cannot be created: " + std::strerror(errno) + ".";
-  }
+  const IoResult made = CreateDirectories(base);
+  if (!made) return "The base directory " + base + " cannot be created: " + std::strerror(made.error) + ".";
   if (::access(base.c_str(), W_OK | X_OK) != 0) {
     return "The base directory " + base + " cannot be written: " + std::strerror(errno) + ".";
   }

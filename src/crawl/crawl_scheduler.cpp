@@ -199,6 +199,17 @@ void Drain(CrawlSession& session, int& rows) {
   }
 }
 
+// What a kill left there that no record names goes before the first body
+// arrives.
+void OpenParts(CrawlSession& session) {
+  if (!session.parts.Open(session.layout)) {
+    session.log.Warning("the directory " + CompanionFile(session.layout, CompanionKind::Parts) +
+                        " cannot be made: a big file cut short is fetched whole the next time");
+    return;
+  }
+  session.parts.Sweep(false);
+}
+
 void OfferRemoval(CrawlSession& session) {
   if (!session.project.RemoveUnused) return;
   // After a cut the unvisited records include what the crawl never reached.
@@ -251,21 +262,20 @@ void EndCrawl(CrawlSession& session, int& rows) {
   (void)MendStoredLinks(session);  // how many pages changed is not shown
   if (session.emails.enabled && session.emails.count > 0) {
     const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
-    errno = 0;
-    if (!WriteEmailList(path.c_str(), session.emails)) {
-      ReportSaveFailure(session, "the e-mail list", path, errno);
-    }
+    const IoResult written = WriteEmailList(path.c_str(), session.emails);
+    if (!written) ReportSaveFailure(session, "the e-mail list", path, written.error);
   }
   EndRendering(session);
   OfferRemoval(session);
+  // After a cut, the parts of addresses not reached are still wanted.
+  session.parts.Close(ReachedEveryAddress(session));
   SaveCrawlCookies(session);
   if (session.counters.finished > 0) SaveDatabaseAtEnd(session);
   ReportLeftOut(session);
   const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
-  errno = 0;
-  if (!WriteIndexPage(index.c_str(), IndexPageLines(session.project, session.database, session.layout))) {
-    ReportSaveFailure(session, "the index page", index, errno);
-  }
+  const IoResult indexWritten =
+      WriteIndexPage(index.c_str(), IndexPageLines(session.project, session.database, session.layout));
+  if (!indexWritten) ReportSaveFailure(session, "the index page", index, indexWritten.error);
   SetNetTimeout(session.settings, 0, false);
   while (rows > 0) session.host.DeleteRow(--rows);
   session.host.EndCrawlDisplay();
@@ -292,14 +302,14 @@ void EndCrawl(CrawlSession& session, int& rows) {
   }
   session.host.ShowMessage(summary);
   const std::string log = CompanionFile(session.layout, CompanionKind::Log);
-  if (session.log.IsOpen() &&
-      !session.log.Finish(session.counters.elapsed, session.counters.succeeded, session.counters.finished,
-                          session.emails.enabled ? session.emails.count : 0)) {
+  if (!session.log.IsOpen()) return;
+  const IoResult logWritten =
+      session.log.Finish(session.counters.elapsed, session.counters.succeeded, session.counters.finished,
+                         session.emails.enabled ? session.emails.count : 0);
+  if (!logWritten) {
     // A log cut short by a full disk tells less than none.
-    const int error = errno;
-    // Best effort; the error kept above is what is said.
-    (void)::unlink(log.c_str());
-    ReportSaveFailure(session, "the log", log, error);
+    (void)::unlink(log.c_str());  // best effort; the error taken above is what is said
+    ReportSaveFailure(session, "the log", log, logWritten.error);
   }
 }
 
@@ -475,8 +485,8 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   RemoveLeftovers(session->layout);
   SetUpNetwork(*session, cache, services);
   const std::string log = CompanionFile(session->layout, CompanionKind::Log);
-  errno = 0;
-  if (!session->log.Open(log.c_str())) ReportSaveFailure(*session, "the log", log, errno);
+  const IoResult logOpened = session->log.Open(log.c_str());
+  if (!logOpened) ReportSaveFailure(*session, "the log", log, logOpened.error);
   if (session->tlsSetup == TlsSetup::CaFileUnreadable) {
     session->log.Warning(std::string("cannot read the trusted certificate file ") + prefs.CaFile +
                          "; only the system's certificates are trusted");
@@ -489,6 +499,7 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
   session->counters.startTick = NetNow(session->settings);
   SetUpPoliteness(*session, projectFile);
   OpenDatabase(*session);
+  OpenParts(*session);
   SeedQueue(*session);
   session->maxConnections = control.AdoptMaxConnections(prefs.MaxConnections);
   // An update without a database of an earlier crawl copies the site anew.
@@ -535,10 +546,11 @@ bool StartCrawl(const TProject& project, const char* projectFile, const TPrefere
   }
   std::unique_ptr<TProject> copy = CopyProject(project);
   if (copy->BaseDir[0] == '\0') CopyBounded(copy->BaseDir, DefaultBaseDirectory().c_str());
-  if (!CreateDirectories(copy->BaseDir)) {
+  const IoResult made = CreateDirectories(copy->BaseDir);
+  if (!made) {
     char message[kMessageSize];
     std::snprintf(message, sizeof message, "The base directory %s cannot be created: %s.", copy->BaseDir,
-                  std::strerror(errno));
+                  std::strerror(made.error));
     host.ShowMessage(message);
     if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::FileSystem;
     return false;

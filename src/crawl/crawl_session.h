@@ -24,6 +24,7 @@
 #include "crawl/progress_texts.h"
 #include "crawl/project_lock.h"
 #include "crawl/reports.h"
+#include "crawl/resume_part.h"
 #include "crawl/stored_file.h"
 #include "crawl/url_database.h"
 #include "crawl/validator_store.h"
@@ -127,6 +128,8 @@ struct ConnectionSlot {
   std::string robotsKey;
   std::string robotsUrl;
   std::string robotsPath;
+  // The body's part file and the part this fetch resumes.
+  SlotPart part;
 };
 
 // A stored page in the browser: what its results are queued and stored as.
@@ -197,6 +200,8 @@ struct CrawlSession {
   std::unique_ptr<UrlDatabase> previous;
   ValidatorStore validators;
   PageLinkStore pageLinks;
+  // Bodies cut short, kept to be resumed.
+  ResumeParts parts;
   CrawlQueue queue;
   CrawlLinkRegistry registry;
   std::unique_ptr<ConnectionSlot[]> slots = std::make_unique<ConnectionSlot[]>(kSlotCount);

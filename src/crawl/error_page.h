@@ -6,8 +6,8 @@
 
 namespace qvl {
 
-// Writes a short HTML document naming the address twice (escaped); false,
-// with errno set, when the file cannot be written whole.
+// Writes a short HTML document naming the address twice (escaped); false
+// when the file cannot be written whole.
 [[nodiscard]] bool WriteErrorPage(const char* path, const char* address);
 
 // True when the file at path, found size bytes long (-1: no plain file), is

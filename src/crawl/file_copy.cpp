@@ -16,42 +16,45 @@ namespace qvl {
 
 namespace {
 
-bool CopyBytes(int in, AtomicFile& out) {
+IoResult CopyBytes(int in, AtomicFile& out) {
   char buffer[16384];
   for (;;) {
     const ssize_t got = ::read(in, buffer, sizeof buffer);
-    if (got == 0) return true;
+    if (got == 0) return IoResult{};
     if (got < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return IoResult::LastError();
     }
-    if (!out.Write(buffer, static_cast<std::size_t>(got))) return false;
+    if (!out.Write(buffer, static_cast<std::size_t>(got))) return IoResult::LastError();
   }
 }
 
 }  // namespace
 
-bool CopyFileWithDate(const char* from, const char* to, const DateStamp& date) {
+IoResult CopyFileWithDate(const char* from, const char* to, const DateStamp& date) {
   const int in = ::open(from, O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  if (in < 0) return IoResult::LastError();
   std::unique_ptr<AtomicFile> out = AtomicFile::Create(to);
-  const bool copied = out && CopyBytes(in, *out);
+  const IoResult copied = out ? CopyBytes(in, *out) : IoResult::LastError();
   // Read only.
   (void)::close(in);
+  if (!copied) return copied;
   // The date decides when the copy is fetched again; without it the copy
   // would pass for a new one.
-  return copied && out->SetDate(date) && out->Commit();
+  if (!out->SetDate(date) || !out->Commit()) return IoResult::LastError();
+  return IoResult{};
 }
 
-bool MoveFileOver(const char* from, const char* to) {
-  if (std::rename(from, to) == 0) return true;
-  if (errno != EXDEV) return false;
+IoResult MoveFileOver(const char* from, const char* to) {
+  if (std::rename(from, to) == 0) return IoResult{};
+  if (errno != EXDEV) return IoResult::LastError();
   DateStamp date;
   if (!GetFileDate(from, &date)) date = DateNow();
-  if (!CopyFileWithDate(from, to, date)) return false;
+  const IoResult copied = CopyFileWithDate(from, to, date);
+  if (!copied) return copied;
   // The copy is in place; a source left over goes with the temporary directory.
   (void)::unlink(from);
-  return true;
+  return IoResult{};
 }
 
 }  // namespace qvl

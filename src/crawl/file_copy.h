@@ -2,17 +2,18 @@
 #pragma once
 // Moving and copying the crawl's files between the temporary directory and
 // the base directory, which may lie on different file systems.
+#include "common/io_result.h"
 #include "platform/date_stamp.h"
 
 namespace qvl {
 
-// Copies from to to (replacing it whole) and gives the copy the date; false,
+// Copies from to to (replacing it whole) and gives the copy the date; failed,
 // with to left as it was, when either file cannot be opened or a write or
 // the date fails.
-[[nodiscard]] bool CopyFileWithDate(const char* from, const char* to, const DateStamp& date);
+IoResult CopyFileWithDate(const char* from, const char* to, const DateStamp& date);
 
 // Moves from over to: a rename where possible, otherwise a copy that keeps
 // the file's date followed by removing from.
-[[nodiscard]] bool MoveFileOver(const char* from, const char* to);
+IoResult MoveFileOver(const char* from, const char* to);
 
 }  // namespace qvl

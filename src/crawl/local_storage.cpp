@@ -209,6 +209,9 @@ std::string CompanionFile(const StorageLayout& layout, CompanionKind kind) {
     case CompanionKind::PageLinks:
       suffix = ".lnk";
       break;
+    case CompanionKind::Parts:
+      suffix = ".parts";
+      break;
   }
   return layout.baseDir + "/" + layout.projectName + suffix;
 }
@@ -218,27 +221,26 @@ std::string TemporaryFile(const StorageLayout& layout, int slot) {
 }
 
 namespace {
-// A file in the way of a directory leaves errno saying so, for the message.
-bool IsDirectoryOrSay(const struct stat& info) {
-  if (S_ISDIR(info.st_mode)) return true;
-  errno = ENOTDIR;
-  return false;
+// A file in the way of a directory is said as such in the message.
+IoResult IsDirectoryOrSay(const struct stat& info) {
+  return S_ISDIR(info.st_mode) ? IoResult{} : IoResult::Failed(ENOTDIR);
 }
 }  // namespace
 
 // Level by level from the first component; stored sites get the user's
 // usual permissions (the umask decides), unlike the private config folder.
-bool CreateDirectories(const std::string& path) {
+IoResult CreateDirectories(const std::string& path) {
   struct stat info {};
   // Nearly every file of a crawl goes into a directory that exists already.
   if (::stat(path.c_str(), &info) == 0) return IsDirectoryOrSay(info);
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string level = path.substr(0, slash);
     if (!level.empty() && ::stat(level.c_str(), &info) != 0 && ::mkdir(level.c_str(), 0777) != 0)
-      return false;
+      return IoResult::LastError();
     if (slash == std::string::npos) break;
   }
-  return ::stat(path.c_str(), &info) == 0 && IsDirectoryOrSay(info);
+  if (::stat(path.c_str(), &info) != 0) return IoResult::LastError();
+  return IsDirectoryOrSay(info);
 }
 
 void RemoveEmptyDirectories(const std::string& directory, const std::string& baseDir) {

@@ -6,6 +6,7 @@
 // made here lies inside the base directory or the temporary directory.
 #include <string>
 
+#include "common/io_result.h"
 #include "project/project.h"
 
 namespace qvl {
@@ -41,11 +42,14 @@ void MakeLocalName(char* out, const char* address, const UrlDatabase& database, 
 [[nodiscard]] bool NameForType(char* out, const char* address, const char* localName, const char* extension,
                                const UrlDatabase& database, TStorageMode mode);
 
-enum class CompanionKind { Database, IndexPage, EmailList, Log, Validators, PageLinks };
+// Parts: the directory of bodies cut short, kept to be resumed.
+enum class CompanionKind { Database, IndexPage, EmailList, Log, Validators, PageLinks, Parts };
 std::string CompanionFile(const StorageLayout& layout, CompanionKind kind);
 std::string TemporaryFile(const StorageLayout& layout, int slot);
 
-[[nodiscard]] bool CreateDirectories(const std::string& path);
+// The directory and its missing parents; failed, and why, where one cannot
+// be made or a file stands in the way.
+IoResult CreateDirectories(const std::string& path);
 // Removes directory and then each parent while they are empty, never going
 // above the base directory.
 void RemoveEmptyDirectories(const std::string& directory, const std::string& baseDir);

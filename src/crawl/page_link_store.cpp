@@ -155,16 +155,16 @@ void PageLinkStore::Keep(std::string_view page, StoredPageLinks links) {
   ++livePages_;
 }
 
-bool PageLinkStore::Save(const char* path) const {
+IoResult PageLinkStore::Save(const char* path) const {
   std::unique_ptr<AtomicFile> file = AtomicFile::Create(path);
-  if (!file) return false;
+  if (!file) return IoResult::LastError();
   // Written in pieces: the whole text of a large site would double the
   // crawl's memory at its end.
   std::string buffer = std::string(kHeaderLine) + "\n";
-  bool written = true;
+  IoResult written;
   const auto flushIfFull = [&](bool last) {
     if (!last && buffer.size() < kSaveChunkBytes) return;
-    written = written && file->Write(buffer);
+    if (written && !file->Write(buffer)) written = IoResult::LastError();
     buffer.clear();
   };
   // Only the addresses some page still links to, numbered afresh, before
@@ -206,7 +206,8 @@ bool PageLinkStore::Save(const char* path) const {
   }
   flushIfFull(true);
   if (!written) file->MarkFailed();
-  return file->Commit() && written;
+  if (!file->Commit() && written) return IoResult::LastError();
+  return written;
 }
 
 long PageLinkStore::FindAddress(std::string_view address) const {

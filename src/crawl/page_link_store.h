@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/io_result.h"
 #include "crawl/record_index.h"
 #include "crawl/stored_file.h"
 
@@ -39,8 +40,8 @@ class PageLinkStore {
   // A missing, damaged or foreign file leaves the store empty: every page is
   // then scanned. Pages whose lines do not read whole are skipped.
   void Load(const char* path);
-  // Replaces the file whole, or leaves the old one; false on failure.
-  [[nodiscard]] bool Save(const char* path) const;
+  // Replaces the file whole, or leaves the old one and says why.
+  IoResult Save(const char* path) const;
 
   const StoredPageLinks* Find(const std::string& page) const;
   const std::string& Address(std::uint32_t index) const { return addresses_[index]; }

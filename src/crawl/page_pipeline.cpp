@@ -17,6 +17,7 @@
 #include "crawl/local_storage.h"
 #include "crawl/page_rendering.h"
 #include "crawl/polite_gate.h"
+#include "crawl/resume_fetch.h"
 #include "crawl/should_fetch.h"
 #include "crawl/without_fragment.h"
 #include "net/net_settings.h"
@@ -111,6 +112,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
     slot.request.validators.etag = slot.validators.etag.c_str();
     slot.request.validators.lastModified = slot.validators.lastModified.c_str();
   }
+  PrepareResume(session, slot);
 }
 
 // What the server now names the copy by, for the next update; a 304 that
@@ -247,6 +249,8 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
 // The address ends without a new good copy: the log, the host and the row
 // say why.
 void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* address, const char* reason) {
+  // Given up for a reason of ours (a limit, the disk): no part stays.
+  PartAfterFailure(session, slot, TransferError::teNone);
   DropReceivedBody(slot);
   // A directory that went away is made again for the next address.
   session.madeDirectory.clear();
@@ -292,6 +296,7 @@ void FormatFileLimit(const CrawlSession& session, char (&reason)[120]) {
 // candidate for removal; a copy from before stays as it was, and an
 // address without one is fetched by the next update.
 void TransferCancelled(CrawlSession& session, ConnectionSlot& slot) {
+  PartAfterFailure(session, slot, TransferError::teCancelled);
   DropReceivedBody(slot);
   UrlRecord& record = session.database.Get(slot.record);
   const bool keepCopy = slot.goodCopy && FileExists(slot.finalPath.c_str());
@@ -303,6 +308,7 @@ void TransferCancelled(CrawlSession& session, ConnectionSlot& slot) {
 }
 
 void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
+  PartAfterFailure(session, slot, slot.transfer.error);
   if (slot.transfer.error == TransferError::teCancelled) return TransferCancelled(session, slot);
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
@@ -329,9 +335,10 @@ bool RedateStoredCopy(ConnectionSlot& slot) {
 }
 
 // A held body of what turned out to be no page goes to its file.
-bool StoreHeldBody(const ConnectionSlot& slot) {
+IoResult StoreHeldBody(const ConnectionSlot& slot) {
   auto file = AtomicFile::Create(slot.finalPath.c_str());
-  return file != nullptr && file->Write(slot.request.heldBody) && file->Commit();
+  if (file == nullptr || !file->Write(slot.request.heldBody) || !file->Commit()) return IoResult::LastError();
+  return IoResult{};
 }
 
 // A body received as a page that its response says is a file of another
@@ -342,8 +349,9 @@ void StoreAsItCame(CrawlSession& session, ConnectionSlot& slot) {
   slot.fetched.notHtml = 1;
   slot.kind = BodyKind::File;
   if (slot.body != BodyPlace::Memory) return;
-  if (!StoreHeldBody(slot)) {
-    StoringFailed(session, slot, slot.fetched.url.c_str(), errno);
+  const IoResult held = StoreHeldBody(slot);
+  if (!held) {
+    StoringFailed(session, slot, slot.fetched.url.c_str(), held.error);
     return;
   }
   slot.body = BodyPlace::Final;
@@ -391,6 +399,7 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     RecordFailure(session, slot, slot.fetched.url.c_str(), "not modified (304), but no copy is stored");
     return;
   }
+  PartReceivedWhole(session, slot);
   // No body (a 304) or one held in memory: the temporary file was never made.
   if (result == TransferResult::NotModified) {
     slot.body = BodyPlace::None;
@@ -423,12 +432,13 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     slot.fetched.notHtml = 0;
     slot.kind = BodyKind::Page;
   } else if (slot.kind == BodyKind::File && slot.body == BodyPlace::Temporary) {
-    if (MoveFileOver(slot.tempPath.c_str(), slot.finalPath.c_str())) {
+    const IoResult moved = MoveFileOver(slot.tempPath.c_str(), slot.finalPath.c_str());
+    if (moved) {
       slot.body = BodyPlace::Final;
     } else {
       // The stored copy stays as it was, and the next update fetches the
       // address again.
-      StoringFailed(session, slot, slot.fetched.url.c_str(), errno);
+      StoringFailed(session, slot, slot.fetched.url.c_str(), moved.error);
     }
   }
   // The last fetch decides: a redirect that has gone away no longer steers
@@ -528,8 +538,10 @@ SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   const int before = slot.progress.received;
   const TransferResult result = StepTransfer(slot.transfer);
   SpendBandwidth(session, static_cast<long long>(slot.progress.received) - before);
-  if (result == TransferResult::Busy)
+  if (result == TransferResult::Busy) {
+    NoteBodyProgress(session, slot);
     return BodyWithinBounds(session, slot) ? SlotState::Transfer : SlotState::Finish;
+  }
   if (result == TransferResult::Done || result == TransferResult::NotModified) {
     TransferSucceeded(session, slot, result);
   } else {
@@ -625,7 +637,8 @@ struct ScanResult {
 // fingerprint is that of the stored page as the scan left it, taken only
 // where the noted links need it.
 ScanResult PlaceScannedPage(CrawlSession& session, ConnectionSlot& slot, const std::string& scanned,
-                            bool read, int readError, bool notes, FileFingerprint& stored) {
+                            const DownloadScan& scan, bool notes, FileFingerprint& stored) {
+  const bool read = scan.read;
   const bool inPlace = WritesScanInPlace(slot);
   // The scanner removes what a cancel cut short; a scan that ended before
   // the cancel came left its whole output.
@@ -635,13 +648,13 @@ ScanResult PlaceScannedPage(CrawlSession& session, ConnectionSlot& slot, const s
   }
   if (inPlace) {
     if (read) stored = FingerprintOf(slot.finalPath.c_str());
-    return stored.size >= 0 ? ScanResult{ScanEnd::Placed} : ScanResult{ScanEnd::Failed, readError};
+    return stored.size >= 0 ? ScanResult{ScanEnd::Placed} : ScanResult{ScanEnd::Failed, scan.error};
   }
   if (read && FileExists(scanned.c_str())) {
-    if (!MoveFileOver(scanned.c_str(), slot.finalPath.c_str())) {
-      const int error = errno;
+    const IoResult moved = MoveFileOver(scanned.c_str(), slot.finalPath.c_str());
+    if (!moved) {
       (void)::unlink(scanned.c_str());  // best effort: a stray copy beside the download is no harm
-      return {ScanEnd::Failed, error};
+      return {ScanEnd::Failed, moved.error};
     }
     if (notes) stored = FingerprintOf(slot.finalPath.c_str());
     return {ScanEnd::Placed};
@@ -651,7 +664,7 @@ ScanResult PlaceScannedPage(CrawlSession& session, ConnectionSlot& slot, const s
     if (notes) stored = FingerprintOf(slot.finalPath.c_str());
     return {ScanEnd::Placed};
   }
-  return {ScanEnd::Failed, readError};
+  return {ScanEnd::Failed, scan.error};
 }
 
 ScanResult ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
@@ -686,11 +699,10 @@ ScanResult ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool star
     context.followLinks = true;
     context.title = nullptr;
   }
-  errno = 0;
-  const bool read = slot.kind == BodyKind::Stylesheet ? ScanStylesheet(context) : ScanPage(context);
-  const int readError = errno;  // why the page could not be read or its scanned copy written
+  const DownloadScan scan = slot.kind == BodyKind::Stylesheet ? ScanStylesheet(context) : ScanPage(context);
+  const bool read = scan.read;
   FileFingerprint stored;
-  const ScanResult result = PlaceScannedPage(session, slot, scanned, read, readError, notes, stored);
+  const ScanResult result = PlaceScannedPage(session, slot, scanned, scan, notes, stored);
   const bool placed = result.end == ScanEnd::Placed;
   if (notes) {
     const bool whole = read && placed && !recorder.Refused() && !session.settings.cancel.IsSet();
@@ -725,6 +737,7 @@ void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
 
 SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   if (std::exchange(slot.cancelled, false)) {
+    session.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Cancelled, "");
     ++session.counters.finished;
     ++session.counters.cancelled;
     slot.fetched = QueueItem{};
@@ -754,6 +767,9 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   if (scan.end == ScanEnd::Cancelled) {
     // Cancelled with nothing in place: not stored, yet no failure either.
     stored = false;
+    ++session.counters.cancelled;
+    session.log.Cancelled(address.c_str());
+    session.host.AddressFinished(address.c_str(), AddressOutcome::Cancelled, "");
   } else if (scan.end == ScanEnd::Failed) {
     StoringFailed(session, slot, address.c_str(), scan.error);
     stored = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "common/ascii.h"
 #include "crawl/file_copy.h"
@@ -119,10 +120,13 @@ void StoreShown(CrawlSession& session, const RenderedPage& page, const RenderRes
   context.followLinks = entry != nullptr && FollowsLinks(page, *entry);
   context.cancel = &session.settings.cancel;
   session.registry.BeginPage(page.record);
-  errno = 0;
-  if (ScanPage(context) && MoveFileOver(shown.c_str(), page.finalPath.c_str())) return;
-  const int error = errno;
-  // Best effort; the error kept above is what is said.
+  const DownloadScan scan = ScanPage(context);
+  // A scan whose output failed left nothing to move.
+  const IoResult moved = scan.read && scan.error == 0 ? MoveFileOver(shown.c_str(), page.finalPath.c_str())
+                                                      : IoResult::Failed(scan.error);
+  if (moved) return;
+  const int error = moved.error;
+  // Best effort; the error taken above is what is said.
   (void)::unlink(shown.c_str());
   session.log.Warning("could not store " + page.url +
                       " as shown: " + std::strerror(error != 0 ? error : EIO));
@@ -174,6 +178,13 @@ void RenderStoredPage(CrawlSession& session, const ConnectionSlot& slot) {
     int fileClass = 0;
     return TestLink(address.c_str(), *entry, fileClass) &&
            RobotsAllowKnown(session, address.c_str(), entryIndex);
+  };
+  // The browser carries the crawl's cookies for the page's host (it keeps
+  // them in its profile, inside the crawl's temporary directory), and its
+  // requests keep to the host's pace as the crawl's own do.
+  job.cookies = session.polite.cookies->ForHost(page.url.c_str(), std::time(nullptr));
+  job.paceWaitMs = [&session, entry](const std::string& address) {
+    return BookHostPace(session, *entry, address.c_str());
   };
   session.rendering[job.id] = std::move(page);
   RendererOf(session).Submit(std::move(job));

@@ -142,13 +142,30 @@ void NoteRefused(CrawlSession& session, const std::string& url) {
   session.log.Failed(url.c_str(), "refused by robots.txt");
 }
 
-std::uint32_t HostDelayMs(const CrawlSession& session, const ConnectionSlot& slot) {
-  std::uint32_t delay = std::max(session.prefs.DelayMs, slot.entry->DelayMs);
-  if (slot.entry->IgnoreRobots == 0) {
-    const auto site = session.polite.robots.find(RobotsKeyOf(slot.fetched.url.c_str()));
+std::uint32_t HostDelayMs(const CrawlSession& session, const TEntry& entry, const char* url) {
+  std::uint32_t delay = std::max(session.prefs.DelayMs, entry.DelayMs);
+  if (entry.IgnoreRobots == 0) {
+    const auto site = session.polite.robots.find(RobotsKeyOf(url));
     if (site != session.polite.robots.end()) delay = std::max(delay, site->second.rules.CrawlDelayMs());
   }
   return delay;
+}
+
+std::uint32_t HostDelayMs(const CrawlSession& session, const ConnectionSlot& slot) {
+  return HostDelayMs(session, *slot.entry, slot.fetched.url.c_str());
+}
+
+std::uint32_t BookHostPace(CrawlSession& session, const TEntry& entry, const char* url) {
+  const std::uint32_t now = NetNow(session.settings);
+  const std::string host = HostOf(url);
+  const auto next = session.polite.nextRequestTick.find(host);
+  if (next != session.polite.nextRequestTick.end()) {
+    const std::uint32_t wait = TicksUntil(next->second, now);
+    if (wait > 0) return wait;
+  }
+  const std::uint32_t delay = HostDelayMs(session, entry, url);
+  if (delay > 0) session.polite.nextRequestTick[host] = now + delay;
+  return 0;
 }
 
 GateResult PassGate(CrawlSession& session, ConnectionSlot& slot) {
@@ -314,10 +331,8 @@ void LoadCrawlCookies(CrawlSession& session, const char* projectFile) {
 
 void SaveCrawlCookies(CrawlSession& session) {
   if (session.polite.keptJarPath.empty()) return;
-  errno = 0;
-  if (!SaveCookieFile(*session.polite.cookies, session.polite.keptJarPath.c_str())) {
-    ReportSaveFailure(session, "the kept cookies", session.polite.keptJarPath, errno);
-  }
+  const IoResult saved = SaveCookieFile(*session.polite.cookies, session.polite.keptJarPath.c_str());
+  if (!saved) ReportSaveFailure(session, "the kept cookies", session.polite.keptJarPath, saved.error);
 }
 
 }  // namespace qvl

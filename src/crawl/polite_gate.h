@@ -37,6 +37,11 @@ void StartRobotsFetch(CrawlSession& session, ConnectionSlot& slot);
 
 // The delay between two requests to the slot's host, in milliseconds.
 std::uint32_t HostDelayMs(const CrawlSession& session, const ConnectionSlot& slot);
+std::uint32_t HostDelayMs(const CrawlSession& session, const TEntry& entry, const char* url);
+// For a request made outside the crawl's connections (a page's own, in the
+// browser): milliseconds it must wait for its host's pace, or 0 when it
+// may go now, the host's next request being booked as for any fetch.
+[[nodiscard]] std::uint32_t BookHostPace(CrawlSession& session, const TEntry& entry, const char* url);
 // Milliseconds the slot's body must wait for the bandwidth cap; 0: go.
 std::uint32_t BandwidthWaitMs(CrawlSession& session);
 // The body bytes one step received are spent.

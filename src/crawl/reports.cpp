@@ -22,7 +22,7 @@ constexpr const char kIndexFooter[] = "</ul>\n</body>\n</html>\n";
 
 }  // namespace
 
-bool WriteIndexPage(const char* path, const std::vector<IndexLine>& lines) {
+IoResult WriteIndexPage(const char* path, const std::vector<IndexLine>& lines) {
   std::string page = kIndexHeader;
   for (const IndexLine& line : lines) {
     page += "<li><a href=\"";
@@ -32,22 +32,26 @@ bool WriteIndexPage(const char* path, const std::vector<IndexLine>& lines) {
     page += "</a></li>\n";
   }
   page += kIndexFooter;
-  return WriteFileAtomically(path, page);
+  if (!WriteFileAtomically(path, page)) return IoResult::LastError();
+  return IoResult{};
 }
 
-bool WriteEmailList(const char* path, const EmailCollector& collector) {
-  return collector.addresses.WriteLines(path) != 0;
+IoResult WriteEmailList(const char* path, const EmailCollector& collector) {
+  if (collector.addresses.WriteLines(path) == 0) return IoResult::LastError();
+  return IoResult{};
 }
 
-bool CrawlLog::Open(const char* path) {
+IoResult CrawlLog::Open(const char* path) {
   error_ = 0;
   file_.reset();
   // A link planted at the log's name is replaced, never written through.
   const int fd = OpenReplacingLink(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) return IoResult::LastError();
   file_.reset(::fdopen(fd, "w"));
-  if (!file_) ::close(fd);
-  return file_ != nullptr;
+  if (file_) return IoResult{};
+  const IoResult failed = IoResult::LastError();
+  (void)::close(fd);  // nothing was written through it
+  return failed;
 }
 
 void CrawlLog::Failed(const char* address, const char* reason) {
@@ -70,8 +74,8 @@ void CrawlLog::Warning(const std::string& text) {
   }
 }
 
-bool CrawlLog::Finish(std::uint32_t elapsedMs, int succeeded, int finished, int emails) {
-  if (!file_) return false;
+IoResult CrawlLog::Finish(std::uint32_t elapsedMs, int succeeded, int finished, int emails) {
+  if (!file_) return IoResult::Failed(0);
   char elapsed[kElapsedTextSize];
   FormatElapsed(elapsed, elapsedMs);
   bool written = std::fprintf(file_.get(), "\n") >= 0;
@@ -82,8 +86,7 @@ bool CrawlLog::Finish(std::uint32_t elapsedMs, int succeeded, int finished, int 
   if (!written && error_ == 0) error_ = errno != 0 ? errno : EIO;
   std::FILE* file = file_.release();
   if (std::fclose(file) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
-  errno = error_;
-  return error_ == 0;
+  return error_ == 0 ? IoResult{} : IoResult::Failed(error_);
 }
 
 void FormatSummary(char (&out)[kMessageSize], std::uint32_t elapsedMs, int succeeded, int finished,

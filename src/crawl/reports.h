@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/io_result.h"
 #include "pages/email_collector.h"
 
 namespace qvl {
@@ -20,20 +21,19 @@ struct IndexLine {
   std::string text;
 };
 
-// Writes the index page, replacing an older one; false when it cannot be
-// created. Links and texts are escaped.
-[[nodiscard]] bool WriteIndexPage(const char* path, const std::vector<IndexLine>& lines);
+// Writes the index page, replacing an older one; failed, and why, when it
+// cannot be created. Links and texts are escaped.
+IoResult WriteIndexPage(const char* path, const std::vector<IndexLine>& lines);
 
 // Every collected address followed by a line break, in byte order.
-[[nodiscard]] bool WriteEmailList(const char* path, const EmailCollector& collector);
+IoResult WriteEmailList(const char* path, const EmailCollector& collector);
 
 // The crawl's log: one line per failed address, then the summary. A log
 // that cannot be created is simply not written.
 class CrawlLog {
  public:
-  // Replaces any earlier log; false, with errno set, when it cannot be
-  // created.
-  [[nodiscard]] bool Open(const char* path);
+  // Replaces any earlier log; failed, and why, when it cannot be created.
+  IoResult Open(const char* path);
   [[nodiscard]] bool IsOpen() const { return file_ != nullptr; }
   // reason may be empty.
   void Failed(const char* address, const char* reason);
@@ -41,9 +41,10 @@ class CrawlLog {
   void Cancelled(const char* address);
   // A line about the crawl as a whole, such as a security warning.
   void Warning(const std::string& text);
-  // An empty line, the summary line, and the log is closed. False, with
-  // errno set, when any line of it could not be written.
-  [[nodiscard]] bool Finish(std::uint32_t elapsedMs, int succeeded, int finished, int emails);
+  // An empty line, the summary line, and the log is closed. Failed, with
+  // the first error, when any line of it could not be written (or there is
+  // no log).
+  IoResult Finish(std::uint32_t elapsedMs, int succeeded, int finished, int emails);
 
  private:
   struct Closer {

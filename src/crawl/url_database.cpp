@@ -191,9 +191,9 @@ DatabaseLoad UrlDatabase::Load(const char* path) {
   return DatabaseLoad::Loaded;
 }
 
-bool UrlDatabase::Save(const char* path) const {
+IoResult UrlDatabase::Save(const char* path) const {
   auto file = TRecordFile::Open(path, true);
-  if (!file) return false;
+  if (!file) return IoResult::LastError();
   file->WriteMagic(kMagic);
   if (Count() <= kOldFormRecords) {
     file->WriteS16(static_cast<std::int16_t>(Count()));
@@ -202,7 +202,8 @@ bool UrlDatabase::Save(const char* path) const {
     file->WriteU32(static_cast<std::uint32_t>(Count()));
   }
   for (const auto& record : records_) WriteRecord(*file, record);
-  return file->Close();
+  if (!file->Close()) return IoResult::LastError();
+  return IoResult{};
 }
 
 namespace {

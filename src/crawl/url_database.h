@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/io_result.h"
 #include "crawl/record_index.h"
 #include "platform/date_stamp.h"
 #include "project/project.h"
@@ -73,9 +74,9 @@ class UrlDatabase {
 
   // Leaves the database as it was unless the whole file loaded.
   [[nodiscard]] DatabaseLoad Load(const char* path);
-  // Atomic: the old file stays unless the new one was written whole. False,
-  // with errno set where known, when it could not be.
-  [[nodiscard]] bool Save(const char* path) const;
+  // Atomic: the old file stays unless the new one was written whole; failed,
+  // and why, when it could not be.
+  IoResult Save(const char* path) const;
 
   [[nodiscard]] int Count() const { return static_cast<int>(records_.size()); }
   const UrlRecord& Get(int index) const { return records_[static_cast<std::size_t>(index)]; }

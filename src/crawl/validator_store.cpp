@@ -60,24 +60,25 @@ void ValidatorStore::Load(const char* path) {
   live_ = 0;
 }
 
-bool ValidatorStore::Save(const char* path) const {
+IoResult ValidatorStore::Save(const char* path) const {
   std::unique_ptr<AtomicFile> file = AtomicFile::Create(path);
-  if (!file) return false;
+  if (!file) return IoResult::LastError();
   // Written in pieces: the whole text of a large site would be a second
   // copy of every validator at each checkpoint.
   std::string buffer = std::string(kHeaderLine) + "\n";
-  bool written = true;
+  IoResult written;
   for (const std::string& entry : entries_) {
     if (entry.empty()) continue;
     buffer += entry;
     buffer += '\n';
     if (buffer.size() < kSaveChunkBytes) continue;
-    written = written && file->Write(buffer);
+    if (written && !file->Write(buffer)) written = IoResult::LastError();
     buffer.clear();
   }
-  written = written && file->Write(buffer);
+  if (written && !file->Write(buffer)) written = IoResult::LastError();
   if (!written) file->MarkFailed();
-  return file->Commit() && written;
+  if (!file->Commit() && written) return IoResult::LastError();
+  return written;
 }
 
 long ValidatorStore::IndexOf(std::string_view url) const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/io_result.h"
 #include "crawl/record_index.h"
 
 namespace qvl {
@@ -23,8 +24,8 @@ class ValidatorStore {
   // A missing or unreadable file leaves the store empty: the next crawl
   // then asks by date only. Lines that do not read whole are skipped.
   void Load(const char* path);
-  // Replaces the file whole, or leaves the old one; false on failure.
-  [[nodiscard]] bool Save(const char* path) const;
+  // Replaces the file whole, or leaves the old one and says why.
+  IoResult Save(const char* path) const;
 
   [[nodiscard]] std::optional<StoredValidators> Find(const std::string& url) const;
   // Both empty: the address has none any more.

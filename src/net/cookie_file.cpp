@@ -117,13 +117,14 @@ std::string CookiesText(const CookieJar& jar) {
   return text;
 }
 
-bool SaveCookieFile(const CookieJar& jar, const char* path) {
+IoResult SaveCookieFile(const CookieJar& jar, const char* path) {
   AtomicFileOptions options;
   options.ownerOnly = true;
   options.durable = true;
-  if (!WriteFileAtomically(path, CookiesText(jar), options)) return false;
+  if (!WriteFileAtomically(path, CookiesText(jar), options)) return IoResult::LastError();
   // A kept jar replaces one that may have been made readable by others.
-  return ::chmod(path, 0600) == 0;
+  if (::chmod(path, 0600) != 0) return IoResult::LastError();
+  return IoResult{};
 }
 
 }  // namespace qvl

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/io_result.h"
 #include "net/cookie_jar.h"
 
 namespace qvl {
@@ -20,6 +21,7 @@ CookieFileRead LoadCookieFile(CookieJar& jar, const char* path, std::int64_t now
 // The jar's cookies in that format, session cookies (expiry 0) included.
 std::string CookiesText(const CookieJar& jar);
 // Writes the jar atomically with mode 0600 (cookies are credentials).
-[[nodiscard]] bool SaveCookieFile(const CookieJar& jar, const char* path);
+// Failed, and why, when it cannot be written.
+IoResult SaveCookieFile(const CookieJar& jar, const char* path);
 
 }  // namespace qvl

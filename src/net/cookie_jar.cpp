@@ -265,13 +265,31 @@ bool CookieJar::Add(Cookie cookie, std::int64_t now) {
   return true;
 }
 
+namespace {
+
+bool SentToHost(const Cookie& c, const Target& target) {
+  const bool host = c.hostOnly ? target.host == c.domain : DomainMatches(target.host, c.domain);
+  return host && (!c.secure || target.secure);
+}
+
+}  // namespace
+
+std::vector<Cookie> CookieJar::ForHost(const char* url, std::int64_t now) {
+  std::erase_if(cookies_, [now](const Cookie& c) { return Expired(c, now); });
+  const Target target = TargetOf(url);
+  std::vector<Cookie> found;
+  for (const Cookie& c : cookies_) {
+    if (SentToHost(c, target)) found.push_back(c);
+  }
+  return found;
+}
+
 std::string CookieJar::HeaderFor(const char* url, std::int64_t now) {
   std::erase_if(cookies_, [now](const Cookie& c) { return Expired(c, now); });
   const Target target = TargetOf(url);
   std::vector<const Cookie*> sent;
   for (const Cookie& c : cookies_) {
-    const bool host = c.hostOnly ? target.host == c.domain : DomainMatches(target.host, c.domain);
-    if (host && PathMatches(target.path, c.path) && (!c.secure || target.secure)) sent.push_back(&c);
+    if (SentToHost(c, target) && PathMatches(target.path, c.path)) sent.push_back(&c);
   }
   // Longer paths first, then older cookies, as browsers send them.
   std::sort(sent.begin(), sent.end(), [](const Cookie* a, const Cookie* b) {

@@ -60,6 +60,9 @@ class CookieJar {
   void TakeFromHeader(const char* url, std::string_view header, std::int64_t now);
   // The Cookie header value for a request to url ("a=1; b=2"), "" for none.
   [[nodiscard]] std::string HeaderFor(const char* url, std::int64_t now);
+  // The cookies a request to url's host and scheme would carry, on any of
+  // its paths (for a browser that then matches paths itself).
+  [[nodiscard]] std::vector<Cookie> ForHost(const char* url, std::int64_t now);
 
   // A cookie read from a file; false when it is unusable (expired, no name,
   // control characters).

@@ -2,6 +2,7 @@
 #include "net/file_sink.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,26 @@ bool FileHandle::OpenForWriting(const char* path) {
   fd_ = OpenReplacingLink(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
   if (fd_ < 0) error_ = errno;
   return fd_ >= 0;
+}
+
+bool FileHandle::OpenToContinue(const char* path, std::int64_t keep) {
+  Close();
+  error_ = 0;
+  if (path == nullptr || path[0] == '\0' || keep < 0) return false;
+  fd_ = OpenReplacingLink(path, O_RDWR, 0666);
+  if (fd_ < 0) {
+    error_ = errno;
+    return false;
+  }
+  errno = 0;
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < keep ||
+      ::ftruncate(fd_, keep) != 0 || ::lseek(fd_, keep, SEEK_SET) != keep) {
+    error_ = errno != 0 ? errno : EINVAL;
+    Close();
+    return false;
+  }
+  return true;
 }
 
 long FileHandle::Write(const char* data, long length) {
@@ -52,6 +73,15 @@ bool FileSink::Begin(const char* path, std::size_t memoryLimit, std::string* mem
     return true;
   }
   return file_.OpenForWriting(path);
+}
+
+bool FileSink::Continue(const char* path, std::int64_t offset) {
+  used_ = 0;
+  taken_ = offset;
+  path_ = path;
+  memoryLimit_ = 0;
+  memory_ = nullptr;
+  return file_.OpenToContinue(path, offset);
 }
 
 // The body outgrew its memory: what was held goes to the file, which takes

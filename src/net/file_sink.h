@@ -19,6 +19,9 @@ class FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
   // Created if missing, truncated, readable and writable.
   [[nodiscard]] bool OpenForWriting(const char* path);
+  // An existing file, its first keep bytes kept and the rest cut off,
+  // written on from there; false when it holds fewer.
+  [[nodiscard]] bool OpenToContinue(const char* path, std::int64_t keep);
   // Writes all bytes or returns how many made it; error_ holds the reason.
   long Write(const char* data, long length);
   void Close();
@@ -42,6 +45,9 @@ class FileSink final : public ByteSink {
   // when it cannot be); otherwise it is opened once the body passes the
   // limit, and memory receives the body until then.
   [[nodiscard]] bool Begin(const char* path, std::size_t memoryLimit, std::string* memory);
+  // Starts the rest of a body whose first offset bytes the file at path
+  // holds: they count as taken.
+  [[nodiscard]] bool Continue(const char* path, std::int64_t offset);
   [[nodiscard]] bool Put(const char* data, std::size_t size) override;
   // Writes what is held; false when the file took less.
   [[nodiscard]] bool Flush();

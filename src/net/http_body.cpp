@@ -112,6 +112,9 @@ StepResult FinishBody(HttpTransfer& t) {
 
 void EndBody(HttpTransfer& t, StepResult result) {
   if (result == StepResult::Complete) result = FinishBody(t);
+  // What arrived of a body cut short goes to the file all the same: the
+  // caller may keep it to ask for the rest. A failed write changes nothing.
+  if (result != StepResult::Complete) (void)t.sink.Flush();
   t.transfer->bodyHeld = result == StepResult::Complete && t.sink.InMemory();
   t.sink.Clear();
   t.decoders.clear();
@@ -178,7 +181,12 @@ void BeginBody(HttpTransfer& t) {
   t.paceBytes = 0;
   t.filled = 0;
   t.transfer->bodyHeld = false;
-  if (!t.sink.Begin(t.transfer->outputPath, t.transfer->memoryLimit, &t.transfer->heldBody)) {
+  t.transfer->bodyCoded = framing.codingCount > 0;
+  if (t.transfer->bodyStarts) t.transfer->bodyStarts(*t.transfer);
+  const bool opened = t.transfer->resumed ? t.sink.Continue(t.transfer->outputPath, t.transfer->rangeStart)
+                                          : t.sink.Begin(t.transfer->outputPath, t.transfer->memoryLimit,
+                                                         &t.transfer->heldBody);
+  if (!opened) {
     SetError(t, TransferError::teLocalFile);
     DropConnection(t);
     t.state = TransferState::tsFailed;

@@ -66,8 +66,9 @@ int BuildHttpRequest(std::string& buffer, const RequestLines& lines) {
   buffer += std::to_string(port);
   buffer += "\r\n";
   buffer += "Accept: */*\r\n";
-  // A range of a compressed body would be a range of the compressed bytes.
-  if (!lines.range) buffer += "Accept-Encoding: gzip, deflate\r\n";
+  // A range of a compressed body would be a range of the compressed bytes,
+  // which are not the ones kept.
+  buffer += lines.range ? "Accept-Encoding: identity\r\n" : "Accept-Encoding: gzip, deflate\r\n";
 
   if (IsGiven(lines.user) && IsGiven(lines.password)) {
     std::string credentials = lines.user;
@@ -100,6 +101,11 @@ int BuildHttpRequest(std::string& buffer, const RequestLines& lines) {
     std::snprintf(number, sizeof number, "%ld-\r\n", lines.rangeStart);
     buffer += "Range: bytes=";
     buffer += number;
+    if (IsGiven(lines.ifRange)) {
+      buffer += "If-Range: ";
+      AppendWithoutLineBreaks(buffer, lines.ifRange);
+      buffer += "\r\n";
+    }
   }
   if (lines.method != HttpMethod::hmGet && lines.method != HttpMethod::hmHead) {
     std::snprintf(number, sizeof number, "%d\r\n", lines.contentLength);
@@ -152,6 +158,7 @@ int ComposeRequest(TransferRequest& request, const DateStamp* date, std::string&
   lines.agent = request.agent;
   lines.range = request.range;
   lines.rangeStart = request.rangeStart;
+  lines.ifRange = request.ifRange;
   lines.validators = request.validators;
   BuildHttpRequest(buffer, lines);
   AppendRequestExtras(request, buffer);

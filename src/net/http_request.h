@@ -4,6 +4,7 @@
 // fetch, which the crawl fills and the transfer reads.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "net/type_extension.h"
@@ -62,8 +63,21 @@ struct TransferRequest {
   // POST form data; read, never written.
   const char* body = nullptr;
   int bodyLength = 0;
+  // Resuming a body cut short: the bytes from rangeStart on, only while the
+  // file is still the version ifRange names (a strong ETag or the
+  // Last-Modified date); rangeTotal is the whole length the first answer
+  // gave, -1 when it gave none. An answer that does not fit is asked again
+  // without the range, and the body starts over.
   bool range = false;
   long rangeStart = 0;
+  const char* ifRange = nullptr;
+  std::int64_t rangeTotal = -1;
+  // After the transfer: the body was appended at rangeStart to what the
+  // output file held.
+  bool resumed = false;
+  // A range was asked for and refused or answered with bytes that did not
+  // fit: the body was fetched whole.
+  bool rangeRefused = false;
   std::uint64_t decodedLimit = kDefaultDecodedLimit;
   // A body of at most this many bytes is kept in heldBody and no file is
   // made at outputPath (bodyHeld tells, once the transfer is done); 0: the
@@ -78,6 +92,13 @@ struct TransferRequest {
   // request names the copy by; empty when the server sent none.
   char etag[kValidatorSize] = "";
   char lastModified[kValidatorSize] = "";
+  // Of the accepted body: the whole file's length when known (-1), and
+  // whether a content coding had to be undone to store it.
+  std::int64_t wholeLength = -1;
+  bool bodyCoded = false;
+  // Called once the answer is accepted and before the first body byte goes
+  // to the output file, so the caller can note what the file will hold.
+  std::function<void(TransferRequest&)> bodyStarts;
   // Referer, the entry's header lines and cookies, added to every request
   // text of the transfer (net/request_extras.h); null: none.
   const RequestExtras* extras = nullptr;
@@ -97,10 +118,12 @@ struct RequestLines {
   // Null or empty user or password: no Authorization line.
   const char* user = nullptr;
   const char* password = nullptr;
-  // The bytes from rangeStart on, unencoded.
+  // The bytes from rangeStart on, unencoded, while the copy is what ifRange
+  // (when given) names.
   bool range = false;
   long rangeStart = 0;
   Validators validators;
+  const char* ifRange = nullptr;
 };
 
 // Writes the request line, the header lines and the blank line into buffer

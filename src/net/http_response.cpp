@@ -8,6 +8,7 @@
 #include "common/ascii.h"
 #include "common/bounded.h"
 #include "net/body_framing.h"
+#include "net/content_range.h"
 #include "net/request_extras.h"
 
 namespace qvl {
@@ -199,6 +200,7 @@ void Rebuild(RequestContext& c, bool withCredentials) {
   lines.password = withCredentials ? t.password : nullptr;
   lines.range = t.range;
   lines.rangeStart = t.rangeStart;
+  lines.ifRange = t.ifRange;
   lines.validators = t.validators;
   BuildHttpRequest(c.text, lines);
   AppendRequestExtras(t, c.text);
@@ -232,8 +234,9 @@ ResponseAction Accept(RequestContext& c, const char* header, int length) {
   // A length that cannot be read says nothing here; the body's framing
   // refuses it.
   std::int64_t contentLength = -1;
-  if (c.progress != nullptr && ContentLengthOf(header, length, contentLength) == LengthField::Valid) {
-    c.progress->expected = contentLength;
+  if (ContentLengthOf(header, length, contentLength) == LengthField::Valid) {
+    if (c.progress != nullptr) c.progress->expected = contentLength;
+    c.transfer->wholeLength = contentLength;
   }
   if (FindHeaderValue(value, sizeof value, "Content-Type", header, length)) {
     c.transfer->notHtml = EqualNoCase(value, "text/html") ? 0 : 1;
@@ -273,8 +276,29 @@ ResponseAction AskedForCredentials(RequestContext& c) {
   return ResponseAction::Reissue;
 }
 
-// The address the redirect leads to, in next; false (with the reason set)
-// when it does not fit.
+// A 206 is only ever the rest of a part we hold: one we did not ask for is
+// no file, and one that does not fit (or a 416) has the request sent again
+// for the whole body, which then replaces the part.
+ResponseAction AcceptPartial(RequestContext& c, const char* header, int length) {
+  TransferRequest& t = *c.transfer;
+  std::int64_t whole = -1;
+  if (c.status == 206 && PartialAnswerFits(t, header, length, whole)) {
+    const ResponseAction action = Accept(c, header, length);
+    t.resumed = true;
+    t.wholeLength = whole;
+    return action;
+  }
+  if (!t.range) {
+    if (c.status == 206 && CoversWholeBody(header, length)) return Accept(c, header, length);
+    c.error = TransferError::teBadResponse;
+    return ResponseAction::Fail;
+  }
+  t.range = false;
+  t.rangeRefused = true;
+  Rebuild(c, c.credentialsSent && InCredentialsSpace(c));
+  return ResponseAction::Reissue;
+}
+
 // True when every piece of location fits its buffer and resolving kept each
 // piece location names; otherwise the request would go somewhere else.
 bool ResolvedWhole(const char* location, const char* resolved) {
@@ -411,7 +435,10 @@ ResponseAction HandleResponse(RequestContext& c, const char* header, int length)
   c.transfer->lastModified[0] = '\0';
   c.transfer->stylesheet = false;
   c.transfer->typeExtension[0] = '\0';
+  c.transfer->resumed = false;
+  c.transfer->wholeLength = -1;
   const int status = c.status;
+  if (status == 206 || (status == 416 && c.transfer->range)) return AcceptPartial(c, header, length);
   if ((status >= 200 && status <= 299) || status == 304) return Accept(c, header, length);
   if (status == 401 && (IsGiven(c.transfer->user) || IsGiven(c.transfer->password))) {
     return AskedForCredentials(c);

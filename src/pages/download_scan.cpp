@@ -87,7 +87,10 @@ bool WalkUnlessUnchanged(std::FILE* input, const PageContext& context, DownloadW
   std::unique_ptr<char, MemoryFree> owned(memory);
   if (!complete || FileHolds(context.unchangedPath, memory, size)) return true;
   StoredPageFile output(context.outputPath);
-  if (!output.IsOpen()) return true;
+  if (!output.IsOpen()) {
+    writeError = output.Error();
+    return true;
+  }
   output.Write(memory, size);
   complete = output.Finish();
   writeError = output.Error();
@@ -102,40 +105,86 @@ FilePtr OpenInput(const PageContext& context) {
   return FilePtr(fmemopen(const_cast<char*>(data.data()), data.size(), "rb"));
 }
 
-// Closing the input may set errno too (a stream held in memory has no
-// descriptor, which some libraries' wrappers try to close): the reason the
-// output failed is said again after it.
-bool KeepingErrno(FilePtr& input, int error) {
-  input.reset();
-  errno = error;
-  return true;
-}
-
 }  // namespace
 
 bool ScanCancelled(const PageContext& context) {
   return context.cancel != nullptr && context.cancel->IsSet();
 }
 
-bool ScanDownload(const PageContext& context, DownloadWalk walk) {
-  if (context.title != nullptr && context.titleCapacity > 0) context.title[0] = '\0';
-  FilePtr input = OpenInput(context);
-  if (!input) return false;
-  DateStamp date;
-  const bool hasDate = context.inputData == nullptr && GetFileDate(context.inputPath, &date);
+// A walk whose output goes nowhere: the links it meets are all it gives.
+class DiscardedOutput final : public PageOutput {
+ public:
+  void Write(const char*, std::size_t) override {}
+};
 
+struct DownloadSteps::Files {
+  FilePtr input;
+  std::unique_ptr<StoredPageFile> output;  // null when only a changed copy is written
+  DateStamp date;
+  bool hasDate = false;
+  bool outputFailed = false;
+};
+
+DownloadSteps::DownloadSteps(const PageContext& context, DownloadWalk walk)
+    : context_(context), walk_(walk) {}
+
+DownloadSteps::~DownloadSteps() = default;
+
+bool DownloadSteps::Open() {
+  if (context_.title != nullptr && context_.titleCapacity > 0) context_.title[0] = '\0';
+  files_ = std::make_unique<Files>();
+  files_->input = OpenInput(context_);
+  if (!files_->input) {
+    error_ = errno;
+    return false;
+  }
+  files_->hasDate = context_.inputData == nullptr && GetFileDate(context_.inputPath, &files_->date);
+  if (context_.unchangedPath == nullptr) {
+    files_->output = std::make_unique<StoredPageFile>(context_.outputPath);
+    if (!files_->output->IsOpen()) {
+      error_ = files_->output->Error();
+      files_->outputFailed = true;
+    }
+  }
+  return true;
+}
+
+bool DownloadSteps::Walkable() const { return files_ && files_->input && !files_->outputFailed; }
+
+DownloadScan DownloadSteps::Result() const { return DownloadScan{files_ && files_->input, error_}; }
+
+void DownloadSteps::ReadLinks(LinkRegistry* registry) {
+  if (!Walkable()) return;
+  PageContext reading = context_;
+  reading.registry = registry;
+  reading.title = nullptr;
+  reading.titleCapacity = 0;
+  reading.emails = nullptr;
+  DiscardedOutput nowhere;
+  WalkStorage storage(reading, nowhere);
+  static_cast<void>(walk_(files_->input.get(), storage.walkContext));  // a cancel is seen again by Write
+  std::rewind(files_->input.get());
+}
+
+void DownloadSteps::Write(LinkRegistry* registry) {
+  if (!Walkable()) return;
+  PageContext writing = context_;
+  writing.registry = registry;
+  std::FILE* input = files_->input.get();
   bool complete = true;
   // Why the copy could not be written, kept from the moment it failed:
   // closing the file and removing what was cut may say other things.
   int writeError = 0;
-  if (context.unchangedPath != nullptr) {
-    if (!WalkUnlessUnchanged(input.get(), context, walk, complete, writeError)) return true;
-    if (!FileExists(context.outputPath)) return true;
+  if (!files_->output) {
+    if (!WalkUnlessUnchanged(input, writing, walk_, complete, writeError)) return;
+    if (!FileExists(writing.outputPath)) {
+      error_ = writeError;
+      return;
+    }
   } else {
-    StoredPageFile output(context.outputPath);
-    if (!output.IsOpen()) return KeepingErrno(input, errno);
-    WalkStorage storage(context, output);
-    complete = walk(input.get(), storage.walkContext);
+    StoredPageFile& output = *files_->output;
+    WalkStorage storage(writing, output);
+    complete = walk_(input, storage.walkContext);
     // A copy cut short by a full disk is no copy at all.
     if (!output.Finish()) {
       complete = false;
@@ -145,9 +194,15 @@ bool ScanDownload(const PageContext& context, DownloadWalk walk) {
   // Set after the file is closed, so that no late write moves the date.
   // Without the input's date the copy only looks newer than it is, so the
   // next update may keep it a little longer: not worth losing the copy.
-  if (hasDate) static_cast<void>(SetFileDate(context.outputPath, date));
-  if (!complete) std::remove(context.outputPath);
-  return writeError != 0 ? KeepingErrno(input, writeError) : true;
+  if (files_->hasDate) static_cast<void>(SetFileDate(writing.outputPath, files_->date));
+  if (!complete) std::remove(writing.outputPath);
+  error_ = writeError;
+}
+
+DownloadScan ScanDownload(const PageContext& context, DownloadWalk walk) {
+  DownloadSteps steps(context, walk);
+  if (steps.Open()) steps.Write(context.registry);
+  return steps.Result();
 }
 
 }  // namespace qvl

@@ -233,7 +233,8 @@ class PageWalk {
   CssScanner css_;
 };
 
-// Walks the whole input; false when the crawl was cancelled on the way.
+}  // namespace
+
 bool WalkPage(std::FILE* input, PageContext& walkContext) {
   ByteReader reader(input);
   PageWalk walk(walkContext);
@@ -254,9 +255,7 @@ bool WalkPage(std::FILE* input, PageContext& walkContext) {
   return !cancelled;
 }
 
-}  // namespace
-
-bool ScanPage(const PageContext& context) { return ScanDownload(context, WalkPage); }
+DownloadScan ScanPage(const PageContext& context) { return ScanDownload(context, WalkPage); }
 
 void ScanMarkup(const char* data, std::size_t length, PageContext& context) {
   PageWalk walk(context);

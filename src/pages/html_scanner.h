@@ -9,17 +9,23 @@
 // the other elements a browser reads as plain text (raw_text.h), which is
 // copied unchanged.
 #include <cstddef>
+#include <cstdio>
 
+#include "pages/download_scan.h"
 #include "pages/page_context.h"
 
 namespace qvl {
 
-// False when the input cannot be opened. When the output cannot be opened
-// nothing is written and no link is handed on, and the result is still
-// true. The stored file gets the input's date; a cancelled scan, and one
-// whose output could not be written in full, leaves no stored file.
-// context.title (when given) holds the title or stays empty.
-[[nodiscard]] bool ScanPage(const PageContext& context);
+// Not read when the input cannot be opened. When the output cannot be
+// opened nothing is written and no link is handed on, and the input still
+// counts as read; the result's error says why either failed. The stored file gets the input's date; a
+// cancelled scan, and one whose output could not be written in full, leaves no stored file. context.title
+// (when given) holds the title or stays empty.
+DownloadScan ScanPage(const PageContext& context);
+
+// The walk of ScanPage (a DownloadWalk): copies input into context.output;
+// false when the crawl was cancelled on the way.
+[[nodiscard]] bool WalkPage(std::FILE* input, PageContext& context);
 
 // Scans markup held in memory (an IFRAME's srcdoc) into context.output as a
 // page of its own; links resolve as context says.

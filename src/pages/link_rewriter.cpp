@@ -281,8 +281,11 @@ void HandleTag(const char* original, PageContext& context) {
   ExtraLinks extra;
   const char* text = RewriteExtraLinks(original, name, nameEnd, context, extra);
 
+  // The tag's own link is read from the tag as the page has it: the copy
+  // with its other links rewritten may have been cut at its size, and what
+  // a page links to must not hang on where the crawl stores those.
   TagLink tag;
-  ReadTagLink(tag, text, name, nameEnd, context.base);
+  ReadTagLink(tag, original, name, nameEnd, context.base);
   if (EqualNoCase(tag.name, "BASE")) {
     ResolveBase(context);
     char href[kAttributeValueSize];

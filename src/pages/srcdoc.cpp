@@ -23,30 +23,14 @@ class StringOutput : public PageOutput {
   std::string text;
 };
 
-// The quoted srcdoc value of the tag's attributes, as written; false when
-// there is none (an unquoted one could not take the blanks its scan adds).
-bool QuotedSrcdoc(const char* rest, std::string& value) {
-  std::vector<char> token(std::strlen(rest) + 1);
-  std::size_t position = 0;
-  char quote = '"';
-  enum class Reading { Looking, Named, Valued } state = Reading::Looking;
-  for (TokenKind kind; (kind = NextToken(token.data(), token.size(), rest, position, quote, kTagSingles,
-                                         kAttributeBlanks)) != TokenKind::End;) {
-    if (kind == TokenKind::Blank) continue;
-    if (state == Reading::Valued) {
-      if (kind != TokenKind::Quoted) return false;
-      value = token.data();
-      return true;
-    }
-    const bool equals = kind == TokenKind::Char && token[0] == '=';
-    if (state == Reading::Named && equals) {
-      state = Reading::Valued;
-    } else {
-      state =
-          kind == TokenKind::Word && EqualNoCase(token.data(), "SRCDOC") ? Reading::Named : Reading::Looking;
-    }
+// How often name occurs in text, ignoring ASCII case.
+std::size_t MentionsOf(const std::string& text, const char* name) {
+  const std::size_t length = std::strlen(name);
+  std::size_t count = 0;
+  for (std::size_t at = 0; at + length <= text.size(); ++at) {
+    if (CompareNoCaseN(text.c_str() + at, name, length) == 0) ++count;
   }
-  return false;
+  return count;
 }
 
 }  // namespace
@@ -58,8 +42,9 @@ bool HandleSrcdocTag(const char* tag, PageContext& context) {
       !EqualNoCase(name, "IFRAME")) {
     return false;
   }
+  // An unquoted value could not take the blanks the frame's scan adds.
   std::string value;
-  if (!QuotedSrcdoc(tag + nameEnd, value)) return false;
+  if (!GetQuotedAttribute(value, "SRCDOC", tag + nameEnd)) return false;
 
   // The frame's page, with a BASE of its own that leaves the outer page's alone.
   const std::string markup = DecodeCharacterReferences(value, ReferenceContext::Attribute);
@@ -79,7 +64,10 @@ bool HandleSrcdocTag(const char* tag, PageContext& context) {
   PageContext outer = context;
   outer.output = &handled;
   HandleTag(tag, outer);
-  std::vector<char> out(handled.text.size() + escaped.size() + 16);
+  // Every SRCDOC the tag repeats takes the new value: room for each, or the
+  // writer would drop a value and leave a bare "=" that swallows the next attribute.
+  const std::size_t repeats = MentionsOf(handled.text, "srcdoc");
+  std::vector<char> out(handled.text.size() + repeats * (escaped.size() + 2) + 1);
   ReplaceAttribute(out.data(), out.size(), handled.text.c_str(), "SRCDOC", escaped.c_str());
   context.output->Write(out.data(), std::strlen(out.data()));
   return true;

@@ -6,8 +6,8 @@
 namespace qvl {
 
 StoredPageFile::StoredPageFile(const char* path) {
-  // errno stays as the open left it, for the caller to read.
-  if (!file_.OpenForWriting(path)) errno = file_.LastError();
+  // Whether it opened is asked by IsOpen, and why not by Error.
+  (void)file_.OpenForWriting(path);
 }
 
 void StoredPageFile::Write(const char* data, std::size_t length) {

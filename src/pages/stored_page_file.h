@@ -12,7 +12,7 @@ namespace qvl {
 
 class StoredPageFile final : public PageOutput {
  public:
-  // Created or truncated; IsOpen tells whether that worked (errno: why not).
+  // Created or truncated; IsOpen tells whether that worked (Error: why not).
   explicit StoredPageFile(const char* path);
   StoredPageFile(const StoredPageFile&) = delete;
   StoredPageFile& operator=(const StoredPageFile&) = delete;
@@ -22,7 +22,7 @@ class StoredPageFile final : public PageOutput {
   // Writes what is held and closes the file; false when any byte could not
   // be written.
   [[nodiscard]] bool Finish();
-  // The errno of the write that failed.
+  // The errno of the open or the write that failed.
   int Error() const { return file_.LastError(); }
 
  private:

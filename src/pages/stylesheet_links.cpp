@@ -25,6 +25,8 @@ bool ContainsNoCase(const char* text, const char* word) {
   return false;
 }
 
+}  // namespace
+
 bool WalkStylesheet(std::FILE* input, PageContext& context) {
   PageCssLinks links(context);
   CssScanner scanner(links, *context.output);
@@ -41,8 +43,6 @@ bool WalkStylesheet(std::FILE* input, PageContext& context) {
   scanner.Finish();
   return complete;
 }
-
-}  // namespace
 
 CssLinkChange PageCssLinks::Rewrite(const char* link, std::string& value) {
   const LinkTarget where = TargetOfLinkText(context_, link, true, value);
@@ -64,6 +64,6 @@ bool RewriteStyleAttribute(PageContext& context, const char* style, char quote, 
   return true;
 }
 
-bool ScanStylesheet(const PageContext& context) { return ScanDownload(context, WalkStylesheet); }
+DownloadScan ScanStylesheet(const PageContext& context) { return ScanDownload(context, WalkStylesheet); }
 
 }  // namespace qvl

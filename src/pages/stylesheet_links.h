@@ -5,9 +5,11 @@
 // stylesheet's own file (a page's, for the stylesheets inside it) and go
 // through the entry's rules like every other link.
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "pages/css_scanner.h"
+#include "pages/download_scan.h"
 #include "pages/page_context.h"
 
 namespace qvl {
@@ -37,6 +39,9 @@ class TextOutput final : public PageOutput {
 // Copies a downloaded stylesheet into its stored file as ScanPage does a
 // page (same contract on the files, dates and cancelling), with every link
 // rewritten. The context's page is the stylesheet itself.
-[[nodiscard]] bool ScanStylesheet(const PageContext& context);
+DownloadScan ScanStylesheet(const PageContext& context);
+
+// The walk of ScanStylesheet (a DownloadWalk).
+[[nodiscard]] bool WalkStylesheet(std::FILE* input, PageContext& context);
 
 }  // namespace qvl

@@ -276,6 +276,13 @@ bool GetAttributeText(std::string& out, const char* name, const char* text) {
   return true;
 }
 
+bool GetQuotedAttribute(std::string& out, const char* name, const char* text) {
+  Token token;
+  if (!FindValue(name, text, token) || token.kind != TokenKind::Quoted) return false;
+  out.assign(text + token.contentBegin, token.contentEnd - token.contentBegin);
+  return true;
+}
+
 namespace {
 
 // A value that a bare word cannot hold.

@@ -51,6 +51,10 @@ inline constexpr std::size_t kRewrittenTagSize = 4096;
 // GetAttribute into a string that holds the whole value, however long.
 [[nodiscard]] bool GetAttributeText(std::string& out, const char* name, const char* text);
 
+// The first value of the attribute, whole, when it is quoted; false when
+// the tag has none or its first one is a bare word.
+[[nodiscard]] bool GetQuotedAttribute(std::string& out, const char* name, const char* text);
+
 // Writes text again into out (size bytes) with the value of every occurrence
 // of the attribute replaced by newValue, quoted as the old value was. All
 // other text comes out as it went in, except that a quoted string whose

@@ -94,27 +94,43 @@ int ProjectDocument::LoadCurrent() {
   return 1;
 }
 
-int ProjectDocument::SaveCurrent() {
-  std::string refusal;
-  if (fileLock_ != nullptr && !fileLock_->Take(fileName_, *project_, refusal)) {
-    if (prompts_.SaveFailed(fileName_, refusal.c_str())) return SaveAs();
-    return 0;
-  }
-  prompts_.ShowStatus(DocumentStatus::Saving);
+bool ProjectDocument::WriteUnderLock(std::string& reason) {
+  if (fileLock_ != nullptr && !fileLock_->Take(fileName_, *project_, reason)) return false;
   errno = 0;
-  int result = SaveProject(fileName_, *project_);
+  const bool saved = SaveProject(fileName_, *project_) != 0;
   const int error = errno;
   if (fileLock_ != nullptr) fileLock_->Release();
-  if (result) {
-    modified_ = false;
-    RememberLastProject();
+  if (!saved) {
+    reason = error != 0 ? std::strerror(error) : "the file cannot be written";
+    return false;
   }
+  modified_ = false;
+  RememberLastProject();
+  return true;
+}
+
+int ProjectDocument::SaveCurrent() {
+  prompts_.ShowStatus(DocumentStatus::Saving);
+  std::string reason;
+  const bool saved = WriteUnderLock(reason);
   prompts_.ShowStatus(DocumentStatus::Ready);
-  if (!result &&
-      prompts_.SaveFailed(fileName_, error != 0 ? std::strerror(error) : "the file cannot be written")) {
-    return SaveAs();
+  if (!saved && prompts_.SaveFailed(fileName_, reason.c_str())) return SaveAs();
+  return saved ? 1 : 0;
+}
+
+bool ProjectDocument::SaveUnprompted(std::string& reason) {
+  reason.clear();
+  if (fileName_[0] == '\0') {
+    reason = "the project has no file";
+    return false;
   }
-  return result;
+  return WriteUnderLock(reason);
+}
+
+void ProjectDocument::Adopt(std::unique_ptr<TProject> project, const char* name) {
+  project_ = std::move(project);
+  if (!SetFileName(name)) fileName_[0] = '\0';
+  modified_ = true;
 }
 
 bool ProjectDocument::SavePrompt() {

@@ -93,6 +93,13 @@ class ProjectDocument {
   // the modified flag on success. A lock held elsewhere fails the save as
   // any other reason would, the project and its changes kept.
   [[nodiscard]] int SaveCurrent();
+  // Writes the project under the current name as SaveCurrent does, but asks
+  // and tells nothing (nobody answers at a session's end); false, with why
+  // in reason, without a name, with the lock held elsewhere or a failed write.
+  [[nodiscard]] bool SaveUnprompted(std::string& reason);
+  // A project read from elsewhere (a recovery copy) becomes the open one,
+  // under name (none: untitled) and modified, so that Exit still asks.
+  void Adopt(std::unique_ptr<TProject> project, const char* name);
   // True when the command that asked may go on (not modified, No, or Yes
   // and the save worked).
   [[nodiscard]] bool SavePrompt();
@@ -113,6 +120,9 @@ class ProjectDocument {
 
  private:
   void RememberLastProject();
+  // The write of SaveCurrent and SaveUnprompted: under the file lock, the
+  // modified flag cleared on success; false with why in reason.
+  [[nodiscard]] bool WriteUnderLock(std::string& reason);
   // Reads path into a new project; nullptr after telling the prompts why.
   std::unique_ptr<TProject> ReadProject(const char* path);
 

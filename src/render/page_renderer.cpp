@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "render/connection_guard.h"
 #include "render/render_script.h"
 
 namespace qvl {
@@ -62,9 +63,14 @@ bool IsBrowsersOwnRequest(const std::string& url) {
   return path != std::string::npos && url.compare(path, std::string::npos, "/favicon.ico") == 0;
 }
 
+const std::string& GuardOnNewDocument() {
+  static const std::string kParams = "{\"source\":" + Text(Json(kConnectionGuardScript)) + "}";
+  return kParams;
+}
+
 }  // namespace
 
-enum class PageRenderer::Purpose { Create, Attach, Setup, Navigate, Read, Close, Child };
+enum class PageRenderer::Purpose { Create, Attach, Setup, Cookies, Navigate, Read, Close, Child, Guard };
 
 struct PageRenderer::Page {
   int number = 0;
@@ -113,6 +119,10 @@ bool PageRenderer::EnsureBrowser(std::string* why) {
   SendCommand("Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})", "", 0,
               Purpose::Child);
   SendCommand("Browser.setDownloadBehavior", R"({"behavior":"deny"})", "", 0, Purpose::Child);
+  SendCommand("Target.setAutoAttach",
+              R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true,)"
+              R"("filter":[{"type":"shared_worker"},{"type":"service_worker"}]})",
+              "", 0, Purpose::Child);
   return true;
 }
 
@@ -131,7 +141,7 @@ int PageRenderer::SendCommand(const std::string& method, const std::string& para
   if (!session.empty()) message += ",\"sessionId\":" + Text(Json(session));
   message += "}";
   // Answers to the steps a page does not wait for are not awaited.
-  if (purpose != Purpose::Child) pending_[id] = Pending{page, purpose};
+  if (purpose != Purpose::Child) pending_[id] = Pending{page, purpose, session};
   pipe_.Send(message);
   return id;
 }
@@ -157,6 +167,7 @@ void PageRenderer::Step(std::uint32_t nowMs) {
     if (read == PipeRead::Closed) BrowserEnded("Chromium ended while the page loaded");
   }
   CheckTimes(nowMs);
+  ReleaseHeld(nowMs);
   while (!waiting_.empty() && static_cast<int>(pages_.size()) < std::max(1, settings_.maxPages)) {
     std::string why;
     if (!EnsureBrowser(&why)) {
@@ -190,11 +201,18 @@ void PageRenderer::OnMessage(const std::string& text, std::uint32_t nowMs) {
 }
 
 void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::uint32_t nowMs) {
+  const Json& result = ObjectAt(message, "result");
+  const std::string error = StringAt(ObjectAt(message, "error"), "message");
+  // A frame or worker runs only once its guard is in; one whose guard
+  // failed stays held, unrun, until its page or the browser is closed.
+  const bool guarded = error.empty() && ObjectAt(result, "exceptionDetails").empty();
+  if (pending.purpose == Purpose::Guard && pending.page == 0) {
+    if (guarded) SendCommand("Runtime.runIfWaitingForDebugger", "{}", pending.session, 0, Purpose::Child);
+    return;
+  }
   const auto found = pages_.find(pending.page);
   if (found == pages_.end()) return;
   Page& page = *found->second;
-  const Json& result = ObjectAt(message, "result");
-  const std::string error = StringAt(ObjectAt(message, "error"), "message");
   if (page.finished && pending.purpose != Purpose::Close) {
     // Given up before the browser had opened it: close what it opened.
     if (pending.purpose == Purpose::Create && !StringAt(result, "targetId").empty()) {
@@ -223,14 +241,24 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
           {"Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})"},
           {"Page.enable", "{}"},
           {"Inspector.enable", "{}"},
+          {"Page.addScriptToEvaluateOnNewDocument", GuardOnNewDocument().c_str()},
           {"Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})"},
       };
       page.setupLeft = static_cast<int>(std::size(setup));
       for (const auto& command : setup)
         SendCommand(command[0], command[1], page.session, page.number, Purpose::Setup);
+      if (!page.job.cookies.empty()) {
+        ++page.setupLeft;
+        SetCookies(page);
+      }
       return;
     }
+    case Purpose::Cookies:
     case Purpose::Setup:
+      // A page that cannot be held or guarded is not loaded at all; one
+      // whose cookies the browser refused loads without them.
+      if (!error.empty() && pending.purpose == Purpose::Setup)
+        return Finish(page, RenderOutcome::Failed, "the page could not be prepared: " + error);
       if (--page.setupLeft > 0 || page.navigating || page.finished) return;
       page.navigating = true;
       SendCommand("Page.navigate", "{\"url\":" + Text(Json(page.job.url)) + "}", page.session, page.number,
@@ -268,12 +296,18 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
       shownSinceStart_ = true;
       static_cast<void>(nowMs);
       return;
+    case Purpose::Guard:
+      if (guarded)
+        SendCommand("Runtime.runIfWaitingForDebugger", "{}", pending.session, page.number, Purpose::Child);
+      return;
     case Purpose::Child:
       return;
   }
 }
 
 PageRenderer::Page* PageRenderer::PageOfSession(const std::string& session) {
+  // The browser's own session is no page's, even before a page has its own.
+  if (session.empty()) return nullptr;
   for (auto& [number, page] : pages_) {
     if (page->session == session || page->children.count(session) != 0) return page.get();
   }
@@ -283,7 +317,9 @@ PageRenderer::Page* PageRenderer::PageOfSession(const std::string& session) {
 void PageRenderer::OnEvent(const std::string& method, const std::string& session, const Json& message,
                            std::uint32_t nowMs) {
   const Json& params = ObjectAt(message, "params");
-  Page* page = PageOfSession(session);
+  // A page's own session ends on the browser's.
+  Page* page = PageOfSession(
+      method == "Target.detachedFromTarget" && session.empty() ? StringAt(params, "sessionId") : session);
   if (method == "Fetch.requestPaused" && session.empty()) {
     const std::string url = StringAt(ObjectAt(params, "request"), "url");
     const bool admitted = IsWebAddress(url) && AnyPageAdmits(url);
@@ -306,6 +342,13 @@ void PageRenderer::OnEvent(const std::string& method, const std::string& session
     }
     if (live) page->lastRequestMs = nowMs;
     if (live && !admitted) ++page->result.refused;
+    if (admitted && page->job.paceWaitMs) {
+      const std::uint32_t wait = page->job.paceWaitMs(url);
+      if (wait > 0) {
+        held_.push_back(Held{page->number, session, requestId, url, nowMs + wait});
+        return;
+      }
+    }
     // A request of a page already given up is refused too: nothing goes out
     // unchecked.
     SendCommand(admitted ? "Fetch.continueRequest" : "Fetch.failRequest",
@@ -314,18 +357,21 @@ void PageRenderer::OnEvent(const std::string& method, const std::string& session
                 session, page != nullptr ? page->number : 0, Purpose::Child);
     return;
   }
-  if (method == "Target.attachedToTarget" && page != nullptr) {
+  if (method == "Target.attachedToTarget") {
     const std::string child = StringAt(params, "sessionId");
-    if (child.empty()) return;
-    page->children.insert(child);
-    // The worker or frame waits until its requests are held like the page's.
-    SendCommand("Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})", child,
-                page->number, Purpose::Child);
-    SendCommand("Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})",
-                child, page->number, Purpose::Child);
-    SendCommand("Runtime.runIfWaitingForDebugger", "{}", child, page->number, Purpose::Child);
+    const std::string type = StringAt(ObjectAt(params, "targetInfo"), "type");
+    // Shared and service workers belong to no page: the browser's session
+    // attaches them, and they and their own workers are guarded alike.
+    const bool loose = (session.empty() && (type == "shared_worker" || type == "service_worker")) ||
+                       (!session.empty() && looseWorkers_.count(session) != 0);
+    if (child.empty() || (page == nullptr && !loose)) return;
+    if (page != nullptr) page->children.insert(child);
+    if (page == nullptr) looseWorkers_.insert(child);
+    GuardChild(child, type, page != nullptr ? page->number : 0);
     return;
   }
+  if (method == "Target.detachedFromTarget" && session.empty())
+    looseWorkers_.erase(StringAt(params, "sessionId"));
   if (page == nullptr || page->finished) return;
   if (method == "Page.loadEventFired" && session == page->session) {
     page->loaded = true;
@@ -334,6 +380,77 @@ void PageRenderer::OnEvent(const std::string& method, const std::string& session
     Finish(*page, RenderOutcome::Crashed, "the page's renderer crashed");
   } else if (method == "Target.detachedFromTarget" && StringAt(params, "sessionId") == page->session) {
     Finish(*page, RenderOutcome::Crashed, "the page's renderer went away");
+  }
+}
+
+void PageRenderer::GuardChild(const std::string& child, const std::string& type, int page) {
+  // The worker or frame waits until its requests are held like the page's.
+  if (page != 0) {
+    SendCommand("Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})", child, page,
+                Purpose::Child);
+  }
+  SendCommand("Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})",
+              child, page, Purpose::Child);
+  // A frame of another process gets the guard for the documents it will
+  // load; a worker has its one scope, which is guarded before its script.
+  if (type == "iframe") {
+    SendCommand("Page.enable", "{}", child, page, Purpose::Child);
+    SendCommand("Page.addScriptToEvaluateOnNewDocument", GuardOnNewDocument(), child, page, Purpose::Guard);
+  } else {
+    SendCommand("Runtime.evaluate", "{\"expression\":" + Text(Json(kConnectionGuardScript)) + "}", child,
+                page, Purpose::Guard);
+  }
+}
+
+void PageRenderer::SetCookies(const Page& page) {
+  const std::size_t scheme = page.job.url.find("://");
+  const std::string origin =
+      scheme == std::string::npos ? page.job.url : page.job.url.substr(0, page.job.url.find('/', scheme + 3));
+  Json cookies = Json::array();
+  for (const Cookie& cookie : page.job.cookies) {
+    const std::string path = cookie.path.empty() ? "/" : cookie.path;
+    // The page's origin gives the cookie its scheme and port; a host-only
+    // cookie takes its host from it too.
+    Json one = {{"name", cookie.name}, {"value", cookie.value},   {"url", origin + path},
+                {"path", path},        {"secure", cookie.secure}, {"httpOnly", cookie.httpOnly}};
+    if (!cookie.hostOnly) one["domain"] = "." + cookie.domain;
+    if (cookie.expires > 0) one["expires"] = static_cast<double>(cookie.expires);
+    cookies.push_back(std::move(one));
+  }
+  SendCommand("Network.setCookies", "{\"cookies\":" + Text(cookies) + "}", page.session, page.number,
+              Purpose::Cookies);
+}
+
+bool PageRenderer::HoldsRequests(int page) const {
+  for (const Held& held : held_) {
+    if (held.page == page) return true;
+  }
+  return false;
+}
+
+void PageRenderer::ReleaseHeld(std::uint32_t nowMs) {
+  for (auto it = held_.begin(); it != held_.end();) {
+    const auto found = pages_.find(it->page);
+    Page* page = found != pages_.end() && !found->second->finished ? found->second.get() : nullptr;
+    if (page != nullptr && !Reached(nowMs, it->atMs)) {
+      ++it;
+      continue;
+    }
+    if (page != nullptr) {
+      const std::uint32_t wait = page->job.paceWaitMs(it->url);
+      if (wait > 0) {
+        it->atMs = nowMs + wait;
+        ++it;
+        continue;
+      }
+      page->lastRequestMs = nowMs;
+    }
+    // A given-up page's held requests are refused, never sent late.
+    SendCommand(page != nullptr ? "Fetch.continueRequest" : "Fetch.failRequest",
+                page != nullptr ? "{\"requestId\":" + it->requestId + "}"
+                                : "{\"requestId\":" + it->requestId + ",\"errorReason\":\"BlockedByClient\"}",
+                it->session, it->page, Purpose::Child);
+    it = held_.erase(it);
   }
 }
 
@@ -386,7 +503,7 @@ void PageRenderer::CheckTimes(std::uint32_t nowMs) {
       continue;
     }
     if (page.loaded && !page.reading && Reached(nowMs, page.loadMs + settings_.settleMs) &&
-        (Reached(nowMs, page.lastRequestMs + kQuietMs) ||
+        ((Reached(nowMs, page.lastRequestMs + kQuietMs) && !HoldsRequests(number)) ||
          Reached(nowMs, page.loadMs + kMostSettles * settings_.settleMs))) {
       ReadDocument(page);
     }
@@ -423,6 +540,8 @@ void PageRenderer::BrowserEnded(const std::string& why) {
   }
   pages_.clear();
   pending_.clear();
+  looseWorkers_.clear();
+  held_.clear();
 }
 
 std::vector<RenderResult> PageRenderer::TakeResults() {
@@ -449,9 +568,14 @@ RenderWait PageRenderer::WaitFor(std::uint32_t nowMs) const {
     }
     sooner(Until(nowMs, page->deadlineMs));
     if (page->loaded && !page->reading) {
-      sooner(Until(nowMs, std::max(page->loadMs + settings_.settleMs, page->lastRequestMs + kQuietMs)));
+      // One holding requests is not quiet: it is read at its last settle
+      // at the latest, and each held request wakes the wait on its own.
+      sooner(Until(nowMs, HoldsRequests(number)
+                              ? page->loadMs + kMostSettles * settings_.settleMs
+                              : std::max(page->loadMs + settings_.settleMs, page->lastRequestMs + kQuietMs)));
     }
   }
+  for (const Held& held : held_) sooner(Until(nowMs, held.atMs));
   wait.withinMs = within;
   return wait;
 }

@@ -5,7 +5,10 @@
 // rule that says which addresses the page may reach; every request the page
 // makes is held by the browser (DevTools' Fetch domain) until that rule has
 // let it go on or refused it, so a page can reach nothing the entry's rules
-// do not admit. The result names every address the page asked for and every
+// do not admit; the connections that interception never sees (WebSocket,
+// WebRTC) are taken from every document, frame and worker before its
+// scripts run, and a frame or worker that cannot be guarded never runs.
+// The result names every address the page asked for and every
 // link in its document after its scripts ran, and can carry the document
 // itself. Everything runs in steps that never wait: the crawl calls Step
 // between its transfers and sleeps on WaitFor's descriptor.
@@ -17,9 +20,11 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "net/cookie_jar.h"
 #include "render/devtools_pipe.h"
 
 namespace qvl {
@@ -52,6 +57,13 @@ struct RenderJob {
   // Whether the page may reach an address; refused requests fail in the
   // browser and are never sent.
   std::function<bool(const std::string& url)> admits;
+  // Cookies the browser holds for the page before it loads (the crawl's,
+  // for the page's host), so that what the crawl may see the page sees.
+  std::vector<Cookie> cookies;
+  // When set, each admitted request asks it before it goes: milliseconds
+  // to wait for its host's pace, or 0 to go now. The request is held in the
+  // browser meanwhile.
+  std::function<std::uint32_t(const std::string& url)> paceWaitMs;
 };
 
 enum class RenderOutcome { Rendered, TimedOut, Crashed, Failed };
@@ -99,6 +111,15 @@ class PageRenderer {
   struct Pending {
     int page = 0;
     Purpose purpose;
+    std::string session;  // the one the command went to
+  };
+  // An admitted request waiting for its host's pace.
+  struct Held {
+    int page = 0;
+    std::string session;
+    std::string requestId;  // as JSON
+    std::string url;
+    std::uint32_t atMs = 0;  // when to ask again
   };
   [[nodiscard]] bool EnsureBrowser(std::string* why);
   void StartPage(RenderJob job, std::uint32_t nowMs);
@@ -108,7 +129,13 @@ class PageRenderer {
   void OnAnswer(const Pending& pending, const nlohmann::json& message, std::uint32_t nowMs);
   void OnEvent(const std::string& method, const std::string& session, const nlohmann::json& message,
                std::uint32_t nowMs);
+  // Takes away a frame's or worker's unheld connections, then lets it run.
+  void GuardChild(const std::string& child, const std::string& type, int page);
   void ReadDocument(Page& page);
+  void SetCookies(const Page& page);
+  // Lets held requests go once their hosts' pace allows.
+  void ReleaseHeld(std::uint32_t nowMs);
+  bool HoldsRequests(int page) const;
   void Finish(Page& page, RenderOutcome outcome, const std::string& reason);
   void BrowserEnded(const std::string& why);
   void CheckTimes(std::uint32_t nowMs);
@@ -122,6 +149,8 @@ class PageRenderer {
   std::map<int, std::unique_ptr<Page>> pages_;  // by a number of our own
   std::map<int, Pending> pending_;              // answers awaited, by command id
   std::vector<RenderResult> results_;
+  std::set<std::string> looseWorkers_;  // sessions of workers no page owns
+  std::vector<Held> held_;
   int nextCommand_ = 1;
   int nextPage_ = 1;
   // Starts in a row that ended before a page was read: the browser cannot

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/browser_open.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
@@ -16,9 +17,13 @@ namespace qvl::ui {
 
 namespace {
 
-// A program still running this long after its start has shown the page
-// (a browser that stays open); one that fails says so sooner.
-constexpr int kTrustAfterMs = 1500;
+// A browser that stays open never ends, so no exit status can say it showed
+// the page: one still running this long after its start is taken to have
+// shown it. Those that fail (no display, a bad option, a locked profile, a
+// handler that gives up) end well before; until then nothing else is
+// started, so a slow failure still leads on to the next command and, after
+// the last, to the message, never to silence.
+constexpr int kTrustAfterMs = 10000;
 constexpr int kLookEveryMs = 50;
 
 struct Attempt {
@@ -62,7 +67,9 @@ class Opening : public QObject {
  public:
   Opening(QWidget* parent, Prompter& prompter, ProgramStarter& starter, std::string target,
           std::vector<Attempt> attempts)
-      : QObject(parent),
+      // The application's, not the window's: a quick view closed meanwhile
+      // must not take a late failure's message with it.
+      : QObject(QCoreApplication::instance()),
         parent_(parent),
         prompter_(prompter),
         starter_(starter),
@@ -137,7 +144,8 @@ class Opening : public QObject {
                              "No web browser could show %1.\n\n%2.\n\nSet a browser in Options, Preferences "
                              "(Autodetect finds the desktop's), or make one the desktop's default.")
                              .arg(QString::fromLocal8Bit(target_.c_str()), failures_.join(".\n"));
-    prompter_.Message(parent_, kAppTitle, text, MessageIcon::Stop);
+    prompter_.Message(parent_ != nullptr ? parent_.data() : QApplication::activeWindow(), kAppTitle, text,
+                      MessageIcon::Stop);
     deleteLater();
   }
 

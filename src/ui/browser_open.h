@@ -5,6 +5,11 @@
 // preferences, then the desktop's registered browser. The window stays live
 // while a program is being tried; when none could show the target, one
 // message names every command tried and why it failed.
+//
+// Not QDesktopServices::openUrl: outside a sandbox it starts xdg-open
+// detached and answers true once the process exists, so a desktop with no
+// handler for the page (xdg-open's exit status 3 or 4) would look like a
+// success and show nothing, and the next command would never be tried.
 #include <string>
 
 #include "platform/browser.h"

@@ -2,6 +2,7 @@
 #include "ui/download_dialog.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "crawl/crawl_scheduler.h"
@@ -207,6 +209,30 @@ TFQvlpp::~TFQvlpp() {
   }
 }
 
+int TFQvlpp::exec() {
+  // The window shows once the crawl's display begins (or after a moment, for
+  // a long database load): a refusal from inside the crawl then comes over
+  // the main window, never over an empty progress window. Until then the
+  // main window takes no input, as under a modal dialog.
+  activated_ = true;
+  FormActivate();
+  WaitWhile([this] { return running_ && !begun_; }, kRevealAfterMs);
+  if (running_) static_cast<void>(QDialog::exec());
+  // Hidden by a late refusal: the crawl is still ending.
+  WaitWhile([this] { return running_; }, -1);
+  return result();
+}
+
+void TFQvlpp::WaitWhile(const std::function<bool()>& condition, int timeoutMs) {
+  QEventLoop loop;
+  const QMetaObject::Connection changed = connect(this, &TFQvlpp::StateChanged, &loop, [&] {
+    if (!condition()) loop.quit();
+  });
+  if (timeoutMs >= 0) QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  if (condition()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  disconnect(changed);
+}
+
 void TFQvlpp::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (activated_) return;
@@ -247,6 +273,7 @@ void TFQvlpp::Apply(const DisplayOp& op) {
   switch (op.kind) {
     case DisplayOp::Kind::Begin:
       begun_ = true;
+      Q_EMIT StateChanged();
       setWindowTitle(Local(op.first));
       Label1->clear();
       ListView1->clear();
@@ -303,11 +330,14 @@ void TFQvlpp::AnswerCall(const DisplayOp& op) {
       break;
     }
     case DisplayOp::Kind::Message:
-      // Before the display begins a notice is a refusal; after, the summary.
+      // Before the display begins a notice is a refusal (the window, if it
+      // showed already, goes first); after, the summary.
+      if (!begun_ && isVisible()) hide();
       Tell(op.first, begun_ ? MessageIcon::Information : MessageIcon::Exclamation);
       inbox_.Answer(op.call, 0);
       break;
     case DisplayOp::Kind::Problem:
+      if (!begun_ && isVisible()) hide();
       Tell(op.first, MessageIcon::Stop);
       inbox_.Answer(op.call, 0);
       break;
@@ -387,6 +417,7 @@ void TFQvlpp::CrawlReturned() {
   running_ = false;
   inbox_.Close();
   accept();
+  Q_EMIT StateChanged();
 }
 
 void TFQvlpp::BCancelClick() {

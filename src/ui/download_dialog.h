@@ -6,6 +6,7 @@
 // and cancel, and closes itself when the crawl returns.
 #include <QDialog>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -54,6 +55,8 @@ class TFQvlpp : public QDialog {
   TFQvlpp(const CrawlRequest& request, Prompter& prompter, QWidget* parent = nullptr);
   ~TFQvlpp() override;
 
+  // Runs the crawl to its end; the window shows once its display begins.
+  int exec() override;
   // After the dialog has closed: what the crawl reported.
   const CrawlSummary& Summary() const { return summary_; }
   bool Running() const { return running_; }
@@ -78,6 +81,10 @@ class TFQvlpp : public QDialog {
   QWidget* UDCnx = nullptr;
   QPushButton* BCancel = nullptr;
 
+ Q_SIGNALS:
+  // The display began, or the crawl returned.
+  void StateChanged();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -88,6 +95,9 @@ class TFQvlpp : public QDialog {
   class Host;
 
   void FormActivate();
+  // A nested loop without user input while condition holds, at most
+  // timeoutMs (-1: no limit).
+  void WaitWhile(const std::function<bool()>& condition, int timeoutMs);
   void TakeUpdates();
   void Apply(const DisplayOp& op);
   void AnswerCall(const DisplayOp& op);
@@ -114,6 +124,7 @@ class TFQvlpp : public QDialog {
   QTimer* poll_ = nullptr;  // only when no wake descriptor could be made
   TTFPro* processing_ = nullptr;
   int maxConnections_ = 1;
+  static constexpr int kRevealAfterMs = 400;
   bool activated_ = false;
   bool running_ = true;
   bool begun_ = false;     // the crawl's display has begun: no refusal came

@@ -21,6 +21,7 @@
 #include "ui/download_dialog.h"
 #include "ui/help_viewer.h"
 #include "ui/project_save_lock.h"
+#include "ui/session_save.h"
 #include "ui/window_document_prompts.h"
 
 namespace qvl::ui {
@@ -98,7 +99,9 @@ void TFMain::FirstActivation() {
 
 void TFMain::FormActivate() {
   if (prefs_.ShowAbout && services_.dialogs.about) services_.dialogs.about(this);
-  if (startupProject_.empty()) {
+  if (OfferRecoveryCopy()) {
+    // The edits of the last session come before any file opened at start.
+  } else if (startupProject_.empty()) {
     ReopenLastProject();
   } else {
     OpenStartupProject();
@@ -117,6 +120,36 @@ void TFMain::ReopenLastProject() {
   RefillList();
 }
 
+bool TFMain::OfferRecoveryCopy() {
+  RecoveryCopy copy = ReadRecoveryCopy();
+  if (!copy.found) return false;
+  const QString kept = QFile::decodeName(RecoveryCopyPaths().project.c_str());
+  if (copy.project == nullptr) {
+    // Left in place: the user may still want to look at it.
+    ShowMessage(QString("The changes kept when the last session ended cannot be opened: %1: %2.")
+                    .arg(kept, QString::fromLocal8Bit(copy.problem.c_str())),
+                MessageIcon::Exclamation);
+    return false;
+  }
+  const QString owner =
+      copy.origin.empty() ? QString("an untitled project") : QFile::decodeName(copy.origin.c_str());
+  const QString question = QString(
+                               "When the last session ended, the unsaved changes to %1 were kept.\n\n"
+                               "Open them now? No discards them.")
+                               .arg(owner);
+  if (services_.prompter.Ask(this, kAppTitle, question, Buttons::YesNo) != Answer::Yes) {
+    DiscardRecoveryCopy();
+    return false;
+  }
+  document_->Adopt(std::move(copy.project), copy.origin.c_str());
+  // In the window now, marked modified: Exit asks, and another session's
+  // end keeps them again.
+  DiscardRecoveryCopy();
+  UpdateCaption();
+  RefillList();
+  return true;
+}
+
 void TFMain::EndSession() {
   if (endingSession_) return;
   endingSession_ = true;
@@ -132,10 +165,10 @@ void TFMain::EndSession() {
 }
 
 void TFMain::CloseForSessionEnd() {
-  if (document_->Modified()) {
-    std::fprintf(stderr, "quorvalen: the session ended; the changes to %s were not saved\n",
-                 document_->FileName()[0] != '\0' ? document_->FileName() : "the untitled project");
-  }
+  // Nobody is there to ask: the edits are saved or kept for the next start,
+  // and the terminal says which.
+  const std::string report = SessionSaveReport(SaveAtSessionEnd(*document_));
+  if (!report.empty()) std::fprintf(stderr, "quorvalen: %s\n", report.c_str());
   close();
   QCoreApplication::quit();
 }

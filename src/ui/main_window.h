@@ -134,6 +134,8 @@ class TFMain : public QMainWindow {
   void FirstActivation();
   void FormActivate();
   void ReopenLastProject();
+  // The edits a session's end kept, offered once; true when opened.
+  bool OfferRecoveryCopy();
   void OpenStartupProject();
   void CreateActions();
   void CreateMenus();

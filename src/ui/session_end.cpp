@@ -64,11 +64,16 @@ void SessionEndWatch::SignalArrived() {
 
 void SessionEndWatch::CommitData(QSessionManager& manager) {
   // The session manager may let the user keep unsaved changes, or stay.
-  if (manager.allowsInteraction() && !window_.Document().SavePrompt()) {
-    manager.cancel();
-    return;
+  if (manager.allowsInteraction()) {
+    if (!window_.Document().SavePrompt()) {
+      manager.cancel();
+      return;
+    }
+    // Saved, or the user said No: nothing is left to keep.
+    window_.Document().SetModified(false);
   }
-  window_.Document().SetModified(false);
+  // Without a user to ask, the window's close saves the edits or keeps a
+  // recovery copy.
   window_.EndSession();
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -402,6 +403,67 @@ const Row kRows[] = {
        EXPECT_EQ(t.Update().status, 0);
        // What the checkpoint held is asked about, not fetched again.
        EXPECT_GE(notModified.load(), 499);
+     }},
+    {"AKillMidTransferLeavesAPartTheUpdateAsksOnlyTheRestOf",
+     [](Harness& t) {
+       // Shared with the route, which outlives this function.
+       const auto file = std::make_shared<std::string>(3 << 20, '\0');
+       std::string& big = *file;
+       for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 31 + i / 1000) & 0xff);
+       t.Page("/", {"big.bin"});
+       // The first answer stops after 2 MiB and keeps the connection open;
+       // later ones give the rest the Range asks for.
+       const auto asked = std::make_shared<std::atomic<int>>(0);
+       t.server_.Route("/big.bin", [file, asked](const testing_support::ReceivedRequest& r) {
+         const std::string& big = *file;
+         const std::vector<std::pair<std::string, std::string>> plain = {{"ETag", "\"b1\""}};
+         if ((*asked)++ == 0) {
+           return Reply::Status(200, {{"ETag", "\"b1\""}, {"Content-Length", std::to_string(big.size())}},
+                                big.substr(0, 2 << 20))
+               .Hold();
+         }
+         const std::string range = r.Header("Range");
+         if (range.empty() || r.Header("If-Range") != "\"b1\"") return Reply::Status(200, plain, big);
+         const std::size_t from = std::stoul(range.substr(range.find('=') + 1));
+         return Reply::Status(
+             206,
+             {{"ETag", "\"b1\""},
+              {"Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(big.size() - 1) + "/" +
+                                    std::to_string(big.size())}},
+             big.substr(from));
+       });
+       QvlProcess crawl({"mirror", t.server_.Url("/"), "site", "--storage=short", "--all-files"},
+                        t.home_.Path(), t.work_.Path());
+       const std::string parts = t.Dir() + "/127.0.0.1.parts";
+       // Killed once most of what was sent is on the disk and its record beside it.
+       bool arrived = false;
+       for (int i = 0; i < 3000 && !arrived; ++i) {
+         std::error_code error;
+         for (fs::directory_iterator it(parts, error), end; it != end; it.increment(error)) {
+           const fs::path record = fs::path(it->path()).replace_extension(".about");
+           if (it->path().extension() == ".part" && it->file_size(error) >= (1u << 20) && fs::exists(record))
+             arrived = true;
+         }
+         if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+       }
+       ASSERT_TRUE(arrived);
+       crawl.Signal(SIGKILL);
+       EXPECT_EQ(crawl.Finish().status, 128 + SIGKILL);
+       std::uintmax_t kept = 0;
+       for (const auto& entry : fs::directory_iterator(parts)) {
+         if (entry.path().extension() == ".part") kept = entry.file_size();
+       }
+       ASSERT_GE(kept, 1u << 20);
+       const std::size_t before = t.server_.RequestCount();
+       EXPECT_EQ(t.Update().status, 0);
+       EXPECT_TRUE(t.Stored("/big.bin") == big) << "the stored file is not the server's";
+       std::string asks;
+       for (const auto& request : t.server_.Requests()) {
+         if (request.path == "/big.bin") asks = request.Header("Range");
+       }
+       EXPECT_EQ(asks, "bytes=" + std::to_string(kept) + "-");
+       EXPECT_GT(t.server_.RequestCount(), before);
+       EXPECT_FALSE(fs::exists(parts));
      }},
     {"AKilledUpdateLeavesNoFileToTheWrongAddress",
      [](Harness& t) {
@@ -789,8 +851,8 @@ const Row kRows[] = {
     {"ASignalMidScanEndsWith130AndEveryStoredRecordHasItsFile",
      [](Harness& t) {
        // A page large enough that its scan takes a while: SIGTERM arrives
-       // once its body is all in the temporary file, while the page waits
-       // for its scan or is being scanned; either way the stop reaches the
+       // once its body is all in its part file, while the page waits for
+       // its scan or is being scanned; either way the stop reaches the
        // scan, which leaves no file, so the record must not say stored.
        std::string big = "<html><head><title>big</title></head><body>" + Marker("/big.htm");
        for (int i = 0; i < 1000000; ++i) {
@@ -804,9 +866,10 @@ const Row kRows[] = {
        bool received = false;
        for (int i = 0; i < 2000 && !received; ++i) {
          std::error_code error;
-         for (fs::recursive_directory_iterator it(t.home_ / "cache", error), end; it != end;
+         for (fs::recursive_directory_iterator it(t.work_.Path(), error), end; it != end;
               it.increment(error)) {
-           if (it->path().extension() == ".tmp" && it->is_regular_file(error) && it->file_size(error) == size)
+           if (it->path().extension() == ".part" && it->is_regular_file(error) &&
+               it->file_size(error) == size)
              received = true;
          }
          if (!received) std::this_thread::sleep_for(std::chrono::milliseconds(1));

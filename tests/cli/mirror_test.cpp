@@ -160,7 +160,8 @@ TEST_F(QvlMirror, AnUpdateSaysWhatWasFetchedNotModifiedFreshOrFailed) {
         << page << "\n"
         << update.out;
   }
-  EXPECT_NE(update.out.find("5 addresses: 2 fetched, 1 fresh, 1 failed, 1 not modified"), std::string::npos)
+  EXPECT_NE(update.out.find("5 addresses: 2 fetched, 1 fresh, 1 failed, 1 not modified, 0 cancelled"),
+            std::string::npos)
       << update.out;
   EXPECT_EQ(Contents(HostDir() + "/flaky.htm"), "page") << "the good copy stays";
 }
@@ -174,6 +175,16 @@ TEST_F(QvlMirror, InterruptCancelsAndStillRunsTheEnding) {
   const QvlResult result = process.Finish();
   EXPECT_EQ(result.status, 130) << result.out << result.err;
   EXPECT_NE(result.err.find("cancelling"), std::string::npos) << result.err;
+  // What the cancel cut short is cancelled, in its line and in the tally,
+  // never failed.
+  int cancelledLines = 0;
+  for (std::size_t at = result.out.find("\ncancelled     "); at != std::string::npos;
+       at = result.out.find("\ncancelled     ", at + 1))
+    ++cancelledLines;
+  EXPECT_EQ(result.out.find("failed      "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" 0 failed, 0 not modified, " + std::to_string(cancelledLines) + " cancelled\n"),
+            std::string::npos)
+      << result.out;
   EXPECT_TRUE(Exists(Site() + "/127.0.0.1.log")) << "the ending ran: log";
   EXPECT_TRUE(Exists(Site() + "/127.0.0.1.htm")) << "the ending ran: index page";
   EXPECT_TRUE(Exists(Site() + "/127.0.0.1.b2")) << "the ending ran: database";

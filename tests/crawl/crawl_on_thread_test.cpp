@@ -124,7 +124,7 @@ class ThreadedHost : public FakeCrawlHost {
   }
   void AddressFinished(const char* address, AddressOutcome outcome, const char* reason) override {
     FakeCrawlHost::AddressFinished(address, outcome, reason);
-    if (outcome != AddressOutcome::Failed) ++storedCount;
+    if (outcome != AddressOutcome::Failed && outcome != AddressOutcome::Cancelled) ++storedCount;
   }
 
   std::atomic<int> shownRows{0};

@@ -520,6 +520,15 @@ TEST_F(SlowSiteTest, CancelEndsTheCrawlWithReportsAndNoPartialFile) {
   EXPECT_EQ(log.find("Failed"), std::string::npos) << log;
   EXPECT_NE(log.find("Cancelled: "), std::string::npos) << log;
   EXPECT_NE(host.messages[0].find("Cancelled after"), std::string::npos) << host.messages[0];
+  // The host hears of each address the log names as cancelled, as such.
+  std::string hostSaid;
+  for (const std::string& address : host.cancelledAddresses) hostSaid += "Cancelled: " + address + "\n";
+  std::string logSaid;
+  for (std::size_t at = log.find("Cancelled: "); at != std::string::npos;
+       at = log.find("Cancelled: ", at + 1))
+    logSaid += log.substr(at, log.find('\n', at) + 1 - at);
+  EXPECT_FALSE(hostSaid.empty());
+  EXPECT_EQ(hostSaid, logSaid);
   // A page cut off by the cancel is absent (the next update fetches it),
   // never part of its body and never the error page.
   for (int i = 0; i < 10; ++i) {

@@ -52,6 +52,9 @@ class FakeCrawlHost : public CrawlHost {
   }
   void ShowMessage(const char* text) override { messages.push_back(text); }
   void ReportProblem(const char* text) override { problems.push_back(text); }
+  void AddressFinished(const char* address, AddressOutcome outcome, const char*) override {
+    if (outcome == AddressOutcome::Cancelled) cancelledAddresses.push_back(address);
+  }
   int RunProcessing(const char* caption, const char* label, const std::function<int()>& job) override {
     processing.push_back(std::string(caption) + "|" + label);
     return job();
@@ -78,6 +81,7 @@ class FakeCrawlHost : public CrawlHost {
   std::vector<std::string> questions;
   std::vector<std::string> messages;
   std::vector<std::string> problems;
+  std::vector<std::string> cancelledAddresses;  // AddressFinished with Cancelled, in order
   std::vector<std::string> processing;
   std::string lastCountText;
 

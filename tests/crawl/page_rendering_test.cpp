@@ -151,9 +151,11 @@ TEST_F(PageRenderingCrawl, RequestsOutsideTheRulesAndHangingPagesCostOnlyThatPag
                                         "/steal.json').catch(() => {});"
                                         "fetch('private/secret.json').catch(() => {});"
                                         "fetch('open.json').catch(() => {});"
+                                        "new WebSocket('ws://' + location.host + '/private/socket');"
                                         "</script></body></html>"));
   site.Route("/open.json", Reply::Html("{}"));
   site.Route("/private/secret.json", Reply::Html("{}"));
+  site.Route("/private/socket", Reply::Status(101, {{"Upgrade", "websocket"}}));
   site.Route("/never.png", Reply::Silent());
   site.Route("/hang.html",
              Reply::Html("<html><body><script>new Image().src = 'never.png';</script></body></html>"));
@@ -165,6 +167,7 @@ TEST_F(PageRenderingCrawl, RequestsOutsideTheRulesAndHangingPagesCostOnlyThatPag
   Crawl(true, &host);
   EXPECT_EQ(other.RequestCount(), 0u);
   EXPECT_FALSE(Requested(site, "/private/secret.json"));
+  EXPECT_FALSE(Requested(site, "/private/socket"));  // a socket to the entry's own server
   EXPECT_FALSE(StoredPath(site.Url("/open.json")).empty());
   EXPECT_FALSE(StoredPath(site.Url("/hang.html")).empty());
   const std::string log = ReadAll(Companion(CompanionKind::Log));
@@ -187,6 +190,69 @@ TEST_F(PageRenderingCrawl, WhatRobotsTxtDisallowsAPageScriptNeverFetches) {
   Crawl(true);
   EXPECT_FALSE(Requested(site, "/closed/data.json"));
   EXPECT_FALSE(StoredPath(site.Url("/open.json")).empty());
+}
+
+// A page whose script builds its menu from an answer only a log-in cookie
+// gets (from the user's cookie file, so the browser has it only from the
+// crawl): the browser carries it, so the menu's page is found.
+TEST_F(PageRenderingCrawl, ThePagesScriptsCarryTheCrawlsCookies) {
+  const std::string cookies = scratch_ / "cookies.txt";
+  std::ofstream(cookies) << "# Netscape HTTP Cookie File\n"
+                            "127.0.0.1\tFALSE\t/\tFALSE\t0\tmember\tyes\n"
+                            "127.0.0.1\tFALSE\t/other/\tFALSE\t0\telsewhere\tno\n"
+                            "127.0.0.2\tFALSE\t/\tFALSE\t0\tforeign\tno\n";
+  CopyBounded(project_->CookieFile, cookies.c_str());
+  TestHttpServer site;
+  site.Route("/index.html", Reply::Html("<html><body><ul id='menu'></ul><script>"
+                                        "fetch('members/menu.json').then(r => r.ok ? r.json() : [])"
+                                        "  .then(items => items.forEach(href => {"
+                                        "    const a = document.createElement('a'); a.href = href;"
+                                        "    document.getElementById('menu').appendChild(a); }));"
+                                        "</script></body></html>"));
+  site.Route("/members/menu.json", [](const testing_support::ReceivedRequest& request) {
+    return request.Header("Cookie").find("member=yes") != std::string::npos
+               ? Reply::Status(200, {{"Content-Type", "application/json"}}, "[\"/members/page.html\"]")
+               : Reply::Status(403);
+  });
+  site.Route("/members/page.html", Reply::Html("<p>members only</p>"));
+  SetRenderOptions(ScriptedEntry(site.Url("/index.html")), true, false);
+  Crawl(true);
+  EXPECT_FALSE(StoredPath(site.Url("/members/page.html")).empty());
+  bool browserSentIt = false;
+  for (const auto& request : site.Requests()) {
+    if (request.path != "/members/menu.json" ||
+        request.Header("User-Agent").find("Chrome") == std::string::npos)
+      continue;
+    browserSentIt = true;
+    // A cookie for another path stays off this request, as in the crawl's own.
+    EXPECT_EQ(request.Header("Cookie"), "member=yes");
+  }
+  EXPECT_TRUE(browserSentIt);
+}
+
+// With a delay between requests to a host, the browser's requests keep to
+// it alongside the crawl's: the server sees none closer than the pace.
+TEST_F(PageRenderingCrawl, ThePagesRequestsKeepToTheHostsPace) {
+  TestHttpServer site;
+  site.Route("/index.html",
+             Reply::Html("<html><body><script>"
+                         "for (const name of ['a', 'b', 'c']) fetch(name + '.json').catch(() => {});"
+                         "</script></body></html>"));
+  for (const char* path : {"/a.json", "/b.json", "/c.json"}) site.Route(path, Reply::Html("{}"));
+  prefs_.DelayMs = 600;
+  SetRenderOptions(ScriptedEntry(site.Url("/index.html")), true, false);
+  Crawl(true);
+  const auto requests = site.Requests();
+  int fromBrowser = 0;
+  for (const auto& request : requests)
+    fromBrowser += request.Header("User-Agent").find("Chrome") != std::string::npos;
+  EXPECT_GE(fromBrowser, 2);  // the page itself and what its script asked for
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    const auto gap =
+        std::chrono::duration_cast<std::chrono::milliseconds>(requests[i].arrived - requests[i - 1].arrived);
+    // Slack for a server thread that wakes late; half the pace still fails.
+    EXPECT_GE(gap.count(), 400) << requests[i].path << " " << requests[i].Header("User-Agent");
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // The response side on arbitrary bytes: the header finder, the status line,
 // header values, the body's framing and codings from every line and list,
 // and HandleResponse on a chain of arbitrary headers after an
-// arbitrary request (redirects, credentials and POST bodies included).
+// arbitrary request (redirects, credentials, POST bodies and resumed
+// ranges included).
 //
 // Input: one flags byte, the address up to the first newline, the POST
 // body up to the next newline, then headers separated by two zero bytes.
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "net/body_framing.h"
+#include "net/content_range.h"
 #include "net/http_request.h"
 #include "net/http_response.h"
 
@@ -46,6 +48,14 @@ void ReadOne(const std::string& header) {
     if (framing.codingCount < 0 || framing.codingCount > qvl::kMaxBodyCodings) __builtin_trap();
     if (framing.framing == qvl::BodyFraming::Length && framing.length < 0) __builtin_trap();
   }
+  qvl::ForEachHeaderValue(header.data(), length, "Content-Range", [](std::string_view value) {
+    qvl::ContentRange range;
+    if (qvl::ParseContentRange(value, range) &&
+        (range.first < 0 || range.first > range.last || (range.total >= 0 && range.last >= range.total))) {
+      __builtin_trap();
+    }
+    return true;
+  });
   std::int64_t contentLength = 0;
   if (qvl::ContentLengthOf(header.data(), length, contentLength) == qvl::LengthField::Valid &&
       contentLength < 0) {
@@ -73,7 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.bodyLength = static_cast<int>(body.size());
   if (flags & 8) request.user = "user";
   if (flags & 16) request.password = "secret";
+  // A resumed request: the rest from byte 1000 of 3000, of version "v1"
+  // (or of unknown length, by date).
   request.range = (flags & 32) != 0;
+  request.rangeStart = 1000;
+  request.rangeTotal = (flags & 64) != 0 ? -1 : 3000;
+  request.ifRange = (flags & 64) != 0 ? "Tue, 01 Feb 2000 03:04:05 GMT" : "\"v1\"";
 
   qvl::ProgressEvent progress;
   qvl::RequestContext context;
@@ -92,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qvl::ResponseAction result =
         qvl::HandleResponse(context, header.data(), static_cast<int>(header.size()));
     if (std::strlen(request.finalUrl) >= sizeof request.finalUrl) __builtin_trap();
+    // Only an answer to a range ever appends to a part.
+    if (request.resumed && (!request.range || result != qvl::ResponseAction::Accept)) __builtin_trap();
     if (result != qvl::ResponseAction::Reissue && result != qvl::ResponseAction::Interim) break;
     start = stop + 2;
   }

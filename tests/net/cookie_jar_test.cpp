@@ -61,21 +61,30 @@ TEST(CookieJar, WhatEachRequestSends) {
     const char* url;
     std::int64_t now;
     const char* sent;
+    // What a browser is given for the host, on whatever path (in the order kept).
+    const char* forHost;
   } cases[] = {
       // Longer paths first; Secure only over https.
-      {"http://www.example.com/shop/cart/1", kNow, "deep=4; host=1; wide=2; soon=5; later=6"},
-      {"https://www.example.com/shop/x", kNow, "host=1; wide=2; safe=3; soon=5; later=6"},
+      {"http://www.example.com/shop/cart/1", kNow, "deep=4; host=1; wide=2; soon=5; later=6",
+       "host wide deep soon later"},
+      {"https://www.example.com/shop/x", kNow, "host=1; wide=2; safe=3; soon=5; later=6",
+       "host wide safe deep soon later"},
       // A path matches only at a "/".
-      {"http://www.example.com/shopping", kNow, "wide=2; soon=5; later=6"},
+      {"http://www.example.com/shopping", kNow, "wide=2; soon=5; later=6", "host wide deep soon later"},
       // The domain cookie reaches other hosts of the domain, the host-only ones do not.
-      {"http://img.example.com/shop/", kNow, "wide=2"},
-      {"http://example.com/", kNow, "wide=2"},
-      {"http://badexample.com/", kNow, ""},
-      {"http://other.org/", kNow, ""},
+      {"http://img.example.com/shop/", kNow, "wide=2", "wide"},
+      {"http://example.com/", kNow, "wide=2", "wide"},
+      {"http://badexample.com/", kNow, "", ""},
+      {"http://other.org/", kNow, "", ""},
       // Max-Age runs out, Expires in the future stays.
-      {"http://www.example.com/", kNow + 61, "wide=2; later=6"},
+      {"http://www.example.com/", kNow + 61, "wide=2; later=6", "host wide deep later"},
   };
-  for (const Case& c : cases) EXPECT_EQ(jar.HeaderFor(c.url, c.now), c.sent) << c.url;
+  for (const Case& c : cases) {
+    EXPECT_EQ(jar.HeaderFor(c.url, c.now), c.sent) << c.url;
+    std::string names;
+    for (const Cookie& cookie : jar.ForHost(c.url, c.now)) names += (names.empty() ? "" : " ") + cookie.name;
+    EXPECT_EQ(names, c.forHost) << c.url;
+  }
   // Setting a cookie again replaces it; an expiry in the past deletes it.
   ASSERT_EQ(jar.Take(site, "wide=7; Domain=example.com; Path=/", kNow), CookieVerdict::Stored);
   ASSERT_EQ(jar.Take(site, "later=0; Path=/; Max-Age=-1", kNow), CookieVerdict::Deleted);

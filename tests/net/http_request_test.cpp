@@ -75,8 +75,21 @@ TEST(BuildHttpRequest, ValidatorsGoWithTheDateOnly) {
                           validators});
   EXPECT_EQ(text.find("If-"), std::string::npos) << "no stored copy, no condition";
   // A range is of the bytes as stored, so it asks for them unencoded.
-  EXPECT_EQ(Build(HttpMethod::hmGet, "/", "http://h", nullptr, nullptr, true, 5).find("Accept-Encoding"),
-            std::string::npos);
+  const std::string ranged = Build(HttpMethod::hmGet, "/", "http://h", nullptr, nullptr, true, 5);
+  EXPECT_NE(ranged.find("\r\nAccept-Encoding: identity\r\n"), std::string::npos) << ranged;
+  EXPECT_EQ(ranged.find("gzip"), std::string::npos) << ranged;
+}
+
+TEST(BuildHttpRequest, IfRangeGoesWithTheRangeOnly) {
+  std::string text;
+  BuildHttpRequest(
+      text,
+      {HttpMethod::hmGet, "/", "http://h", 0, nullptr, nullptr, nullptr, nullptr, true, 2048, {}, "\"v1\""});
+  EXPECT_NE(text.find("\r\nRange: bytes=2048-\r\nIf-Range: \"v1\"\r\n"), std::string::npos) << text;
+  BuildHttpRequest(
+      text,
+      {HttpMethod::hmGet, "/", "http://h", 0, nullptr, nullptr, nullptr, nullptr, false, 0, {}, "\"v1\""});
+  EXPECT_EQ(text.find("If-Range"), std::string::npos) << text;
 }
 
 TEST(BuildHttpRequest, MethodWords) {

@@ -125,7 +125,22 @@ TEST(HandleResponse, StatusTable) {
     TransferError error;
   } cases[] = {
       {"200", {"HTTP/1.0 200 OK\r\n\r\n"}, false, ResponseAction::Accept, TransferError::teNone},
-      {"206", {"HTTP/1.1 206 Partial Content\r\n\r\n"}, false, ResponseAction::Accept, TransferError::teNone},
+      // Nobody asked for a range: a part is no file, the whole body is.
+      {"206 unasked",
+       {"HTTP/1.1 206 Partial Content\r\n\r\n"},
+       false,
+       ResponseAction::Fail,
+       TransferError::teBadResponse},
+      {"206 unasked, part",
+       {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/20\r\n\r\n"},
+       false,
+       ResponseAction::Fail,
+       TransferError::teBadResponse},
+      {"206 unasked, whole",
+       {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-19/20\r\n\r\n"},
+       false,
+       ResponseAction::Accept,
+       TransferError::teNone},
       {"304", {"HTTP/1.0 304 Not Modified\r\n\r\n"}, false, ResponseAction::Accept, TransferError::teNone},
       {"401 with credentials",
        {"HTTP/1.0 401 No\r\n\r\n"},

@@ -13,6 +13,7 @@
 #include "pages/page_context.h"
 #include "pages/page_output.h"
 #include "project/project.h"
+#include "support/scoped_env.h"
 #include "url/percent_escapes.h"
 
 namespace qvl::testing_support {
@@ -50,7 +51,10 @@ class FakeLinkRegistry final : public LinkRegistry {
       found = names.emplace(key, name).first;
       pushes.push_back({key, level, notHtml, entryIndex});
     }
-    CopyBounded(place.localName, found->second.c_str());
+    std::string name = found->second;
+    // Long names make a rewritten tag grow.
+    if (name.size() < nameLength) name.insert(0, nameLength - name.size(), 'n');
+    CopyBounded(place.localName, name.c_str());
     // As a record's address, never cut: an address too long for it stays out.
     if (key.size() < sizeof place.address) CopyBounded(place.address, key.c_str());
     return true;
@@ -60,6 +64,7 @@ class FakeLinkRegistry final : public LinkRegistry {
   std::vector<Push> pushes;
   int calls = 0;
   bool refuse = false;
+  std::size_t nameLength = 0;  // local names are padded in front to this length
 };
 
 // A project with one entry on host h, its links fetched, and a context for
@@ -98,6 +103,23 @@ struct PageSetup {
   StringOutput output;
   char base[kPageBaseSize] = "";
   PageContext context;
+};
+
+// A download in a scratch directory scanned into a file beside it.
+struct FileScanSetup : PageSetup {
+  FileScanSetup(const std::string& body, const char* pageUrl) : PageSetup(pageUrl, TStorageMode::smShort) {
+    inputPath = dir.Write("in.tmp", body);
+    outputPath = dir / "a.htm";
+    context.inputPath = inputPath.c_str();
+    context.outputPath = outputPath.c_str();
+    context.title = title;
+    context.titleCapacity = kPageTitleCapacity;
+  }
+
+  ScratchDir dir;
+  std::string inputPath;
+  std::string outputPath;
+  char title[kPageTitleCapacity] = "stale";
 };
 
 }  // namespace qvl::testing_support

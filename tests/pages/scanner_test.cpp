@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 
@@ -14,19 +15,13 @@
 namespace qvl {
 namespace {
 
-using testing_support::PageSetup;
+using testing_support::FileScanSetup;
 using testing_support::ReadWholeFile;
 using testing_support::ScratchDir;
 
 // One page scanned from a file in a scratch directory into another file.
-struct ScanSetup : PageSetup {
-  explicit ScanSetup(const std::string& page) : PageSetup("http://h/a.htm", TStorageMode::smShort) {
-    inputPath = dir.Write("in.tmp", page);
-    outputPath = dir / "a.htm";
-    context.inputPath = inputPath.c_str();
-    context.outputPath = outputPath.c_str();
-    context.title = title;
-    context.titleCapacity = kPageTitleCapacity;
+struct ScanSetup : FileScanSetup {
+  explicit ScanSetup(const std::string& page) : FileScanSetup(page, "http://h/a.htm") {
     context.cancel = &cancel;
     context.followLinks = false;  // links become absolute addresses
   }
@@ -36,10 +31,6 @@ struct ScanSetup : PageSetup {
     return ReadWholeFile(outputPath);
   }
 
-  ScratchDir dir;
-  std::string inputPath;
-  std::string outputPath;
-  char title[kPageTitleCapacity] = "stale";
   CancelFlag cancel;
 };
 
@@ -159,6 +150,17 @@ TEST(ScanPage, AFramesSrcdocIsScannedAsAPage) {
   EXPECT_EQ(queued, (std::vector<std::string>{"http://h/i/a.gif", "http://h/f.htm"}));
 }
 
+// A srcdoc longer than an ordinary attribute value is scanned whole, not cut.
+TEST(ScanPage, ALongSrcdocIsKeptWhole) {
+  const std::string text(3000, 'x');
+  ScanSetup setup("<iframe srcdoc=\"<p>" + text + "</p><img src=a.gif>\"></iframe>");
+  setup.context.followLinks = true;
+  EXPECT_EQ(setup.Scan(), "<iframe srcdoc=\"&lt;p&gt;" + text +
+                              "&lt;/p&gt;&lt;img src=a.gif OLDREF=&quot;a.gif&quot;&gt;\"></iframe>");
+  ASSERT_EQ(setup.registry.pushes.size(), 1u);
+  EXPECT_EQ(setup.registry.pushes[0].url, "http://h/a.gif");
+}
+
 // A long script's end tag can fall across the scanner's runs.
 TEST(ScanPage, ALongScriptEndsAtItsEndTagWhereverTheRunsAreCut) {
   for (std::size_t fill : {4088u, 4090u, 4094u, 4095u, 4096u, 9000u}) {
@@ -182,6 +184,8 @@ TEST(ScanPage, AStoredCopyReadsBackUnchanged) {
       "<a href=\"caf&eacute; &amp; cr\\\\me.htm?a=1&amp;b=2#s p\">",
       "<iframe srcdoc='<a href=&quot;x.htm&quot;>x</a><base href=sub/><img src=y.gif>'></iframe><img "
       "src=z.gif>",
+      // A repeated srcdoc takes the scanned value each time it appears.
+      "<iframe srcdoc=\"&amp;;&amp;\"srcdoc=x src=y.gif srcdoc=z g srcdoc=>",
   };
   for (const char* page : pages) {
     for (const bool follow : {true, false}) {
@@ -290,23 +294,28 @@ TEST(ScanPage, AnOutputCutShortLeavesNoStoredFile) {
   rlimit small = old;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool scanned = ScanPage(setup.context);
+  const DownloadScan scanned = ScanPage(setup.context);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
-  EXPECT_TRUE(scanned);
+  EXPECT_TRUE(scanned.read);
+  EXPECT_EQ(scanned.error, EFBIG) << "the write's own reason, for the log";
   EXPECT_FALSE(FileExists(setup.outputPath.c_str())) << "a cut copy must not replace a good one";
 }
 
 TEST(ScanPage, FilesThatCannotBeOpened) {
   ScanSetup missingInput("");
   missingInput.context.inputPath = "/nonexistent/in.tmp";
-  EXPECT_FALSE(ScanPage(missingInput.context));
+  const DownloadScan unread = ScanPage(missingInput.context);
+  EXPECT_FALSE(unread.read);
+  EXPECT_EQ(unread.error, ENOENT);
 
   ScanSetup noOutput("<a href=b.htm>");
   noOutput.context.followLinks = true;
   const std::string unreachable = noOutput.dir / "missing/a.htm";
   noOutput.context.outputPath = unreachable.c_str();
-  EXPECT_TRUE(ScanPage(noOutput.context));
+  const DownloadScan unwritten = ScanPage(noOutput.context);
+  EXPECT_TRUE(unwritten.read);
+  EXPECT_EQ(unwritten.error, ENOENT);
   EXPECT_FALSE(FileExists(unreachable.c_str()));
   EXPECT_EQ(noOutput.registry.calls, 0);
 }

@@ -5,7 +5,10 @@
 // nothing is written outside the profile.
 #include "render/page_renderer.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,6 +159,155 @@ TEST_F(PageRendererTest, RefusedRequestsNeverLeaveTheBrowser) {
   EXPECT_GE(results[0].refused, 3);
   EXPECT_EQ(other.RequestCount(), 0u);
   for (const auto& request : site.Requests()) EXPECT_NE(request.path, "/private/secret.txt");
+}
+
+// A port on the entry's own host that counts every connection made to it,
+// TCP or UDP, without answering: the kernel queues what connects until the
+// test looks.
+class ConnectionWitness {
+ public:
+  ConnectionWitness() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    tcp_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    socklen_t length = sizeof address;
+    if (tcp_ < 0 || ::bind(tcp_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(tcp_, 64) != 0 || ::getsockname(tcp_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    udp_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    if (udp_ < 0 || ::bind(udp_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) port_ = 0;
+  }
+  ~ConnectionWitness() {
+    for (int fd : {tcp_, udp_})
+      if (fd >= 0) ::close(fd);
+  }
+  int Port() const { return port_; }
+  int Connections() const {
+    int seen = 0;
+    for (int fd = ::accept(tcp_, nullptr, nullptr); fd >= 0; fd = ::accept(tcp_, nullptr, nullptr)) {
+      ++seen;
+      ::close(fd);
+    }
+    char datagram[2048];
+    while (::recv(udp_, datagram, sizeof datagram, 0) >= 0) ++seen;
+    return seen;
+  }
+
+ private:
+  int tcp_ = -1;
+  int udp_ = -1;
+  int port_ = 0;
+};
+
+// Connections that request interception never sees (WebSocket, WebRTC) are
+// refused before they open, even to the entry's own host: from the page, a
+// blank frame of its own, another site's frame (another process), a worker
+// and its worker, a shared worker, a service worker and a window it opens.
+// Every one of them goes on running.
+TEST_F(PageRendererTest, ConnectionsBesideRequestsAreRefusedEverywhere) {
+  ConnectionWitness witness;
+  ASSERT_NE(witness.Port(), 0);
+  const std::string target = "127.0.0.1:" + std::to_string(witness.Port());
+  // Each context tries every way it has, then says it went on.
+  const std::string attempts =
+      "const tries = [];"
+      "const attempt = (what, open) => { try { open(); tries.push(what + ':made'); }"
+      "  catch (e) { tries.push(what + ':' + e.name); } };"
+      "attempt('ws', () => { const s = new WebSocket('ws://" +
+      target +
+      "/excluded/ws');"
+      "  s.onerror = () => tries.push('ws:error'); });"
+      "attempt('stream', () => new WebSocketStream('ws://" +
+      target +
+      "/excluded/stream'));"
+      "attempt('rtc', () => { const pc = new RTCPeerConnection({iceServers: [{urls: ["
+      "  'stun:" +
+      target + "', 'turn:" + target +
+      "?transport=tcp'], username: 'u', credential: 'c'}]});"
+      "  pc.createDataChannel('d'); pc.createOffer().then(o => pc.setLocalDescription(o)); });"
+      "attempt('es', () => new EventSource('http://" +
+      target + "/excluded/events'));";
+  TestHttpServer site;
+  site.Route("/inner.js",
+             testing_support::Typed("text/javascript",
+                                    attempts + "setTimeout(() => postMessage(tries.join(' ')), 300);"));
+  site.Route("/outer.js",
+             testing_support::Typed(
+                 "text/javascript",
+                 attempts + "const inner = new Worker('inner.js');"
+                            "inner.onmessage = e => postMessage(tries.join(' ') + ' | ' + e.data);"));
+  site.Route("/frame.html", Reply::Html("<html><body><script>" + attempts +
+                                        "setTimeout(() => parent.postMessage(tries.join(' '), '*'), 300);"
+                                        "</script></body></html>"));
+  site.Route("/shared.js",
+             testing_support::Typed("text/javascript",
+                                    attempts + "onconnect = e => setTimeout(() =>"
+                                               "  e.ports[0].postMessage(tries.join(' ')), 300);"));
+  site.Route("/service.js", testing_support::Typed("text/javascript", attempts));
+  site.Route("/popup.html", Reply::Html("<html><body><script>" + attempts + "</script></body></html>"));
+  // Another site's frame runs in a process of its own.
+  const std::string otherSite = "http://localhost:" + std::to_string(site.Port());
+  site.Route(
+      "/page.html",
+      Reply::Html(
+          "<html><body><script>" + attempts +
+          "const frame = document.body.appendChild(document.createElement('iframe'));"
+          "attempt('frame', () => { const s = new frame.contentWindow.WebSocket('ws://" +
+          target +
+          "/excluded/frame'); s.onerror = () => tries.push('frame:error'); });"
+          "const worker = new Worker('outer.js');"
+          "worker.onmessage = e => { const a = document.createElement('a');"
+          "  a.href = 'went-on.html'; a.title = e.data; document.body.appendChild(a); };"
+          "window.open('/popup.html');"
+          "new SharedWorker('shared.js').port.onmessage = e => { const a = document.createElement('a');"
+          "  a.href = 'shared-went-on.html'; a.title = e.data; document.body.appendChild(a); };"
+          "navigator.serviceWorker.register('service.js').catch(e => tries.push('sw:' + e.name));"
+          "addEventListener('message', e => { const a = document.createElement('a');"
+          "  a.href = 'frame-went-on.html'; a.title = e.data; document.body.appendChild(a); });"
+          "</script><iframe src='" +
+          otherSite +
+          "/frame.html'></iframe><script>"
+          "setTimeout(() => { const p = document.createElement('p'); p.id = 'page';"
+          "  p.textContent = tries.join(' '); document.body.appendChild(p); }, 300);"
+          "</script></body></html>"));
+  RenderSettings settings = Settings();
+  settings.settleMs = 1500;  // the workers answer after their own timers
+  PageRenderer renderer(settings);
+  RenderJob job;
+  job.url = site.Url("/page.html");
+  job.wantDocument = true;
+  job.admits = [](const std::string& url) {
+    return (url.rfind("http://127.0.0.1:", 0) == 0 || url.rfind("http://localhost:", 0) == 0) &&
+           url.find("/excluded/") == std::string::npos;
+  };
+  renderer.Submit(job);
+  const std::vector<RenderResult> results = RunAll(renderer, 1);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].outcome, RenderOutcome::Rendered) << results[0].reason;
+  const std::string& document = results[0].document;
+  EXPECT_NE(document.find("id=\"page\""), std::string::npos) << document;
+  EXPECT_TRUE(Has(results[0].links, site.Url("/went-on.html"))) << document;
+  EXPECT_TRUE(Has(results[0].links, site.Url("/frame-went-on.html"))) << document;
+  EXPECT_TRUE(Has(results[0].links, site.Url("/shared-went-on.html"))) << document;
+  // The page, its frames and every worker saw their sockets fail, WebRTC
+  // failed where there is one, no service worker could be registered.
+  const auto count = [&document](const std::string& what) {
+    int found = 0;
+    for (std::size_t at = document.find(what); at != std::string::npos; at = document.find(what, at + 1))
+      ++found;
+    return found;
+  };
+  EXPECT_EQ(count("ws:error"), 5) << document;
+  EXPECT_EQ(count("frame:error"), 1) << document;
+  EXPECT_EQ(count("rtc:NotSupportedError"), 2) << document;
+  EXPECT_EQ(count("rtc:made"), 0) << document;
+  EXPECT_EQ(count("sw:SecurityError"), 1) << document;
+  // Fetch refuses the event stream: it is among the requests, never sent.
+  EXPECT_TRUE(Has(results[0].requested, "http://" + target + "/excluded/events"));
+  EXPECT_EQ(witness.Connections(), 0);
 }
 
 TEST_F(PageRendererTest, AHangingPageEndsAtTheTimeOutAndACrashFailsOnlyItsPage) {

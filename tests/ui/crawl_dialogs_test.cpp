@@ -3,6 +3,7 @@
 // dialog on its own crawl thread, Cancel, the connections control, the
 // removal question with the processing dialog, and the list refilled after.
 #include <QApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "project/project_file.h"
+#include "support/scoped_env.h"
 #include "support/test_http_server.h"
 #include "ui/app_title.h"
 #include "ui/download_dialog.h"
@@ -40,10 +42,12 @@ class Watcher : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show && qobject_cast<TTFPro*>(watched) != nullptr) sawProcessing = true;
+    if (event->type() == QEvent::Show && qobject_cast<TFQvlpp*>(watched) != nullptr) sawDownloadWindow = true;
     return false;
   }
 
   bool sawDialog = false;
+  bool sawDownloadWindow = false;
   bool sawProcessing = false;
   int mostRows = 0;
   int ticksWhileOpen = 0;
@@ -232,6 +236,55 @@ class CrawlDialogsTest : public QObject {
     QVERIFY(watcher.sawProcessing);
     QVERIFY(!QFileInfo::exists(old));
     QCOMPARE(fixture.prompter.unexpected, 0);
+  }
+
+  void aRefusalFromInsideTheCrawlComesOverTheMainWindowAlone() {
+    CrawlFixture fixture;
+    fixture.server.Route("/", Reply::Html(Page("Start", "start")));
+    auto window = fixture.StartWithSite(1);
+    QVERIFY(window);
+    // Where the crawl's private temporary directory goes is a file: a
+    // refusal the checks before the crawl cannot see.
+    fixture.home.Write("cache-file", "not a folder");
+    testing_support::ScopedEnv cache("XDG_CACHE_HOME", fixture.home / "cache-file");
+    Watcher watcher;
+    window->UpdatePages1Click();
+    QVERIFY(!watcher.sawDownloadWindow);
+    QCOMPARE(fixture.prompter.messages.size(), 1);
+    QVERIFY2(fixture.prompter.messages[0].contains("temporary directory"),
+             qPrintable(fixture.prompter.messages[0]));
+    QCOMPARE(fixture.prompter.icons[0], MessageIcon::Exclamation);
+    QCOMPARE(fixture.prompter.messageOwners[0], QString(TFMain::staticMetaObject.className()));
+    QCOMPARE(fixture.server.RequestCount(), std::size_t{0});
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+  }
+
+  void aFirstCrawlWithFailuresAsksNoRemoval() {
+    CrawlFixture fixture;
+    // One page stored, one address answered 404 and one whose server is
+    // gone: both get the page that says so, which no question may offer.
+    fixture.server.Route("/", Reply::Html(Page("Start",
+                                               "<a href=\"a.html\">a</a> <a href=\"gone.html\">gone</a> "
+                                               "<a href=\"http://127.0.0.1:9/closed.html\">closed</a>")));
+    fixture.server.Route("/a.html", Reply::Html(Page("A", "a")));
+    auto window = fixture.StartWithSite(2, /*removeUnused=*/true);
+    QVERIFY(window);
+    auto& entry = *window->Document().Project().Entries.Get(0);
+    entry.External = 1;
+    window->UpdatePages1Click();
+    QCOMPARE(fixture.prompter.questions, QStringList());
+    QCOMPARE(fixture.prompter.unexpected, 0);
+    QCOMPARE(fixture.prompter.messages.size(), 1);  // the summary
+    QVERIFY2(fixture.prompter.messages[0].contains("2 of 4 addresses stored"),
+             qPrintable(fixture.prompter.messages[0]));
+    // The page that says the address failed is there, the file a wrong
+    // question would have offered.
+    bool errorPageStored = false;
+    for (QDirIterator it(QString::fromStdString(fixture.home / "copy"), QDirIterator::Subdirectories);
+         it.hasNext();) {
+      if (it.next().endsWith("/gone.html")) errorPageStored = true;
+    }
+    QVERIFY(errorPageStored);
   }
 
   void anUnsavedProjectIsNotCrawledAndSaysWhy() {

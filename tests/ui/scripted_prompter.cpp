@@ -5,15 +5,22 @@
 
 namespace qvl::testing_support {
 
-void ScriptedPrompter::Message(QWidget*, const QString&, const QString& text, MessageIcon icon) {
+namespace {
+QString OwnerClass(const QWidget* parent) {
+  return parent != nullptr && parent->isVisible() ? parent->metaObject()->className() : "";
+}
+}  // namespace
+
+void ScriptedPrompter::Message(QWidget* parent, const QString&, const QString& text, MessageIcon icon) {
   messages.append(text);
   icons.append(icon);
+  messageOwners.append(OwnerClass(parent));
 }
 
 Answer ScriptedPrompter::Ask(QWidget* parent, const QString& caption, const QString& text, Buttons buttons) {
   questions.append(text);
   questionCaptions.append(caption);
-  questionOwners.append(parent != nullptr && parent->isVisible() ? parent->metaObject()->className() : "");
+  questionOwners.append(OwnerClass(parent));
   if (answers_.empty()) {
     ++unexpected;
     return buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::No;

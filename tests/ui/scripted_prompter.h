@@ -33,6 +33,7 @@ class ScriptedPrompter final : public Prompter {
   // What the window showed or asked, in order.
   QStringList messages;
   QList<MessageIcon> icons;
+  QStringList messageOwners;  // the shown window each message was centred on: its class, or ""
   QStringList questions;
   QStringList questionCaptions;  // each question's caption
   QStringList questionOwners;    // the shown window it was centred on: its class, or ""
