@@ -35,6 +35,12 @@ namespace {
 
 constexpr const char kRemovalLabel[] = "Removing unused files...";
 
+// Enough of a long link for the log to name it.
+std::string ShortenedLink(const char* link) {
+  const std::string text(link);
+  return text.substr(0, 120) + (text.size() > 120 ? "..." : "");
+}
+
 // Takes in what the front end asked for since the last pass; true when the
 // crawl is to stop.
 bool CancelRequested(CrawlSession& session) {
@@ -492,9 +498,10 @@ CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> 
                          "; only the system's certificates are trusted");
   }
   session->registry.OnLinkLeftAsItIs([&log = session->log](const char* link) {
-    const std::string text(link);
-    log.Warning("a link too long to be followed whole is left as it is: " + text.substr(0, 120) +
-                (text.size() > 120 ? "..." : ""));
+    log.Warning("a link too long to be followed whole is left as it is: " + ShortenedLink(link));
+  });
+  session->registry.OnLinkTooLongToFetch([&log = session->log](const char* link) {
+    log.Warning("an address too long to be fetched whole is linked on the web: " + ShortenedLink(link));
   });
   session->counters.startTick = NetNow(session->settings);
   SetUpPoliteness(*session, projectFile);

@@ -53,7 +53,7 @@ TEST(CrawlLinkRegistry, AnAddressTooLongToHoldWholeIsNotRecorded) {
   CrawlQueue queue;
   CrawlLinkRegistry registry(db, queue, TStorageMode::smShort);
   std::vector<std::string> noted;
-  registry.OnLinkLeftAsItIs([&noted](const char* link) { noted.emplace_back(link); });
+  registry.OnLinkTooLongToFetch([&noted](const char* link) { noted.emplace_back(link); });
   // As long as a record's address can be: a longer one cut would be it.
   const std::string known = "http://h/q?" + std::string(kUrlSize - 12, 'q');
   ASSERT_GE(db.Add(known.c_str(), "q.htm"), 0);
