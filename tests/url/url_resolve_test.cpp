@@ -188,6 +188,8 @@ TEST(ResolveUrlWhole, RefusesWhatTheBuffersCannotHold) {
       {"/" + relative, longDir, true},
       {longQuery, "http://h/p.htm", false},
       {"x.htm", "http://h/" + std::string(1100, 'd'), false},
+      // Joined to the relative base, the path starts with a scheme too long to hold.
+      {"x", std::string(14, 'p') + "../ppphttp:`/h/a/m", false},
   };
   for (const Case& c : cases) {
     char out[kUrlSize];
