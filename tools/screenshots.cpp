@@ -228,7 +228,8 @@ bool QuickView(const QString& out) {
   qvl::testing_support::ScriptedPrompter prompter;
   qvl::testing_support::RecordingStarter starter;
   qvl::ui::ListingMode mode = qvl::ui::ListingMode::Titles;
-  qvl::ui::TFqvlbrow dialog(prompter, starter, mode);
+  qvl::ui::BackgroundJobs jobs;
+  qvl::ui::TFqvlbrow dialog(prompter, starter, mode, jobs);
   if (!dialog.LoadPages(*project, projectFile.c_str()) || !dialog.WaitLoaded()) return false;
   dialog.List()->setCurrentIndex(dialog.List()->model()->index(2, 0));
   return Save(dialog, out + "/quick-view.png");

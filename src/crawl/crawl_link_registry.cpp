@@ -52,15 +52,19 @@ bool CrawlLinkRegistry::RegisterRecord(int index, int level, bool notHtml, int e
   if (!record.queued) {
     queue_.Push(index, level, notHtml, entryIndex);
     record.queued = true;
-    if (page_ >= 0) referers_.emplace(index, page_);
+    if (page_ >= 0) NoteReferer(index);
   }
-  if (page_ >= 0) {
-    if (!pageRunOpen_) pageRuns_.emplace_back(page_, linkTargets_.size());
-    pageRunOpen_ = true;
-    linkTargets_.push_back(index);
-  }
+  if (page_ >= 0) links_.Add(page_, index);
   lastRecord_ = index;
   return true;
+}
+
+// The first page that queued the record; a record queued again (a later
+// crawl's pass) keeps it.
+void CrawlLinkRegistry::NoteReferer(int record) {
+  const auto at = static_cast<std::size_t>(record);
+  if (at >= referers_.size()) referers_.resize(at + 1, -1);
+  if (referers_[at] < 0) referers_[at] = page_;
 }
 
 bool CrawlLinkRegistry::Unservable(int record) const {
@@ -72,7 +76,7 @@ bool CrawlLinkRegistry::Unservable(int record) const {
 
 std::vector<int> CrawlLinkRegistry::PagesToMend() const {
   std::set<int> pages;
-  ForEachLink([&](int page, int target) {
+  links_.ForEach([&](int page, int target) {
     if (renamed_.count(target) != 0 || Unservable(target)) pages.insert(page);
   });
   return {pages.begin(), pages.end()};
@@ -82,7 +86,7 @@ CrawlLinkRegistry::BrokenLinks CrawlLinkRegistry::CountBrokenLinks() const {
   BrokenLinks broken;
   std::set<int> pages;
   std::set<int> addresses;
-  ForEachLink([&](int page, int target) {
+  links_.ForEach([&](int page, int target) {
     if (failedWithoutCopy_.count(target) == 0) return;
     ++broken.links;
     pages.insert(page);

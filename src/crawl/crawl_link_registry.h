@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "crawl/crawl_queue.h"
+#include "crawl/link_runs.h"
 #include "crawl/url_database.h"
 #include "pages/link_registry.h"
 
@@ -46,8 +46,8 @@ class CrawlLinkRegistry : public LinkRegistry {
   }
   // The record of the page whose link first queued record, or -1.
   int RefererOf(int record) const {
-    const auto found = referers_.find(record);
-    return found == referers_.end() ? -1 : found->second;
+    const auto at = static_cast<std::size_t>(record);
+    return record >= 0 && at < referers_.size() ? referers_[at] : -1;
   }
 
   // Addresses that could not be recorded because the database was full.
@@ -55,16 +55,11 @@ class CrawlLinkRegistry : public LinkRegistry {
   // The links registered from now on are those of the page of this record.
   void BeginPage(int record) {
     page_ = record;
-    pageStart_ = linkTargets_.size();
-    pageRunOpen_ = false;
+    links_.BeginRun();
   }
   // The links registered since BeginPage are registered again (the page is
   // scanned after all): each counts once.
-  void ForgetPageLinks() {
-    linkTargets_.resize(pageStart_);
-    if (pageRunOpen_) pageRuns_.pop_back();
-    pageRunOpen_ = false;
-  }
+  void ForgetPageLinks() { links_.DropOpenRun(); }
   // The address of record failed and left no copy for its links to find.
   void NoteFailedWithoutCopy(int record) { failedWithoutCopy_.insert(record); }
   // The record's file took another name after pages had linked to it.
@@ -90,34 +85,24 @@ class CrawlLinkRegistry : public LinkRegistry {
   [[nodiscard]] BrokenLinks CountBrokenLinks() const;
 
  private:
+  void NoteReferer(int record);
+
   UrlDatabase& database_;
   CrawlQueue& queue_;
   TStorageMode storageMode_;
   int leftOut_ = 0;
   int page_ = -1;
-  std::size_t pageStart_ = 0;
   int lastRecord_ = -1;
-  // The target record of every local link, page after page (a deque: it
-  // grows to tens of millions on a large site, and never needs room for
-  // twice its links), and where each page's links begin.
-  template <typename Visit>
-  void ForEachLink(Visit&& visit) const {
-    for (std::size_t run = 0; run < pageRuns_.size(); ++run) {
-      const std::size_t end = run + 1 < pageRuns_.size() ? pageRuns_[run + 1].second : linkTargets_.size();
-      for (std::size_t link = pageRuns_[run].second; link < end; ++link)
-        visit(pageRuns_[run].first, linkTargets_[link]);
-    }
-  }
-  std::deque<std::int32_t> linkTargets_;
-  std::vector<std::pair<std::int32_t, std::size_t>> pageRuns_;
-  bool pageRunOpen_ = false;
+  LinkRuns links_;
   std::set<int> failedWithoutCopy_;
   std::set<int> renamed_;
   std::set<int> refused_;
   std::function<bool(const std::string&, int)> refuses_;
   std::function<void(const char*)> onLinkLeftAsItIs_;
   std::function<void(const char*)> onTooLongToFetch_;
-  std::map<int, int> referers_;
+  // By record; -1 where no page queued it (a deque: one entry per address
+  // of a large site, grown without copies).
+  std::deque<std::int32_t> referers_;
 };
 
 }  // namespace qvl

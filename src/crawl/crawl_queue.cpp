@@ -25,7 +25,7 @@ bool CrawlQueue::Pop(const UrlDatabase& database, QueueItem* item) {
   items_.pop_front();
   const UrlRecord& record = database.Get(waiting.record);
   item->url = waiting.spelling >= 0 ? std::move(spellings_[static_cast<std::size_t>(waiting.spelling)])
-                                    : record.Url();
+                                    : record.Url().str();
   item->localName = record.LocalName();
   item->level = waiting.level;
   item->notHtml = waiting.notHtml;

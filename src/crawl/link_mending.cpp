@@ -41,9 +41,9 @@ class MendingRegistry : public LinkRegistry {
   const CrawlLinkRegistry& crawl_;
 };
 
-PageItem ItemOf(const UrlRecord& record, const std::string& url) {
+PageItem ItemOf(const UrlRecord& record, const char* url) {
   PageItem item;
-  item.url = url.c_str();
+  item.url = url;
   item.level = record.level;
   item.localName = record.LocalName().c_str();
   item.notHtml = false;
@@ -66,8 +66,8 @@ bool MendPage(CrawlSession& session, int index, MendingRegistry& registry) {
   context.inputPath = path.c_str();
   context.outputPath = scanned.c_str();
   context.unchangedPath = path.c_str();
-  context.page = ItemOf(record, linksFrom);
-  context.location = ItemOf(record, record.Url());
+  context.page = ItemOf(record, linksFrom.c_str());
+  context.location = ItemOf(record, record.Url().c_str());
   context.project = &session.project;
   // The page was scanned with its links followed, or it would hold no
   // local link to mend.

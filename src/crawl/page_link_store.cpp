@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crawl/page_link_store.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "crawl/bounded_file_read.h"
 #include "platform/atomic_file.h"
 
@@ -107,7 +109,7 @@ std::uint64_t HashText(std::uint64_t hash, const char* text) {
 }
 
 void PageLinkStore::Clear() {
-  addresses_.clear();
+  addresses_.Clear();
   records_.clear();
   addressOfRecord_.clear();
   addressIndex_.Clear();
@@ -146,12 +148,19 @@ void PageLinkStore::Keep(std::string_view page, StoredPageLinks links) {
   links.links.shrink_to_fit();
   const long known = FindPage(page);
   if (known >= 0) {
-    pages_[static_cast<std::size_t>(known)].links = std::move(links);
+    PageEntry& entry = pages_[static_cast<std::size_t>(known)];
+    entry.links = std::move(links);
+    entry.spilled = false;
+    Spill(entry);
     return;
   }
   const std::uint32_t address = Intern(page);
   pageIndex_.Insert(RecordIndex::Hash(page), static_cast<std::uint32_t>(pages_.size()));
-  pages_.push_back(PageEntry{address, false, std::move(links)});
+  PageEntry entry;
+  entry.address = address;
+  entry.links = std::move(links);
+  pages_.push_back(std::move(entry));
+  Spill(pages_.back());
   ++livePages_;
 }
 
@@ -169,15 +178,17 @@ IoResult PageLinkStore::Save(const char* path) const {
   };
   // Only the addresses some page still links to, numbered afresh, before
   // the pages that use them.
-  std::vector<std::uint32_t> renumbered(addresses_.size(), UINT32_MAX);
+  std::vector<std::uint32_t> renumbered(addresses_.Size(), UINT32_MAX);
   std::uint32_t next = 0;
+  std::vector<StoredLink> links;
   for (const PageEntry& page : pages_) {
     if (page.gone) continue;
-    for (const StoredLink& link : page.links.links) {
+    if (!LinksOf(page, links) && written) written = IoResult::Failed(EIO);
+    for (const StoredLink& link : links) {
       if (renumbered[link.address] != UINT32_MAX) continue;
       renumbered[link.address] = next++;
       buffer += "A\t";
-      buffer += addresses_[link.address];
+      buffer += addresses_.Get(link.address);
       buffer += '\n';
       flushIfFull(false);
     }
@@ -185,16 +196,17 @@ IoResult PageLinkStore::Save(const char* path) const {
   for (const PageEntry& page : pages_) {
     if (page.gone) continue;
     const StoredPageLinks& entry = page.links;
+    if (!LinksOf(page, links) && written) written = IoResult::Failed(EIO);
     buffer += "P\t";
-    buffer += addresses_[page.address];
+    buffer += addresses_.Get(page.address);
     buffer += '\t';
     AppendNumber(buffer, entry.file.size, ' ');
     AppendNumber(buffer, entry.file.inode, ' ');
     AppendNumber(buffer, entry.file.modifiedNs, ' ');
     AppendNumber(buffer, entry.file.changedNs, ' ');
     AppendNumber(buffer, entry.context, '\t');
-    for (std::size_t i = 0; i < entry.links.size(); ++i) {
-      const StoredLink& link = entry.links[i];
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      const StoredLink& link = links[i];
       if (i != 0) buffer += ' ';
       AppendNumber(buffer, renumbered[link.address], ',');
       AppendNumber(buffer, link.level, ',');
@@ -213,7 +225,7 @@ IoResult PageLinkStore::Save(const char* path) const {
 long PageLinkStore::FindAddress(std::string_view address) const {
   long first = -1;
   addressIndex_.ForEach(RecordIndex::Hash(address), [&](std::uint32_t i) {
-    if ((first < 0 || i < first) && addresses_[i] == address) first = i;
+    if ((first < 0 || i < first) && addresses_.Equals(i, address)) first = i;
     return false;
   });
   return first;
@@ -223,7 +235,7 @@ long PageLinkStore::FindPage(std::string_view page) const {
   long found = -1;
   pageIndex_.ForEach(RecordIndex::Hash(page), [&](std::uint32_t i) {
     const PageEntry& entry = pages_[i];
-    if (entry.gone || addresses_[entry.address] != page) return false;
+    if (entry.gone || !addresses_.Equals(entry.address, page)) return false;
     found = i;
     return true;
   });
@@ -233,15 +245,23 @@ long PageLinkStore::FindPage(std::string_view page) const {
 void PageLinkStore::Erase(long page) {
   if (page < 0) return;
   PageEntry& entry = pages_[static_cast<std::size_t>(page)];
-  pageIndex_.Erase(RecordIndex::Hash(addresses_[entry.address]), static_cast<std::uint32_t>(page));
+  pageIndex_.Erase(RecordIndex::Hash(addresses_.Get(entry.address)), static_cast<std::uint32_t>(page));
   entry.gone = true;
+  entry.spilled = false;
   entry.links = StoredPageLinks{};
   --livePages_;
 }
 
-const StoredPageLinks* PageLinkStore::Find(const std::string& page) const {
+std::optional<StoredPageLinks> PageLinkStore::Find(const std::string& page) const {
   const long found = FindPage(page);
-  return found < 0 ? nullptr : &pages_[static_cast<std::size_t>(found)].links;
+  if (found < 0) return std::nullopt;
+  const PageEntry& entry = pages_[static_cast<std::size_t>(found)];
+  StoredPageLinks copy;
+  copy.file = entry.links.file;
+  copy.context = entry.links.context;
+  // Links that cannot be read back (a failing disk): the page is scanned.
+  if (!LinksOf(entry, copy.links)) return std::nullopt;
+  return copy;
 }
 
 StoredPageLinks* PageLinkStore::Begin(const std::string& page, std::uint64_t context) {
@@ -254,10 +274,14 @@ StoredPageLinks* PageLinkStore::Begin(const std::string& page, std::uint64_t con
     const std::uint32_t address = Intern(page);
     found = static_cast<long>(pages_.size());
     pageIndex_.Insert(RecordIndex::Hash(page), static_cast<std::uint32_t>(found));
-    pages_.push_back(PageEntry{address, false, {}});
+    PageEntry entry;
+    entry.address = address;
+    pages_.push_back(std::move(entry));
     ++livePages_;
   }
-  StoredPageLinks& entry = pages_[static_cast<std::size_t>(found)].links;
+  PageEntry& known = pages_[static_cast<std::size_t>(found)];
+  known.spilled = false;
+  StoredPageLinks& entry = known.links;
   entry.file = FileFingerprint{};
   entry.context = context;
   entry.links.clear();
@@ -287,18 +311,67 @@ void PageLinkStore::SetFingerprint(const std::string& page, const FileFingerprin
     Erase(found);
     return;
   }
-  StoredPageLinks& entry = pages_[static_cast<std::size_t>(found)].links;
-  entry.file = file;
-  // Kept for the whole crawl: no room to grow is needed any more.
-  entry.links.shrink_to_fit();
+  PageEntry& entry = pages_[static_cast<std::size_t>(found)];
+  entry.links.file = file;
+  // Read again only by an update of this page or the save.
+  if (!entry.spilled) Spill(entry);
+}
+
+namespace {
+// A link in the scratch file: address, level, notHtml, entry.
+constexpr std::size_t kSpilledLinkBytes = 8;
+}  // namespace
+
+void PageLinkStore::Spill(PageEntry& entry) {
+  std::vector<StoredLink>& links = entry.links.links;
+  if (!spillFailed_ && !spill_) spill_ = SpillFile::Create();
+  if (!spill_ || links.empty()) {
+    spillFailed_ = spillFailed_ || !spill_;
+    links.shrink_to_fit();
+    return;
+  }
+  std::vector<unsigned char> bytes(links.size() * kSpilledLinkBytes);
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    unsigned char* at = &bytes[i * kSpilledLinkBytes];
+    PutLe32(at, links[i].address);
+    at[4] = links[i].level;
+    at[5] = links[i].notHtml;
+    PutLe16(at + 6, static_cast<std::uint16_t>(links[i].entryIndex));
+  }
+  const std::uint64_t at = spill_->Size();
+  if (!spill_->Append(bytes.data(), bytes.size())) {
+    // A full disk: this page and those after it stay in memory.
+    spillFailed_ = true;
+    links.shrink_to_fit();
+    return;
+  }
+  entry.spilled = true;
+  entry.spillAt = at;
+  entry.spillCount = static_cast<std::uint32_t>(links.size());
+  links = std::vector<StoredLink>();
+}
+
+bool PageLinkStore::LinksOf(const PageEntry& entry, std::vector<StoredLink>& out) const {
+  if (!entry.spilled) {
+    out = entry.links.links;
+    return true;
+  }
+  std::vector<unsigned char> bytes(std::size_t{entry.spillCount} * kSpilledLinkBytes);
+  out.clear();
+  if (!spill_->ReadAt(entry.spillAt, bytes.data(), bytes.size())) return false;
+  out.resize(entry.spillCount);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const unsigned char* at = &bytes[i * kSpilledLinkBytes];
+    out[i] = StoredLink{GetLe32(at), at[4], at[5], static_cast<std::int16_t>(GetLe16(at + 6))};
+  }
+  return true;
 }
 
 std::uint32_t PageLinkStore::Intern(std::string_view address) {
   const long known = FindAddress(address);
   if (known >= 0) return static_cast<std::uint32_t>(known);
-  const auto index = static_cast<std::uint32_t>(addresses_.size());
+  const std::uint32_t index = addresses_.Add(address);
   addressIndex_.Insert(RecordIndex::Hash(address), index);
-  addresses_.emplace_back(address);
   return index;
 }
 

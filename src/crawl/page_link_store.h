@@ -8,13 +8,17 @@
 // nothing.
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/io_result.h"
 #include "crawl/record_index.h"
+#include "crawl/spilled_texts.h"
 #include "crawl/stored_file.h"
+#include "platform/spill_file.h"
 
 namespace qvl {
 
@@ -43,12 +47,13 @@ class PageLinkStore {
   // Replaces the file whole, or leaves the old one and says why.
   IoResult Save(const char* path) const;
 
-  const StoredPageLinks* Find(const std::string& page) const;
-  const std::string& Address(std::uint32_t index) const { return addresses_[index]; }
+  // A copy: the links of pages done with wait in a scratch file.
+  [[nodiscard]] std::optional<StoredPageLinks> Find(const std::string& page) const;
+  std::string Address(std::uint32_t index) const { return addresses_.Get(index); }
   // The URL database record the address was found as in this crawl, kept
   // by the caller: -2 until it is looked up, -1 when it is not known.
   int& RecordOf(std::uint32_t index) {
-    if (records_.size() < addresses_.size()) records_.resize(addresses_.size(), -2);
+    if (records_.size() < addresses_.Size()) records_.resize(addresses_.Size(), -2);
     return records_[index];
   }
 
@@ -68,8 +73,18 @@ class PageLinkStore {
   struct PageEntry {
     std::uint32_t address = 0;  // the page's own address, in addresses_
     bool gone = false;
+    // The links are in the scratch file from spillAt on (links.links is
+    // then empty), or in memory while the page is scanned.
+    bool spilled = false;
+    std::uint32_t spillCount = 0;
+    std::uint64_t spillAt = 0;
     StoredPageLinks links;
   };
+  // Moves the page's links to the scratch file; they stay in memory when
+  // no file takes them.
+  void Spill(PageEntry& entry);
+  // False when the scratch file does not give them back.
+  [[nodiscard]] bool LinksOf(const PageEntry& entry, std::vector<StoredLink>& out) const;
   void Clear();
   void Keep(std::string_view page, StoredPageLinks links);
   std::uint32_t Intern(std::string_view address);
@@ -79,7 +94,8 @@ class PageLinkStore {
   void Erase(long page);
 
   // Deques: a large site's tables grow without copies or room for twice them.
-  std::deque<std::string> addresses_;
+  // In a scratch file: looked up once per address and crawl, and saved.
+  SpilledTexts addresses_;
   std::vector<int> records_;
   // The address each record of this crawl was noted as: most links lead to
   // addresses noted already.
@@ -88,6 +104,8 @@ class PageLinkStore {
   std::deque<PageEntry> pages_;
   RecordIndex pageIndex_;
   std::size_t livePages_ = 0;
+  std::unique_ptr<SpillFile> spill_;
+  bool spillFailed_ = false;
 };
 
 // A 64-bit FNV-1a step over bytes: stable across builds, for the context.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "common/ascii.h"
@@ -182,8 +183,8 @@ bool IsStylesheetCopy(const QueueItem& item) {
 // scan that noted its links left.
 CopyPlan CurrentCopyPlan(const CrawlSession& session, const ConnectionSlot& slot,
                          const FileFingerprint& now) {
-  const StoredPageLinks* known = session.pageLinks.Find(slot.queued.url);
-  return known != nullptr && known->file == now ? CopyPlan::KeepUntouched : CopyPlan::KeepCurrent;
+  const std::optional<StoredPageLinks> known = session.pageLinks.Find(slot.queued.url);
+  return known.has_value() && known->file == now ? CopyPlan::KeepUntouched : CopyPlan::KeepCurrent;
 }
 
 // The temporary file, when one may have been made, is no longer needed.
@@ -589,10 +590,10 @@ bool NotesLinks(const CrawlSession& session, const ConnectionSlot& slot) {
 // noted links go to the crawl instead of a second scan of the same bytes.
 bool ReplayNotedLinks(CrawlSession& session, ConnectionSlot& slot) {
   if (slot.copy != CopyPlan::KeepUntouched || !NotesLinks(session, slot)) return false;
-  const StoredPageLinks* known = session.pageLinks.Find(slot.queued.url);
+  const std::optional<StoredPageLinks> known = session.pageLinks.Find(slot.queued.url);
   PageContext context;
   DescribePage(session, slot, context);
-  if (known == nullptr || known->context != ScanContextOf(context, session.project)) return false;
+  if (!known.has_value() || known->context != ScanContextOf(context, session.project)) return false;
   session.registry.BeginPage(slot.record);
   if (!ReplayLinks(*known, session.pageLinks, session.database, session.registry)) {
     session.registry.ForgetPageLinks();

@@ -77,12 +77,7 @@ void PrepareResume(CrawlSession& session, ConnectionSlot& slot) {
   request.outputPath = slot.tempPath.c_str();
   request.bodyStarts = [&session, &slot](TransferRequest&) { BodyStarts(session, slot); };
   slot.part.held = session.parts.Find(url);
-  if (!slot.part.held) {
-    // A record left at the name (another address's of the same name) must
-    // not outlive the bytes it named.
-    session.parts.ForgetRecord(url);
-    return;
-  }
+  if (!slot.part.held) return;
   slot.part.recorded = true;
   slot.part.ifRange = slot.part.held->IfRange();
   request.range = true;

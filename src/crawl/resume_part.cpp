@@ -156,10 +156,10 @@ std::optional<HeldPart> ResumeParts::Find(const std::string& url) {
     return std::nullopt;
   }
   std::optional<PartRecord> record = ParsePartRecord(text);
-  // Another address of the same name holds it: not ours to remove.
-  if (record && record->url != url) return std::nullopt;
   HeldPart held;
-  if (record && IsRegularFile(BodyPath(url), &held.length) && held.length > 0 &&
+  // A record of another address of the same name goes too: this fetch is
+  // about to write over the bytes it names.
+  if (record && record->url == url && IsRegularFile(BodyPath(url), &held.length) && held.length > 0 &&
       (record->total < 0 || held.length < record->total)) {
     held.record = std::move(*record);
     return held;

@@ -81,7 +81,9 @@ class ResumeParts {
   // Where url's body is received.
   [[nodiscard]] std::string BodyPath(std::string_view url) const;
   // The part of url worth resuming: a record that names url and some
-  // bytes, fewer than the whole. What is there otherwise goes.
+  // bytes, fewer than the whole. What is there otherwise goes (also the
+  // part of another address of the same name): the caller is about to
+  // receive url's body there.
   [[nodiscard]] std::optional<HeldPart> Find(const std::string& url);
   // Notes durably that url's part file holds the start of record's version.
   [[nodiscard]] bool Record(const PartRecord& record);

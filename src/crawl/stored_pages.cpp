@@ -26,7 +26,7 @@ std::string StoredPageText(const UrlRecord& record, bool byTitle) {
   std::string line(indent, ' ');
   // A title is shown as a browser shows it, its character references read.
   const std::string text =
-      byTitle && !record.title.empty() ? DecodeCharacterReferences(record.title) : record.Url();
+      byTitle && !record.title.empty() ? DecodeCharacterReferences(record.title) : record.Url().str();
   // A text that would not fit leaves the line blank, yet still viewable.
   if (line.size() + text.size() < kLineLimit) line += text;
   return line;

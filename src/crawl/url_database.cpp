@@ -22,7 +22,7 @@ namespace {
 constexpr char kMagic[] = "\x1AVIXORGb0B1URL1.4";
 constexpr char kKeySeparator = '\x01';
 
-std::string Lower(const std::string& text) {
+std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = ToLowerAscii(c);
   return out;
@@ -42,17 +42,16 @@ std::string AddressKey(std::string_view address) {
 
 // Names and directories are compared as they lie on disk, where "%20" is a
 // blank: "a%20b.htm" and "a b.htm" would otherwise share one file.
-std::string DiskKey(const std::string& text) { return Lower(ReplaceEncodedBlanks(text)); }
+std::string DiskKey(std::string_view text) { return Lower(ReplaceEncodedBlanks(std::string(text))); }
 
 // The host of a web address without its port, lower-cased; empty for an
 // address that is not a web address. A fragment is no part of the host, even
 // where no "/" comes before it.
-std::string HostKey(const std::string& address) {
+std::string HostKey(std::string_view address) {
   char host[kHostSize];
   char bare[kHostNameSize];
-  const std::size_t hash = address.find('#');
-  SplitWebAddress(hash == std::string::npos ? address.c_str() : address.substr(0, hash).c_str(), host,
-                  nullptr, nullptr);
+  const std::string whole(address.substr(0, address.find('#')));
+  SplitWebAddress(whole.c_str(), host, nullptr, nullptr);
   SplitHostPort(host, bare, nullptr);
   return DiskKey(bare);
 }
@@ -60,31 +59,31 @@ std::string HostKey(const std::string& address) {
 // The directory as stored on disk, so that names are unique where the files
 // really lie: directories that differ only in empty or dot segments share
 // one, and so do long ones whose directory part did not fit and was left out.
-std::string DirectoryKey(const std::string& address) {
+std::string DirectoryKey(std::string_view address) {
   char local[kRelativeDirectorySize];
-  RelativeLocalDirectory(local, TStorageMode::smLong, address.c_str());
+  RelativeLocalDirectory(local, TStorageMode::smLong, std::string(address).c_str());
   return DiskKey(local);
 }
 
-std::string NameHostKey(const std::string& name, const std::string& address) {
+std::string NameHostKey(std::string_view name, std::string_view address) {
   return DiskKey(name) + kKeySeparator + HostKey(address);
 }
 
-std::string NameDirectoryKey(const std::string& name, const std::string& address) {
+std::string NameDirectoryKey(std::string_view name, std::string_view address) {
   return NameHostKey(name, address) + kKeySeparator + DirectoryKey(address);
 }
 
 // Whether stored, brought into its key form by AddressKey, is key, without
 // making that form: every lookup compares at least one record this way.
-bool HasAddressKey(const std::string& stored, std::string_view key) {
+bool HasAddressKey(std::string_view stored, std::string_view key) {
   if (stored.size() != key.size()) return false;
   const std::size_t scheme = stored.find("://");
-  const std::size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
   const std::size_t hostEnd = std::min(stored.find_first_of("/?#", hostStart), stored.size());
   for (std::size_t i = 0; i < hostEnd; ++i) {
     if (ToLowerAscii(stored[i]) != key[i]) return false;
   }
-  return std::string_view(stored).substr(hostEnd) == key.substr(hostEnd);
+  return stored.substr(hostEnd) == key.substr(hostEnd);
 }
 
 std::uint32_t Number(int index) { return static_cast<std::uint32_t>(index); }
@@ -106,14 +105,19 @@ bool InRange(const DateStamp& d) {
 
 // False when the record did not arrive whole or holds a value this program
 // never writes.
-bool ReadRecord(TRecordFile& file, UrlRecord* record, std::string* url, std::string* finalUrl,
-                std::string* localName) {
-  bool ok = WholeText(file, url, UrlDatabase::kMaxUrlLength) && !url->empty();
-  ok = ok && WholeText(file, localName, UrlDatabase::kMaxLocalNameLength) && IsPlainName(*localName);
-  ok = ok && WholeText(file, finalUrl, UrlDatabase::kMaxUrlLength);
+bool ReadRecord(TRecordFile& file, UrlRecord* record, PackedText* url, PackedText* finalUrl,
+                PackedText* localName) {
+  std::string text;
+  bool ok = WholeText(file, &text, UrlDatabase::kMaxUrlLength) && !text.empty();
+  *url = text;
+  ok = ok && WholeText(file, &text, UrlDatabase::kMaxLocalNameLength) && IsPlainName(text);
+  *localName = text;
+  ok = ok && WholeText(file, &text, UrlDatabase::kMaxUrlLength);
+  *finalUrl = text;
   ok = ok && file.ReadByteEnum(record->state) == 1 && record->state <= UrlState::Failed;
   ok = ok && file.ReadU8(record->notHtml) == 1 && record->notHtml <= 1;
-  ok = ok && WholeText(file, &record->title, UrlDatabase::kMaxTitleLength);
+  ok = ok && WholeText(file, &text, UrlDatabase::kMaxTitleLength);
+  record->title = text;
   ok = ok && file.ReadU8(record->level) == 1;
   ok = ok && file.ReadS16(record->entryIndex) == 2 && record->entryIndex >= 0;
   ok = ok &&
@@ -163,7 +167,7 @@ constexpr long kMinRecordBytes = 4 * 2 + 1 + 1 + 1 + 2 + 10 + kDateStampFileSize
 namespace {
 // The key record i has in a name index, through its address or else its
 // final address (empty: it has none).
-std::string NameKeyOf(int which, const std::string& name, const std::string& address) {
+std::string NameKeyOf(int which, std::string_view name, std::string_view address) {
   if (which == 0) return DiskKey(name);
   return which == 1 ? NameHostKey(name, address) : NameDirectoryKey(name, address);
 }
@@ -285,7 +289,7 @@ void UrlDatabase::SetLocalName(int index, const char* localName) {
 void UrlDatabase::SetFinalUrl(int index, const char* finalUrl) {
   // The old final address may have held the record's name on its host and
   // in its directory: naming there must look at every counter again.
-  const std::string& oldFinal = records_[static_cast<std::size_t>(index)].finalUrl_;
+  const std::string oldFinal = records_[static_cast<std::size_t>(index)].finalUrl_.str();
   // Most fetches end where they began: nothing to move in the indexes.
   if (oldFinal == finalUrl) return;
   counterHints_.erase(CounterScope(oldFinal.c_str(), TStorageMode::smShort));

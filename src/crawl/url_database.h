@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "common/io_result.h"
+#include "common/packed_text.h"
 #include "crawl/record_index.h"
 #include "platform/date_stamp.h"
 #include "project/project.h"
@@ -31,13 +32,13 @@ class UrlDatabase;
 
 struct UrlRecord {
   // Indexed fields: read here, changed only through UrlDatabase.
-  const std::string& Url() const { return url_; }
-  const std::string& FinalUrl() const { return finalUrl_; }
-  const std::string& LocalName() const { return localName_; }
+  const PackedText& Url() const { return url_; }
+  const PackedText& FinalUrl() const { return finalUrl_; }
+  const PackedText& LocalName() const { return localName_; }
 
   UrlState state = UrlState::Pending;
   std::uint8_t notHtml = 0;
-  std::string title;
+  PackedText title;
   std::uint8_t level = 0;
   std::int16_t entryIndex = 0;
   std::uint8_t reserved[10] = {};
@@ -50,9 +51,9 @@ struct UrlRecord {
 
  private:
   friend class UrlDatabase;
-  std::string url_;        // UrlKey form, at most 1999 characters
-  std::string finalUrl_;   // at most 1999 characters
-  std::string localName_;  // at most 259 characters
+  PackedText url_;        // UrlKey form, at most 1999 characters
+  PackedText finalUrl_;   // at most 1999 characters
+  PackedText localName_;  // at most 259 characters
 };
 
 class UrlDatabase {

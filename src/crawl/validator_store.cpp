@@ -45,7 +45,7 @@ bool ReadLine(const std::string& line, std::string& url, StoredValidators& v) {
 }  // namespace
 
 void ValidatorStore::Load(const char* path) {
-  entries_.clear();
+  entries_.Clear();
   index_.Clear();
   live_ = 0;
   const bool read = ForEachLineAfterHeader(path, kMaxFileBytes, kHeaderLine, [&](std::string_view line) {
@@ -55,7 +55,7 @@ void ValidatorStore::Load(const char* path) {
     return true;
   });
   if (read) return;
-  entries_.clear();
+  entries_.Clear();
   index_.Clear();
   live_ = 0;
 }
@@ -67,7 +67,8 @@ IoResult ValidatorStore::Save(const char* path) const {
   // copy of every validator at each checkpoint.
   std::string buffer = std::string(kHeaderLine) + "\n";
   IoResult written;
-  for (const std::string& entry : entries_) {
+  for (std::uint32_t i = 0; i < entries_.Size(); ++i) {
+    const std::string entry = entries_.Get(i);
     if (entry.empty()) continue;
     buffer += entry;
     buffer += '\n';
@@ -81,10 +82,10 @@ IoResult ValidatorStore::Save(const char* path) const {
   return written;
 }
 
-long ValidatorStore::IndexOf(std::string_view url) const {
+long ValidatorStore::IndexOf(std::string_view url, std::string& entry) const {
   long found = -1;
   index_.ForEach(RecordIndex::Hash(url), [&](std::uint32_t i) {
-    const std::string& entry = entries_[i];
+    entry = entries_.Get(i);
     if (entry.size() <= url.size() || entry.compare(0, url.size(), url) != 0 || entry[url.size()] != '\t') {
       return false;
     }
@@ -95,9 +96,9 @@ long ValidatorStore::IndexOf(std::string_view url) const {
 }
 
 std::optional<StoredValidators> ValidatorStore::Find(const std::string& url) const {
-  const long found = IndexOf(url);
+  std::string entry;
+  const long found = IndexOf(url, entry);
   if (found < 0) return std::nullopt;
-  const std::string& entry = entries_[static_cast<std::size_t>(found)];
   const std::size_t first = url.size();
   const std::size_t second = entry.find('\t', first + 1);
   return StoredValidators{entry.substr(first + 1, second - first - 1), entry.substr(second + 1)};
@@ -106,13 +107,14 @@ std::optional<StoredValidators> ValidatorStore::Find(const std::string& url) con
 void ValidatorStore::Set(const std::string& url, const char* etag, const char* lastModified) {
   const std::string_view e(etag != nullptr ? etag : "");
   const std::string_view m(lastModified != nullptr ? lastModified : "");
-  const long found = IndexOf(url);
+  std::string known;
+  const long found = IndexOf(url, known);
   const bool keep = !(e.empty() && m.empty()) && IsPlainText(url, kMaxUrlLength) &&
                     IsPlainText(e, kValidatorSize) && IsPlainText(m, kValidatorSize);
   if (!keep) {
     if (found < 0) return;
     index_.Erase(RecordIndex::Hash(url), static_cast<std::uint32_t>(found));
-    entries_[static_cast<std::size_t>(found)] = std::string();
+    entries_.Replace(static_cast<std::uint32_t>(found), std::string_view());
     --live_;
     return;
   }
@@ -120,11 +122,11 @@ void ValidatorStore::Set(const std::string& url, const char* etag, const char* l
   entry.reserve(url.size() + e.size() + m.size() + 2);
   entry.append(url).append(1, '\t').append(e).append(1, '\t').append(m);
   if (found >= 0) {
-    entries_[static_cast<std::size_t>(found)] = std::move(entry);
+    // An update mostly hears what it knew: the scratch file need not grow.
+    if (known != entry) entries_.Replace(static_cast<std::uint32_t>(found), entry);
     return;
   }
-  index_.Insert(RecordIndex::Hash(url), static_cast<std::uint32_t>(entries_.size()));
-  entries_.push_back(std::move(entry));
+  index_.Insert(RecordIndex::Hash(url), entries_.Add(entry));
   ++live_;
 }
 

@@ -4,13 +4,13 @@
 // a companion file of the project so the next update can ask "changed
 // since?" in the server's own words. The URL database stays as it is.
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/io_result.h"
 #include "crawl/record_index.h"
+#include "crawl/spilled_texts.h"
 
 namespace qvl {
 
@@ -33,13 +33,13 @@ class ValidatorStore {
   std::size_t Size() const { return live_; }
 
  private:
-  // -1 when url has none.
-  [[nodiscard]] long IndexOf(std::string_view url) const;
+  // -1 when url has none; entry then holds its text.
+  [[nodiscard]] long IndexOf(std::string_view url, std::string& entry) const;
 
   // One text per address, "url TAB etag TAB last-modified" (none of them
-  // holds a tab), empty once the address has none: a large site keeps one
-  // allocation per address instead of three and a node.
-  std::deque<std::string> entries_;
+  // holds a tab), empty once the address has none; in a scratch file, as a
+  // large site's validators are read once per address at most.
+  SpilledTexts entries_;
   RecordIndex index_;
   std::size_t live_ = 0;
 };

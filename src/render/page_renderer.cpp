@@ -444,6 +444,10 @@ void PageRenderer::ReleaseHeld(std::uint32_t nowMs) {
         continue;
       }
       page->lastRequestMs = nowMs;
+      // Waiting for the pace is not hanging: the page's time-out counts
+      // from the last request it let go.
+      if (Reached(nowMs + settings_.timeoutMs, page->deadlineMs))
+        page->deadlineMs = nowMs + settings_.timeoutMs;
     }
     // A given-up page's held requests are refused, never sent late.
     SendCommand(page != nullptr ? "Fetch.continueRequest" : "Fetch.failRequest",

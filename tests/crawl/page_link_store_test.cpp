@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "support/scoped_env.h"
@@ -47,8 +48,8 @@ TEST(PageLinkStore, KeepsPagesWholeAcrossSaveAndLoad) {
   PageLinkStore loaded;
   loaded.Load(path.c_str());
   ASSERT_EQ(loaded.Size(), 2u);
-  const StoredPageLinks* loadedA = loaded.Find("http://h/a.htm");
-  ASSERT_NE(loadedA, nullptr);
+  const std::optional<StoredPageLinks> loadedA = loaded.Find("http://h/a.htm");
+  ASSERT_TRUE(loadedA.has_value());
   EXPECT_EQ(loadedA->file, file);
   EXPECT_EQ(loadedA->context, 42u);
   ASSERT_EQ(loadedA->links.size(), 2u);
@@ -57,8 +58,8 @@ TEST(PageLinkStore, KeepsPagesWholeAcrossSaveAndLoad) {
   EXPECT_EQ(loadedA->links[1].level, 3);
   EXPECT_EQ(loadedA->links[1].notHtml, 1);
   EXPECT_EQ(loadedA->links[1].entryIndex, 2);
-  const StoredPageLinks* loadedB = loaded.Find("http://h/b.htm");
-  ASSERT_NE(loadedB, nullptr);
+  const std::optional<StoredPageLinks> loadedB = loaded.Find("http://h/b.htm");
+  ASSERT_TRUE(loadedB.has_value());
   ASSERT_EQ(loadedB->links.size(), 2u);
   EXPECT_EQ(LinkAddress(loaded, *loadedB, 1), "http://h/i.gif");
   EXPECT_EQ(loadedB->links[0].level, 4);
@@ -87,8 +88,8 @@ TEST(PageLinkStore, LinesLongerThanAReadComeBackWhole) {
   loaded.Load(path.c_str());
   ASSERT_EQ(loaded.Size(), 3u);
   for (int page = 0; page < 3; ++page) {
-    const StoredPageLinks* links = loaded.Find("http://h/page" + std::to_string(page) + ".htm");
-    ASSERT_NE(links, nullptr) << page;
+    const std::optional<StoredPageLinks> links = loaded.Find("http://h/page" + std::to_string(page) + ".htm");
+    ASSERT_TRUE(links.has_value()) << page;
     ASSERT_EQ(links->links.size(), 9000u);
     EXPECT_EQ(LinkAddress(loaded, *links, 8999), "http://h/8999.htm");
   }
@@ -118,7 +119,7 @@ TEST(PageLinkStore, SkipsPagesThatDoNotReadWhole) {
     std::ofstream(path, std::ios::binary) << header << addresses << c.line;
     PageLinkStore store;
     store.Load(path.c_str());
-    EXPECT_EQ(store.Find("http://h/p.htm") != nullptr, c.kept);
+    EXPECT_EQ(store.Find("http://h/p.htm").has_value(), c.kept);
   }
   std::ofstream(path, std::ios::binary) << "Another program 1\n" << addresses << cases[0].line;
   PageLinkStore foreign;

@@ -234,7 +234,7 @@ int LinearFindName(const UrlDatabase& db, const char* name, const char* address,
     const UrlRecord& r = db.Get(i);
     if (!SameOnDisk(r.LocalName(), name)) continue;
     if (mode == TStorageMode::smSingle) return i;
-    for (const std::string& own : {r.Url(), r.FinalUrl()}) {
+    for (const std::string& own : {r.Url().str(), r.FinalUrl().str()}) {
       const bool sameHost = SameOnDisk(BareHost(own), BareHost(address));
       if (sameHost && (mode == TStorageMode::smShort || SameOnDisk(LocalDir(own), LocalDir(address))))
         return i;

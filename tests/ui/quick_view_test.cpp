@@ -80,20 +80,23 @@ class TFqvlbrowTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // No job of one test's dialogs runs into the next test.
+  void cleanup() { jobs_.WaitAll(); }
+
   void listsStoredPagesIndentedInTheModeKeptForTheRun() {
     CrawledProject crawled;
     testing_support::ScriptedPrompter prompter;
     RecordingStarter starter;
     ListingMode mode = ListingMode::Titles;
     {
-      TFqvlbrow dialog(prompter, starter, mode);
+      TFqvlbrow dialog(prompter, starter, mode, jobs_);
       QVERIFY(dialog.LoadPages(*crawled.project, crawled.projectFile.c_str()));
       QVERIFY(dialog.WaitLoaded());
       QCOMPARE(Lines(dialog), (QStringList{"Home & Garden", "    http://h/deep.htm"}));
       dialog.Urls1Click();
       QCOMPARE(Lines(dialog), (QStringList{"http://h", "    http://h/deep.htm"}));
     }
-    TFqvlbrow again(prompter, starter, mode);
+    TFqvlbrow again(prompter, starter, mode, jobs_);
     QVERIFY(again.LoadPages(*crawled.project, crawled.projectFile.c_str()));
     QVERIFY(again.WaitLoaded());
     // The mode outlives the dialog.
@@ -105,7 +108,7 @@ class TFqvlbrowTest : public QObject {
     testing_support::ScriptedPrompter prompter;
     RecordingStarter starter;
     ListingMode mode = ListingMode::Titles;
-    TFqvlbrow dialog(prompter, starter, mode);
+    TFqvlbrow dialog(prompter, starter, mode, jobs_);
     QVERIFY(dialog.LoadPages(*crawled.project, crawled.projectFile.c_str()));
     QVERIFY(dialog.WaitLoaded());
     SelectRow(dialog, 0);
@@ -130,9 +133,28 @@ class TFqvlbrowTest : public QObject {
     testing_support::ScriptedPrompter prompter;
     RecordingStarter starter;
     ListingMode mode = ListingMode::Titles;
-    QVERIFY(!ShowQuickView(nullptr, *project, (dir.Path() + "/never.QVL").c_str(), prompter, mode, starter));
+    QVERIFY(!ShowQuickView(nullptr, *project, (dir.Path() + "/never.QVL").c_str(), prompter, mode, jobs_,
+                           starter));
     QCOMPARE(prompter.messages.size(), 1);
     QVERIFY(prompter.messages.first().contains("never.b1"));
+  }
+
+  // A dialog closed while its database is still being read, or just after,
+  // leaves the read and the freeing to jobs that outlive it.
+  void closesAtAnyPointOfTheRead() {
+    CrawledProject crawled;
+    testing_support::ScriptedPrompter prompter;
+    RecordingStarter starter;
+    ListingMode mode = ListingMode::Titles;
+    for (int i = 0; i < 20; ++i) {
+      auto dialog = std::make_unique<TFqvlbrow>(prompter, starter, mode, jobs_);
+      QVERIFY(dialog->LoadPages(*crawled.project, crawled.projectFile.c_str()));
+      if (i % 2 == 1) QVERIFY(dialog->WaitLoaded());
+    }
+    QVERIFY(jobs_.Running() > 0);
+    jobs_.WaitAll();
+    QCOMPARE(jobs_.Running(), 0);
+    QVERIFY(prompter.messages.isEmpty());
   }
 
   void clipboardScan() {
@@ -158,6 +180,9 @@ class TFqvlbrowTest : public QObject {
     QVERIFY(prompter.messages.last().contains("no text"));
     QCOMPARE(project->Entries.Count(), 4);
   }
+
+ private:
+  BackgroundJobs jobs_;
 };
 
 }  // namespace qvl::ui

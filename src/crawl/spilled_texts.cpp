@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "crawl/spilled_texts.h"
+
+#include <algorithm>
+
+namespace qvl {
+namespace {
+constexpr std::size_t kPieceBytes = 256 * 1024;
+constexpr std::uint64_t kMaxLength = (1ULL << 23) - 1;
+constexpr std::uint64_t kMaxOffset = (1ULL << 40) - 1;
+}  // namespace
+
+std::uint64_t SpilledTexts::Keep(std::string_view text) {
+  if (!spillFailed_ && !spill_) spill_ = SpillFile::Create();
+  if (!spill_ || spillFailed_) spillFailed_ = true;
+  const std::uint64_t at = spill_ ? spill_->Size() : 0;
+  if (!spillFailed_ && text.size() <= kMaxLength && at <= kMaxOffset &&
+      spill_->Append(text.data(), text.size())) {
+    return at << kLengthBits | text.size();
+  }
+  // A full disk: this text and those after it stay in memory.
+  spillFailed_ = true;
+  memory_.emplace_back(text);
+  return kInMemory | (memory_.size() - 1);
+}
+
+std::uint32_t SpilledTexts::Add(std::string_view text) {
+  slots_.push_back(Keep(text));
+  return static_cast<std::uint32_t>(slots_.size() - 1);
+}
+
+void SpilledTexts::Replace(std::uint32_t number, std::string_view text) {
+  std::uint64_t& slot = slots_[number];
+  if ((slot & kInMemory) != 0) {
+    memory_[static_cast<std::size_t>(slot & ~kInMemory)] = std::string(text);
+    return;
+  }
+  slot = Keep(text);
+}
+
+bool SpilledTexts::ReadInto(std::uint64_t slot, std::string& out) const {
+  if ((slot & kInMemory) != 0) {
+    out = memory_[static_cast<std::size_t>(slot & ~kInMemory)];
+    return true;
+  }
+  const std::uint64_t at = slot >> kLengthBits;
+  const std::size_t length = static_cast<std::size_t>(slot & kMaxLength);
+  const bool inPiece = at >= pieceAt_ && at + length <= pieceAt_ + piece_.size();
+  const bool next = at == lastEnd_;
+  lastEnd_ = at + length;
+  if (!inPiece && !next) {
+    // A look-up out of order: just the text.
+    out.resize(length);
+    return spill_->ReadAt(at, out.data(), length);
+  }
+  if (!inPiece) {
+    // Read in order (a save): the next texts follow this one.
+    const std::uint64_t left = spill_->Size() - std::min(at, spill_->Size());
+    piece_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, std::max(kPieceBytes, length))));
+    pieceAt_ = at;
+    if (piece_.size() < length || !spill_->ReadAt(at, piece_.data(), piece_.size())) {
+      piece_.clear();
+      return false;
+    }
+  }
+  out.assign(piece_, static_cast<std::size_t>(at - pieceAt_), length);
+  return true;
+}
+
+std::string SpilledTexts::Get(std::uint32_t number) const {
+  std::string text;
+  if (!ReadInto(slots_[number], text)) text.clear();
+  return text;
+}
+
+bool SpilledTexts::Equals(std::uint32_t number, std::string_view text) const {
+  const std::uint64_t slot = slots_[number];
+  if ((slot & kInMemory) == 0 && (slot & kMaxLength) != text.size()) return false;
+  std::string stored;
+  return ReadInto(slot, stored) && stored == text;
+}
+
+void SpilledTexts::Clear() {
+  slots_.clear();
+  memory_.clear();
+  piece_.clear();
+  pieceAt_ = 0;
+  lastEnd_ = UINT64_MAX;
+  // The scratch file's bytes are no text's any more; a new file starts empty.
+  spill_.reset();
+  spillFailed_ = false;
+}
+
+}  // namespace qvl
