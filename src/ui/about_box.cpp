@@ -35,9 +35,9 @@ TAboutB1::TAboutB1(QWidget* parent) : QDialog(parent), Id1_(new QLabel(this)), I
       "rewrites the links to the local copies and writes an index page to open in your browser.");
   Id2_->setMinimumSize(289, 57);
 
-  auto* OKButton = new QPushButton("&OK", this);
-  OKButton->setDefault(true);
-  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  auto* okButton = new QPushButton("&OK", this);
+  okButton->setDefault(true);
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* icon = new QLabel(this);
   icon->setPixmap(DrawAppIcon(48));
@@ -47,7 +47,7 @@ TAboutB1::TAboutB1(QWidget* parent) : QDialog(parent), Id1_(new QLabel(this)), I
   layout->addWidget(Id1_);
   layout->addWidget(bevel);
   layout->addWidget(Id2_);
-  layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+  layout->addWidget(okButton, 0, Qt::AlignHCenter);
   resize(319, 296);
 }
 

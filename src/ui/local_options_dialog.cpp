@@ -176,6 +176,8 @@ void TFLocal::Store(TProject& project) const {
 
 bool TFLocal::EditLocalOptions(TProject& project, const QString& title, int helpContext) {
   Load(project);
+  // Typing goes to the first field, not to the first button of the focus chain.
+  EdDDir->setFocus();
   setWindowTitle(title);
   SetHelpContext(this, helpContext);
   if (exec() != QDialog::Accepted) return false;

@@ -22,7 +22,10 @@ TTFPro::TTFPro(const QString& caption, const QString& label, QWidget* parent)
   for (QLabel** target : {&Label1, &Label2, &Label3}) {
     *target = new QLabel(this);
     (*target)->setAlignment(Qt::AlignCenter);
-    (*target)->setMinimumWidth(233);
+    // Room for the longest count in the font in use, so that no count is
+    // cut at large fonts.
+    (*target)->setMinimumWidth(std::max(
+        233, fontMetrics().horizontalAdvance(QString("%L1 of %L1 records looked at").arg(999999999)) + 8));
     layout->addWidget(*target);
   }
   Label1->setText(label);
