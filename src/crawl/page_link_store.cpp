@@ -268,6 +268,12 @@ std::optional<StoredPageLinks> PageLinkStore::Find(const std::string& page) cons
   return copy;
 }
 
+std::optional<FileFingerprint> PageLinkStore::FindFile(const std::string& page) const {
+  const long found = FindPage(page);
+  if (found < 0) return std::nullopt;
+  return pages_[static_cast<std::size_t>(found)].file;
+}
+
 StoredPageLinks* PageLinkStore::Begin(const std::string& page, std::uint64_t context) {
   long found = FindPage(page);
   if (!IsPlainText(page)) {

@@ -50,6 +50,8 @@ class PageLinkStore {
 
   // A copy: the links of pages done with wait in a scratch file.
   [[nodiscard]] std::optional<StoredPageLinks> Find(const std::string& page) const;
+  // The page's file as its scan left it, without reading its links back.
+  [[nodiscard]] std::optional<FileFingerprint> FindFile(const std::string& page) const;
   std::string Address(std::uint32_t index) const { return addresses_.Get(index); }
   // The URL database record the address was found as in this crawl, kept
   // by the caller: -2 until it is looked up, -1 when it is not known.
