@@ -35,6 +35,12 @@ namespace {
 
 constexpr const char kRemovalLabel[] = "Removing unused files...";
 
+// Enough of a long link for the log to name it.
+std::string ShortenedLink(const char* link) {
+  const std::string text(link);
+  return text.substr(0, 120) + (text.size() > 120 ? "..." : "");
+}
+
 // Takes in what the front end asked for since the last pass; true when the
 // crawl is to stop.
 bool CancelRequested(CrawlSession& session) {
@@ -493,9 +499,10 @@ void OpenLog(CrawlSession& session) {
                                 session.prefs.CaFile + "; only the system's certificates are trusted");
   }
   session.records.registry.OnLinkLeftAsItIs([&log = session.reports.log](const char* link) {
-    const std::string text(link);
-    log.Warning("a link too long to be followed whole is left as it is: " + text.substr(0, 120) +
-                (text.size() > 120 ? "..." : ""));
+    log.Warning("a link too long to be followed whole is left as it is: " + ShortenedLink(link));
+  });
+  session.records.registry.OnLinkTooLongToFetch([&log = session.reports.log](const char* link) {
+    log.Warning("an address too long to be fetched whole is linked on the web: " + ShortenedLink(link));
   });
 }
 
