@@ -34,6 +34,10 @@ namespace qvl {
 namespace {
 
 constexpr const char kRemovalLabel[] = "Removing unused files...";
+constexpr const char kCountingLabel[] = "Looking for unused files...";
+// Below this many records left unvisited the files are looked at in a
+// moment; above, it takes seconds and the processing display shows how far.
+constexpr int kCountShownFrom = 20000;
 
 // Enough of a long link for the log to name it.
 std::string ShortenedLink(const char* link) {
@@ -220,11 +224,21 @@ void OpenParts(CrawlSession& session) {
   session.records.parts.Sweep(false);
 }
 
+int CountUnusedWithProgress(CrawlSession& session) {
+  const UrlDatabase& database = session.records.database;
+  if (database.CountUnvisited(true) < kCountShownFrom) return CountUnusedFiles(database, session.layout);
+  return session.host.RunProcessing("Processing", kCountingLabel, [&session, &database] {
+    return CountUnusedFiles(database, session.layout, [&session](int done, int total) {
+      session.host.ShowProcessingProgress(done, total);
+    });
+  });
+}
+
 void OfferRemoval(CrawlSession& session) {
   if (!session.project.RemoveUnused) return;
   // After a cut the unvisited records include what the crawl never reached.
   if (session.counters.succeeded == 0 || !ReachedEveryAddress(session)) return;
-  const int unused = CountUnusedFiles(session.records.database, session.layout);
+  const int unused = CountUnusedWithProgress(session);
   if (unused <= 0) return;
   if (!session.host.AskYesNo(RemovalQuestion(unused).c_str())) return;
   // The summary and the database say what is left; the count is not shown.

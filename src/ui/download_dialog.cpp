@@ -217,6 +217,12 @@ int TFQvlpp::exec() {
   activated_ = true;
   FormActivate();
   WaitWhile([this] { return running_ && !begun_; }, kRevealAfterMs);
+  if (running_ && !begun_) {
+    // A large project's records are still being read: say so, and let the
+    // bar move rather than stand at a figure.
+    Label1->setText("Reading what the earlier crawls recorded...");
+    PBar->setRange(0, 0);
+  }
   if (running_) static_cast<void>(QDialog::exec());
   // Hidden by a late refusal: the crawl is still ending.
   WaitWhile([this] { return running_; }, -1);
@@ -276,6 +282,8 @@ void TFQvlpp::Apply(const DisplayOp& op) {
       Q_EMIT StateChanged();
       setWindowTitle(Local(op.first));
       Label1->clear();
+      PBar->setRange(0, 100);
+      PBar->setValue(100);
       ListView1->clear();
       maxConnections_ = std::clamp(op.index, kMinConnections, kMaxConnections);
       ShowConnections();
