@@ -567,6 +567,13 @@ CrawlSummary RunCrawlOnCopy(const CrawlStart& start, std::unique_ptr<TProject> c
   OpenParts(*session);
   SeedQueue(*session);
   session->maxConnections = start.control.AdoptMaxConnections(start.prefs.MaxConnections);
+  // Pages are scanned and written beside the network loop, which stays here.
+  const int scanThreads = start.services.scanThreads < 0 ? WorkPool::SizeFor(session->maxConnections)
+                                                         : start.services.scanThreads;
+  if (scanThreads > 0) {
+    CrawlControl& control = start.control;
+    session->scanWorkers = std::make_unique<WorkPool>(scanThreads, [&control] { control.Wake(); });
+  }
   // An update without a database of an earlier crawl copies the site anew.
   const char* caption = start.rebuild      ? "Vix Quorvalen - Rebuilding pages"
                         : session->rebuild ? "Vix Quorvalen - Copying pages"

@@ -30,7 +30,10 @@ struct Working {
   const char* text;
   int kept = 0;
 
+  bool linksOnly = false;
+
   void Replace(const char* name, const char* value) {
+    if (linksOnly) return;
     // Made from text, which may be extra.text itself.
     std::string out = ReplaceAttributeText(text, name, value);
     extra.text = std::move(out);
@@ -160,6 +163,7 @@ const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nam
   if (name[0] == '\0') return tag;
   const char* rest = tag + nameEnd;
   Working work{extra, tag};
+  work.linksOnly = context.linksOnly;
   if (EqualNoCase(name, "IMG") || EqualNoCase(name, "SOURCE")) {
     RewriteSrcsetNamed(work, context, rest, "SRCSET", "OLDSRCSET");
   }

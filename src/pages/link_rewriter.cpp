@@ -281,9 +281,9 @@ void HandleTag(const char* original, PageContext& context) {
   ExtraLinks extra;
   const char* text = RewriteExtraLinks(original, name, nameEnd, context, extra);
 
-  // The tag's own link is read from the tag as the page has it: the copy
-  // with its other links rewritten may have been cut at its size, and what
-  // a page links to must not hang on where the crawl stores those.
+  // The tag's own link is read from the tag as the page has it, not from
+  // the copy with its other links rewritten: what a page links to must not
+  // hang on where the crawl stores those.
   TagLink tag;
   ReadTagLink(tag, original, name, nameEnd, context.base);
   if (EqualNoCase(tag.name, "BASE")) {
@@ -306,6 +306,7 @@ void HandleTag(const char* original, PageContext& context) {
     DecodeAttributeLink(link, sizeof link, tag.link);
     target = TargetOfLink(context, link, tag.kind != LinkKind::Form || IsLocalForm(tag, link), value);
   }
+  if (context.linksOnly) return;
   std::string written;
   const char* shown = text;
   if (target != LinkTarget::Unchanged) {
