@@ -154,7 +154,14 @@ bool EntryDialog(const QString& out) {
   qvl::SetRenderOptions(*entry, true, false);
   dialog.Load(*entry);
   dialog.setWindowTitle("Edit Entry");
-  return Save(dialog, out + "/entry-dialog.png");
+  bool ok = Save(dialog, out + "/entry-dialog.png");
+  // The other tabs, each as the user sees it.
+  auto* tabs = dialog.findChild<QTabWidget*>("EntryTabs");
+  for (int tab = 1; tabs != nullptr && tab < tabs->count(); ++tab) {
+    tabs->setCurrentIndex(tab);
+    ok = Save(dialog, out + QString("/entry-dialog-%1.png").arg(tab + 1)) && ok;
+  }
+  return ok && tabs != nullptr;
 }
 
 bool LocalOptions(const QString& out) {
@@ -228,7 +235,8 @@ bool QuickView(const QString& out) {
   qvl::testing_support::ScriptedPrompter prompter;
   qvl::testing_support::RecordingStarter starter;
   qvl::ui::ListingMode mode = qvl::ui::ListingMode::Titles;
-  qvl::ui::TFqvlbrow dialog(prompter, starter, mode);
+  qvl::ui::BackgroundJobs jobs;
+  qvl::ui::TFqvlbrow dialog(prompter, starter, mode, jobs);
   if (!dialog.LoadPages(*project, projectFile.c_str()) || !dialog.WaitLoaded()) return false;
   dialog.List()->setCurrentIndex(dialog.List()->model()->index(2, 0));
   return Save(dialog, out + "/quick-view.png");

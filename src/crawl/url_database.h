@@ -123,7 +123,10 @@ class UrlDatabase {
   void RemoveWhere(const std::function<bool(const UrlRecord&)>& predicate);
 
  private:
-  enum NameIndex { kName = 0, kNameHost = 1, kNameDirectory = 2, kNameIndexes = 3 };
+  // The indexes of local names, built on first use: by the name alone, by
+  // name and host, by name and directory.
+  enum class NameIndex { Name, NameHost, NameDirectory };
+  static constexpr int kNameIndexes = 3;
   void IndexRecord(int index);
   void UnindexFinal(int index);
   void IndexFinal(int index);

@@ -2,11 +2,10 @@
 #include "project/text_addresses.h"
 
 #include <cstring>
-#include <string>
-#include <unordered_set>
+#include <utility>
 
 #include "common/ascii.h"
-#include "project/entry.h"
+#include "project/lists.h"
 #include "url/url.h"
 
 namespace qvl {
@@ -24,52 +23,71 @@ std::string MatchKey(const char* url) {
   return key;
 }
 
-// Where "http://" or "https://" starts at or after from; -1 when nowhere.
-int FindAddress(const char* text, int from, int last) {
-  while (from <= last) {
-    const int found = FindInRange(text, from, last, kPrefix);
-    if (found < 0) return -1;
-    const char* after = text + found + 4;
-    if (std::strncmp(after, "://", 3) == 0 || std::strncmp(after, "s://", 4) == 0) return found;
-    from = found + 4;
+// Where "http://" or "https://" starts at or after from; npos when nowhere.
+// The text's length is known once, so a long text is read once in all.
+std::size_t FindAddress(std::string_view text, std::size_t from) {
+  while ((from = text.find(kPrefix, from)) != std::string_view::npos) {
+    const std::string_view after = text.substr(from + 4);
+    if (after.starts_with("://") || after.starts_with("s://")) return from;
+    from += 4;
   }
-  return -1;
+  return std::string_view::npos;
 }
 
 }  // namespace
 
-TextAddresses AddAddressesFromText(TProject& project, std::string_view text) {
-  TextAddresses result;
-  std::unordered_set<std::string> known;
-  for (int i = 0; i < project.Entries.Count(); ++i) known.insert(MatchKey(project.Entries.Get(i)->URL));
-  // The search works on a terminated copy, since the text may hold NULs.
-  const std::string copy(text);
-  const char* start = copy.c_str();
-  const int last = static_cast<int>(std::strlen(start)) - 1;
-  int from = 0;
+KnownAddresses TakeKnownAddresses(const TProject& project) {
+  KnownAddresses known;
+  for (int i = 0; i < project.Entries.Count(); ++i) known.keys.insert(MatchKey(project.Entries.Get(i)->URL));
+  known.room = kMaxListItems - project.Entries.Count();
+  return known;
+}
+
+FoundAddresses FindNewAddresses(std::string_view text, KnownAddresses known) {
+  FoundAddresses found;
+  // Text after a NUL is not looked at.
+  const std::string_view searched = text.substr(0, text.find('\0'));
+  std::size_t from = 0;
   char run[kRunCapacity + 1];
-  while (from <= last) {
-    const int found = FindAddress(start, from, last);
-    if (found < 0) break;
-    const std::size_t length =
-        CopyUrlRun(run, kRunCapacity, start + found, static_cast<std::size_t>(last - found + 1));
-    from = found + static_cast<int>(length > 0 ? length : std::strlen(kPrefix));
+  while (from < searched.size()) {
+    const std::size_t at = FindAddress(searched, from);
+    if (at == std::string_view::npos) break;
+    const std::size_t length = CopyUrlRun(run, kRunCapacity, searched.data() + at, searched.size() - at);
+    from = at + (length > 0 ? length : std::strlen(kPrefix));
     if (!IsWebAddress(run)) continue;
     if (length >= kEntryTextSize) {
-      ++result.tooLong;
+      ++found.tooLong;
       continue;
     }
     std::string key = MatchKey(run);
-    if (known.count(key) != 0) continue;
-    const int index = AddEntry(project, NewEntryFromURL(run));
-    if (index < 0) {
-      ++result.leftOut;  // the list is full
+    if (known.keys.count(key) != 0) continue;
+    if (static_cast<int>(found.entries.size()) >= known.room) {
+      ++found.leftOut;  // the list is full
       continue;
     }
-    known.insert(std::move(key));
+    known.keys.insert(std::move(key));
+    found.entries.push_back(NewEntryFromURL(run));
+  }
+  return found;
+}
+
+TextAddresses AddFoundAddresses(TProject& project, FoundAddresses found) {
+  TextAddresses result;
+  result.leftOut = found.leftOut;
+  result.tooLong = found.tooLong;
+  for (std::unique_ptr<TEntry>& entry : found.entries) {
+    const int index = AddEntry(project, std::move(entry));
+    if (index < 0) {
+      ++result.leftOut;  // the project changed since its addresses were taken
+      continue;
+    }
     result.added.push_back(index);
   }
   return result;
+}
+
+TextAddresses AddAddressesFromText(TProject& project, std::string_view text) {
+  return AddFoundAddresses(project, FindNewAddresses(text, TakeKnownAddresses(project)));
 }
 
 }  // namespace qvl

@@ -7,8 +7,8 @@
 // refuse by asking for it on one of those. A WebSocket fails as a refused
 // connection would (error, then close), so a page that does not expect the
 // failure still goes on building itself; the others fail at once, as in a
-// browser that lacks them, and no service worker is registered. The originals are not kept anywhere a page
-// could reach them again.
+// browser that lacks them, and no service worker is registered. The
+// originals are not kept anywhere a page could reach them again.
 namespace qvl {
 
 inline constexpr const char kConnectionGuardScript[] = R"JS((() => {

@@ -8,10 +8,11 @@
 // do not admit; the connections that interception never sees (WebSocket,
 // WebRTC) are taken from every document, frame and worker before its
 // scripts run, and a frame or worker that cannot be guarded never runs.
-// The result names every address the page asked for and every
-// link in its document after its scripts ran, and can carry the document
-// itself. Everything runs in steps that never wait: the crawl calls Step
-// between its transfers and sleeps on WaitFor's descriptor.
+// The page starts with the cookies it is given, and an admitted request
+// can be held further until its host's pace lets it go. The result names
+// every address the page asked for and every link in its document after
+// its scripts ran, and can carry the document itself. Everything runs in steps that never wait: the crawl
+// calls Step between its transfers and sleeps on WaitFor's descriptor.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -127,6 +128,8 @@ class PageRenderer {
                   int page, Purpose purpose);
   void OnMessage(const std::string& text, std::uint32_t nowMs);
   void OnAnswer(const Pending& pending, const nlohmann::json& message, std::uint32_t nowMs);
+  void Attached(Page& page, const nlohmann::json& result, const std::string& error);
+  void TakeDocument(Page& page, const nlohmann::json& result, const std::string& error);
   void OnEvent(const std::string& method, const std::string& session, const nlohmann::json& message,
                std::uint32_t nowMs);
   // Takes away a frame's or worker's unheld connections, then lets it run.

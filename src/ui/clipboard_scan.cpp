@@ -3,13 +3,45 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QMimeData>
 #include <QStringList>
+#include <QTimer>
+#include <atomic>
+#include <thread>
 
 #include "project/text_addresses.h"
 #include "ui/app_title.h"
 
 namespace qvl::ui {
+
+namespace {
+
+// The search runs on a thread of its own while the window's thread keeps
+// painting and running its timers; the user's input waits for the end, so
+// the project cannot change between the search and the adding. The loop is
+// looked at every few milliseconds instead of being woken: no Qt object
+// crosses threads, so the hand-over stays plain to ThreadSanitizer.
+FoundAddresses FindOffTheWindowThread(const QByteArray& bytes, KnownAddresses known) {
+  FoundAddresses found;
+  std::atomic<bool> done{false};
+  std::thread search([&] {
+    found = FindNewAddresses(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                             std::move(known));
+    done.store(true, std::memory_order_release);
+  });
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done.load(std::memory_order_acquire)) loop.quit();
+  });
+  poll.start(5);
+  if (!done.load(std::memory_order_acquire)) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  search.join();
+  return found;
+}
+
+}  // namespace
 
 QString ClipboardText() {
   const QMimeData* data = QApplication::clipboard()->mimeData();
@@ -24,9 +56,8 @@ std::vector<int> ScanTextIntoProject(QWidget* parent, const QString& text, TProj
     return {};
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const QByteArray bytes = text.toUtf8();
   const TextAddresses found =
-      AddAddressesFromText(project, std::string_view(bytes.constData(), bytes.size()));
+      AddFoundAddresses(project, FindOffTheWindowThread(text.toUtf8(), TakeKnownAddresses(project)));
   QApplication::restoreOverrideCursor();
   QStringList notes;
   if (found.leftOut > 0) {

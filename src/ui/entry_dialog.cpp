@@ -7,12 +7,15 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "net/request_extras.h"
 #include "project/quick_filter.h"
@@ -41,18 +44,36 @@ TFEntry::TFEntry(Prompter& prompter, QWidget* parent) : QDialog(parent), prompte
   // OK is checked before the dialog may close.
   connect(BOK, &QPushButton::clicked, this, &TFEntry::BOKClick);
 
+  // The address stays in view; the rules go in tabs, so that the dialog
+  // fits a 1080-line screen at twice the size and with large fonts.
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(AddressGroup());
-  layout->addWidget(FiltersGroup());
-  layout->addWidget(ScriptsGroup());
-  layout->addWidget(SiteGroup());
+  tabs_ = Named(new QTabWidget, "EntryTabs");
+  tabs_->addTab(FiltersGroup(), "&Filters");
+  tabs_->addTab(SiteTab(), "&Site");
   EdUser = TextEdit("EdUser");
   EdPass = TextEdit("EdPass");
   EdPass->setEchoMode(QLineEdit::Password);
-  layout->addWidget(CredentialsGroup(EdUser, EdPass));
+  auto* credentials = new QWidget;
+  auto* credentialsLayout = new QVBoxLayout(credentials);
+  credentialsLayout->addWidget(CredentialsGroup(EdUser, EdPass));
+  credentialsLayout->addStretch();
+  tabs_->addTab(credentials, "&Authentication");
+  layout->addWidget(tabs_);
   layout->addWidget(buttons);
   SetEnterButton(this, BOK);
-  resize(358, 348);
+  // Wide enough for a usual address in the font in use.
+  resize(std::max(358, fontMetrics().horizontalAdvance(QString(64, 'x'))), sizeHint().height());
+}
+
+// How the crawl treats the site: its scripts, robots.txt, pace and headers.
+QWidget* TFEntry::SiteTab() {
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->addWidget(ScriptsGroup());
+  column->addWidget(SiteGroup());
+  column->addStretch();
+  return page;
 }
 
 QWidget* TFEntry::AddressGroup() {
@@ -62,8 +83,14 @@ QWidget* TFEntry::AddressGroup() {
   auto* address = new QGroupBox("Starting Address");
   auto* addressForm = new QFormLayout(address);
   addressForm->addRow("&URL (http:// or https://):", EdURL);
-  addressForm->addRow("Description:", EdDec);
-  addressForm->addRow(ChEnabled);
+  // Enabled beside the description: one row less at large sizes.
+  auto* descriptionRow = new QHBoxLayout;
+  descriptionRow->addWidget(EdDec, 1);
+  descriptionRow->addWidget(ChEnabled);
+  // The label names the field in a refusal.
+  auto* descriptionLabel = new QLabel("Description:");
+  descriptionLabel->setBuddy(EdDec);
+  addressForm->addRow(descriptionLabel, descriptionRow);
   return address;
 }
 
@@ -80,12 +107,16 @@ QWidget* TFEntry::FiltersGroup() {
   EdInclude->setToolTip("Masks separated by blanks, e.g. *.htm */docs/*");
   EdExclude->setToolTip(EdInclude->toolTip());
 
-  auto* filters = new QGroupBox("Filters");
+  // Both link switches on one row: the tab stays short at large sizes.
+  auto* switches = new QHBoxLayout;
+  switches->addWidget(ChExternal);
+  switches->addWidget(ChSameDir);
+  switches->addStretch();
+  auto* filters = new QWidget;
   auto* filterForm = new QFormLayout(filters);
   filterForm->addRow("Quick Filter:", CBQuick);
   filterForm->addRow("Levels (1-99):", UpDownLevels);
-  filterForm->addRow(ChExternal);
-  filterForm->addRow(ChSameDir);
+  filterForm->addRow(switches);
   filterForm->addRow(FileClassesGroup());
   filterForm->addRow("Include Links:", EdInclude);
   filterForm->addRow("Exclude Links:", EdExclude);
@@ -102,13 +133,14 @@ QWidget* TFEntry::FileClassesGroup() {
   CBOther = Named(new QCheckBox("Other"), "CBOther");
   auto* classes = new QGroupBox("Files to Include");
   auto* classGrid = new QGridLayout(classes);
+  // Two rows, not four: the tab stays short at large sizes.
   classGrid->addWidget(CBImages, 0, 0);
-  classGrid->addWidget(CBAudio, 1, 0);
-  classGrid->addWidget(CBVideo, 2, 0);
-  classGrid->addWidget(CBJava, 0, 1);
+  classGrid->addWidget(CBAudio, 0, 1);
+  classGrid->addWidget(CBVideo, 0, 2);
+  classGrid->addWidget(CBOther, 0, 3);
+  classGrid->addWidget(CBJava, 1, 0);
   classGrid->addWidget(CBActiveX, 1, 1);
-  classGrid->addWidget(CBPlug, 2, 1);
-  classGrid->addWidget(CBOther, 3, 0);
+  classGrid->addWidget(CBPlug, 1, 2);
   return classes;
 }
 
@@ -273,6 +305,9 @@ void TFEntry::Store(TEntry& entry) const {
 
 bool TFEntry::EditEntry(TEntry& work, const QString& title, int helpContext) {
   Load(work);
+  tabs_->setCurrentIndex(0);
+  // Typing goes to the address, not to the first button of the focus chain.
+  EdURL->setFocus();
   setWindowTitle(title);
   SetHelpContext(this, helpContext);
   if (exec() != QDialog::Accepted) return false;

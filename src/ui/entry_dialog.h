@@ -14,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 
 namespace qvl::ui {
 
@@ -52,11 +53,15 @@ class TFEntry : public QDialog {
   QWidget* FileClassesGroup();
   QWidget* ScriptsGroup();
   QWidget* SiteGroup();
+  QWidget* SiteTab();
   // The header lines as typed, blank lines left out.
   QStringList HeaderLines() const;
   void ShowRenderState();
 
   Prompter& prompter_;
+  QTabWidget* tabs_ = nullptr;
+  // NOLINTBEGIN(readability-identifier-naming): the form's controls keep the design's names (docs/style.md,
+  // Names)
   QLineEdit* EdURL = nullptr;
   QLineEdit* EdDec = nullptr;
   QCheckBox* ChEnabled = nullptr;
@@ -83,6 +88,7 @@ class TFEntry : public QDialog {
   QLineEdit* EdPass = nullptr;
   QPushButton* BOK = nullptr;
   QPushButton* BCancel = nullptr;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 // The dialog as the main window opens it for Add or Edit.

@@ -50,13 +50,6 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   resize(349, 237);
 }
 
-// Small browse buttons leave the paths their room.
-QPushButton* TFOption::BrowseButton(const char* name) {
-  auto* browse = Named(new QPushButton(">>"), name);
-  browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance(">>") + 24);
-  return browse;
-}
-
 QWidget* TFOption::GeneralTab() {
   EdWebBrowser = TextEdit("EdWebBrowser");
   // Named in a refusal; it has no label of its own.
@@ -155,6 +148,10 @@ QWidget* TFOption::SecureGroup() {
 QWidget* TFOption::PaceGroup() {
   CBAgent = Named(new QComboBox, "CBAgent");
   CBAgent->setEditable(true);
+  // Sized by a usual name, not by the longest browser name in the list:
+  // the dialog would be wider than the screen at large fonts.
+  CBAgent->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  CBAgent->setMinimumContentsLength(32);
   for (const std::string& agent : UserAgentChoices()) CBAgent->addItem(QString::fromStdString(agent));
   CBAgent->setAccessibleName("User-Agent");
   CBAgent->setToolTip("The name every request gives; servers may answer old browsers' names with old pages.");
@@ -226,6 +223,8 @@ void TFOption::Store(TPreferences& prefs) const {
 
 bool TFOption::EditPreferences(TPreferences& prefs, int helpContext) {
   Load(prefs);
+  // Typing goes to the first field, not to the first button of the focus chain.
+  EdWebBrowser->setFocus();
   setWindowTitle("Preferences");
   SetHelpContext(this, helpContext);
   if (exec() != QDialog::Accepted) return false;

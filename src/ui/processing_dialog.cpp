@@ -22,7 +22,10 @@ TTFPro::TTFPro(const QString& caption, const QString& label, QWidget* parent)
   for (QLabel** target : {&Label1, &Label2, &Label3}) {
     *target = new QLabel(this);
     (*target)->setAlignment(Qt::AlignCenter);
-    (*target)->setMinimumWidth(233);
+    // Room for the longest count in the font in use, so that no count is
+    // cut at large fonts.
+    (*target)->setMinimumWidth(std::max(
+        233, fontMetrics().horizontalAdvance(QString("%L1 of %L1 records looked at").arg(999999999)) + 8));
     layout->addWidget(*target);
   }
   Label1->setText(label);
@@ -47,6 +50,14 @@ void TTFPro::ShowProgress(int done, int total) {
   if (total <= 0) return;
   PBar->setRange(0, total);
   PBar->setValue(std::min(done, total));
+  // Room for the count at its widest, so that a million records neither
+  // cut the text nor make the window grow as the count does.
+  const int widest =
+      Label2->fontMetrics().horizontalAdvance(QString("%L1 of %L1 records looked at").arg(total));
+  if (Label2->minimumWidth() < widest) {
+    Label2->setMinimumWidth(widest);
+    resize(size().expandedTo(sizeHint()));
+  }
   Label2->setText(QString("%L1 of %L2 records looked at").arg(done).arg(total));
 }
 

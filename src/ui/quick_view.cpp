@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,11 +24,17 @@
 
 namespace qvl::ui {
 
-TFqvlbrow::TFqvlbrow(Prompter& prompter, ProgramStarter& starter, ListingMode& mode, QWidget* parent)
+namespace {
+constexpr int kLinesPerPass = 20000;
+}
+
+TFqvlbrow::TFqvlbrow(Prompter& prompter, ProgramStarter& starter, ListingMode& mode, BackgroundJobs& jobs,
+                     QWidget* parent)
     : QDialog(parent),
       prompter_(prompter),
       starter_(starter),
       mode_(mode),
+      jobs_(jobs),
       model_(new StoredPagesModel(this)),
       status_(new QLabel("Reading the stored pages...")),
       LBBrow(Named(new QListView, "LBBrow")),
@@ -39,7 +46,18 @@ TFqvlbrow::TFqvlbrow(Prompter& prompter, ProgramStarter& starter, ListingMode& m
   BCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   LBBrow->setSelectionMode(QAbstractItemView::SingleSelection);
   // Every line is as high as the first: the view never measures a million.
+  // It still places each line, a batch at a time, so that a million never
+  // hold the window.
   LBBrow->setUniformItemSizes(true);
+  LBBrow->setLayoutMode(QListView::Batched);
+  LBBrow->setBatchSize(kLinesPerPass);
+  // A new listing mode lays the lines out again from the top: the place
+  // the user was at comes back once the lines reach it.
+  connect(LBBrow->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+    if (returnTo_ < 0 || maximum < returnTo_) return;
+    LBBrow->verticalScrollBar()->setValue(returnTo_);
+    returnTo_ = -1;
+  });
   LBBrow->setModel(model_);
   BView->setEnabled(false);
 
@@ -75,8 +93,10 @@ void TFqvlbrow::MakePopupMenu() {
 }
 
 TFqvlbrow::~TFqvlbrow() {
-  // A read cannot be stopped part way; it is short beside a crawl.
-  if (reader_.joinable()) reader_.join();
+  // Nothing shows the records any more; a read not yet over finishes on its
+  // own thread, and the records go there too.
+  model_->Show(nullptr, {}, true);
+  if (read_ != nullptr) jobs_.Start([read = std::move(read_)]() mutable { read.reset(); });
 }
 
 bool TFqvlbrow::LoadPages(const TProject& project, const char* projectFile) {
@@ -89,21 +109,24 @@ bool TFqvlbrow::LoadPages(const TProject& project, const char* projectFile) {
                       MessageIcon::Stop);
     return false;
   }
-  readDone_.store(false);
-  reader_ = std::thread([this] {
+  if (read_ != nullptr) return true;  // already reading
+  read_ = std::make_shared<Reading>();
+  // The list of stored pages is made there too: a pass over a million
+  // records is too long for the window's thread.
+  jobs_.Start([read = read_, path = databasePath_] {
     auto database = std::make_unique<UrlDatabase>();
-    const DatabaseLoad result = database->Load(databasePath_.c_str());
-    database_ = std::move(database);
-    loadResult_ = result;
-    readDone_.store(true, std::memory_order_release);
+    read->result = database->Load(path.c_str());
+    if (read->result == DatabaseLoad::Loaded) read->records = StoredPageRecords(*database);
+    read->database = std::move(database);
+    read->done.store(true, std::memory_order_release);
   });
-  // The window's thread looks for the end itself and takes the result
-  // after joining: no Qt object crosses threads, so the hand-over is plain
-  // to ThreadSanitizer (Qt's own queue locks are not).
+  // The window's thread looks for the end itself: no Qt object crosses
+  // threads, so the hand-over is plain to ThreadSanitizer (Qt's own queue
+  // locks are not).
   if (readPoll_ == nullptr) {
     readPoll_ = new QTimer(this);
     connect(readPoll_, &QTimer::timeout, this, [this] {
-      if (!readDone_.load(std::memory_order_acquire)) return;
+      if (!read_->done.load(std::memory_order_acquire)) return;
       readPoll_->stop();
       DatabaseRead();
     });
@@ -113,11 +136,10 @@ bool TFqvlbrow::LoadPages(const TProject& project, const char* projectFile) {
 }
 
 void TFqvlbrow::DatabaseRead() {
-  reader_.join();
   loaded_ = true;
   Q_EMIT PagesRead();
-  if (loadResult_ != DatabaseLoad::Loaded) {
-    const QString text = loadResult_ == DatabaseLoad::Damaged
+  if (read_->result != DatabaseLoad::Loaded) {
+    const QString text = read_->result == DatabaseLoad::Damaged
                              ? QString("The URL database %1 is damaged. Update the pages to rebuild it.")
                              : QString("The URL database %1 could not be read.");
     prompter_.Message(isVisible() ? this : parentWidget(), kAppTitle,
@@ -125,17 +147,18 @@ void TFqvlbrow::DatabaseRead() {
     reject();
     return;
   }
+  database_ = read_->database.get();
   FillList();
 }
 
 bool TFqvlbrow::WaitLoaded(int timeoutMs) {
-  if (!loaded_ && reader_.joinable()) {
+  if (!loaded_ && read_ != nullptr) {
     QEventLoop loop;
     connect(this, &TFqvlbrow::PagesRead, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
   }
-  return loaded_ && loadResult_ == DatabaseLoad::Loaded;
+  return loaded_ && read_->result == DatabaseLoad::Loaded;
 }
 
 void TFqvlbrow::FillList() {
@@ -144,11 +167,12 @@ void TFqvlbrow::FillList() {
   Urls1->setChecked(!byTitle);
   if (!loaded_ || database_ == nullptr) return;
   if (model_->rowCount() == 0) {
-    model_->Show(database_.get(), StoredPageRecords(*database_), byTitle);
+    model_->Show(database_, std::move(read_->records), byTitle);
     status_->setText(QString("%L1 stored pages").arg(model_->rowCount()));
     BView->setEnabled(model_->rowCount() > 0);
     if (model_->rowCount() > 0) LBBrow->setCurrentIndex(model_->index(0));
   } else {
+    returnTo_ = LBBrow->verticalScrollBar()->value();
     model_->SetByTitle(byTitle);
   }
 }
@@ -191,8 +215,9 @@ void TFqvlbrow::BViewClick() {
 }
 
 bool ShowQuickView(QWidget* parent, const TProject& project, const char* projectFile, Prompter& prompter,
-                   ListingMode& mode, ProgramStarter& starter, const std::string& browser) {
-  TFqvlbrow dialog(prompter, starter, mode, parent);
+                   ListingMode& mode, BackgroundJobs& jobs, ProgramStarter& starter,
+                   const std::string& browser) {
+  TFqvlbrow dialog(prompter, starter, mode, jobs, parent);
   dialog.SetConfiguredBrowser(browser);
   if (!dialog.LoadPages(project, projectFile)) return false;
   return dialog.exec() == QDialog::Accepted;

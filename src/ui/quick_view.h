@@ -8,12 +8,13 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "crawl/local_storage.h"
 #include "crawl/url_database.h"
 #include "platform/browser.h"
 #include "project/project.h"
+#include "ui/background_jobs.h"
 #include "ui/prompter.h"
 
 class QAction;
@@ -35,7 +36,10 @@ class TFqvlbrow : public QDialog {
   Q_OBJECT
 
  public:
-  TFqvlbrow(Prompter& prompter, ProgramStarter& starter, ListingMode& mode, QWidget* parent = nullptr);
+  // The database is read, and freed once the dialog closes, as a job of
+  // jobs, which must outlive the dialog.
+  TFqvlbrow(Prompter& prompter, ProgramStarter& starter, ListingMode& mode, BackgroundJobs& jobs,
+            QWidget* parent = nullptr);
   ~TFqvlbrow() override;
 
   // Starts reading the project's URL database; false, after saying which
@@ -74,14 +78,24 @@ class TFqvlbrow : public QDialog {
   StorageLayout layout_;
   std::string databasePath_;
   std::string browser_;
-  std::unique_ptr<UrlDatabase> database_;
-  DatabaseLoad loadResult_ = DatabaseLoad::Missing;
-  std::thread reader_;
-  std::atomic<bool> readDone_{false};
+  // Written by the reading job until done is set, then read here only.
+  struct Reading {
+    std::unique_ptr<UrlDatabase> database;
+    std::vector<int> records;  // the stored pages listed
+    DatabaseLoad result = DatabaseLoad::Missing;
+    std::atomic<bool> done{false};
+  };
+
+  BackgroundJobs& jobs_;
+  std::shared_ptr<Reading> read_;
+  const UrlDatabase* database_ = nullptr;  // read_'s, once read
   QTimer* readPoll_ = nullptr;
+  int returnTo_ = -1;  // the scroll position to come back to, while laid out again
   bool loaded_ = false;
   StoredPagesModel* model_ = nullptr;
   QLabel* status_ = nullptr;
+  // NOLINTBEGIN(readability-identifier-naming): the form's controls keep the design's names (docs/style.md,
+  // Names)
   QListView* LBBrow = nullptr;
   QPushButton* BView = nullptr;
   QPushButton* BCancel = nullptr;
@@ -89,11 +103,12 @@ class TFqvlbrow : public QDialog {
   QAction* Titles1 = nullptr;
   QAction* Urls1 = nullptr;
   QAction* ViewPage1 = nullptr;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 // The whole command: no dialog when the project has no database.
 bool ShowQuickView(QWidget* parent, const TProject& project, const char* projectFile, Prompter& prompter,
-                   ListingMode& mode, ProgramStarter& starter = SystemProgramStarter(),
+                   ListingMode& mode, BackgroundJobs& jobs, ProgramStarter& starter = SystemProgramStarter(),
                    const std::string& browser = {});
 
 }  // namespace qvl::ui

@@ -26,14 +26,16 @@ MainDialogs StandardDialogs() {
     BoxPrompter boxes;
     return EditPreferencesDialog(parent, prefs, boxes);
   };
-  // The listing mode lasts for the run, from one opening to the next.
+  // The listing mode lasts for the run, from one opening to the next; so
+  // do the jobs that read and free the databases, waited for at the end.
   auto mode = std::make_shared<ListingMode>(ListingMode::Titles);
-  dialogs.quickView = [mode](QWidget* parent, const TProject& project, const char* projectFile,
-                             const TPreferences& prefs) {
+  auto jobs = std::make_shared<BackgroundJobs>();
+  dialogs.quickView = [mode, jobs](QWidget* parent, const TProject& project, const char* projectFile,
+                                   const TPreferences& prefs) {
     BoxPrompter boxes;
     // Whether it closed with OK changes nothing here.
-    static_cast<void>(
-        ShowQuickView(parent, project, projectFile, boxes, *mode, SystemProgramStarter(), prefs.WebBrowser));
+    static_cast<void>(ShowQuickView(parent, project, projectFile, boxes, *mode, *jobs, SystemProgramStarter(),
+                                    prefs.WebBrowser));
   };
   dialogs.scanClipboard = [](TFMain& window) {
     const std::vector<int> added =

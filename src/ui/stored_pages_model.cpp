@@ -24,6 +24,11 @@ int StoredPagesModel::RecordAt(int row) const {
   return row >= 0 && row < static_cast<int>(records_.size()) ? records_[static_cast<std::size_t>(row)] : -1;
 }
 
+QModelIndex StoredPagesModel::index(int row, int column, const QModelIndex& parent) const {
+  const bool inside = row >= 0 && static_cast<std::size_t>(row) < records_.size() && column == 0;
+  return inside && !parent.isValid() ? createIndex(row, column) : QModelIndex();
+}
+
 int StoredPagesModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(records_.size());
 }

@@ -20,6 +20,9 @@ class StoredPagesModel : public QAbstractListModel {
   void SetByTitle(bool byTitle);
   int RecordAt(int row) const;
 
+  // The view asks for every row's index while it lays the lines out: made
+  // here without the base class's three virtual checks.
+  QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 

@@ -56,6 +56,9 @@ class BigFile {
  public:
   BigFile(std::string etag, std::string lastModified = "")
       : etag_(std::move(etag)), lastModified_(std::move(lastModified)), body_(Version('a')) {}
+  // A page of kSize bytes instead.
+  BigFile(std::string etag, std::string page, std::string type)
+      : etag_(std::move(etag)), body_(std::move(page)), type_(std::move(type)) {}
 
   Reply Answer(const ReceivedRequest& request) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -96,7 +99,7 @@ class BigFile {
 
  private:
   std::vector<std::pair<std::string, std::string>> Headers(const std::string& length) const {
-    std::vector<std::pair<std::string, std::string>> headers = {{"Content-Type", "application/octet-stream"}};
+    std::vector<std::pair<std::string, std::string>> headers = {{"Content-Type", type_}};
     if (!length.empty()) headers.push_back({"Content-Length", length});
     if (!etag_.empty()) headers.push_back({"ETag", etag_});
     if (!lastModified_.empty()) headers.push_back({"Last-Modified", lastModified_});
@@ -107,6 +110,7 @@ class BigFile {
   std::string etag_;
   std::string lastModified_;
   std::string body_;
+  std::string type_ = "application/octet-stream";
   bool cutNext_ = true;
   bool holdCut_ = false;
   RangeAnswer answer_ = RangeAnswer::Honour;
@@ -295,6 +299,28 @@ TEST_F(ResumeTest, ACancelledTransferResumesWhereItsPartEnds) {
   EXPECT_TRUE(ReadWholeFile(Stored()) == file->Body());
   EXPECT_FALSE(partSeenAtStoredPath_);
   EXPECT_EQ(RequestsFor("/big.bin").back().Header("Range"), "bytes=" + std::to_string(kept) + "-");
+}
+
+// A page too large to be held in memory is resumed too, then scanned whole:
+// the link near its end, after the cut, is followed.
+TEST_F(ResumeTest, ABigPageIsResumedAndScannedWhole) {
+  std::string page = "<html><body>";
+  while (page.size() < kSize - 100) page += "<p>filler text of a long page</p>\n";
+  page += "<a href=\"tail.htm\">tail</a></body></html>";
+  page.resize(kSize, ' ');
+  auto file = std::make_shared<BigFile>("\"p1\"", page, "text/html");
+  server_.Route("/index.htm", Reply::Html("<a href=\"big.htm\">big</a>"));
+  server_.Route("/big.htm", [file](const ReceivedRequest& request) { return file->Answer(request); });
+  server_.Route("/tail.htm", Reply::Html("<p>the tail</p>"));
+  AddEntry(server_.Url("/index.htm"), 3);
+  prefs_.MaxConnections = 1;
+  Crawl(true);
+  ASSERT_EQ(PartFiles().size(), 1u);
+  EXPECT_EQ(PartFiles()[0].second, kCut);
+  EXPECT_EQ(Crawl(false).succeeded, 3);
+  EXPECT_EQ(RequestsFor("/big.htm").back().Header("Range"), "bytes=" + std::to_string(kCut) + "-");
+  EXPECT_EQ(RequestsFor("/tail.htm").size(), 1u);
+  EXPECT_NE(ReadWholeFile(base_ + "/127.0.0.1/big.htm").find("tail.htm"), std::string::npos);
 }
 
 TEST_F(ResumeTest, ATimedOutTransferResumes) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "project/entry.h"
+#include "project/lists.h"
 
 namespace qvl {
 namespace {
@@ -70,6 +71,23 @@ TEST(AddAddressesFromText, CountsWhatAFullProjectLeftOut) {
   EXPECT_EQ(result.leftOut, 16500 - project->Entries.Count());
   EXPECT_GT(result.leftOut, 0);
   EXPECT_EQ(result.tooLong, 1);
+}
+
+// The search runs apart from the project: what it found is added later,
+// and a project that filled up in between keeps what it can and counts the
+// rest.
+TEST(AddAddressesFromText, TheSearchAndTheAddingApart) {
+  auto project = NewProject();
+  (void)AddEntry(*project, NewEntryFromURL("http://known/"));
+  FoundAddresses found = FindNewAddresses("http://known http://a/ http://b/", TakeKnownAddresses(*project));
+  ASSERT_EQ(found.entries.size(), 2u);
+  EXPECT_EQ(project->Entries.Count(), 1) << "the search adds nothing";
+  for (int i = project->Entries.Count(); i < kMaxListItems - 1; ++i)
+    (void)AddEntry(*project, NewEntryFromURL(("http://h/" + std::to_string(i)).c_str()));
+  const TextAddresses result = AddFoundAddresses(*project, std::move(found));
+  EXPECT_EQ(result.added.size(), 1u);
+  EXPECT_EQ(result.leftOut, 1);
+  EXPECT_STREQ(project->Entries.Get(result.added[0])->URL, "http://a/");
 }
 
 }  // namespace

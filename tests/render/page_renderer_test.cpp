@@ -310,6 +310,47 @@ TEST_F(PageRendererTest, ConnectionsBesideRequestsAreRefusedEverywhere) {
   EXPECT_EQ(witness.Connections(), 0);
 }
 
+// Requests wait in the browser for their host's pace, in turn; a page that
+// waits longer in all than its time-out is not a hanging page.
+TEST_F(PageRendererTest, RequestsWaitForThePaceWithoutTimingThePageOut) {
+  TestHttpServer site;
+  std::string scripts;
+  for (int i = 1; i <= 14; ++i) {
+    const std::string name = "/s" + std::to_string(i) + ".js";
+    site.Route(name, testing_support::Typed("text/javascript", "window.loaded = (window.loaded || 0) + 1;"));
+    scripts += "<script src='" + name + "'></script>";
+  }
+  site.Route("/page.html", Reply::Html("<html><body>" + scripts + "</body></html>"));
+  // The scripts' turns take half as long again as the time-out (which
+  // leaves a loaded machine time to start the browser).
+  PageRenderer renderer(Settings(4000));
+  constexpr std::uint32_t kPaceMs = 400;
+  std::uint32_t nextAt = NowMs();
+  int asked = 0;
+  RenderJob job;
+  job.url = site.Url("/page.html");
+  job.admits = [](const std::string&) { return true; };
+  job.paceWaitMs = [&nextAt, &asked](const std::string&) -> std::uint32_t {
+    ++asked;
+    const std::uint32_t now = NowMs();
+    if (static_cast<std::int32_t>(nextAt - now) > 0) return nextAt - now;
+    nextAt = now + kPaceMs;
+    return 0;
+  };
+  renderer.Submit(job);
+  const std::vector<RenderResult> results = RunAll(renderer, 1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].outcome, RenderOutcome::Rendered) << results[0].reason;
+  const auto requests = site.Requests();
+  ASSERT_GE(requests.size(), 15u);                      // the page and its scripts
+  EXPECT_GT(asked, static_cast<int>(requests.size()));  // some had to wait
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    const auto gap =
+        std::chrono::duration_cast<std::chrono::milliseconds>(requests[i].arrived - requests[i - 1].arrived);
+    EXPECT_GE(gap.count(), kPaceMs * 2 / 3) << requests[i].path;
+  }
+}
+
 TEST_F(PageRendererTest, AHangingPageEndsAtTheTimeOutAndACrashFailsOnlyItsPage) {
   TestHttpServer server;
   ServeScriptedSite(server);

@@ -62,6 +62,7 @@ class DialogKeysTest : public QObject {
   testing_support::ScriptedPrompter prompter_;
   testing_support::RecordingStarter starter_;
   ListingMode mode_ = ListingMode::Titles;
+  BackgroundJobs jobs_;
   TPreferences prefs_{};
   std::unique_ptr<TProject> project_ = NewProject();
   std::unique_ptr<TEntry> entry_ = NewEntryFromURL("https://example.com/");
@@ -77,7 +78,7 @@ class DialogKeysTest : public QObject {
         {"about", [] { return Accepting(std::make_unique<TAboutB1>()); }},
         {"quick view",
          [this] {
-           auto d = std::make_unique<TFqvlbrow>(prompter_, starter_, mode_);
+           auto d = std::make_unique<TFqvlbrow>(prompter_, starter_, mode_, jobs_);
            if (!d->LoadPages(*project_, projectFile_.c_str()) || !d->WaitLoaded()) qFatal("no pages");
            const std::size_t before = starter_.started.size();
            // Enter views the selected page and leaves the dialog open.

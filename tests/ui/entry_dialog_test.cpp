@@ -2,12 +2,14 @@
 // The entry dialog on the offscreen platform, driven through its controls.
 #include "ui/entry_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QtTest>
 #include <cstring>
 
@@ -154,6 +156,29 @@ class TFEntryTest : public QObject {
     }
   }
 
+  // The rules sit in tabs: the dialog fits a 1080-line screen at twice the
+  // size (with room for a title bar and a panel), and a refusal brings up
+  // the tab of the field it names.
+  void fitsTheScreenAndARefusalShowsItsTab() {
+    testing_support::ScriptedPrompter prompter;
+    TFEntry dialog(prompter);
+    auto entry = NewEntryFromURL("http://h/");
+    dialog.Load(*entry);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY2(dialog.sizeHint().height() <= 1080 / 2 - 50,
+             qPrintable(QString::number(dialog.sizeHint().height())));
+    auto* tabs = Control<QTabWidget>(dialog, "EntryTabs");
+    QCOMPARE(tabs->currentIndex(), 0);
+    auto* headers = Control<QPlainTextEdit>(dialog, "EdHeaders");
+    headers->setPlainText("no colon here");
+    dialog.BOKClick();
+    QCOMPARE(prompter.messages.size(), 1);
+    QVERIFY(tabs->currentWidget()->isAncestorOf(headers));
+    QVERIFY(headers->hasFocus());
+  }
+
   // robots.txt, the pace and the header lines go in and out with the entry;
   // a header line that would add request lines of its own is refused.
   void siteOptionsRoundTripAndBadHeadersAreRefused() {
@@ -205,6 +230,25 @@ class TFEntryTest : public QObject {
     QVERIFY(!dialog.EditEntry(*work, "Edit Entry", 1202));
     QCOMPARE(QByteArray(work->URL), QByteArray(before.URL));
     QCOMPARE(work->MaxLevels, before.MaxLevels);
+  }
+
+  // As a user adds one: the dialog opens, the address is typed at once, Enter.
+  void whatIsTypedFirstIsTheAddress() {
+    testing_support::ScriptedPrompter prompter;
+    TFEntry dialog(prompter);
+    auto work = NewEntry();
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      dialog.activateWindow();
+      if (!QTest::qWaitForWindowActive(&dialog)) return dialog.reject();
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClicks(focus, "http://127.0.0.1:8/");
+      QTest::keyClick(focus, Qt::Key_Return);
+      // Still open (the typing went elsewhere): fail rather than wait.
+      if (dialog.isVisible()) dialog.reject();
+    });
+    QVERIFY(dialog.EditEntry(*work, "Add Entry", 1201));
+    QCOMPARE(QByteArray(work->URL), QByteArray("http://127.0.0.1:8/"));
+    QVERIFY(prompter.messages.isEmpty());
   }
 
   void okStoresEveryField() {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QListView>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QtTest>
 #include <cstdio>
 #include <cstring>
@@ -32,14 +33,14 @@ class RecordingStarter : public ProgramStarter {
 };
 
 // A project crawled once: two stored pages (one at level 3), a failed one,
-// a pending one and an image.
+// a pending one and an image, then as many more pages as asked.
 struct CrawledProject {
   qvl::testing_support::ScratchDir dir;
   std::unique_ptr<TProject> project = NewProject();
   std::string projectFile;
   StorageLayout layout;
 
-  CrawledProject() {
+  explicit CrawledProject(int morePages = 0) {
     std::strcpy(project->BaseDir, dir.Path().c_str());
     project->StorageMode = TStorageMode::smShort;
     projectFile = dir.Path() + "/site.QVL";
@@ -58,6 +59,10 @@ struct CrawledProject {
     add("http://h/gone.htm", "gone.htm", UrlState::Failed, 2, 0, "Gone");
     add("http://h/later.htm", "later.htm", UrlState::Pending, 2, 0, "Later");
     add("http://h/logo.gif", "logo.gif", UrlState::Stored, 2, 1, "");
+    for (int i = 0; i < morePages; ++i) {
+      const std::string name = "p" + std::to_string(i) + ".htm";
+      add(("http://h/" + name).c_str(), name.c_str(), UrlState::Stored, 2, 0, name.c_str());
+    }
     if (!db.Save(CompanionFile(layout, CompanionKind::Database).c_str())) qFatal("cannot save the database");
     const std::string index = LocalPath(layout, "http://h/", "index.htm");
     (void)MakeDirectoryPath(index.substr(0, index.rfind('/')));
@@ -80,24 +85,50 @@ class TFqvlbrowTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // No job of one test's dialogs runs into the next test.
+  void cleanup() { jobs_.WaitAll(); }
+
   void listsStoredPagesIndentedInTheModeKeptForTheRun() {
     CrawledProject crawled;
     testing_support::ScriptedPrompter prompter;
     RecordingStarter starter;
     ListingMode mode = ListingMode::Titles;
     {
-      TFqvlbrow dialog(prompter, starter, mode);
+      TFqvlbrow dialog(prompter, starter, mode, jobs_);
       QVERIFY(dialog.LoadPages(*crawled.project, crawled.projectFile.c_str()));
       QVERIFY(dialog.WaitLoaded());
       QCOMPARE(Lines(dialog), (QStringList{"Home & Garden", "    http://h/deep.htm"}));
       dialog.Urls1Click();
       QCOMPARE(Lines(dialog), (QStringList{"http://h", "    http://h/deep.htm"}));
     }
-    TFqvlbrow again(prompter, starter, mode);
+    TFqvlbrow again(prompter, starter, mode, jobs_);
     QVERIFY(again.LoadPages(*crawled.project, crawled.projectFile.c_str()));
     QVERIFY(again.WaitLoaded());
     // The mode outlives the dialog.
     QCOMPARE(Lines(again).first(), QString("http://h"));
+  }
+
+  // Longer than the lines laid out at one go: the list is laid out again
+  // for another listing mode and comes back to where the user was.
+  void keepsItsPlaceAcrossListingModes() {
+    CrawledProject crawled(50000);
+    testing_support::ScriptedPrompter prompter;
+    RecordingStarter starter;
+    ListingMode mode = ListingMode::Titles;
+    TFqvlbrow dialog(prompter, starter, mode, jobs_);
+    dialog.show();
+    QVERIFY(dialog.LoadPages(*crawled.project, crawled.projectFile.c_str()));
+    QVERIFY(dialog.WaitLoaded());
+    QScrollBar* bar = dialog.List()->verticalScrollBar();
+    const auto laidOut = [&] { return bar->maximum() > dialog.LineCount() - 50; };
+    QTRY_VERIFY(laidOut());
+    bar->setValue(bar->maximum() - 100);
+    const int place = bar->value();
+    dialog.Urls1Click();
+    QTest::qWait(50);
+    QTRY_VERIFY(laidOut());
+    QCOMPARE(bar->value(), place);
+    QCOMPARE(dialog.LineText(dialog.LineCount() - 1), QString("  http://h/p49999.htm"));
   }
 
   void viewsThePageOrSaysWhyNot() {
@@ -105,7 +136,7 @@ class TFqvlbrowTest : public QObject {
     testing_support::ScriptedPrompter prompter;
     RecordingStarter starter;
     ListingMode mode = ListingMode::Titles;
-    TFqvlbrow dialog(prompter, starter, mode);
+    TFqvlbrow dialog(prompter, starter, mode, jobs_);
     QVERIFY(dialog.LoadPages(*crawled.project, crawled.projectFile.c_str()));
     QVERIFY(dialog.WaitLoaded());
     SelectRow(dialog, 0);
@@ -130,9 +161,28 @@ class TFqvlbrowTest : public QObject {
     testing_support::ScriptedPrompter prompter;
     RecordingStarter starter;
     ListingMode mode = ListingMode::Titles;
-    QVERIFY(!ShowQuickView(nullptr, *project, (dir.Path() + "/never.QVL").c_str(), prompter, mode, starter));
+    QVERIFY(!ShowQuickView(nullptr, *project, (dir.Path() + "/never.QVL").c_str(), prompter, mode, jobs_,
+                           starter));
     QCOMPARE(prompter.messages.size(), 1);
     QVERIFY(prompter.messages.first().contains("never.b1"));
+  }
+
+  // A dialog closed while its database is still being read, or just after,
+  // leaves the read and the freeing to jobs that outlive it.
+  void closesAtAnyPointOfTheRead() {
+    CrawledProject crawled;
+    testing_support::ScriptedPrompter prompter;
+    RecordingStarter starter;
+    ListingMode mode = ListingMode::Titles;
+    for (int i = 0; i < 20; ++i) {
+      auto dialog = std::make_unique<TFqvlbrow>(prompter, starter, mode, jobs_);
+      QVERIFY(dialog->LoadPages(*crawled.project, crawled.projectFile.c_str()));
+      if (i % 2 == 1) QVERIFY(dialog->WaitLoaded());
+    }
+    QVERIFY(jobs_.Running() > 0);
+    jobs_.WaitAll();
+    QCOMPARE(jobs_.Running(), 0);
+    QVERIFY(prompter.messages.isEmpty());
   }
 
   void clipboardScan() {
@@ -158,6 +208,9 @@ class TFqvlbrowTest : public QObject {
     QVERIFY(prompter.messages.last().contains("no text"));
     QCOMPARE(project->Entries.Count(), 4);
   }
+
+ private:
+  BackgroundJobs jobs_;
 };
 
 }  // namespace qvl::ui
