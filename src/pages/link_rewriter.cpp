@@ -251,7 +251,8 @@ LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const c
 bool ResolvePageLink(char* absolute, const char* link, const char* base, const char* pageUrl) {
   if (base != nullptr && base[0] != '\0') {
     char scheme[kSchemeSize];
-    SplitUrl(base, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // Dropped: only the pieces are wanted, not which were found.
+    (void)SplitUrl(base, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (IsWebScheme(scheme)) return ResolveUrlWhole(absolute, link, base);
   }
   return ResolveUrlWhole(absolute, link, pageUrl);

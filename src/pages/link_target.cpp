@@ -52,7 +52,8 @@ LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, 
   // still follows.
   char target[kUrlSize];
   CopyBounded(target, place.address[0] != '\0' ? place.address : absolute);
-  if (const char* fragment = std::strchr(absolute, '#')) AppendBounded(target, fragment);
+  // Dropped: what does not fit is left out whole.
+  if (const char* fragment = std::strchr(absolute, '#')) (void)AppendBounded(target, fragment);
   char reference[kLocalLinkSize];
   if (context.pageDirectory != nullptr) {
     LocalReferenceFrom(reference, context.project->StorageMode, context.pageDirectory, target,
