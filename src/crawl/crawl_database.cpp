@@ -31,6 +31,9 @@ std::string DatabasePath(const CrawlSession& session) {
   return CompanionFile(session.layout, CompanionKind::Database);
 }
 
+// The slot's page has arrived but is not yet in place.
+bool InFinish(SlotState state) { return state == SlotState::Finish || state == SlotState::Scan; }
+
 // Writes the database as it stands, except that a page fetched but not yet
 // put in place keeps the state it had before: the checkpoint must never
 // claim a file that is not there.
@@ -38,7 +41,7 @@ IoResult SaveConsistent(CrawlSession& session) {
   std::vector<std::pair<int, UrlState>> now;
   for (int i = 0; i < kSlotCount; ++i) {
     const ConnectionSlot& slot = session.slots[i];
-    if (slot.state != SlotState::Finish || slot.record < 0) continue;
+    if (!InFinish(slot.state) || slot.record < 0) continue;
     UrlRecord& record = session.records.database.Get(slot.record);
     now.emplace_back(slot.record, record.state);
     record.state = slot.startState;
@@ -55,7 +58,7 @@ IoResult SaveValidatorsConsistent(CrawlSession& session) {
   std::vector<std::pair<std::string, StoredValidators>> now;
   for (int i = 0; i < kSlotCount; ++i) {
     const ConnectionSlot& slot = session.slots[i];
-    if (slot.state != SlotState::Finish || slot.record < 0) continue;
+    if (!InFinish(slot.state) || slot.record < 0) continue;
     now.emplace_back(slot.queued.url,
                      session.records.validators.Find(slot.queued.url).value_or(StoredValidators{}));
     const StoredValidators before = slot.conditional ? slot.validators : StoredValidators{};

@@ -34,6 +34,16 @@ namespace qvl {
 namespace {
 
 constexpr const char kRemovalLabel[] = "Removing unused files...";
+constexpr const char kCountingLabel[] = "Looking for unused files...";
+// Below this many records left unvisited the files are looked at in a
+// moment; above, it takes seconds and the processing display shows how far.
+constexpr int kCountShownFrom = 20000;
+
+// Enough of a long link for the log to name it.
+std::string ShortenedLink(const char* link) {
+  const std::string text(link);
+  return text.substr(0, 120) + (text.size() > 120 ? "..." : "");
+}
 
 // Takes in what the front end asked for since the last pass; true when the
 // crawl is to stop.
@@ -214,11 +224,21 @@ void OpenParts(CrawlSession& session) {
   session.records.parts.Sweep(false);
 }
 
+int CountUnusedWithProgress(CrawlSession& session) {
+  const UrlDatabase& database = session.records.database;
+  if (database.CountUnvisited(true) < kCountShownFrom) return CountUnusedFiles(database, session.layout);
+  return session.host.RunProcessing("Processing", kCountingLabel, [&session, &database] {
+    return CountUnusedFiles(database, session.layout, [&session](int done, int total) {
+      session.host.ShowProcessingProgress(done, total);
+    });
+  });
+}
+
 void OfferRemoval(CrawlSession& session) {
   if (!session.project.RemoveUnused) return;
   // After a cut the unvisited records include what the crawl never reached.
   if (session.counters.succeeded == 0 || !ReachedEveryAddress(session)) return;
-  const int unused = CountUnusedFiles(session.records.database, session.layout);
+  const int unused = CountUnusedWithProgress(session);
   if (unused <= 0) return;
   if (!session.host.AskYesNo(RemovalQuestion(unused).c_str())) return;
   // The summary and the database say what is left; the count is not shown.
@@ -495,9 +515,10 @@ void OpenLog(CrawlSession& session) {
                                 session.prefs.CaFile + "; only the system's certificates are trusted");
   }
   session.records.registry.OnLinkLeftAsItIs([&log = session.reports.log](const char* link) {
-    const std::string text(link);
-    log.Warning("a link too long to be followed whole is left as it is: " + text.substr(0, 120) +
-                (text.size() > 120 ? "..." : ""));
+    log.Warning("a link too long to be followed whole is left as it is: " + ShortenedLink(link));
+  });
+  session.records.registry.OnLinkTooLongToFetch([&log = session.reports.log](const char* link) {
+    log.Warning("an address too long to be fetched whole is linked on the web: " + ShortenedLink(link));
   });
 }
 
@@ -548,6 +569,13 @@ CrawlSummary RunCrawlOnCopy(const CrawlStart& start, std::unique_ptr<TProject> c
   OpenParts(*session);
   SeedQueue(*session);
   session->maxConnections = start.control.AdoptMaxConnections(start.prefs.MaxConnections);
+  // Pages are scanned and written beside the network loop, which stays here.
+  const int scanThreads = start.services.scanThreads < 0 ? WorkPool::SizeFor(session->maxConnections)
+                                                         : start.services.scanThreads;
+  if (scanThreads > 0) {
+    CrawlControl& control = start.control;
+    session->scanWorkers = std::make_unique<WorkPool>(scanThreads, [&control] { control.Wake(); });
+  }
   // An update without a database of an earlier crawl copies the site anew.
   const char* caption = start.rebuild      ? "Vix Quorvalen - Rebuilding pages"
                         : session->rebuild ? "Vix Quorvalen - Copying pages"

@@ -6,6 +6,7 @@
 // Made when the crawl starts and freed when it ends, so nothing of a crawl
 // outlives it and two crawls (or two tests) never share state.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "net/tls_socket_io.h"
 #include "pages/email_collector.h"
 #include "platform/file_lock.h"
+#include "platform/work_pool.h"
 #include "project/preferences.h"
 #include "project/project.h"
 #include "render/page_renderer.h"
@@ -48,7 +50,8 @@ constexpr int kSlotCount = 100;
 
 // Gate: waiting for robots.txt or the host's pace before the request;
 // Robots: fetching the site's robots.txt for it.
-enum class SlotState { Start = 0, Transfer = 1, Finish = 2, Done = 3, Gate = 4, Robots = 5 };
+// Scan: the page's scan runs on a worker, or its links wait for their turn.
+enum class SlotState { Start = 0, Transfer = 1, Finish = 2, Done = 3, Gate = 4, Robots = 5, Scan = 6 };
 
 // What the body is: a file stored as it came, or a page or stylesheet that
 // is scanned for its links (and rewritten) on its way to its place.
@@ -77,6 +80,9 @@ enum class CopyPlan {
   // in use.
   KeepAndRescan,
 };
+
+// A page's scan on a worker (page_pipeline.cpp).
+struct SlotScan;
 
 struct ConnectionSlot {
   // The address as queued, with the name of its local file: it names the
@@ -131,6 +137,8 @@ struct ConnectionSlot {
   std::string robotsPath;
   // The body's part file and the part this fetch resumes.
   SlotPart part;
+  // The page's scan while the slot is in SlotState::Scan.
+  std::shared_ptr<SlotScan> scan;
 };
 
 // A slot is busy from the item it is given until it is done with it.
@@ -256,6 +264,13 @@ struct CrawlSession {
   CrawlNetwork network;
   CrawlRecords records;
   std::unique_ptr<ConnectionSlot[]> slots = std::make_unique<ConnectionSlot[]>(kSlotCount);
+  // Scans the stored pages; null: the crawl's thread does. After the slots,
+  // so it ends (its jobs finished) before them.
+  std::unique_ptr<WorkPool> scanWorkers;
+  // Slots whose pages hand their links to the registry, in the order their
+  // transfers ended: each waits for those before it, so the queue's order
+  // and the local names are those of a crawl that scans on its own thread.
+  std::deque<int> linkTurns;
   ConnectionRow rows[kSlotCount];
   int rowsInUse = 0;
   // The directory the last address started in was made (or found): the

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
@@ -25,6 +26,7 @@
 #include "pages/character_references.h"
 #include "pages/file_class.h"
 #include "pages/html_scanner.h"
+#include "pages/page_scan.h"
 #include "pages/stylesheet_links.h"
 #include "platform/atomic_file.h"
 #include "platform/confined_path.h"
@@ -32,6 +34,35 @@
 #include "url/url.h"
 
 namespace qvl {
+
+// A page's scan on a worker: its first run lists the page's links, its
+// second, once the crawl has registered them in the page's turn, writes the
+// stored copy. Everything it reads stays as it is while it runs.
+struct SlotScan final : PoolJob {
+  std::unique_ptr<PageScan> scan;
+  bool writing = false;
+  bool read = false;  // the first run could open the page
+  std::vector<PageLinkAnswer> answers;
+  char title[kPageTitleCapacity + 1] = "";
+  std::string scanned;  // the copy beside the download
+  std::string address;  // as fetched, before a redirect
+  bool startingPage = false;
+  bool notes = false;
+  bool refused = false;
+  bool linksIn = false;
+  // An untouched copy hands on its noted links in its turn when it can;
+  // only then is it scanned.
+  bool replayable = false;
+
+ protected:
+  void Run() override {
+    if (writing) {
+      (void)scan->Write(answers);  // never false: the links do not hang on their answers
+    } else {
+      read = scan->ReadLinks();
+    }
+  }
+};
 
 namespace {
 
@@ -183,8 +214,8 @@ bool IsStylesheetCopy(const QueueItem& item) {
 // scan that noted its links left.
 CopyPlan CurrentCopyPlan(const PageLinkStore& pageLinks, const ConnectionSlot& slot,
                          const FileFingerprint& now) {
-  const std::optional<StoredPageLinks> known = pageLinks.Find(slot.queued.url);
-  return known.has_value() && known->file == now ? CopyPlan::KeepUntouched : CopyPlan::KeepCurrent;
+  const std::optional<FileFingerprint> known = pageLinks.FindFile(slot.queued.url);
+  return known.has_value() && *known == now ? CopyPlan::KeepUntouched : CopyPlan::KeepCurrent;
 }
 
 // The temporary file, when one may have been made, is no longer needed.
@@ -669,11 +700,10 @@ ScanResult PlaceScannedPage(CrawlSession& session, ConnectionSlot& slot, const s
   return {ScanEnd::Failed, scan.error};
 }
 
-ScanResult ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
-  SetStatus(session, slot, nullptr, kStatusParsing);
-  char title[kPageTitleCapacity + 1] = "";
-  PageContext context;
-  const std::string scanned = slot.tempPath + ".page";
+// The scan's context for the slot's page: its title goes to title, its copy
+// to scanned beside the download or in place.
+void SetUpScan(CrawlSession& session, const ConnectionSlot& slot, const std::string& scanned, char* title,
+               PageContext& context) {
   SetScanInput(slot, context);
   context.outputPath = WritesScanInPlace(slot) ? slot.finalPath.c_str() : scanned.c_str();
   if (ScansStoredCopy(slot)) context.unchangedPath = slot.finalPath.c_str();
@@ -681,44 +711,74 @@ ScanResult ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool star
   context.emails = session.reports.emails.enabled ? &session.reports.emails : nullptr;
   context.title = title;
   context.titleCapacity = kPageTitleCapacity;
-  const std::string& noted = slot.queued.url;
-  const bool notes = NotesLinks(session, slot);
-  StoredPageLinks* links =
-      notes ? session.records.pageLinks.Begin(noted, ScanContextOf(context, session.project)) : nullptr;
-  RecordingLinkRegistry recorder(session.records.registry, session.records.pageLinks, links);
-  if (notes) {
-    context.registry = &recorder;
-  } else {
-    session.records.pageLinks.Forget(noted);
-    context.registry = &session.records.registry;
-  }
   context.cancel = &session.network.settings.cancel;
-  session.records.registry.BeginPage(slot.record);
-  if (slot.kind == BodyKind::Stylesheet) {
-    // A stylesheet belongs to the pages that use it: what it names comes
-    // with it, at its own level.
-    context.page.level = slot.fetched.level - 1;
-    context.followLinks = true;
-    context.title = nullptr;
+}
+
+// A stylesheet belongs to the pages that use it: what it names comes with
+// it, at its own level.
+void SetUpStylesheet(const ConnectionSlot& slot, PageContext& context) {
+  context.page.level = slot.fetched.level - 1;
+  context.followLinks = true;
+  context.title = nullptr;
+}
+
+// Where the page's links are noted for the next update, and the registry
+// that notes them on their way to the crawl's.
+StoredPageLinks* BeginNoting(CrawlSession& session, const ConnectionSlot& slot, bool notes) {
+  if (!notes) {
+    session.records.pageLinks.Forget(slot.queued.url);
+    return nullptr;
   }
-  const DownloadScan scan = slot.kind == BodyKind::Stylesheet ? ScanStylesheet(context) : ScanPage(context);
-  const bool read = scan.read;
+  PageContext context;
+  DescribePage(session, slot, context);
+  return session.records.pageLinks.Begin(slot.queued.url, ScanContextOf(context, session.project));
+}
+
+// The jobs on the workers read the entries' rules: one is changed only
+// while none runs.
+TEntry& EntryToChange(CrawlSession& session, ConnectionSlot& slot) {
+  if (session.scanWorkers) session.scanWorkers->Drain();
+  return *slot.entry;
+}
+
+// What the end of a scan makes of the page: in place or not, the noted
+// links' fingerprint, the title.
+ScanResult EndScan(CrawlSession& session, ConnectionSlot& slot, const std::string& scanned,
+                   const DownloadScan& scan, bool notes, bool refused, const char* title, bool startingPage) {
   FileFingerprint stored;
   const ScanResult result = PlaceScannedPage(session, slot, scanned, scan, notes, stored);
   const bool placed = result.end == ScanEnd::Placed;
   if (notes) {
-    const bool whole = read && placed && !recorder.Refused() && !session.network.settings.cancel.IsSet();
-    session.records.pageLinks.SetFingerprint(noted, whole ? stored : FileFingerprint{});
+    const bool whole = scan.read && placed && !refused && !session.network.settings.cancel.IsSet();
+    session.records.pageLinks.SetFingerprint(slot.queued.url, whole ? stored : FileFingerprint{});
   }
   if (title[0] != '\0') {
     // The description is shown as text, so it reads the title as a browser does.
-    if (startingPage) CopyBounded(slot.entry->Description, DecodeCharacterReferences(title).c_str());
+    if (startingPage) {
+      CopyBounded(EntryToChange(session, slot).Description, DecodeCharacterReferences(title).c_str());
+    }
     // Taken after the scan: the links it recorded may have moved the records.
     session.records.database.Get(slot.record).title = title;
   }
   RemoveTemporary(slot);
   if (placed) SetStatus(session, slot, nullptr, kStatusFinished);
   return result;
+}
+
+ScanResult ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
+  SetStatus(session, slot, nullptr, kStatusParsing);
+  char title[kPageTitleCapacity + 1] = "";
+  PageContext context;
+  const std::string scanned = slot.tempPath + ".page";
+  SetUpScan(session, slot, scanned, title, context);
+  const bool notes = NotesLinks(session, slot);
+  RecordingLinkRegistry recorder(session.records.registry, session.records.pageLinks,
+                                 BeginNoting(session, slot, notes));
+  context.registry = notes ? static_cast<LinkRegistry*>(&recorder) : &session.records.registry;
+  session.records.registry.BeginPage(slot.record);
+  if (slot.kind == BodyKind::Stylesheet) SetUpStylesheet(slot, context);
+  const DownloadScan scan = slot.kind == BodyKind::Stylesheet ? ScanStylesheet(context) : ScanPage(context);
+  return EndScan(session, slot, scanned, scan, notes, recorder.Refused(), title, startingPage);
 }
 
 // The kept copy of a failed page goes through the scanner like a fresh one;
@@ -737,36 +797,10 @@ void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
   SetStatus(session, slot, nullptr, status.c_str());
 }
 
-SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
-  if (std::exchange(slot.cancelled, false)) {
-    session.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Cancelled, "");
-    ++session.counters.finished;
-    ++session.counters.cancelled;
-    slot.fetched = QueueItem{};
-    slot.queued = QueueItem{};
-    return SlotState::Done;
-  }
-  const int index = slot.record;
-  bool stored = session.records.database.Get(index).state == UrlState::Stored;
-  TEntry& entry = *slot.entry;
-  const bool startingPage =
-      stored && entry.Description[0] == '\0' && IsStartingAddress(slot.fetched.url.c_str(), entry.URL);
-  const std::string address = slot.fetched.url;
-  const std::string finalUrl = session.records.database.Get(index).FinalUrl();
-  if (!finalUrl.empty()) {
-    // Only where the starting page itself went is the entry's other name
-    // for its server; a page redirected elsewhere says nothing about the rest.
-    if (entry.AltHost[0] == '\0' && IsStartingAddress(address.c_str(), entry.URL)) {
-      char host[kHostSize];
-      // Dropped: not a web address leaves the pieces empty, which is what is read.
-      (void)SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
-      CopyBounded(entry.AltHost, host);
-    }
-    // Links are resolved against where the page really came from.
-    slot.fetched.url = finalUrl;
-  }
-  const bool scans = stored && slot.kind != BodyKind::File && !ReplayNotedLinks(session, slot);
-  const ScanResult scan = scans ? ScanStoredPage(session, slot, startingPage) : ScanResult{ScanEnd::Placed};
+// What follows the scan: the address is counted and said finished, the
+// kept copy of a failed page scanned again.
+SlotState FinishAfterScan(CrawlSession& session, ConnectionSlot& slot, const std::string& address,
+                          bool stored, const ScanResult& scan) {
   if (scan.end == ScanEnd::Cancelled) {
     // Cancelled with nothing in place: not stored, yet no failure either.
     stored = false;
@@ -790,6 +824,109 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   slot.fetched = QueueItem{};
   slot.queued = QueueItem{};
   return SlotState::Done;
+}
+
+// The page's scan goes to a worker; its links wait for the turn of the
+// page among those whose transfers ended before it.
+SlotState BeginWorkerScan(CrawlSession& session, ConnectionSlot& slot, const std::string& address,
+                          bool startingPage) {
+  auto job = std::make_shared<SlotScan>();
+  job->address = address;
+  job->startingPage = startingPage;
+  job->scanned = slot.tempPath + ".page";
+  job->notes = NotesLinks(session, slot);
+  job->replayable = slot.copy == CopyPlan::KeepUntouched && job->notes;
+  PageContext context;
+  SetUpScan(session, slot, job->scanned, job->title, context);
+  const bool stylesheet = slot.kind == BodyKind::Stylesheet;
+  if (stylesheet) SetUpStylesheet(slot, context);
+  job->scan = std::make_unique<PageScan>(context, stylesheet ? ScanSubject::Stylesheet : ScanSubject::Page);
+  slot.scan = job;
+  session.linkTurns.push_back(slot.index);
+  if (!job->replayable) {
+    SetStatus(session, slot, nullptr, kStatusParsing);
+    session.scanWorkers->Submit(job);
+  }
+  return SlotState::Scan;
+}
+
+// The page's links go to the registry, as a scan on the crawl's thread
+// hands them on.
+void RegisterScannedLinks(CrawlSession& session, ConnectionSlot& slot, SlotScan& job) {
+  RecordingLinkRegistry recorder(session.records.registry, session.records.pageLinks,
+                                 BeginNoting(session, slot, job.notes));
+  session.records.registry.BeginPage(slot.record);
+  LinkRegistry& registry = job.notes ? static_cast<LinkRegistry&>(recorder) : session.records.registry;
+  RegisterPageLinks(job.scan->Links(), registry, job.answers);
+  job.refused = recorder.Refused();
+}
+
+SlotState StepScan(CrawlSession& session, ConnectionSlot& slot) {
+  const std::shared_ptr<SlotScan> job = slot.scan;
+  if (!job->Finished()) return SlotState::Scan;
+  if (!job->linksIn) {
+    if (session.linkTurns.front() != slot.index) return SlotState::Scan;
+    if (std::exchange(job->replayable, false)) {
+      if (ReplayNotedLinks(session, slot)) {
+        session.linkTurns.pop_front();
+        slot.scan.reset();
+        return FinishAfterScan(session, slot, job->address, true, ScanResult{ScanEnd::Placed});
+      }
+      SetStatus(session, slot, nullptr, kStatusParsing);
+      session.scanWorkers->Submit(job);
+      return SlotState::Scan;
+    }
+    RegisterScannedLinks(session, slot, *job);
+    session.linkTurns.pop_front();
+    job->linksIn = true;
+    if (job->read) {
+      job->writing = true;
+      session.scanWorkers->Submit(job);
+      return SlotState::Scan;
+    }
+  }
+  slot.scan.reset();
+  const ScanResult scan = EndScan(session, slot, job->scanned, job->scan->Result(), job->notes, job->refused,
+                                  job->title, job->startingPage);
+  return FinishAfterScan(session, slot, job->address, true, scan);
+}
+
+SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
+  if (std::exchange(slot.cancelled, false)) {
+    session.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Cancelled, "");
+    ++session.counters.finished;
+    ++session.counters.cancelled;
+    slot.fetched = QueueItem{};
+    slot.queued = QueueItem{};
+    return SlotState::Done;
+  }
+  const int index = slot.record;
+  const bool stored = session.records.database.Get(index).state == UrlState::Stored;
+  const TEntry& entry = *slot.entry;
+  const bool startingPage =
+      stored && entry.Description[0] == '\0' && IsStartingAddress(slot.fetched.url.c_str(), entry.URL);
+  const std::string address = slot.fetched.url;
+  const std::string finalUrl = session.records.database.Get(index).FinalUrl();
+  if (!finalUrl.empty()) {
+    // Only where the starting page itself went is the entry's other name
+    // for its server; a page redirected elsewhere says nothing about the rest.
+    if (entry.AltHost[0] == '\0' && IsStartingAddress(address.c_str(), entry.URL)) {
+      char host[kHostSize];
+      // Dropped: not a web address leaves the pieces empty, which is what is read.
+      (void)SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
+      CopyBounded(EntryToChange(session, slot).AltHost, host);
+    }
+    // Links are resolved against where the page really came from.
+    slot.fetched.url = finalUrl;
+  }
+  const bool hasLinks = stored && slot.kind != BodyKind::File;
+  // Addresses are collected in the order the page has them, on this thread.
+  if (hasLinks && session.scanWorkers && !session.reports.emails.enabled) {
+    return BeginWorkerScan(session, slot, address, startingPage);
+  }
+  const bool scans = hasLinks && !ReplayNotedLinks(session, slot);
+  const ScanResult scan = scans ? ScanStoredPage(session, slot, startingPage) : ScanResult{ScanEnd::Placed};
+  return FinishAfterScan(session, slot, address, stored, scan);
 }
 
 }  // namespace
@@ -839,6 +976,9 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
     case SlotState::Finish:
       slot.state = StepFinish(session, slot);
       break;
+    case SlotState::Scan:
+      slot.state = StepScan(session, slot);
+      break;
     case SlotState::Done:
       break;
   }
@@ -856,6 +996,11 @@ SlotMark MarkOf(const ConnectionSlot& slot) {
   mark.slot = slot.state;
   if (slot.state == SlotState::Transfer || slot.state == SlotState::Robots)
     mark.transfer = MarkOf(slot.transfer);
+  if (slot.state == SlotState::Scan && slot.scan) {
+    const SlotScan& job = *slot.scan;
+    mark.scan = 1 + (job.Finished() ? 1 : 0) + (job.linksIn ? 2 : 0) + (job.writing ? 4 : 0) +
+                (job.replayable ? 8 : 0);
+  }
   return mark;
 }
 
@@ -866,6 +1011,13 @@ TransferWait HowSlotWaits(const ConnectionSlot& slot) {
     TransferWait wait;
     wait.on = WaitOn::Wake;
     wait.withinMs = slot.gateWaitMs;
+    return wait;
+  }
+  // A scan on a worker wakes the crawl when it ends; a page whose links
+  // wait for their turn moves once the page before it has handed its on.
+  if (slot.state == SlotState::Scan) {
+    TransferWait wait;
+    wait.on = WaitOn::Wake;
     return wait;
   }
   // Start and finish steps always move on; only a transfer waits.

@@ -36,6 +36,7 @@ void OnTransferProgress(CrawlSession& session, ProgressEvent& event);
 struct SlotMark {
   SlotState slot = SlotState::Start;
   TransferMark transfer;
+  int scan = 0;  // how far the page's scan on a worker is
   friend bool operator==(const SlotMark&, const SlotMark&) = default;
 };
 SlotMark MarkOf(const ConnectionSlot& slot);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -211,7 +212,21 @@ IoResult UrlDatabase::Save(const char* path) const {
   return IoResult{};
 }
 
+namespace {
+
+// The address's key fits its buffer: a cut key would be another address's.
+bool KeyWhole(const char* address) {
+  const char* hash = std::strchr(address, '#');
+  const std::size_t length =
+      hash != nullptr ? static_cast<std::size_t>(hash - address) : std::strlen(address);
+  return length < kUrlSize;
+}
+
+}  // namespace
+
 int UrlDatabase::Find(const char* address, bool* byFinalUrl) const {
+  if (byFinalUrl != nullptr) *byFinalUrl = true;
+  if (!KeyWhole(address)) return -1;
   char key[kUrlSize];
   UrlKey(key, address);
   const std::string wanted = AddressKey(key);
@@ -235,6 +250,7 @@ int UrlDatabase::Find(const char* address, bool* byFinalUrl) const {
 }
 
 int UrlDatabase::Add(const char* address, const char* localName) {
+  if (!KeyWhole(address)) return -1;
   char key[kUrlSize];
   UrlKey(key, address);
   UrlRecord record;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/licence_notice.h"
 #include "ui/app_icon.h"
@@ -48,7 +49,13 @@ TAboutB1::TAboutB1(QWidget* parent) : QDialog(parent), Id1_(new QLabel(this)), I
   layout->addWidget(bevel);
   layout->addWidget(Id2_);
   layout->addWidget(okButton, 0, Qt::AlignHCenter);
-  resize(319, 296);
+  // The design's size where the font allows; wider, and as tall as the
+  // wrapped lines need, with a larger font (a window does not grow for
+  // wrapped text by itself).
+  const int width = std::max(319, fontMetrics().horizontalAdvance(QString(46, 'x')));
+  const int height = std::max(296, layout->totalHeightForWidth(width));
+  setMinimumHeight(height);
+  resize(width, height);
 }
 
 void ShowAboutBox(QWidget* parent) {

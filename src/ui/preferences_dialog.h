@@ -48,7 +48,6 @@ class TFOption : public QDialog {
   QLayout* ProxyForm();
   QWidget* SecureGroup();
   QWidget* PaceGroup();
-  static QPushButton* BrowseButton(const char* name);
 
   Prompter& prompter_;
   QTabWidget* tabs_ = nullptr;
