@@ -214,8 +214,8 @@ bool IsStylesheetCopy(const QueueItem& item) {
 // scan that noted its links left.
 CopyPlan CurrentCopyPlan(const PageLinkStore& pageLinks, const ConnectionSlot& slot,
                          const FileFingerprint& now) {
-  const std::optional<StoredPageLinks> known = pageLinks.Find(slot.queued.url);
-  return known.has_value() && known->file == now ? CopyPlan::KeepUntouched : CopyPlan::KeepCurrent;
+  const std::optional<FileFingerprint> known = pageLinks.FindFile(slot.queued.url);
+  return known.has_value() && *known == now ? CopyPlan::KeepUntouched : CopyPlan::KeepCurrent;
 }
 
 // The temporary file, when one may have been made, is no longer needed.
