@@ -927,7 +927,8 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
     // for its server; a page redirected elsewhere says nothing about the rest.
     if (entry.AltHost[0] == '\0' && IsStartingAddress(address.c_str(), entry.URL)) {
       char host[kHostSize];
-      SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
+      // Dropped: not a web address leaves the pieces empty, which is what is read.
+      (void)SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
       CopyBounded(EntryToChange(session, slot).AltHost, host);
     }
     // Links are resolved against where the page really came from.

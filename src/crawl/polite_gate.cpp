@@ -47,7 +47,8 @@ std::string PathAndQueryOf(const char* url) {
   // come here one by one.
   char target[kRequestTargetSize];
   target[0] = '\0';
-  SplitRequestTarget(url, nullptr, target);
+  // Dropped: not a web address leaves the pieces empty, which is what is read.
+  (void)SplitRequestTarget(url, nullptr, target);
   return target;
 }
 
