@@ -531,6 +531,21 @@ void ShowPaceWait(CrawlSession& session, ConnectionSlot& slot) {
   if (std::strcmp(status, session.rows[slot.index].status) != 0) SetStatus(session, slot, nullptr, status);
 }
 
+// The address waited for its site's robots.txt; a cancel that cut that
+// short cancels the address too.
+SlotState AfterRobotsStep(CrawlSession& session, ConnectionSlot& slot, RobotsStep step) {
+  switch (step) {
+    case RobotsStep::Busy:
+      return SlotState::Robots;
+    case RobotsStep::Known:
+      return SlotState::Gate;
+    case RobotsStep::Cancelled:
+      TransferCancelled(session, slot);
+      return SlotState::Finish;
+  }
+  return SlotState::Gate;
+}
+
 SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
   switch (PassGate(session, slot)) {
     case GateResult::Wait:
@@ -968,7 +983,7 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
       slot.state = StepGate(session, slot);
       break;
     case SlotState::Robots:
-      slot.state = StepRobotsFetch(session, slot) ? SlotState::Gate : SlotState::Robots;
+      slot.state = AfterRobotsStep(session, slot, StepRobotsFetch(session, slot));
       break;
     case SlotState::Transfer:
       slot.state = StepTransferState(session, slot);
