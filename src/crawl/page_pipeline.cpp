@@ -214,8 +214,8 @@ bool IsStylesheetCopy(const QueueItem& item) {
 // scan that noted its links left.
 CopyPlan CurrentCopyPlan(const PageLinkStore& pageLinks, const ConnectionSlot& slot,
                          const FileFingerprint& now) {
-  const std::optional<StoredPageLinks> known = pageLinks.Find(slot.queued.url);
-  return known.has_value() && known->file == now ? CopyPlan::KeepUntouched : CopyPlan::KeepCurrent;
+  const std::optional<FileFingerprint> known = pageLinks.FindFile(slot.queued.url);
+  return known.has_value() && *known == now ? CopyPlan::KeepUntouched : CopyPlan::KeepCurrent;
 }
 
 // The temporary file, when one may have been made, is no longer needed.
@@ -529,6 +529,21 @@ void ShowPaceWait(CrawlSession& session, ConnectionSlot& slot) {
   char status[ConnectionRow::kTextSize];
   std::snprintf(status, sizeof status, "Waiting %.1f s for the host's pace", slot.gateWaitMs / 1000.0);
   if (std::strcmp(status, session.rows[slot.index].status) != 0) SetStatus(session, slot, nullptr, status);
+}
+
+// The address waited for its site's robots.txt; a cancel that cut that
+// short cancels the address too.
+SlotState AfterRobotsStep(CrawlSession& session, ConnectionSlot& slot, RobotsStep step) {
+  switch (step) {
+    case RobotsStep::Busy:
+      return SlotState::Robots;
+    case RobotsStep::Known:
+      return SlotState::Gate;
+    case RobotsStep::Cancelled:
+      TransferCancelled(session, slot);
+      return SlotState::Finish;
+  }
+  return SlotState::Gate;
 }
 
 SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
@@ -912,7 +927,8 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
     // for its server; a page redirected elsewhere says nothing about the rest.
     if (entry.AltHost[0] == '\0' && IsStartingAddress(address.c_str(), entry.URL)) {
       char host[kHostSize];
-      SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
+      // Dropped: not a web address leaves the pieces empty, which is what is read.
+      (void)SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
       CopyBounded(EntryToChange(session, slot).AltHost, host);
     }
     // Links are resolved against where the page really came from.
@@ -967,7 +983,7 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
       slot.state = StepGate(session, slot);
       break;
     case SlotState::Robots:
-      slot.state = StepRobotsFetch(session, slot) ? SlotState::Gate : SlotState::Robots;
+      slot.state = AfterRobotsStep(session, slot, StepRobotsFetch(session, slot));
       break;
     case SlotState::Transfer:
       slot.state = StepTransferState(session, slot);

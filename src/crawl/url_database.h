@@ -36,9 +36,9 @@ struct UrlRecord {
   const PackedText& FinalUrl() const { return finalUrl_; }
   const PackedText& LocalName() const { return localName_; }
 
+  // Small fields first: a million records pack without padding.
   UrlState state = UrlState::Pending;
   std::uint8_t notHtml = 0;
-  PackedText title;
   std::uint8_t level = 0;
   std::int16_t entryIndex = 0;
   std::uint8_t reserved[10] = {};
@@ -48,6 +48,7 @@ struct UrlRecord {
   bool unvisited = false;
   // Made by the running crawl: no file on disk can be its own yet.
   bool addedNow = false;
+  PackedText title;
 
  private:
   friend class UrlDatabase;

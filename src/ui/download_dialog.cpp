@@ -358,6 +358,7 @@ void TFQvlpp::ApplyProcessing(const DisplayOp& op) {
   switch (op.kind) {
     case DisplayOp::Kind::ProcessingBegin:
       delete processing_;
+      RevealOnceBegun();
       processing_ = new TTFPro(Local(op.first), Local(op.second), this);
       processing_->open();
       break;
@@ -384,7 +385,18 @@ void TFQvlpp::Tell(const std::string& text, MessageIcon icon) {
 
 QWidget* TFQvlpp::Owner() {
   // Before the display begins, a box belongs to the window the user asked from.
-  return begun_ || parentWidget() == nullptr ? static_cast<QWidget*>(this) : parentWidget();
+  if (!begun_ && parentWidget() != nullptr) return parentWidget();
+  RevealOnceBegun();
+  return this;
+}
+
+void TFQvlpp::RevealOnceBegun() {
+  // The display can begin in the same batch of updates as a question, before
+  // exec() had its turn to show the window: it shows, modal as exec() makes
+  // it, before anything is put over it.
+  if (!begun_ || isVisible() || !running_) return;
+  setWindowModality(Qt::ApplicationModal);
+  show();
 }
 
 QWidget* TFQvlpp::Processing() const { return processing_; }

@@ -115,6 +115,7 @@ class TFQvlpp : public QDialog {
   void ShowWaitingRows();
   void Tell(const std::string& text, MessageIcon icon);
   QWidget* Owner();
+  void RevealOnceBegun();
 
   CrawlRequest request_;
   Prompter& prompter_;
