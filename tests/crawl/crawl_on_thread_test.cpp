@@ -241,7 +241,9 @@ TEST_F(CrawlOnThreadTest, TheRemovalQuestionAndItsJobRunOnTheFrontEndsThread) {
 }
 
 // A crawl whose every connection waits on a server that takes its time
-// sleeps in between: a loop that polled would make hundreds of passes here.
+// sleeps in between: a loop that polled every 10 ms would make 200 passes
+// here. The crawl makes about 65, each answer's pieces and each page's scan
+// handed back by a worker waking it; a sanitizer build, slower, about 105.
 // Half the servers say nothing at first, the others send the status line
 // and keep the rest of the header back; the two addresses beyond the host's
 // six connections wait for one of them.
@@ -262,7 +264,7 @@ TEST_F(CrawlOnThreadTest, ACrawlWaitingOnASlowServerMakesFewPasses) {
   ThreadedHost host(frontEnd_);
   const CrawlSummary summary = CrawlOnThread(true, host, [] {});
   EXPECT_EQ(summary.succeeded, 9);
-  EXPECT_LT(host.passes, 100) << host.passes;
+  EXPECT_LT(host.passes, 150) << host.passes;
 }
 
 }  // namespace
