@@ -148,6 +148,33 @@ bool AnyBusy(const CrawlSession& session, int rows) {
   return RenderingBusy(session);
 }
 
+// The robots.txt a page in the browser waits for goes before the queue's
+// next address: the page's request is held until it is known.
+bool StartWantedRobots(CrawlSession& session, int& rows) {
+  bool started = false;
+  auto& wanted = session.polite.robotsWanted;
+  while (!wanted.empty()) {
+    const auto next = wanted.begin();
+    if (session.polite.robots.count(next->first) != 0) {
+      wanted.erase(next);
+      continue;
+    }
+    int slot = FreeSlot(session, rows);
+    if (slot >= session.maxConnections) slot = -1;
+    if (slot == -1 && rows < session.maxConnections) {
+      session.host.AddRow(rows, next->second.url.c_str(), kStatusInitial);
+      SetRow(session.rows[rows], next->second.url.c_str(), kStatusInitial);
+      slot = rows++;
+    }
+    if (slot == -1) break;
+    AssignRobotsFetch(session, slot, next->second, TemporaryFile(session.layout, slot));
+    session.busy[slot] = true;
+    wanted.erase(next);
+    started = true;
+  }
+  return started;
+}
+
 void MainLoop(CrawlSession& session, int& rows) {
   bool more = true;
   QueueItem current;
@@ -158,6 +185,7 @@ void MainLoop(CrawlSession& session, int& rows) {
     session.maxConnections = session.control.MaxConnections();
     bool moved = false;
     rows = StepAll(session, rows, &moved);
+    if (StartWantedRobots(session, rows)) moved = true;
     CheckpointIfDue(session);
     int slot = FreeSlot(session, rows);
     if (slot >= session.maxConnections) slot = -1;
@@ -195,6 +223,7 @@ void Drain(CrawlSession& session, int& rows) {
     RefreshDisplay(session, rows);
     bool moved = false;
     rows = StepAll(session, rows, &moved);
+    if (StartWantedRobots(session, rows)) moved = true;
     WaitIfIdle(session, rows, moved);
   }
 }

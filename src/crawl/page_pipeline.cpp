@@ -526,6 +526,26 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
   return SlotState::Transfer;
 }
 
+// Waits out the host's pace before asking; another slot that asked first
+// leaves this one nothing to do.
+SlotState StepRobotsOnlyGate(CrawlSession& session, ConnectionSlot& slot) {
+  if (slot.entry == nullptr || session.polite.robots.count(RobotsKeyOf(slot.fetched.url.c_str())) != 0)
+    return SlotState::Done;
+  switch (PassGate(session, slot)) {
+    case GateResult::Wait:
+      if (slot.gateWaitMs > 0) ShowPaceWait(session, slot);
+      return SlotState::Gate;
+    case GateResult::FetchRobots:
+      StartRobotsFetch(session, slot);
+      return SlotState::Robots;
+    case GateResult::Go:
+    case GateResult::Refused:
+    case GateResult::Unreadable:
+      return SlotState::Done;
+  }
+  return SlotState::Done;
+}
+
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   // A body waits while the crawl's bandwidth is spent.
   slot.gateWaitMs = slot.transfer.state == TransferState::tsReceivingBody ? BandwidthWaitMs(session) : 0;
@@ -801,7 +821,22 @@ void AssignItem(CrawlSession& session, int slot, QueueItem item, int record, std
   s.finalPath = std::move(finalPath);
   s.tempPath = std::move(tempPath);
   s.index = slot;
+  s.robotsOnly = false;
   s.state = SlotState::Start;
+}
+
+void AssignRobotsFetch(CrawlSession& session, int slot, const WantedRobots& wanted, std::string tempPath) {
+  ConnectionSlot& s = session.slots[slot];
+  s.queued = QueueItem{};
+  s.queued.url = wanted.url;
+  s.queued.entryIndex = wanted.entryIndex;
+  s.fetched = s.queued;
+  s.record = -1;
+  s.entry = session.project.Entries.Get(wanted.entryIndex);
+  s.tempPath = std::move(tempPath);
+  s.index = slot;
+  s.robotsOnly = true;
+  s.state = SlotState::Gate;
 }
 
 void NotePlantedLink(CrawlSession& session, const std::string& path, const char* what) {
@@ -826,10 +861,12 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
       slot.state = StepStart(session, slot);
       break;
     case SlotState::Gate:
-      slot.state = StepGate(session, slot);
+      slot.state = slot.robotsOnly ? StepRobotsOnlyGate(session, slot) : StepGate(session, slot);
       break;
     case SlotState::Robots:
-      slot.state = StepRobotsFetch(session, slot) ? SlotState::Gate : SlotState::Robots;
+      slot.state = !StepRobotsFetch(session, slot) ? SlotState::Robots
+                   : slot.robotsOnly               ? SlotState::Done
+                                                   : SlotState::Gate;
       break;
     case SlotState::Transfer:
       slot.state = StepTransferState(session, slot);

@@ -352,6 +352,10 @@ void TestHttpServer::Serve(int socket, int connection) {
   ReceivedRequest request;
   request.connection = connection;
   while (ReadRequest(socket, request)) {
+    const int answering = ++answering_;
+    int most = mostAnswering_.load();
+    while (answering > most && !mostAnswering_.compare_exchange_weak(most, answering)) {
+    }
     Reply reply = Answer(request);
     const bool keep =
         keepAlive_ && !reply.closeAfter && !reply.pieces.empty() && reply.ending == Reply::Ending::Close;
@@ -359,6 +363,7 @@ void TestHttpServer::Serve(int socket, int connection) {
       reply.pieces[0].bytes[7] = '1';
     }
     Send(socket, reply);
+    --answering_;
     if (keep) {
       request = ReceivedRequest{};
       request.connection = connection;
