@@ -501,6 +501,11 @@ void ShowPaceWait(CrawlSession& session, ConnectionSlot& slot) {
 }
 
 SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
+  // A slot that only fetches robots.txt has nothing to do once another slot
+  // asked first, and nothing more once the rules are known.
+  if (slot.robotsOnly && (slot.entry == nullptr || slot.entry->IgnoreRobots != 0 ||
+                          session.polite.robots.count(RobotsKeyOf(slot.fetched.url.c_str())) != 0))
+    return SlotState::Done;
   switch (PassGate(session, slot)) {
     case GateResult::Wait:
       if (slot.gateWaitMs > 0) ShowPaceWait(session, slot);
@@ -524,26 +529,6 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
   SetStatus(session, slot, slot.fetched.url.c_str(), kStatusInitial);
   StartTransfer(slot.transfer, session.net, slot.request, &slot.progress);
   return SlotState::Transfer;
-}
-
-// Waits out the host's pace before asking; another slot that asked first
-// leaves this one nothing to do.
-SlotState StepRobotsOnlyGate(CrawlSession& session, ConnectionSlot& slot) {
-  if (slot.entry == nullptr || session.polite.robots.count(RobotsKeyOf(slot.fetched.url.c_str())) != 0)
-    return SlotState::Done;
-  switch (PassGate(session, slot)) {
-    case GateResult::Wait:
-      if (slot.gateWaitMs > 0) ShowPaceWait(session, slot);
-      return SlotState::Gate;
-    case GateResult::FetchRobots:
-      StartRobotsFetch(session, slot);
-      return SlotState::Robots;
-    case GateResult::Go:
-    case GateResult::Refused:
-    case GateResult::Unreadable:
-      return SlotState::Done;
-  }
-  return SlotState::Done;
 }
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
@@ -861,7 +846,7 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
       slot.state = StepStart(session, slot);
       break;
     case SlotState::Gate:
-      slot.state = slot.robotsOnly ? StepRobotsOnlyGate(session, slot) : StepGate(session, slot);
+      slot.state = StepGate(session, slot);
       break;
     case SlotState::Robots:
       slot.state = !StepRobotsFetch(session, slot) ? SlotState::Robots
