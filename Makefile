@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps build run demo screenshots package package-check test test-sanitize test-tsan fuzz fuzz-run bench bench-peers clean
+.PHONY: deps build run demo screenshots package package-check test tidy test-sanitize test-tsan fuzz fuzz-run bench bench-peers clean
 
 deps:
 	@scripts/install-deps
@@ -38,6 +38,10 @@ package-check: package
 
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS) --timeout 300
+
+# The style guide's checks (.clang-tidy) over src/, with build/'s compile commands.
+tidy: build
+	JOBS=$(JOBS) scripts/check-tidy build
 
 test-sanitize: deps
 	@cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON >/dev/null

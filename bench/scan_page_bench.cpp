@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every fetched page is copied through the scanner and every link tag goes
 // through the rewriter; this measures the bytes per second of a scan for a
-// page of plain text and for a page dense with links.
+// page of plain text and for a page dense with links, in one call and in
+// the two steps a worker takes (its links read, then its copy written).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,10 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/bounded.h"
 #include "pages/html_scanner.h"
 #include "pages/link_registry.h"
+#include "pages/page_scan.h"
 #include "project/project.h"
 
 namespace {
@@ -43,7 +46,9 @@ std::string LinkPage() {
   return page;
 }
 
-void ScanBench(benchmark::State& state, const std::string& page) {
+enum class Form { OneCall, TwoSteps, LinksOnly };
+
+void ScanBench(benchmark::State& state, const std::string& page, Form form = Form::OneCall) {
   char dir[] = "/tmp/qvl-scan-bench-XXXXXX";
   if (mkdtemp(dir) == nullptr) {
     state.SkipWithError("no temporary directory");
@@ -74,7 +79,18 @@ void ScanBench(benchmark::State& state, const std::string& page) {
   context.followLinks = true;
   context.registry = &registry;
 
-  for (auto _ : state) benchmark::DoNotOptimize(qvl::ScanPage(context));
+  std::vector<qvl::PageLinkAnswer> answers;
+  for (auto _ : state) {
+    if (form == Form::OneCall) {
+      benchmark::DoNotOptimize(qvl::ScanPage(context));
+      continue;
+    }
+    qvl::PageScan scan(context, qvl::ScanSubject::Page);
+    benchmark::DoNotOptimize(scan.ReadLinks());
+    if (form == Form::LinksOnly) continue;
+    qvl::RegisterPageLinks(scan.Links(), registry, answers);
+    benchmark::DoNotOptimize(scan.Write(answers));
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(page.size()));
   ::unlink(input.c_str());
@@ -84,9 +100,13 @@ void ScanBench(benchmark::State& state, const std::string& page) {
 
 void BM_ScanTextPage(benchmark::State& state) { ScanBench(state, TextPage()); }
 void BM_ScanLinkPage(benchmark::State& state) { ScanBench(state, LinkPage()); }
+void BM_ScanLinkPageInTwoSteps(benchmark::State& state) { ScanBench(state, LinkPage(), Form::TwoSteps); }
+void BM_ReadLinkPageLinks(benchmark::State& state) { ScanBench(state, LinkPage(), Form::LinksOnly); }
 
 BENCHMARK(BM_ScanTextPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanLinkPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanLinkPageInTwoSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLinkPageLinks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -79,6 +79,7 @@ void AnswerBoxes(Watchdog& dog) {
   if (box == nullptr || box->property("answering").toBool()) return;
   box->setProperty("answering", true);
   std::printf("%8.3f s  box: %s\n", dog.Seconds(), box->text().toLocal8Bit().constData());
+  std::fflush(stdout);
   QTimer::singleShot(500, box, [box] {
     QAbstractButton* button = box->button(QMessageBox::Yes);
     if (button == nullptr) button = box->button(QMessageBox::Ok);

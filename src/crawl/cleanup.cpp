@@ -48,15 +48,18 @@ bool IsInsideDirectory(const char* path, const char* base) {
   return true;
 }
 
-int CountUnusedFiles(const UrlDatabase& database, const StorageLayout& layout) {
+int CountUnusedFiles(const UrlDatabase& database, const StorageLayout& layout,
+                     const std::function<void(int done, int total)>& progress) {
   int count = 0;
   for (int i = 0; i < database.Count(); ++i) {
+    if (progress && (i + 1) % kProgressEvery == 0) progress(i + 1, database.Count());
     const UrlRecord& record = database.Get(i);
     if (!record.unvisited) continue;
     const std::string path = LocalPath(layout, record.Url().c_str(), record.LocalName().c_str());
     struct stat info {};
     count += ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) ? 1 : 0;
   }
+  if (progress) progress(database.Count(), database.Count());
   return count;
 }
 

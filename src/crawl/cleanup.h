@@ -20,7 +20,9 @@ struct StorageLayout;
 // The records the removal would take that still have a file: what an
 // earlier crawl stored and no page of this one links to any more. Records
 // without a file go with the removal, but are no reason to offer it.
-[[nodiscard]] int CountUnusedFiles(const UrlDatabase& database, const StorageLayout& layout);
+// progress, when given, hears as RemoveUnusedFiles's does.
+[[nodiscard]] int CountUnusedFiles(const UrlDatabase& database, const StorageLayout& layout,
+                                   const std::function<void(int done, int total)>& progress = {});
 
 // The removal question for count files (at least 1).
 [[nodiscard]] std::string RemovalQuestion(int count);

@@ -31,6 +31,9 @@ std::string DatabasePath(const CrawlSession& session) {
   return CompanionFile(session.layout, CompanionKind::Database);
 }
 
+// The slot's page has arrived but is not yet in place.
+bool InFinish(SlotState state) { return state == SlotState::Finish || state == SlotState::Scan; }
+
 // Writes the database as it stands, except that a page fetched but not yet
 // put in place keeps the state it had before: the checkpoint must never
 // claim a file that is not there.
@@ -38,13 +41,13 @@ IoResult SaveConsistent(CrawlSession& session) {
   std::vector<std::pair<int, UrlState>> now;
   for (int i = 0; i < kSlotCount; ++i) {
     const ConnectionSlot& slot = session.slots[i];
-    if (!session.busy[i] || slot.state != SlotState::Finish || slot.record < 0) continue;
-    UrlRecord& record = session.database.Get(slot.record);
+    if (!InFinish(slot.state) || slot.record < 0) continue;
+    UrlRecord& record = session.records.database.Get(slot.record);
     now.emplace_back(slot.record, record.state);
     record.state = slot.startState;
   }
-  const IoResult saved = session.database.Save(DatabasePath(session).c_str());
-  for (const auto& [index, state] : now) session.database.Get(index).state = state;
+  const IoResult saved = session.records.database.Save(DatabasePath(session).c_str());
+  for (const auto& [index, state] : now) session.records.database.Get(index).state = state;
   return saved;
 }
 
@@ -55,14 +58,16 @@ IoResult SaveValidatorsConsistent(CrawlSession& session) {
   std::vector<std::pair<std::string, StoredValidators>> now;
   for (int i = 0; i < kSlotCount; ++i) {
     const ConnectionSlot& slot = session.slots[i];
-    if (!session.busy[i] || slot.state != SlotState::Finish || slot.record < 0) continue;
-    now.emplace_back(slot.queued.url, session.validators.Find(slot.queued.url).value_or(StoredValidators{}));
+    if (!InFinish(slot.state) || slot.record < 0) continue;
+    now.emplace_back(slot.queued.url,
+                     session.records.validators.Find(slot.queued.url).value_or(StoredValidators{}));
     const StoredValidators before = slot.conditional ? slot.validators : StoredValidators{};
-    session.validators.Set(slot.queued.url, before.etag.c_str(), before.lastModified.c_str());
+    session.records.validators.Set(slot.queued.url, before.etag.c_str(), before.lastModified.c_str());
   }
   const IoResult saved =
-      session.validators.Save(CompanionFile(session.layout, CompanionKind::Validators).c_str());
-  for (const auto& [url, v] : now) session.validators.Set(url, v.etag.c_str(), v.lastModified.c_str());
+      session.records.validators.Save(CompanionFile(session.layout, CompanionKind::Validators).c_str());
+  for (const auto& [url, v] : now)
+    session.records.validators.Set(url, v.etag.c_str(), v.lastModified.c_str());
   return saved;
 }
 
@@ -79,7 +84,8 @@ struct CompanionsSaved {
 CompanionsSaved SaveCompanions(CrawlSession& session) {
   CompanionsSaved saved;
   saved.validators = SaveValidatorsConsistent(session);
-  saved.pageLinks = session.pageLinks.Save(CompanionFile(session.layout, CompanionKind::PageLinks).c_str());
+  saved.pageLinks =
+      session.records.pageLinks.Save(CompanionFile(session.layout, CompanionKind::PageLinks).c_str());
   return saved;
 }
 
@@ -121,7 +127,7 @@ void RemoveLeftoversBesideTheCopies(const CrawlSession& session) {
   for (const auto& entry : session.project.Entries) {
     directories.insert(LocalDirectory(session.layout, entry->URL));
   }
-  const UrlDatabase* const databases[] = {&session.database, session.previous.get()};
+  const UrlDatabase* const databases[] = {&session.records.database, session.records.previous.get()};
   for (const UrlDatabase* database : databases) {
     if (database == nullptr) continue;
     for (int i = 0; i < database->Count(); ++i) {
@@ -197,13 +203,13 @@ void OpenDatabase(CrawlSession& session) {
   const std::string path = DatabasePath(session);
   if (session.rebuild) {
     auto previous = std::make_unique<UrlDatabase>();
-    if (previous->Load(path.c_str()) == DatabaseLoad::Loaded) session.previous = std::move(previous);
+    if (previous->Load(path.c_str()) == DatabaseLoad::Loaded) session.records.previous = std::move(previous);
   } else {
-    switch (session.database.Load(path.c_str())) {
+    switch (session.records.database.Load(path.c_str())) {
       case DatabaseLoad::Loaded:
-        session.database.SetAllQueued(false);
-        session.validators.Load(CompanionFile(session.layout, CompanionKind::Validators).c_str());
-        session.pageLinks.Load(CompanionFile(session.layout, CompanionKind::PageLinks).c_str());
+        session.records.database.SetAllQueued(false);
+        session.records.validators.Load(CompanionFile(session.layout, CompanionKind::Validators).c_str());
+        session.records.pageLinks.Load(CompanionFile(session.layout, CompanionKind::PageLinks).c_str());
         break;
       case DatabaseLoad::Missing:
         session.rebuild = true;
@@ -225,35 +231,35 @@ void OpenDatabase(CrawlSession& session) {
       }
     }
   }
-  session.database.SetAllUnvisited(true);
-  session.checkpointTick = NetNow(session.settings);
+  session.records.database.SetAllUnvisited(true);
+  session.checkpoint.tick = NetNow(session.network.settings);
   RemoveLeftoversBesideTheCopies(session);
 }
 
 void CheckpointIfDue(CrawlSession& session) {
   const int finished = session.counters.finished;
-  if (finished == session.checkpointFinished) return;
-  const bool dueByTime = NetNow(session.settings) - session.checkpointTick >= kCheckpointIntervalMs;
+  if (finished == session.checkpoint.finished) return;
+  const bool dueByTime = NetNow(session.network.settings) - session.checkpoint.tick >= kCheckpointIntervalMs;
   // Each save writes every record: in a large database a checkpoint comes
   // after a share of its records, so saving never outweighs the crawl.
-  const int dueAfter = std::max(kCheckpointAddresses, session.database.Count() / kCheckpointShare);
-  if (!dueByTime && finished - session.checkpointFinished < dueAfter) return;
+  const int dueAfter = std::max(kCheckpointAddresses, session.records.database.Count() / kCheckpointShare);
+  if (!dueByTime && finished - session.checkpoint.finished < dueAfter) return;
   // However large the database, saving takes at most a twentieth of the
   // crawl's time: after a save of d ms the next waits 19 d ms.
-  const std::uint32_t since = NetNow(session.settings) - session.checkpointTick;
-  if (since < kCheckpointPauseFactor * session.lastCheckpointMs) return;
-  session.checkpointFinished = finished;
-  const std::uint32_t started = NetNow(session.settings);
+  const std::uint32_t since = NetNow(session.network.settings) - session.checkpoint.tick;
+  if (since < kCheckpointPauseFactor * session.checkpoint.lastMs) return;
+  session.checkpoint.finished = finished;
+  const std::uint32_t started = NetNow(session.network.settings);
   const IoResult companions = SaveCompanions(session).validators;
   const IoResult database = SaveConsistent(session);
-  session.lastCheckpointMs = NetNow(session.settings) - started;
-  session.checkpointMs += session.lastCheckpointMs;
+  session.checkpoint.lastMs = NetNow(session.network.settings) - started;
+  session.checkpoint.totalMs += session.checkpoint.lastMs;
   // The next interval counts from the end of this save, so that a slow
   // save is not followed at once by the next.
-  session.checkpointTick = NetNow(session.settings);
-  if ((companions && database) || session.checkpointReported) return;
+  session.checkpoint.tick = NetNow(session.network.settings);
+  if ((companions && database) || session.checkpoint.reported) return;
   // Said once; the final save says it again if it still fails.
-  session.checkpointReported = true;
+  session.checkpoint.reported = true;
   const int error = database ? companions.error : database.error;
   const std::string path =
       database ? CompanionFile(session.layout, CompanionKind::Validators) : DatabasePath(session);
@@ -267,27 +273,31 @@ void CheckpointIfDue(CrawlSession& session) {
 void SaveDatabaseAtEnd(CrawlSession& session) {
   const CompanionsSaved companions = SaveCompanions(session);
   if (!companions.validators) {
-    ReportSaveFailure(session, "the validators file",
+    ReportSaveFailure(session.reports, session.host, "the validators file",
                       CompanionFile(session.layout, CompanionKind::Validators), companions.validators.error);
   }
   if (!companions.pageLinks) {
     // A failure that set no errno is still said, as a failed write.
-    ReportSaveFailure(session, "the page links file", CompanionFile(session.layout, CompanionKind::PageLinks),
+    ReportSaveFailure(session.reports, session.host, "the page links file",
+                      CompanionFile(session.layout, CompanionKind::PageLinks),
                       companions.pageLinks.error != 0 ? companions.pageLinks.error : EIO);
   }
   const IoResult database = SaveConsistent(session);
-  if (!database) ReportSaveFailure(session, "the URL database", DatabasePath(session), database.error);
+  if (!database)
+    ReportSaveFailure(session.reports, session.host, "the URL database", DatabasePath(session),
+                      database.error);
 }
 
-void ReportSaveFailure(CrawlSession& session, const char* what, const std::string& path, int error) {
-  ++session.saveFailures;
+void ReportSaveFailure(CrawlReports& reports, CrawlHost& host, const char* what, const std::string& path,
+                       int error) {
+  ++reports.saveFailures;
   char message[kMessageSize];
   std::snprintf(message, sizeof message, "%s %s cannot be saved: %s", what, path.c_str(),
                 error != 0 ? std::strerror(error) : "write failed");
-  session.host.ReportProblem(message);
+  host.ReportProblem(message);
   std::string note = std::string("\n") + what + " could not be written: " + path;
   note[1] = ToUpperAscii(note[1]);
-  session.unwritten += note;
+  reports.unwritten += note;
 }
 
 }  // namespace qvl

@@ -53,6 +53,7 @@ void SaveDatabaseAtEnd(CrawlSession& session);
 
 // Reports a file of the crawl that could not be saved (error: the errno of
 // the failure, 0 when unknown) and counts it.
-void ReportSaveFailure(CrawlSession& session, const char* what, const std::string& path, int error);
+void ReportSaveFailure(CrawlReports& reports, CrawlHost& host, const char* what, const std::string& path,
+                       int error);
 
 }  // namespace qvl

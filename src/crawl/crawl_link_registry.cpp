@@ -17,6 +17,12 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
   if (refuses_ && refuses_(url, entryIndex)) return false;
   int index = database_.Find(url.c_str());
   if (index < 0) {
+    // An address longer than the crawl's buffers would be fetched and named
+    // as a shorter one: the link points at the web, whole.
+    if (!FitsUrlBuffers(url.c_str())) {
+      if (onTooLongToFetch_) onTooLongToFetch_(absolute);
+      return false;
+    }
     char name[kLocalNameSize];
     MakeLocalName(name, url.c_str(), database_, storageMode_);
     index = database_.Add(url.c_str(), name);

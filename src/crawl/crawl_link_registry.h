@@ -29,6 +29,9 @@ class CrawlLinkRegistry : public LinkRegistry {
     if (onLinkLeftAsItIs_) onLinkLeftAsItIs_(link);
   }
   void OnLinkLeftAsItIs(std::function<void(const char*)> heard) { onLinkLeftAsItIs_ = std::move(heard); }
+  // An address longer than the crawl fetches and names whole: the link
+  // points at the web instead.
+  void OnLinkTooLongToFetch(std::function<void(const char*)> heard) { onTooLongToFetch_ = std::move(heard); }
 
   // As RegisterLink, for the link found as the record at index before.
   [[nodiscard]] bool RegisterRecord(int index, int level, bool notHtml, int entryIndex);
@@ -96,6 +99,7 @@ class CrawlLinkRegistry : public LinkRegistry {
   std::set<int> refused_;
   std::function<bool(const std::string&, int)> refuses_;
   std::function<void(const char*)> onLinkLeftAsItIs_;
+  std::function<void(const char*)> onTooLongToFetch_;
   // By record; -1 where no page queued it (a deque: one entry per address
   // of a large site, grown without copies).
   std::deque<std::int32_t> referers_;

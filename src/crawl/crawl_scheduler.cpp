@@ -34,12 +34,22 @@ namespace qvl {
 namespace {
 
 constexpr const char kRemovalLabel[] = "Removing unused files...";
+constexpr const char kCountingLabel[] = "Looking for unused files...";
+// Below this many records left unvisited the files are looked at in a
+// moment; above, it takes seconds and the processing display shows how far.
+constexpr int kCountShownFrom = 20000;
+
+// Enough of a long link for the log to name it.
+std::string ShortenedLink(const char* link) {
+  const std::string text(link);
+  return text.substr(0, 120) + (text.size() > 120 ? "..." : "");
+}
 
 // Takes in what the front end asked for since the last pass; true when the
 // crawl is to stop.
 bool CancelRequested(CrawlSession& session) {
-  if (session.control.Cancelled()) session.settings.cancel.Set();
-  return session.settings.cancel.IsSet();
+  if (session.control.Cancelled()) session.network.settings.cancel.Set();
+  return session.network.settings.cancel.IsSet();
 }
 
 void SeedQueue(CrawlSession& session) {
@@ -49,23 +59,23 @@ void SeedQueue(CrawlSession& session) {
     NormaliseEntryURL(entry);
     entry.AltHost[0] = '\0';
     const std::string url = WithoutFragment(entry.URL);
-    int index = session.rebuild ? -1 : session.database.Find(url.c_str());
+    int index = session.rebuild ? -1 : session.records.database.Find(url.c_str());
     // A known address is fetched under the record's own spelling, which
     // decides its directory; a new one as the entry spells it.
     std::string queued;
     if (index < 0) {
       char name[kLocalNameSize];
-      MakeLocalName(name, url.c_str(), session.database, session.layout.mode);
-      index = session.database.Add(url.c_str(), name);
-      if (index < 0) ++session.leftOut;
-      if (index >= 0 && session.database.Get(index).Url() != url) queued = url;
+      MakeLocalName(name, url.c_str(), session.records.database, session.layout.mode);
+      index = session.records.database.Add(url.c_str(), name);
+      if (index < 0) ++session.records.leftOut;
+      if (index >= 0 && session.records.database.Get(index).Url() != url) queued = url;
     } else {
-      session.database.Get(index).queued = true;
+      session.records.database.Get(index).queued = true;
     }
     if (entry.Enabled && index >= 0) {
-      session.queue.Push(index, 1, !IsPageClass(FileClass(entry.URL)), i, std::move(queued));
+      session.records.queue.Push(index, 1, !IsPageClass(FileClass(entry.URL)), i, std::move(queued));
     } else if (index >= 0) {
-      session.database.Get(index).unvisited = false;
+      session.records.database.Get(index).unvisited = false;
     }
   }
 }
@@ -77,15 +87,15 @@ void RefreshDisplay(CrawlSession& session, int rows) {
   values.succeeded = session.counters.succeeded;
   values.cancelled = session.counters.cancelled;
   values.totalQueued = session.counters.totalQueued;
-  values.emailOn = session.emails.enabled;
-  values.emails = session.emails.count;
+  values.emailOn = session.reports.emails.enabled;
+  values.emails = session.reports.emails.count;
   // Every pass shows the counters; their texts are made again only when
   // what they say changed.
-  CounterTexts& texts = session.shownTexts;
-  if (!session.countersShown || !values.ShowsAsSame(session.shownValues)) {
+  CounterTexts& texts = session.shown.texts;
+  if (!session.shown.given || !values.ShowsAsSame(session.shown.values)) {
     FormatCounters(texts, values);
-    session.shownValues = values;
-    session.countersShown = true;
+    session.shown.values = values;
+    session.shown.given = true;
   }
   session.host.ShowCounters({texts.timeText, texts.countText, texts.barMaximum, texts.barPosition});
   for (int i = 0; i < rows; ++i) {
@@ -96,15 +106,9 @@ void RefreshDisplay(CrawlSession& session, int rows) {
   }
 }
 
-void UpdateCounters(CrawlSession& session) {
-  session.counters.elapsed = TicksSince(NetNow(session.settings), session.counters.startTick);
-  session.counters.totalQueued = static_cast<int>(session.queue.Total());
-}
-
-// A pass that moved nothing sleeps until a socket, a look-up or a command
-// needs the crawl, so the loop never spins a core on slow servers.
-void WaitIfIdle(CrawlSession& session, int rows, bool moved) {
-  if (!moved) WaitForWork(session, rows);
+void UpdateCounters(CrawlCounters& counters, const NetSettings& settings, const CrawlQueue& queue) {
+  counters.elapsed = TicksSince(NetNow(settings), counters.startTick);
+  counters.totalQueued = static_cast<int>(queue.Total());
 }
 
 // Gives the item to slot, unless the disk is short (the crawl then stops)
@@ -113,10 +117,10 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
   const long free = session.freeMegabytes(session.layout.baseDir.c_str());
   if (free < session.prefs.MinDisk) {
     session.lowDiskSpace = true;
-    session.settings.cancel.Set();
+    session.network.settings.cancel.Set();
     return;
   }
-  const int record = session.database.Find(item.url.c_str());
+  const int record = session.records.database.Find(item.url.c_str());
   // Not recorded (the database was full): nothing could name its file.
   if (record < 0) return;
   ++session.counters.started;
@@ -130,22 +134,29 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
     const ConfinedDirectory made = MakeConfinedDirectories(session.layout.baseDir, std::string(directory));
     if (made.result == Confinement::Inside) session.madeDirectory = directory;
     if (made.result == Confinement::LinkOut) {
-      NotePlantedLink(session, made.link, "left as it is, since it leads out of the base directory");
+      NotePlantedLink(session.reports, made.link, "left as it is, since it leads out of the base directory");
       RefuseItem(session, item, record, "a symbolic link on its way leads out of the base directory");
       return;
     }
   }
   AssignItem(session, slot, std::move(item), record, std::move(finalPath),
              TemporaryFile(session.layout, slot));
-  session.busy[slot] = true;
 }
 
 bool AnyBusy(const CrawlSession& session, int rows) {
   for (int i = 0; i < rows; ++i) {
-    if (session.busy[i]) return true;
+    if (IsBusy(session.slots[i])) return true;
   }
   // Pages in the browser may still name addresses to fetch.
   return RenderingBusy(session);
+}
+
+// The slot the next address goes to: an idle one within the connections
+// the user allows, else a new row while there are fewer; -1 when none.
+int SlotForNext(const CrawlSession& session, int rows) {
+  const int idle = FreeSlot(session, rows);
+  if (idle >= 0 && idle < session.maxConnections) return idle;
+  return idle < 0 && rows < session.maxConnections ? rows : -1;
 }
 
 // The robots.txt a page in the browser waits for goes before the queue's
@@ -159,59 +170,62 @@ bool StartWantedRobots(CrawlSession& session, int& rows) {
       wanted.erase(next);
       continue;
     }
-    int slot = FreeSlot(session, rows);
-    if (slot >= session.maxConnections) slot = -1;
-    if (slot == -1 && rows < session.maxConnections) {
+    const int slot = SlotForNext(session, rows);
+    if (slot < 0) break;
+    if (slot == rows) {
       session.host.AddRow(rows, next->second.url.c_str(), kStatusInitial);
       SetRow(session.rows[rows], next->second.url.c_str(), kStatusInitial);
-      slot = rows++;
+      ++rows;
     }
-    if (slot == -1) break;
     AssignRobotsFetch(session, slot, next->second, TemporaryFile(session.layout, slot));
-    session.busy[slot] = true;
     wanted.erase(next);
     started = true;
   }
   return started;
 }
 
+// What handing queued addresses to free slots did.
+struct QueueFeed {
+  bool started = false;  // an address was taken from the queue
+  bool dry = false;      // a free slot found the queue empty
+};
+
+QueueFeed FeedSlots(CrawlSession& session, int& rows) {
+  QueueFeed feed;
+  for (int slot = SlotForNext(session, rows); slot >= 0; slot = SlotForNext(session, rows)) {
+    QueueItem item;
+    if (!session.records.queue.Pop(session.records.database, &item)) {
+      feed.dry = true;
+      break;
+    }
+    if (slot == rows) {
+      session.host.AddRow(rows, item.url.c_str(), kStatusInitial);
+      SetRow(session.rows[rows], item.url.c_str(), kStatusInitial);
+      ++rows;
+    }
+    StartItem(session, slot, item);
+    feed.started = true;
+    // Short of disk space: the crawl stops.
+    if (session.network.settings.cancel.IsSet()) break;
+  }
+  return feed;
+}
+
+// One pass: every busy slot steps once, then free slots take queued
+// addresses. The crawl ends when the queue is dry and nothing is busy; a
+// pass that moved nothing sleeps until a socket, a look-up or a command
+// needs the crawl, so the loop never spins a core on slow servers.
 void MainLoop(CrawlSession& session, int& rows) {
-  bool more = true;
-  QueueItem current;
-  bool hasCurrent = session.queue.Pop(session.database, &current);
-  while (!CancelRequested(session) && (more || hasCurrent)) {
-    UpdateCounters(session);
+  while (!CancelRequested(session)) {
+    UpdateCounters(session.counters, session.network.settings, session.records.queue);
     RefreshDisplay(session, rows);
     session.maxConnections = session.control.MaxConnections();
-    bool moved = false;
-    rows = StepAll(session, rows, &moved);
+    bool moved = StepAll(session, rows);
     if (StartWantedRobots(session, rows)) moved = true;
     CheckpointIfDue(session);
-    int slot = FreeSlot(session, rows);
-    if (slot >= session.maxConnections) slot = -1;
-    if (hasCurrent && slot == -1 && rows < session.maxConnections) {
-      session.host.AddRow(rows, current.url.c_str(), kStatusInitial);
-      SetRow(session.rows[rows], current.url.c_str(), kStatusInitial);
-      slot = rows++;
-    }
-    if (hasCurrent && slot != -1) {
-      StartItem(session, slot, current);
-      moved = true;
-    }
-    if (slot == -1 && rows != 0) {
-      WaitIfIdle(session, rows, moved);
-      continue;
-    }
-    hasCurrent = session.queue.Pop(session.database, &current);
-    more = true;
-    bool movedAgain = false;
-    rows = StepAll(session, rows, &movedAgain);
-    if (!AnyBusy(session, rows)) {
-      more = false;
-      if (!hasCurrent) hasCurrent = session.queue.Pop(session.database, &current);
-    } else if (!hasCurrent) {
-      WaitIfIdle(session, rows, moved || movedAgain);
-    }
+    const QueueFeed feed = FeedSlots(session, rows);
+    if (feed.dry && !AnyBusy(session, rows)) return;
+    if (!moved && !feed.started) WaitForWork(session, rows);
   }
 }
 
@@ -219,36 +233,45 @@ void Drain(CrawlSession& session, int& rows) {
   while (AnyBusy(session, rows)) {
     // Running transfers still see a cancel and end the sooner.
     (void)CancelRequested(session);
-    UpdateCounters(session);
+    UpdateCounters(session.counters, session.network.settings, session.records.queue);
     RefreshDisplay(session, rows);
-    bool moved = false;
-    rows = StepAll(session, rows, &moved);
+    bool moved = StepAll(session, rows);
     if (StartWantedRobots(session, rows)) moved = true;
-    WaitIfIdle(session, rows, moved);
+    if (!moved) WaitForWork(session, rows);
   }
 }
 
 // What a kill left there that no record names goes before the first body
 // arrives.
 void OpenParts(CrawlSession& session) {
-  if (!session.parts.Open(session.layout)) {
-    session.log.Warning("the directory " + CompanionFile(session.layout, CompanionKind::Parts) +
-                        " cannot be made: a big file cut short is fetched whole the next time");
+  if (!session.records.parts.Open(session.layout)) {
+    session.reports.log.Warning("the directory " + CompanionFile(session.layout, CompanionKind::Parts) +
+                                " cannot be made: a big file cut short is fetched whole the next time");
     return;
   }
-  session.parts.Sweep(false);
+  session.records.parts.Sweep(false);
+}
+
+int CountUnusedWithProgress(CrawlSession& session) {
+  const UrlDatabase& database = session.records.database;
+  if (database.CountUnvisited(true) < kCountShownFrom) return CountUnusedFiles(database, session.layout);
+  return session.host.RunProcessing("Processing", kCountingLabel, [&session, &database] {
+    return CountUnusedFiles(database, session.layout, [&session](int done, int total) {
+      session.host.ShowProcessingProgress(done, total);
+    });
+  });
 }
 
 void OfferRemoval(CrawlSession& session) {
   if (!session.project.RemoveUnused) return;
   // After a cut the unvisited records include what the crawl never reached.
   if (session.counters.succeeded == 0 || !ReachedEveryAddress(session)) return;
-  const int unused = CountUnusedFiles(session.database, session.layout);
+  const int unused = CountUnusedWithProgress(session);
   if (unused <= 0) return;
   if (!session.host.AskYesNo(RemovalQuestion(unused).c_str())) return;
   // The summary and the database say what is left; the count is not shown.
   static_cast<void>(session.host.RunProcessing("Processing", kRemovalLabel, [&session] {
-    return RemoveUnusedFiles(session.database, session.layout, [&session](int done, int total) {
+    return RemoveUnusedFiles(session.records.database, session.layout, [&session](int done, int total) {
       session.host.ShowProcessingProgress(done, total);
     });
   }));
@@ -259,16 +282,18 @@ void OfferRemoval(CrawlSession& session) {
 void SayWhatWasNotFetched(const CrawlSession& session, char (&summary)[kMessageSize]) {
   const int missing = NotFetched(session);
   if (missing == 0) return;
-  const char* why = session.diskFull                  ? "the disk is full"
-                    : session.lowDiskSpace            ? "the disk's free space fell below its minimum"
-                    : session.settings.cancel.IsSet() ? "the crawl was cancelled"
-                                                      : "they could not be recorded";
+  const char* why = session.diskFull                          ? "the disk is full"
+                    : session.lowDiskSpace                    ? "the disk's free space fell below its minimum"
+                    : session.network.settings.cancel.IsSet() ? "the crawl was cancelled"
+                                                              : "they could not be recorded";
   char line[kMessageSize];
   std::snprintf(line, sizeof line, "\n%d addresses the entries admit were not fetched: %s.", missing, why);
   AppendBounded(summary, line);
 }
 
-int LeftOut(const CrawlSession& session) { return session.leftOut + session.registry.LeftOut(); }
+int LeftOut(const CrawlSession& session) {
+  return session.records.leftOut + session.records.registry.LeftOut();
+}
 
 void ReportLeftOut(CrawlSession& session) {
   const int leftOut = LeftOut(session);
@@ -284,35 +309,36 @@ void ReportLeftOut(CrawlSession& session) {
 void EndCrawl(CrawlSession& session, int& rows) {
   // The counters the window shows beside the summary are the final ones,
   // not those of the last pass that still had transfers running.
-  UpdateCounters(session);
+  UpdateCounters(session.counters, session.network.settings, session.records.queue);
   // The crawl's own time: not the minutes a question waited for its answer.
   const std::uint32_t crawlMs = session.counters.elapsed;
   RefreshDisplay(session, rows);
   (void)MendStoredLinks(session);  // how many pages changed is not shown
-  if (session.emails.enabled && session.emails.count > 0) {
+  if (session.reports.emails.enabled && session.reports.emails.count > 0) {
     const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
-    const IoResult written = WriteEmailList(path.c_str(), session.emails);
-    if (!written) ReportSaveFailure(session, "the e-mail list", path, written.error);
+    const IoResult written = WriteEmailList(path.c_str(), session.reports.emails);
+    if (!written) ReportSaveFailure(session.reports, session.host, "the e-mail list", path, written.error);
   }
   EndRendering(session);
   OfferRemoval(session);
   // After a cut, the parts of addresses not reached are still wanted.
-  session.parts.Close(ReachedEveryAddress(session));
+  session.records.parts.Close(ReachedEveryAddress(session));
   SaveCrawlCookies(session);
   if (session.counters.finished > 0) SaveDatabaseAtEnd(session);
   ReportLeftOut(session);
   const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
-  const IoResult indexWritten =
-      WriteIndexPage(index.c_str(), IndexPageLines(session.project, session.database, session.layout));
-  if (!indexWritten) ReportSaveFailure(session, "the index page", index, indexWritten.error);
-  SetNetTimeout(session.settings, 0, false);
+  const IoResult indexWritten = WriteIndexPage(
+      index.c_str(), IndexPageLines(session.project, session.records.database, session.layout));
+  if (!indexWritten)
+    ReportSaveFailure(session.reports, session.host, "the index page", index, indexWritten.error);
+  SetNetTimeout(session.network.settings, 0, false);
   while (rows > 0) session.host.DeleteRow(--rows);
   session.host.EndCrawlDisplay();
   session.counters.elapsed = crawlMs;
   char summary[kMessageSize];
   FormatSummary(summary, session.counters.elapsed, session.counters.succeeded, session.counters.finished,
-                session.emails.enabled, session.emails.count);
-  if (session.settings.cancel.IsSet() && !session.diskFull && !session.lowDiskSpace) {
+                session.reports.emails.enabled, session.reports.emails.count);
+  if (session.network.settings.cancel.IsSet() && !session.diskFull && !session.lowDiskSpace) {
     char cancelled[160];
     std::snprintf(cancelled, sizeof cancelled, "\nCancelled after %d of %d addresses (%d cut short).",
                   session.counters.finished - session.counters.cancelled, session.counters.totalQueued,
@@ -322,7 +348,7 @@ void EndCrawl(CrawlSession& session, int& rows) {
   SayWhatWasNotFetched(session, summary);
   // Named in the summary too: a missing index page or list would otherwise
   // go unnoticed.
-  AppendBounded(summary, session.unwritten.c_str());
+  AppendBounded(summary, session.reports.unwritten.c_str());
   if (!session.polite.refused.empty()) {
     char refused[120];
     std::snprintf(refused, sizeof refused, "\n%zu addresses refused by robots.txt.",
@@ -331,14 +357,14 @@ void EndCrawl(CrawlSession& session, int& rows) {
   }
   session.host.ShowMessage(summary);
   const std::string log = CompanionFile(session.layout, CompanionKind::Log);
-  if (!session.log.IsOpen()) return;
-  const IoResult logWritten =
-      session.log.Finish(session.counters.elapsed, session.counters.succeeded, session.counters.finished,
-                         session.emails.enabled ? session.emails.count : 0);
+  if (!session.reports.log.IsOpen()) return;
+  const IoResult logWritten = session.reports.log.Finish(
+      session.counters.elapsed, session.counters.succeeded, session.counters.finished,
+      session.reports.emails.enabled ? session.reports.emails.count : 0);
   if (!logWritten) {
     // A log cut short by a full disk tells less than none.
     (void)::unlink(log.c_str());  // best effort; the error taken above is what is said
-    ReportSaveFailure(session, "the log", log, logWritten.error);
+    ReportSaveFailure(session.reports, session.host, "the log", log, logWritten.error);
   }
 }
 
@@ -346,11 +372,11 @@ void EndCrawl(CrawlSession& session, int& rows) {
 // environment's proxy, as the preferences and the project ask.
 void SetUpPoliteness(CrawlSession& session, const char* projectFile) {
   PoliteState& polite = session.polite;
-  polite.bandwidth.SetRate(session.prefs.BandwidthKBs, NetNow(session.settings));
+  polite.bandwidth.SetRate(session.prefs.BandwidthKBs, NetNow(session.network.settings));
   if (session.prefs.UseProxy == 0) polite.proxyEnvironment = ProxyEnvironment::FromProcess();
   LoadCrawlCookies(session, projectFile);
   CrawlSession* crawl = &session;
-  session.registry.SetRefusal([crawl](const std::string& url, int entryIndex) {
+  session.records.registry.SetRefusal([crawl](const std::string& url, int entryIndex) {
     if (RobotsAllowKnown(*crawl, url.c_str(), entryIndex)) return false;
     NoteRefused(*crawl, url);
     return true;
@@ -359,8 +385,8 @@ void SetUpPoliteness(CrawlSession& session, const char* projectFile) {
 
 Resolver& ResolverOf(CrawlSession& session, const CrawlServices& services) {
   if (services.resolver != nullptr) return *services.resolver;
-  if (!session.ownResolver) session.ownResolver = MakeSystemResolver();
-  return *session.ownResolver;
+  if (!session.network.ownResolver) session.network.ownResolver = MakeSystemResolver();
+  return *session.network.ownResolver;
 }
 
 void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& services) {
@@ -368,30 +394,31 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
   // A reply ends the crawl's idle wait at once.
   CrawlControl& control = session.control;
   resolver->SetReplyWake([&control] { control.Wake(); });
-  session.lookups = std::make_unique<LookupSlots>(*resolver);
-  session.net.settings = &session.settings;
-  session.tls = std::make_unique<TlsSocketIo>(services.io != nullptr ? *services.io : SystemSocketIo());
+  session.network.lookups = std::make_unique<LookupSlots>(*resolver);
+  session.network.net.settings = &session.network.settings;
+  session.network.tls =
+      std::make_unique<TlsSocketIo>(services.io != nullptr ? *services.io : SystemSocketIo());
   TlsSettings tls;
   tls.caFile = session.prefs.CaFile;
   tls.acceptUnverified = session.prefs.AcceptUnverified != 0;
-  session.tlsSetup = session.tls->Setup(tls);
-  CrawlLog& log = session.log;
-  session.tls->onUnverified = [&log](const std::string& host, const std::string& reason) {
+  session.network.tlsSetup = session.network.tls->Setup(tls);
+  CrawlLog& log = session.reports.log;
+  session.network.tls->onUnverified = [&log](const std::string& host, const std::string& reason) {
     log.Warning("accepted an unverified certificate of " + host + " (" + reason + ")");
   };
-  session.net.io = session.tls.get();
-  session.net.tls = session.tls.get();
-  session.net.lookups = session.lookups.get();
-  session.net.cache = cache;
+  session.network.net.io = session.network.tls.get();
+  session.network.net.tls = session.network.tls.get();
+  session.network.net.lookups = session.network.lookups.get();
+  session.network.net.cache = cache;
   PoolLimits limits;
   limits.perHost = MaxPerHostNumber(session.prefs);
   limits.idlePerHost = limits.perHost;
-  session.pool = std::make_unique<ConnectionPool>(session.net, limits);
-  session.net.pool = session.pool.get();
-  ResetLookupSlots(session.net);
-  SetNetCancel(session.settings, false);
-  SetNetTimeout(session.settings, static_cast<std::uint32_t>(std::max<int>(session.prefs.TimeOut, 0)) * 1000u,
-                true);
+  session.network.pool = std::make_unique<ConnectionPool>(session.network.net, limits);
+  session.network.net.pool = session.network.pool.get();
+  ResetLookupSlots(session.network.net);
+  SetNetCancel(session.network.settings, false);
+  SetNetTimeout(session.network.settings,
+                static_cast<std::uint32_t>(std::max<int>(session.prefs.TimeOut, 0)) * 1000u, true);
 }
 
 void TearDownNetwork(CrawlSession& session, const CrawlServices& services) {
@@ -402,26 +429,27 @@ void TearDownNetwork(CrawlSession& session, const CrawlServices& services) {
 }  // namespace
 
 int NotFetched(const CrawlSession& session) {
-  return static_cast<int>(session.queue.Total()) - session.counters.started;
+  return static_cast<int>(session.records.queue.Total()) - session.counters.started;
 }
 
 bool ReachedEveryAddress(const CrawlSession& session) {
-  return NotFetched(session) == 0 && LeftOut(session) == 0 && !session.settings.cancel.IsSet() &&
+  return NotFetched(session) == 0 && LeftOut(session) == 0 && !session.network.settings.cancel.IsSet() &&
          !session.lowDiskSpace && !session.diskFull;
 }
 
-int StepAll(CrawlSession& session, int rows, bool* moved) {
-  if (session.pool) session.pool->CloseQuiet();
+bool StepAll(CrawlSession& session, int& rows) {
+  if (session.network.pool) session.network.pool->CloseQuiet();
+  bool moved = false;
   for (int i = 0; i < rows; ++i) {
-    if (!session.busy[i]) continue;
-    const SlotMark before = MarkOf(session.slots[i]);
-    const SlotState after = StepSlot(session, session.slots[i]);
-    if (moved != nullptr && !(MarkOf(session.slots[i]) == before)) *moved = true;
-    if (after == SlotState::Done) session.busy[i] = false;
+    ConnectionSlot& slot = session.slots[i];
+    if (!IsBusy(slot)) continue;
+    const SlotMark before = MarkOf(slot);
+    (void)StepSlot(session, slot);  // the slot keeps its new state
+    if (!(MarkOf(slot) == before)) moved = true;
   }
   // What the browser found joins the queue like the links of a scan.
-  if (StepRendering(session) && moved != nullptr) *moved = true;
-  while (rows > 0 && !session.busy[rows - 1]) {
+  if (StepRendering(session)) moved = true;
+  while (rows > 0 && !IsBusy(session.slots[rows - 1])) {
     // The last status (why a fetch failed) is shown before the row goes.
     ConnectionRow& row = session.rows[rows - 1];
     if (row.changed) session.host.UpdateRow(rows - 1, row.location, row.status);
@@ -429,12 +457,12 @@ int StepAll(CrawlSession& session, int rows, bool* moved) {
     session.rows[rows - 1] = ConnectionRow{};
     --rows;
   }
-  return rows;
+  return moved;
 }
 
 int FreeSlot(const CrawlSession& session, int rows) {
   for (int i = rows - 1; i >= 0; --i) {
-    if (!session.busy[i]) return i;
+    if (!IsBusy(session.slots[i])) return i;
   }
   return -1;
 }
@@ -476,88 +504,122 @@ std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase
 
 namespace {
 
-CrawlSummary RunCrawlOnCopy(const TProject& original, std::unique_ptr<TProject> copy, const char* projectFile,
-                            const TPreferences& prefs, HostCache* cache, CrawlHost& host,
-                            CrawlControl& control, bool rebuild, const CrawlServices& services) {
+// What StartCrawl was given, handed on whole to the crawl of the copy.
+struct CrawlStart {
+  const TProject& original;
+  const char* projectFile;
+  const TPreferences& prefs;
+  HostCache* cache;
+  CrawlHost& host;
+  CrawlControl& control;
+  bool rebuild;
+  const CrawlServices& services;
+};
+
+// The clock and the free-space probe a test may give; the system's otherwise.
+void SetUpServices(CrawlSession& session, const CrawlServices& services) {
+  if (services.clock != nullptr) session.network.settings.clock = services.clock;
+  if (services.freeMegabytes) {
+    session.freeMegabytes = services.freeMegabytes;
+    return;
+  }
+  const NetSettings& settings = session.network.settings;
+  session.freeSpace =
+      std::make_unique<FreeSpaceCache>([](const char* directory) { return FreeMegabytes(directory); },
+                                       [&settings] { return NetNow(settings); });
+  FreeSpaceCache& cache = *session.freeSpace;
+  session.freeMegabytes = [&cache](const char* directory) { return cache.FreeMegabytes(directory); };
+}
+
+// The log, and what is said in it before the first address.
+void OpenLog(CrawlSession& session) {
+  const std::string log = CompanionFile(session.layout, CompanionKind::Log);
+  const IoResult logOpened = session.reports.log.Open(log.c_str());
+  if (!logOpened) ReportSaveFailure(session.reports, session.host, "the log", log, logOpened.error);
+  if (session.network.tlsSetup == TlsSetup::CaFileUnreadable) {
+    session.reports.log.Warning(std::string("cannot read the trusted certificate file ") +
+                                session.prefs.CaFile + "; only the system's certificates are trusted");
+  }
+  session.records.registry.OnLinkLeftAsItIs([&log = session.reports.log](const char* link) {
+    log.Warning("a link too long to be followed whole is left as it is: " + ShortenedLink(link));
+  });
+  session.records.registry.OnLinkTooLongToFetch([&log = session.reports.log](const char* link) {
+    log.Warning("an address too long to be fetched whole is linked on the web: " + ShortenedLink(link));
+  });
+}
+
+// What the crawl did, once it ended.
+void FillSummary(CrawlSummary& summary, const CrawlSession& session, const TProject& original) {
+  summary.finished = session.counters.finished;
+  summary.succeeded = session.counters.succeeded;
+  summary.emails = session.reports.emails.count;
+  summary.saveFailures = session.reports.saveFailures;
+  summary.leftOut = LeftOut(session);
+  summary.notFetched = NotFetched(session);
+  summary.reachedEveryAddress = ReachedEveryAddress(session);
+  summary.checkpointMs = session.checkpoint.totalMs;
+  summary.refusedByRobots = static_cast<int>(session.polite.refused.size());
+  summary.brokenLinks = session.records.registry.CountBrokenLinks();
+  summary.changes = ProjectChangesBetween(original, session.project);
+}
+
+CrawlSummary RunCrawlOnCopy(const CrawlStart& start, std::unique_ptr<TProject> copy) {
   CrawlSummary summary;
   std::unique_ptr<PrivateTempDir> temp = PrivateTempDir::Create();
   if (!temp) {
     char message[kMessageSize];
     std::snprintf(message, sizeof message,
                   "The crawl cannot start: no temporary directory could be made: %s.", std::strerror(errno));
-    host.ShowMessage(message);
+    start.host.ShowMessage(message);
     summary.startProblem = CrawlSummary::StartProblem::FileSystem;
     return summary;
   }
-  StorageLayout layout = MakeStorageLayout(copy->BaseDir, projectFile, copy->StorageMode, temp->Path());
-  auto session = std::make_unique<CrawlSession>(std::move(copy), prefs, host, control, std::move(layout));
-  TProject& project = session->project;
-  session->rebuild = rebuild;
-  if (services.clock != nullptr) session->settings.clock = services.clock;
-  if (services.freeMegabytes) {
-    session->freeMegabytes = services.freeMegabytes;
-  } else {
-    const NetSettings& settings = session->settings;
-    session->freeSpace =
-        std::make_unique<FreeSpaceCache>([](const char* directory) { return FreeMegabytes(directory); },
-                                         [&settings] { return NetNow(settings); });
-    FreeSpaceCache& cache = *session->freeSpace;
-    session->freeMegabytes = [&cache](const char* directory) { return cache.FreeMegabytes(directory); };
-  }
+  StorageLayout layout = MakeStorageLayout(copy->BaseDir, start.projectFile, copy->StorageMode, temp->Path());
+  auto session = std::make_unique<CrawlSession>(std::move(copy), start.prefs, start.host, start.control,
+                                                std::move(layout));
+  session->rebuild = start.rebuild;
+  SetUpServices(*session, start.services);
   // Nothing of the project is touched before the lock is held.
-  const LockResult lock = LockProject(*session, services.projectLocked);
+  const LockResult lock = LockProject(*session, start.services.projectLocked);
   if (lock != LockResult::Acquired) {
     summary.startProblem = lock == LockResult::HeldElsewhere ? CrawlSummary::StartProblem::Project
                                                              : CrawlSummary::StartProblem::FileSystem;
     return summary;
   }
   RemoveLeftovers(session->layout);
-  SetUpNetwork(*session, cache, services);
-  const std::string log = CompanionFile(session->layout, CompanionKind::Log);
-  const IoResult logOpened = session->log.Open(log.c_str());
-  if (!logOpened) ReportSaveFailure(*session, "the log", log, logOpened.error);
-  if (session->tlsSetup == TlsSetup::CaFileUnreadable) {
-    session->log.Warning(std::string("cannot read the trusted certificate file ") + prefs.CaFile +
-                         "; only the system's certificates are trusted");
-  }
-  session->registry.OnLinkLeftAsItIs([&log = session->log](const char* link) {
-    const std::string text(link);
-    log.Warning("a link too long to be followed whole is left as it is: " + text.substr(0, 120) +
-                (text.size() > 120 ? "..." : ""));
-  });
-  session->counters.startTick = NetNow(session->settings);
-  SetUpPoliteness(*session, projectFile);
+  SetUpNetwork(*session, start.cache, start.services);
+  OpenLog(*session);
+  session->counters.startTick = NetNow(session->network.settings);
+  SetUpPoliteness(*session, start.projectFile);
   OpenDatabase(*session);
   OpenParts(*session);
   SeedQueue(*session);
-  session->maxConnections = control.AdoptMaxConnections(prefs.MaxConnections);
+  session->maxConnections = start.control.AdoptMaxConnections(start.prefs.MaxConnections);
+  // Pages are scanned and written beside the network loop, which stays here.
+  const int scanThreads = start.services.scanThreads < 0 ? WorkPool::SizeFor(session->maxConnections)
+                                                         : start.services.scanThreads;
+  if (scanThreads > 0) {
+    CrawlControl& control = start.control;
+    session->scanWorkers = std::make_unique<WorkPool>(scanThreads, [&control] { control.Wake(); });
+  }
   // An update without a database of an earlier crawl copies the site anew.
-  const char* caption = rebuild            ? "Vix Quorvalen - Rebuilding pages"
+  const char* caption = start.rebuild      ? "Vix Quorvalen - Rebuilding pages"
                         : session->rebuild ? "Vix Quorvalen - Copying pages"
                                            : "Vix Quorvalen - Updating pages";
-  host.BeginCrawlDisplay(caption, session->maxConnections);
-  session->emails.enabled = project.ExtractEmail != 0;
+  start.host.BeginCrawlDisplay(caption, session->maxConnections);
+  session->reports.emails.enabled = session->project.ExtractEmail != 0;
 
   int rows = 0;
   summary.started = true;
   MainLoop(*session, rows);
   Drain(*session, rows);
   summary.cancelled = CancelRequested(*session);
+  // As the crawl stopped, before the final saves.
   summary.lowDiskSpace = session->lowDiskSpace;
   summary.diskFull = session->diskFull;
   EndCrawl(*session, rows);
-  TearDownNetwork(*session, services);
-  summary.finished = session->counters.finished;
-  summary.succeeded = session->counters.succeeded;
-  summary.emails = session->emails.count;
-  summary.saveFailures = session->saveFailures;
-  summary.leftOut = LeftOut(*session);
-  summary.notFetched = NotFetched(*session);
-  summary.reachedEveryAddress = ReachedEveryAddress(*session);
-  summary.checkpointMs = session->checkpointMs;
-  summary.refusedByRobots = static_cast<int>(session->polite.refused.size());
-  summary.brokenLinks = session->registry.CountBrokenLinks();
-  summary.changes = ProjectChangesBetween(original, project);
+  TearDownNetwork(*session, start.services);
+  FillSummary(summary, *session, start.original);
   return summary;
 }
 
@@ -584,8 +646,8 @@ bool StartCrawl(const TProject& project, const char* projectFile, const TPrefere
     if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::FileSystem;
     return false;
   }
-  const CrawlSummary result =
-      RunCrawlOnCopy(project, std::move(copy), projectFile, prefs, cache, host, control, rebuild, services);
+  const CrawlStart start{project, projectFile, prefs, cache, host, control, rebuild, services};
+  const CrawlSummary result = RunCrawlOnCopy(start, std::move(copy));
   if (summary != nullptr) *summary = result;
   return result.started;
 }

@@ -22,6 +22,9 @@ struct CrawlServices {
   // The caller holds the project's lock (LockProjectFiles) and keeps it
   // until it has saved what the crawl learnt of the project.
   bool projectLocked = false;
+  // Threads that scan and write the stored pages; -1: one a core, at most
+  // one a connection; 0: the crawl's own thread does it.
+  int scanThreads = -1;
 };
 
 }  // namespace qvl

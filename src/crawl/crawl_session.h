@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Everything one running crawl owns: its network settings, URL database,
-// queue, connection slots and rows, counters, e-mail collector and log.
+// Everything one running crawl owns, in parts a step takes only as it needs
+// them: the network, the records and queue, the reports, the counters; and
+// the connection slots and rows.
 // Made when the crawl starts and freed when it ends, so nothing of a crawl
 // outlives it and two crawls (or two tests) never share state.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +39,7 @@
 #include "net/tls_socket_io.h"
 #include "pages/email_collector.h"
 #include "platform/file_lock.h"
+#include "platform/work_pool.h"
 #include "project/preferences.h"
 #include "project/project.h"
 #include "render/page_renderer.h"
@@ -47,7 +50,8 @@ constexpr int kSlotCount = 100;
 
 // Gate: waiting for robots.txt or the host's pace before the request;
 // Robots: fetching the site's robots.txt for it.
-enum class SlotState { Start = 0, Transfer = 1, Finish = 2, Done = 3, Gate = 4, Robots = 5 };
+// Scan: the page's scan runs on a worker, or its links wait for their turn.
+enum class SlotState { Start = 0, Transfer = 1, Finish = 2, Done = 3, Gate = 4, Robots = 5, Scan = 6 };
 
 // What the body is: a file stored as it came, or a page or stylesheet that
 // is scanned for its links (and rewritten) on its way to its place.
@@ -76,6 +80,9 @@ enum class CopyPlan {
   // in use.
   KeepAndRescan,
 };
+
+// A page's scan on a worker (page_pipeline.cpp).
+struct SlotScan;
 
 struct ConnectionSlot {
   // The address as queued, with the name of its local file: it names the
@@ -132,7 +139,12 @@ struct ConnectionSlot {
   std::string robotsPath;
   // The body's part file and the part this fetch resumes.
   SlotPart part;
+  // The page's scan while the slot is in SlotState::Scan.
+  std::shared_ptr<SlotScan> scan;
 };
+
+// A slot is busy from the item it is given until it is done with it.
+inline bool IsBusy(const ConnectionSlot& slot) { return slot.state != SlotState::Done; }
 
 // A stored page in the browser: what its results are queued and stored as.
 struct RenderedPage {
@@ -158,6 +170,70 @@ struct CrawlCounters {
   int started = 0;
 };
 
+// The crawl's side of the network: its settings (the cancel, the
+// timeout), the resolver, TLS and the connection pool the transfers share.
+struct CrawlNetwork {
+  NetSettings settings;
+  NetContext net;
+  std::unique_ptr<Resolver> ownResolver;
+  std::unique_ptr<LookupSlots> lookups;
+  std::unique_ptr<TlsSocketIo> tls;
+  TlsSetup tlsSetup = TlsSetup::Ready;
+  // Before the slots, so it outlives the transfers that hold its grants.
+  std::unique_ptr<ConnectionPool> pool;
+};
+
+// What the crawl knows of the addresses: their records, the queue of those
+// to fetch and the links between them, and the files kept beside the copy.
+struct CrawlRecords {
+  explicit CrawlRecords(TStorageMode mode) : registry(database, queue, mode) {}
+  CrawlRecords(const CrawlRecords&) = delete;
+  CrawlRecords& operator=(const CrawlRecords&) = delete;
+
+  UrlDatabase database;
+  // A rebuild's view of the database it replaces, when there was one: it
+  // tells which file at a path is the stored copy of the same address.
+  std::unique_ptr<UrlDatabase> previous;
+  ValidatorStore validators;
+  PageLinkStore pageLinks;
+  // Bodies cut short, kept to be resumed.
+  ResumeParts parts;
+  CrawlQueue queue;
+  CrawlLinkRegistry registry;
+  // Addresses the database had no room for.
+  int leftOut = 0;
+};
+
+// What the crawl tells beside its copy: the log, the collected e-mail
+// addresses, and the files it could not save.
+struct CrawlReports {
+  EmailCollector emails;
+  CrawlLog log;
+  // Symbolic links found in the copy, each said in the log once.
+  std::set<std::string> reportedLinks;
+  int saveFailures = 0;
+  // The files that could not be saved, one line each, for the summary.
+  std::string unwritten;
+};
+
+// What the display was last given, and the texts made of it.
+struct CountersShown {
+  CounterValues values;
+  CounterTexts texts;
+  bool given = false;  // the display was given them at least once
+};
+
+// The database is saved along the way, so that a crash or a kill costs at
+// most the work since the last checkpoint.
+struct Checkpoints {
+  std::uint32_t tick = 0;
+  int finished = 0;
+  bool reported = false;
+  // Time the checkpoints took, for the benchmarks' share of the crawl.
+  std::uint32_t totalMs = 0;
+  std::uint32_t lastMs = 0;
+};
+
 struct CrawlSession {
   // Works on project, the crawl's own copy.
   CrawlSession(std::unique_ptr<TProject> project, const TPreferences& prefs, CrawlHost& host,
@@ -168,10 +244,10 @@ struct CrawlSession {
         host(host),
         control(control),
         layout(std::move(layout)),
-        registry(database, queue, this->layout.mode) {
+        records(this->layout.mode) {
     // A front end's cancel stops a scan or a transfer under way, not only
     // the next pass.
-    settings.cancel.Follow(&control.CancelSignal());
+    network.settings.cancel.Follow(&control.CancelSignal());
   }
   CrawlSession(const CrawlSession&) = delete;
   CrawlSession& operator=(const CrawlSession&) = delete;
@@ -187,42 +263,25 @@ struct CrawlSession {
   // stored files are still the copy.
   bool databaseDamaged = false;
 
-  NetSettings settings;
-  NetContext net;
-  std::unique_ptr<Resolver> ownResolver;
-  std::unique_ptr<LookupSlots> lookups;
-  std::unique_ptr<TlsSocketIo> tls;
-  TlsSetup tlsSetup = TlsSetup::Ready;
-  // Before the slots, so it outlives the transfers that hold its grants.
-  std::unique_ptr<ConnectionPool> pool;
-
-  UrlDatabase database;
-  // A rebuild's view of the database it replaces, when there was one: it
-  // tells which file at a path is the stored copy of the same address.
-  std::unique_ptr<UrlDatabase> previous;
-  ValidatorStore validators;
-  PageLinkStore pageLinks;
-  // Bodies cut short, kept to be resumed.
-  ResumeParts parts;
-  CrawlQueue queue;
-  CrawlLinkRegistry registry;
+  CrawlNetwork network;
+  CrawlRecords records;
   std::unique_ptr<ConnectionSlot[]> slots = std::make_unique<ConnectionSlot[]>(kSlotCount);
-  bool busy[kSlotCount] = {};
+  // Scans the stored pages; null: the crawl's thread does. After the slots,
+  // so it ends (its jobs finished) before them.
+  std::unique_ptr<WorkPool> scanWorkers;
+  // Slots whose pages hand their links to the registry, in the order their
+  // transfers ended: each waits for those before it, so the queue's order
+  // and the local names are those of a crawl that scans on its own thread.
+  std::deque<int> linkTurns;
   ConnectionRow rows[kSlotCount];
   int rowsInUse = 0;
   // The directory the last address started in was made (or found): the
   // next one in it needs no look.
   std::string madeDirectory;
-  // Symbolic links found in the copy, each said in the log once.
-  std::set<std::string> reportedLinks;
   int maxConnections = 1;
   CrawlCounters counters;
-  // What the display was last given, and the texts made of it.
-  CounterValues shownValues;
-  CounterTexts shownTexts;
-  bool countersShown = false;
-  EmailCollector emails;
-  CrawlLog log;
+  CountersShown shown;
+  CrawlReports reports;
   // Behind freeMegabytes unless a test gave its own.
   std::unique_ptr<FreeSpaceCache> freeSpace;
   std::function<long(const char*)> freeMegabytes;
@@ -230,18 +289,7 @@ struct CrawlSession {
   bool diskFull = false;
   // Only one crawl at a time works on a project's database and files.
   ProjectLock lock;
-  int saveFailures = 0;
-  // The files that could not be saved, one line each, for the summary.
-  std::string unwritten;
-  int leftOut = 0;
-  // The database is saved along the way, so that a crash or a kill costs
-  // at most the work since the last checkpoint.
-  std::uint32_t checkpointTick = 0;
-  int checkpointFinished = 0;
-  bool checkpointReported = false;
-  // Time the checkpoints took, for the benchmarks' share of the crawl.
-  std::uint32_t checkpointMs = 0;
-  std::uint32_t lastCheckpointMs = 0;
+  Checkpoints checkpoint;
   // Pages of entries that run their scripts (page_rendering.h); the
   // browser starts with the first of them.
   std::unique_ptr<PageRenderer> renderer;

@@ -24,7 +24,7 @@ void WaitForWork(CrawlSession& session, int rows) {
   bool brief = false;
   std::uint32_t wakeIn = kSecondMs;
   for (int i = 0; i < rows; ++i) {
-    if (!session.busy[i]) continue;
+    if (!IsBusy(session.slots[i])) continue;
     const TransferWait wait = HowSlotWaits(session.slots[i]);
     switch (wait.on) {
       case WaitOn::Socket:
@@ -40,7 +40,7 @@ void WaitForWork(CrawlSession& session, int rows) {
   }
   AddRenderingWait(session, fds, used, wakeIn);
   fds[used++] = pollfd{session.control.WakeFd(), POLLIN, 0};
-  const std::uint32_t elapsed = TicksSince(NetNow(session.settings), session.counters.startTick);
+  const std::uint32_t elapsed = TicksSince(NetNow(session.network.settings), session.counters.startTick);
   int timeout = static_cast<int>(std::min(kSecondMs - elapsed % kSecondMs, wakeIn));
   if (brief) timeout = std::min(timeout, kBriefWaitMs);
   // An interrupted wait (a signal) simply ends early, and the next pass

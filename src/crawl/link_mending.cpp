@@ -53,7 +53,7 @@ PageItem ItemOf(const UrlRecord& record, const char* url) {
 
 // True when the page's stored copy was written again.
 bool MendPage(CrawlSession& session, int index, MendingRegistry& registry) {
-  const UrlRecord& record = session.database.Get(index);
+  const UrlRecord& record = session.records.database.Get(index);
   if (record.state != UrlState::Stored || record.notHtml != 0) return false;
   const std::string path = LocalPath(session.layout, record.Url().c_str(), record.LocalName().c_str());
   const StoredFile stored = LookAtStoredFile(path.c_str());
@@ -79,16 +79,16 @@ bool MendPage(CrawlSession& session, int index, MendingRegistry& registry) {
     return false;
   }
   // Its noted links were those of the copy before: the next update scans it.
-  session.pageLinks.Forget(record.Url());
+  session.records.pageLinks.Forget(record.Url());
   return true;
 }
 
 }  // namespace
 
 int MendStoredLinks(CrawlSession& session) {
-  MendingRegistry registry(session.database, session.registry);
+  MendingRegistry registry(session.records.database, session.records.registry);
   int mended = 0;
-  for (const int page : session.registry.PagesToMend()) {
+  for (const int page : session.records.registry.PagesToMend()) {
     if (MendPage(session, page, registry)) ++mended;
   }
   return mended;

@@ -8,7 +8,7 @@ namespace {
 
 // Raised whenever the scanner finds other links in the same bytes, so that
 // what an older build noted is scanned again.
-constexpr std::uint64_t kScannerGeneration = 1;
+constexpr std::uint64_t kScannerGeneration = 2;
 
 std::uint64_t HashNumber(std::uint64_t hash, std::int64_t value) {
   return HashBytes(hash, &value, sizeof value);

@@ -114,6 +114,7 @@ void PageLinkStore::Clear() {
   addressOfRecord_.clear();
   addressIndex_.Clear();
   pages_.clear();
+  held_.clear();
   pageIndex_.Clear();
   livePages_ = 0;
 }
@@ -147,21 +148,24 @@ void PageLinkStore::Load(const char* path) {
 void PageLinkStore::Keep(std::string_view page, StoredPageLinks links) {
   links.links.shrink_to_fit();
   const long known = FindPage(page);
+  std::uint32_t number = 0;
   if (known >= 0) {
-    PageEntry& entry = pages_[static_cast<std::size_t>(known)];
-    entry.links = std::move(links);
-    entry.spilled = false;
-    Spill(entry);
-    return;
+    number = static_cast<std::uint32_t>(known);
+  } else {
+    const std::uint32_t address = Intern(page);
+    number = static_cast<std::uint32_t>(pages_.size());
+    pageIndex_.Insert(RecordIndex::Hash(page), number);
+    PageEntry entry;
+    entry.address = address;
+    pages_.push_back(entry);
+    ++livePages_;
   }
-  const std::uint32_t address = Intern(page);
-  pageIndex_.Insert(RecordIndex::Hash(page), static_cast<std::uint32_t>(pages_.size()));
-  PageEntry entry;
-  entry.address = address;
-  entry.links = std::move(links);
-  pages_.push_back(std::move(entry));
-  Spill(pages_.back());
-  ++livePages_;
+  PageEntry& entry = pages_[number];
+  entry.file = links.file;
+  entry.context = links.context;
+  entry.spilled = false;
+  held_[number] = std::move(links);
+  Spill(number);
 }
 
 IoResult PageLinkStore::Save(const char* path) const {
@@ -181,9 +185,9 @@ IoResult PageLinkStore::Save(const char* path) const {
   std::vector<std::uint32_t> renumbered(addresses_.Size(), UINT32_MAX);
   std::uint32_t next = 0;
   std::vector<StoredLink> links;
-  for (const PageEntry& page : pages_) {
-    if (page.gone) continue;
-    if (!LinksOf(page, links) && written) written = IoResult::Failed(EIO);
+  for (std::uint32_t number = 0; number < pages_.size(); ++number) {
+    if (pages_[number].gone) continue;
+    if (!LinksOf(number, links) && written) written = IoResult::Failed(EIO);
     for (const StoredLink& link : links) {
       if (renumbered[link.address] != UINT32_MAX) continue;
       renumbered[link.address] = next++;
@@ -193,12 +197,12 @@ IoResult PageLinkStore::Save(const char* path) const {
       flushIfFull(false);
     }
   }
-  for (const PageEntry& page : pages_) {
-    if (page.gone) continue;
-    const StoredPageLinks& entry = page.links;
-    if (!LinksOf(page, links) && written) written = IoResult::Failed(EIO);
+  for (std::uint32_t number = 0; number < pages_.size(); ++number) {
+    const PageEntry& entry = pages_[number];
+    if (entry.gone) continue;
+    if (!LinksOf(number, links) && written) written = IoResult::Failed(EIO);
     buffer += "P\t";
-    buffer += addresses_.Get(page.address);
+    buffer += addresses_.Get(entry.address);
     buffer += '\t';
     AppendNumber(buffer, entry.file.size, ' ');
     AppendNumber(buffer, entry.file.inode, ' ');
@@ -248,7 +252,7 @@ void PageLinkStore::Erase(long page) {
   pageIndex_.Erase(RecordIndex::Hash(addresses_.Get(entry.address)), static_cast<std::uint32_t>(page));
   entry.gone = true;
   entry.spilled = false;
-  entry.links = StoredPageLinks{};
+  held_.erase(static_cast<std::uint32_t>(page));
   --livePages_;
 }
 
@@ -257,11 +261,17 @@ std::optional<StoredPageLinks> PageLinkStore::Find(const std::string& page) cons
   if (found < 0) return std::nullopt;
   const PageEntry& entry = pages_[static_cast<std::size_t>(found)];
   StoredPageLinks copy;
-  copy.file = entry.links.file;
-  copy.context = entry.links.context;
+  copy.file = entry.file;
+  copy.context = entry.context;
   // Links that cannot be read back (a failing disk): the page is scanned.
-  if (!LinksOf(entry, copy.links)) return std::nullopt;
+  if (!LinksOf(static_cast<std::uint32_t>(found), copy.links)) return std::nullopt;
   return copy;
+}
+
+std::optional<FileFingerprint> PageLinkStore::FindFile(const std::string& page) const {
+  const long found = FindPage(page);
+  if (found < 0) return std::nullopt;
+  return pages_[static_cast<std::size_t>(found)].file;
 }
 
 StoredPageLinks* PageLinkStore::Begin(const std::string& page, std::uint64_t context) {
@@ -281,11 +291,12 @@ StoredPageLinks* PageLinkStore::Begin(const std::string& page, std::uint64_t con
   }
   PageEntry& known = pages_[static_cast<std::size_t>(found)];
   known.spilled = false;
-  StoredPageLinks& entry = known.links;
-  entry.file = FileFingerprint{};
-  entry.context = context;
-  entry.links.clear();
-  return &entry;
+  known.file = FileFingerprint{};
+  known.context = context;
+  StoredPageLinks& links = held_[static_cast<std::uint32_t>(found)];
+  links = StoredPageLinks{};
+  links.context = context;
+  return &links;
 }
 
 bool PageLinkStore::Add(StoredPageLinks& page, int record, const char* address, int level, bool notHtml,
@@ -312,9 +323,9 @@ void PageLinkStore::SetFingerprint(const std::string& page, const FileFingerprin
     return;
   }
   PageEntry& entry = pages_[static_cast<std::size_t>(found)];
-  entry.links.file = file;
+  entry.file = file;
   // Read again only by an update of this page or the save.
-  if (!entry.spilled) Spill(entry);
+  if (!entry.spilled) Spill(static_cast<std::uint32_t>(found));
 }
 
 namespace {
@@ -322,11 +333,17 @@ namespace {
 constexpr std::size_t kSpilledLinkBytes = 8;
 }  // namespace
 
-void PageLinkStore::Spill(PageEntry& entry) {
-  std::vector<StoredLink>& links = entry.links.links;
+void PageLinkStore::Spill(std::uint32_t page) {
+  const auto held = held_.find(page);
+  if (held == held_.end()) return;
+  std::vector<StoredLink>& links = held->second.links;
+  if (links.empty()) {
+    held_.erase(held);
+    return;
+  }
   if (!spillFailed_ && !spill_) spill_ = SpillFile::Create();
-  if (!spill_ || links.empty()) {
-    spillFailed_ = spillFailed_ || !spill_;
+  if (!spill_) {
+    spillFailed_ = true;
     links.shrink_to_fit();
     return;
   }
@@ -345,15 +362,22 @@ void PageLinkStore::Spill(PageEntry& entry) {
     links.shrink_to_fit();
     return;
   }
+  PageEntry& entry = pages_[page];
   entry.spilled = true;
   entry.spillAt = at;
   entry.spillCount = static_cast<std::uint32_t>(links.size());
-  links = std::vector<StoredLink>();
+  held_.erase(held);
 }
 
-bool PageLinkStore::LinksOf(const PageEntry& entry, std::vector<StoredLink>& out) const {
+bool PageLinkStore::LinksOf(std::uint32_t page, std::vector<StoredLink>& out) const {
+  const PageEntry& entry = pages_[page];
   if (!entry.spilled) {
-    out = entry.links.links;
+    const auto held = held_.find(page);
+    if (held != held_.end()) {
+      out = held->second.links;
+    } else {
+      out.clear();
+    }
     return true;
   }
   std::vector<unsigned char> bytes(std::size_t{entry.spillCount} * kSpilledLinkBytes);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/io_result.h"
@@ -49,6 +50,8 @@ class PageLinkStore {
 
   // A copy: the links of pages done with wait in a scratch file.
   [[nodiscard]] std::optional<StoredPageLinks> Find(const std::string& page) const;
+  // The page's file as its scan left it, without reading its links back.
+  [[nodiscard]] std::optional<FileFingerprint> FindFile(const std::string& page) const;
   std::string Address(std::uint32_t index) const { return addresses_.Get(index); }
   // The URL database record the address was found as in this crawl, kept
   // by the caller: -2 until it is looked up, -1 when it is not known.
@@ -72,19 +75,19 @@ class PageLinkStore {
  private:
   struct PageEntry {
     std::uint32_t address = 0;  // the page's own address, in addresses_
-    bool gone = false;
-    // The links are in the scratch file from spillAt on (links.links is
-    // then empty), or in memory while the page is scanned.
-    bool spilled = false;
+    // The links are in the scratch file from spillAt on, or in held_.
     std::uint32_t spillCount = 0;
     std::uint64_t spillAt = 0;
-    StoredPageLinks links;
+    FileFingerprint file;
+    std::uint64_t context = 0;
+    bool gone = false;
+    bool spilled = false;
   };
-  // Moves the page's links to the scratch file; they stay in memory when
-  // no file takes them.
-  void Spill(PageEntry& entry);
+  // Moves the page's links from held_ to the scratch file; they stay held
+  // when no file takes them.
+  void Spill(std::uint32_t page);
   // False when the scratch file does not give them back.
-  [[nodiscard]] bool LinksOf(const PageEntry& entry, std::vector<StoredLink>& out) const;
+  [[nodiscard]] bool LinksOf(std::uint32_t page, std::vector<StoredLink>& out) const;
   void Clear();
   void Keep(std::string_view page, StoredPageLinks links);
   std::uint32_t Intern(std::string_view address);
@@ -102,6 +105,9 @@ class PageLinkStore {
   std::vector<std::uint32_t> addressOfRecord_;
   RecordIndex addressIndex_;
   std::deque<PageEntry> pages_;
+  // The links of pages being scanned, by page number (and of all pages
+  // when no scratch file can be had).
+  std::unordered_map<std::uint32_t, StoredPageLinks> held_;
   RecordIndex pageIndex_;
   std::size_t livePages_ = 0;
   std::unique_ptr<SpillFile> spill_;

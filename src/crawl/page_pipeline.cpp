@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
@@ -25,6 +26,7 @@
 #include "pages/character_references.h"
 #include "pages/file_class.h"
 #include "pages/html_scanner.h"
+#include "pages/page_scan.h"
 #include "pages/stylesheet_links.h"
 #include "platform/atomic_file.h"
 #include "platform/confined_path.h"
@@ -32,6 +34,35 @@
 #include "url/url.h"
 
 namespace qvl {
+
+// A page's scan on a worker: its first run lists the page's links, its
+// second, once the crawl has registered them in the page's turn, writes the
+// stored copy. Everything it reads stays as it is while it runs.
+struct SlotScan final : PoolJob {
+  std::unique_ptr<PageScan> scan;
+  bool writing = false;
+  bool read = false;  // the first run could open the page
+  std::vector<PageLinkAnswer> answers;
+  char title[kPageTitleCapacity + 1] = "";
+  std::string scanned;  // the copy beside the download
+  std::string address;  // as fetched, before a redirect
+  bool startingPage = false;
+  bool notes = false;
+  bool refused = false;
+  bool linksIn = false;
+  // An untouched copy hands on its noted links in its turn when it can;
+  // only then is it scanned.
+  bool replayable = false;
+
+ protected:
+  void Run() override {
+    if (writing) {
+      (void)scan->Write(answers);  // never false: the links do not hang on their answers
+    } else {
+      read = scan->ReadLinks();
+    }
+  }
+};
 
 namespace {
 
@@ -85,10 +116,10 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   ChooseProxy(session, slot.fetched.url.c_str(), slot.request, slot.proxyHost);
   slot.request.agent = UserAgentOf(session.prefs);
   slot.extras = RequestExtras{};
-  const int referer = session.registry.RefererOf(slot.record);
+  const int referer = session.records.registry.RefererOf(slot.record);
   if (referer >= 0) {
     // Where the linking page really came from, when it was redirected.
-    const UrlRecord& page = session.database.Get(referer);
+    const UrlRecord& page = session.records.database.Get(referer);
     slot.extras.referer = page.FinalUrl().empty() ? page.Url() : page.FinalUrl();
   }
   if (!entry.Headers.empty()) {
@@ -109,7 +140,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.extras = &slot.extras;
   if (slot.conditional) {
     slot.request.ifModifiedSince = &slot.fileDate;
-    slot.validators = session.validators.Find(slot.fetched.url).value_or(StoredValidators{});
+    slot.validators = session.records.validators.Find(slot.fetched.url).value_or(StoredValidators{});
     slot.request.validators.etag = slot.validators.etag.c_str();
     slot.request.validators.lastModified = slot.validators.lastModified.c_str();
   }
@@ -118,32 +149,32 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
 
 // What the server now names the copy by, for the next update; a 304 that
 // names nothing keeps what was known.
-void KeepValidators(CrawlSession& session, ConnectionSlot& slot, TransferResult result) {
+void KeepValidators(ValidatorStore& validators, ConnectionSlot& slot, TransferResult result) {
   const TransferRequest& r = slot.request;
   // Until the new copy is in place the old one is what they name.
-  slot.previousValidators = session.validators.Find(slot.queued.url).value_or(StoredValidators{});
+  slot.previousValidators = validators.Find(slot.queued.url).value_or(StoredValidators{});
   if (result == TransferResult::NotModified && r.etag[0] == '\0' && r.lastModified[0] == '\0') return;
-  session.validators.Set(slot.queued.url, r.etag, r.lastModified);
+  validators.Set(slot.queued.url, r.etag, r.lastModified);
 }
 
 // A scan cut short by a cancel (or by a full disk that stopped the crawl)
 // leaves what was in place before it, or nothing: the record then no
 // longer says stored. True when a copy of the address is in place.
-bool KeepWhatACancelledScanLeft(CrawlSession& session, ConnectionSlot& slot) {
+bool KeepWhatACancelledScanLeft(CrawlRecords& records, ConnectionSlot& slot) {
   // A fresh or unchanged copy is the scan's input: never touched.
   if (ScansStoredCopy(slot)) return true;
   const std::string& url = slot.queued.url;
   if (slot.goodCopy && FileExists(slot.finalPath.c_str())) {
     // The old copy stays, and the next update asks for the new one again.
-    session.validators.Set(url, slot.previousValidators.etag.c_str(),
+    records.validators.Set(url, slot.previousValidators.etag.c_str(),
                            slot.previousValidators.lastModified.c_str());
     return true;
   }
   // A body received into its place is no page until scanned; a page cut
   // short was removed by the scanner.
   if (slot.body == BodyPlace::Final) ::unlink(slot.finalPath.c_str());
-  session.validators.Set(url, "", "");
-  UrlRecord& record = session.database.Get(slot.record);
+  records.validators.Set(url, "", "");
+  UrlRecord& record = records.database.Get(slot.record);
   record.state = slot.startState == UrlState::Stored ? UrlState::Pending : slot.startState;
   return false;
 }
@@ -165,10 +196,10 @@ bool HoldsStoredCopy(const CrawlSession& session, const ConnectionSlot& slot, co
   // when the database it replaces stored the same address under the name.
   // After a damaged database nothing tells: a file no fetch has replaced
   // is kept, as an update keeps it, rather than traded for an error page.
-  if (!session.rebuild || !session.previous) return session.databaseDamaged;
-  const int old = session.previous->Find(record.Url().c_str());
+  if (!session.rebuild || !session.records.previous) return session.databaseDamaged;
+  const int old = session.records.previous->Find(record.Url().c_str());
   if (old < 0) return false;
-  const UrlRecord& before = session.previous->Get(old);
+  const UrlRecord& before = session.records.previous->Get(old);
   return before.state != UrlState::Pending && EqualNoCase(before.Url().c_str(), record.Url().c_str()) &&
          EqualNoCase(before.LocalName().c_str(), record.LocalName().c_str());
 }
@@ -181,10 +212,10 @@ bool IsStylesheetCopy(const QueueItem& item) {
 
 // A current copy is kept untouched when it is, as it is now, the file the
 // scan that noted its links left.
-CopyPlan CurrentCopyPlan(const CrawlSession& session, const ConnectionSlot& slot,
+CopyPlan CurrentCopyPlan(const PageLinkStore& pageLinks, const ConnectionSlot& slot,
                          const FileFingerprint& now) {
-  const std::optional<StoredPageLinks> known = session.pageLinks.Find(slot.queued.url);
-  return known.has_value() && known->file == now ? CopyPlan::KeepUntouched : CopyPlan::KeepCurrent;
+  const std::optional<FileFingerprint> known = pageLinks.FindFile(slot.queued.url);
+  return known.has_value() && *known == now ? CopyPlan::KeepUntouched : CopyPlan::KeepCurrent;
 }
 
 // The temporary file, when one may have been made, is no longer needed.
@@ -208,7 +239,7 @@ BodyKind ExpectedKind(const QueueItem& item) {
 
 SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   slot.entry = session.project.Entries.Get(slot.queued.entryIndex);
-  UrlRecord& record = session.database.Get(slot.record);
+  UrlRecord& record = session.records.database.Get(slot.record);
   // A copy its server once declared HTML stays a page, also while it is
   // fresh and no answer says so again: its links are still followed.
   if (record.state == UrlState::Stored && record.notHtml == 0) slot.queued.notHtml = 0;
@@ -222,7 +253,7 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
 
   slot.startState = record.state;
   slot.stored = LookAtStoredFile(slot.finalPath.c_str());
-  if (slot.stored.link) NotePlantedLink(session, slot.finalPath, "replaced by the stored file");
+  if (slot.stored.link) NotePlantedLink(session.reports, slot.finalPath, "replaced by the stored file");
   slot.goodCopy = HoldsStoredCopy(session, slot, record);
   slot.kind = ExpectedKind(slot.queued);
   slot.body = BodyPlace::None;
@@ -240,7 +271,7 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   }
   // A fresh page is scanned again from its stored copy, so its links are
   // still followed; the copy is rewritten only where the scan changes it.
-  slot.copy = CurrentCopyPlan(session, slot, slot.stored.fingerprint);
+  slot.copy = CurrentCopyPlan(session.records.pageLinks, slot, slot.stored.fingerprint);
   record.state = UrlState::Stored;
   slot.outcome = AddressOutcome::Fresh;
   SetStatus(session, slot, nullptr, kStatusFresh);
@@ -255,7 +286,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   DropReceivedBody(slot);
   // A directory that went away is made again for the next address.
   session.madeDirectory.clear();
-  UrlRecord& record = session.database.Get(slot.record);
+  UrlRecord& record = session.records.database.Get(slot.record);
   record.state = UrlState::Failed;
   // Only an address without a good copy gets the error page (pages) or no
   // file at all (other files).
@@ -264,7 +295,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   // links to the address open. The removal of unused files takes neither.
   record.unvisited = false;
   if (!keepCopy) {
-    session.registry.NoteFailedWithoutCopy(slot.record);
+    session.records.registry.NoteFailedWithoutCopy(slot.record);
     // An error page that cannot be written whole is no page at all.
     if (record.notHtml != 0 || !WriteErrorPage(slot.finalPath.c_str(), address)) {
       // Best effort: no file is better than part of one.
@@ -274,7 +305,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   // Its links are still followed, as if the copy had been fetched now.
   if (keepCopy && slot.kind != BodyKind::File && slot.state != SlotState::Finish)
     slot.copy = CopyPlan::KeepAndRescan;
-  session.log.Failed(address, reason);
+  session.reports.log.Failed(address, reason);
   session.host.AddressFinished(address, AddressOutcome::Failed, reason);
   char status[ConnectionRow::kTextSize];
   std::snprintf(status, sizeof status, "Failed: %s", reason[0] != '\0' ? reason : "no answer");
@@ -285,12 +316,12 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
 // what it has, rather than trade the rest for error pages.
 void StopForFullDisk(CrawlSession& session) {
   session.diskFull = true;
-  session.settings.cancel.Set();
+  session.network.settings.cancel.Set();
 }
 
-void FormatFileLimit(const CrawlSession& session, char (&reason)[120]) {
+void FormatFileLimit(const TPreferences& prefs, char (&reason)[120]) {
   std::snprintf(reason, sizeof reason, "larger than the limit of %u MB per file",
-                static_cast<unsigned>(session.prefs.MaxFileMb));
+                static_cast<unsigned>(prefs.MaxFileMb));
 }
 
 // A cancel cut the transfer short: no error page, no failure, never a
@@ -299,12 +330,12 @@ void FormatFileLimit(const CrawlSession& session, char (&reason)[120]) {
 void TransferCancelled(CrawlSession& session, ConnectionSlot& slot) {
   PartAfterFailure(session, slot, TransferError::teCancelled);
   DropReceivedBody(slot);
-  UrlRecord& record = session.database.Get(slot.record);
+  UrlRecord& record = session.records.database.Get(slot.record);
   const bool keepCopy = slot.goodCopy && FileExists(slot.finalPath.c_str());
   record.state = keepCopy ? UrlState::Stored : UrlState::Pending;
   record.unvisited = false;
   slot.cancelled = true;
-  session.log.Cancelled(slot.fetched.url.c_str());
+  session.reports.log.Cancelled(slot.fetched.url.c_str());
   SetStatus(session, slot, nullptr, "Cancelled");
 }
 
@@ -314,7 +345,7 @@ void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
   // The decoder stops a compressed body at the same limit.
-  if (slot.transfer.error == TransferError::teDecodedTooLarge) FormatFileLimit(session, reason);
+  if (slot.transfer.error == TransferError::teDecodedTooLarge) FormatFileLimit(session.prefs, reason);
   if (slot.transfer.error == TransferError::teDiskFull) StopForFullDisk(session);
   RecordFailure(session, slot, slot.fetched.url.c_str(), reason);
 }
@@ -346,7 +377,7 @@ IoResult StoreHeldBody(const ConnectionSlot& slot) {
 // type is stored as it came, never scanned.
 void StoreAsItCame(CrawlSession& session, ConnectionSlot& slot) {
   if (slot.kind != BodyKind::Page || slot.request.stylesheet) return;
-  session.database.Get(slot.record).notHtml = 1;
+  session.records.database.Get(slot.record).notHtml = 1;
   slot.fetched.notHtml = 1;
   slot.kind = BodyKind::File;
   if (slot.body != BodyPlace::Memory) return;
@@ -366,16 +397,16 @@ void StoreAsItCame(CrawlSession& session, ConnectionSlot& slot) {
 void NameAfterType(CrawlSession& session, ConnectionSlot& slot) {
   if (slot.startState == UrlState::Stored || slot.goodCopy) return;
   const int index = slot.record;
-  const UrlRecord& record = session.database.Get(index);
+  const UrlRecord& record = session.records.database.Get(index);
   char name[kLocalNameSize];
   if (!NameForType(name, record.Url().c_str(), record.LocalName().c_str(), slot.request.typeExtension,
-                   session.database, session.layout.mode)) {
+                   session.records.database, session.layout.mode)) {
     return;
   }
   const std::string path = LocalPath(session.layout, record.Url().c_str(), name);
   if (slot.body == BodyPlace::Final && !MoveFileOver(slot.finalPath.c_str(), path.c_str())) return;
-  session.database.SetLocalName(index, name);
-  session.registry.NoteRenamed(index);
+  session.records.database.SetLocalName(index, name);
+  session.records.registry.NoteRenamed(index);
   slot.finalPath = path;
   slot.fetched.localName = slot.queued.localName = name;
   slot.stored = LookAtStoredFile(path.c_str());
@@ -408,28 +439,28 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     slot.body = BodyPlace::Memory;
   }
   const int index = slot.record;
-  session.database.Get(index).state = UrlState::Stored;
-  KeepValidators(session, slot, result);
+  session.records.database.Get(index).state = UrlState::Stored;
+  KeepValidators(session.records.validators, slot, result);
   if (result != TransferResult::NotModified) {
     NameAfterType(session, slot);
-    if (session.database.Get(index).state == UrlState::Stored) StopTreatingAsPage(session, slot);
+    if (session.records.database.Get(index).state == UrlState::Stored) StopTreatingAsPage(session, slot);
   }
-  if (session.database.Get(index).state != UrlState::Stored) return;
+  if (session.records.database.Get(index).state != UrlState::Stored) return;
   if (slot.request.stylesheet && slot.kind != BodyKind::Stylesheet) {
     // Declared a stylesheet: scanned as one, whatever its name says.
-    session.database.Get(index).notHtml = 1;
+    session.records.database.Get(index).notHtml = 1;
     slot.fetched.notHtml = 1;
     slot.kind = BodyKind::Stylesheet;
   }
   if (result == TransferResult::NotModified) {
     slot.outcome = AddressOutcome::NotModified;
     // Nothing was received: the stored copy is the page to scan.
-    slot.copy = CurrentCopyPlan(session, slot, slot.stored.fingerprint);
+    slot.copy = CurrentCopyPlan(session.records.pageLinks, slot, slot.stored.fingerprint);
     if (slot.copy == CopyPlan::KeepUntouched)
-      session.pageLinks.SetFingerprint(slot.queued.url, FingerprintOf(slot.finalPath.c_str()));
+      session.records.pageLinks.SetFingerprint(slot.queued.url, FingerprintOf(slot.finalPath.c_str()));
   } else if (slot.kind == BodyKind::File && slot.request.notHtml == 0) {
     // Declared HTML: scanned like any page, straight from the temporary file.
-    session.database.Get(index).notHtml = 0;
+    session.records.database.Get(index).notHtml = 0;
     slot.fetched.notHtml = 0;
     slot.kind = BodyKind::Page;
   } else if (slot.kind == BodyKind::File && slot.body == BodyPlace::Temporary) {
@@ -445,7 +476,7 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
   // The last fetch decides: a redirect that has gone away no longer steers
   // the page.
   const bool moved = !EqualNoCase(slot.request.finalUrl, slot.fetched.url.c_str());
-  session.database.SetFinalUrl(index, moved ? slot.request.finalUrl : "");
+  session.records.database.SetFinalUrl(index, moved ? slot.request.finalUrl : "");
 }
 
 // Bytes of the body so far as they are stored: a small compressed body may
@@ -464,14 +495,14 @@ bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
   const long long bytes = BodyBytes(slot);
   char reason[120];
   if (bytes > limit || slot.progress.expected > limit) {
-    FormatFileLimit(session, reason);
+    FormatFileLimit(session.prefs, reason);
   } else if (bytes - slot.bodyChecked >= kBodyCheckBytes) {
     slot.bodyChecked = bytes;
     const long free = std::min(session.freeMegabytes(session.layout.baseDir.c_str()),
                                session.freeMegabytes(session.layout.tempDir.c_str()));
     if (free >= session.prefs.MinDisk) return true;
     session.lowDiskSpace = true;
-    session.settings.cancel.Set();
+    session.network.settings.cancel.Set();
     std::snprintf(reason, sizeof reason, "less than %d MB left on the disk", session.prefs.MinDisk);
   } else {
     return true;
@@ -484,7 +515,7 @@ bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
 // Robots.txt refused the address: it is counted and named, never fetched.
 SlotState RefuseAddress(CrawlSession& session, ConnectionSlot& slot) {
   NoteRefused(session, slot.fetched.url);
-  if (slot.record >= 0) session.registry.NoteRefused(slot.record);
+  if (slot.record >= 0) session.records.registry.NoteRefused(slot.record);
   session.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Failed, "refused by robots.txt");
   SetStatus(session, slot, nullptr, "Refused by robots.txt");
   ++session.counters.finished;
@@ -527,7 +558,7 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
   slot.progress.connectionIndex = slot.index;
   slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
   SetStatus(session, slot, slot.fetched.url.c_str(), kStatusInitial);
-  StartTransfer(slot.transfer, session.net, slot.request, &slot.progress);
+  StartTransfer(slot.transfer, session.network.net, slot.request, &slot.progress);
   return SlotState::Transfer;
 }
 
@@ -587,7 +618,7 @@ void DescribePage(const CrawlSession& session, const ConnectionSlot& slot, PageC
 // Pages whose scan does more than find links (a starting page names its
 // entry, addresses may be collected) and stylesheets are always scanned.
 bool NotesLinks(const CrawlSession& session, const ConnectionSlot& slot) {
-  return slot.kind != BodyKind::Stylesheet && !session.emails.enabled &&
+  return slot.kind != BodyKind::Stylesheet && !session.reports.emails.enabled &&
          !IsStartingAddress(slot.queued.url.c_str(), slot.entry->URL);
 }
 
@@ -595,13 +626,13 @@ bool NotesLinks(const CrawlSession& session, const ConnectionSlot& slot) {
 // noted links go to the crawl instead of a second scan of the same bytes.
 bool ReplayNotedLinks(CrawlSession& session, ConnectionSlot& slot) {
   if (slot.copy != CopyPlan::KeepUntouched || !NotesLinks(session, slot)) return false;
-  const std::optional<StoredPageLinks> known = session.pageLinks.Find(slot.queued.url);
+  const std::optional<StoredPageLinks> known = session.records.pageLinks.Find(slot.queued.url);
   PageContext context;
   DescribePage(session, slot, context);
   if (!known.has_value() || known->context != ScanContextOf(context, session.project)) return false;
-  session.registry.BeginPage(slot.record);
-  if (!ReplayLinks(*known, session.pageLinks, session.database, session.registry)) {
-    session.registry.ForgetPageLinks();
+  session.records.registry.BeginPage(slot.record);
+  if (!ReplayLinks(*known, session.records.pageLinks, session.records.database, session.records.registry)) {
+    session.records.registry.ForgetPageLinks();
     return false;
   }
   RemoveTemporary(slot);
@@ -648,8 +679,9 @@ ScanResult PlaceScannedPage(CrawlSession& session, ConnectionSlot& slot, const s
   const bool inPlace = WritesScanInPlace(slot);
   // The scanner removes what a cancel cut short; a scan that ended before
   // the cancel came left its whole output.
-  if (session.settings.cancel.IsSet() && !FileExists(inPlace ? slot.finalPath.c_str() : scanned.c_str())) {
-    if (KeepWhatACancelledScanLeft(session, slot)) return {ScanEnd::Placed};
+  if (session.network.settings.cancel.IsSet() &&
+      !FileExists(inPlace ? slot.finalPath.c_str() : scanned.c_str())) {
+    if (KeepWhatACancelledScanLeft(session.records, slot)) return {ScanEnd::Placed};
     return {ScanEnd::Cancelled};
   }
   if (inPlace) {
@@ -673,56 +705,85 @@ ScanResult PlaceScannedPage(CrawlSession& session, ConnectionSlot& slot, const s
   return {ScanEnd::Failed, scan.error};
 }
 
+// The scan's context for the slot's page: its title goes to title, its copy
+// to scanned beside the download or in place.
+void SetUpScan(CrawlSession& session, const ConnectionSlot& slot, const std::string& scanned, char* title,
+               PageContext& context) {
+  SetScanInput(slot, context);
+  context.outputPath = WritesScanInPlace(slot) ? slot.finalPath.c_str() : scanned.c_str();
+  if (ScansStoredCopy(slot)) context.unchangedPath = slot.finalPath.c_str();
+  DescribePage(session, slot, context);
+  context.emails = session.reports.emails.enabled ? &session.reports.emails : nullptr;
+  context.title = title;
+  context.titleCapacity = kPageTitleCapacity;
+  context.cancel = &session.network.settings.cancel;
+}
+
+// A stylesheet belongs to the pages that use it: what it names comes with
+// it, at its own level.
+void SetUpStylesheet(const ConnectionSlot& slot, PageContext& context) {
+  context.page.level = slot.fetched.level - 1;
+  context.followLinks = true;
+  context.title = nullptr;
+}
+
+// Where the page's links are noted for the next update, and the registry
+// that notes them on their way to the crawl's.
+StoredPageLinks* BeginNoting(CrawlSession& session, const ConnectionSlot& slot, bool notes) {
+  if (!notes) {
+    session.records.pageLinks.Forget(slot.queued.url);
+    return nullptr;
+  }
+  PageContext context;
+  DescribePage(session, slot, context);
+  return session.records.pageLinks.Begin(slot.queued.url, ScanContextOf(context, session.project));
+}
+
+// The jobs on the workers read the entries' rules: one is changed only
+// while none runs.
+TEntry& EntryToChange(CrawlSession& session, ConnectionSlot& slot) {
+  if (session.scanWorkers) session.scanWorkers->Drain();
+  return *slot.entry;
+}
+
+// What the end of a scan makes of the page: in place or not, the noted
+// links' fingerprint, the title.
+ScanResult EndScan(CrawlSession& session, ConnectionSlot& slot, const std::string& scanned,
+                   const DownloadScan& scan, bool notes, bool refused, const char* title, bool startingPage) {
+  FileFingerprint stored;
+  const ScanResult result = PlaceScannedPage(session, slot, scanned, scan, notes, stored);
+  const bool placed = result.end == ScanEnd::Placed;
+  if (notes) {
+    const bool whole = scan.read && placed && !refused && !session.network.settings.cancel.IsSet();
+    session.records.pageLinks.SetFingerprint(slot.queued.url, whole ? stored : FileFingerprint{});
+  }
+  if (title[0] != '\0') {
+    // The description is shown as text, so it reads the title as a browser does.
+    if (startingPage) {
+      CopyBounded(EntryToChange(session, slot).Description, DecodeCharacterReferences(title).c_str());
+    }
+    // Taken after the scan: the links it recorded may have moved the records.
+    session.records.database.Get(slot.record).title = title;
+  }
+  RemoveTemporary(slot);
+  if (placed) SetStatus(session, slot, nullptr, kStatusFinished);
+  return result;
+}
+
 ScanResult ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
   SetStatus(session, slot, nullptr, kStatusParsing);
   char title[kPageTitleCapacity + 1] = "";
   PageContext context;
   const std::string scanned = slot.tempPath + ".page";
-  SetScanInput(slot, context);
-  context.outputPath = WritesScanInPlace(slot) ? slot.finalPath.c_str() : scanned.c_str();
-  if (ScansStoredCopy(slot)) context.unchangedPath = slot.finalPath.c_str();
-  DescribePage(session, slot, context);
-  context.emails = session.emails.enabled ? &session.emails : nullptr;
-  context.title = title;
-  context.titleCapacity = kPageTitleCapacity;
-  const std::string& noted = slot.queued.url;
+  SetUpScan(session, slot, scanned, title, context);
   const bool notes = NotesLinks(session, slot);
-  StoredPageLinks* links =
-      notes ? session.pageLinks.Begin(noted, ScanContextOf(context, session.project)) : nullptr;
-  RecordingLinkRegistry recorder(session.registry, session.pageLinks, links);
-  if (notes) {
-    context.registry = &recorder;
-  } else {
-    session.pageLinks.Forget(noted);
-    context.registry = &session.registry;
-  }
-  context.cancel = &session.settings.cancel;
-  session.registry.BeginPage(slot.record);
-  if (slot.kind == BodyKind::Stylesheet) {
-    // A stylesheet belongs to the pages that use it: what it names comes
-    // with it, at its own level.
-    context.page.level = slot.fetched.level - 1;
-    context.followLinks = true;
-    context.title = nullptr;
-  }
+  RecordingLinkRegistry recorder(session.records.registry, session.records.pageLinks,
+                                 BeginNoting(session, slot, notes));
+  context.registry = notes ? static_cast<LinkRegistry*>(&recorder) : &session.records.registry;
+  session.records.registry.BeginPage(slot.record);
+  if (slot.kind == BodyKind::Stylesheet) SetUpStylesheet(slot, context);
   const DownloadScan scan = slot.kind == BodyKind::Stylesheet ? ScanStylesheet(context) : ScanPage(context);
-  const bool read = scan.read;
-  FileFingerprint stored;
-  const ScanResult result = PlaceScannedPage(session, slot, scanned, scan, notes, stored);
-  const bool placed = result.end == ScanEnd::Placed;
-  if (notes) {
-    const bool whole = read && placed && !recorder.Refused() && !session.settings.cancel.IsSet();
-    session.pageLinks.SetFingerprint(noted, whole ? stored : FileFingerprint{});
-  }
-  if (title[0] != '\0') {
-    // The description is shown as text, so it reads the title as a browser does.
-    if (startingPage) CopyBounded(slot.entry->Description, DecodeCharacterReferences(title).c_str());
-    // Taken after the scan: the links it recorded may have moved the records.
-    session.database.Get(slot.record).title = title;
-  }
-  RemoveTemporary(slot);
-  if (placed) SetStatus(session, slot, nullptr, kStatusFinished);
-  return result;
+  return EndScan(session, slot, scanned, scan, notes, recorder.Refused(), title, startingPage);
 }
 
 // The kept copy of a failed page goes through the scanner like a fresh one;
@@ -741,47 +802,22 @@ void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
   SetStatus(session, slot, nullptr, status.c_str());
 }
 
-SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
-  if (std::exchange(slot.cancelled, false)) {
-    session.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Cancelled, "");
-    ++session.counters.finished;
-    ++session.counters.cancelled;
-    slot.fetched = QueueItem{};
-    slot.queued = QueueItem{};
-    return SlotState::Done;
-  }
-  const int index = slot.record;
-  bool stored = session.database.Get(index).state == UrlState::Stored;
-  TEntry& entry = *slot.entry;
-  const bool startingPage =
-      stored && entry.Description[0] == '\0' && IsStartingAddress(slot.fetched.url.c_str(), entry.URL);
-  const std::string address = slot.fetched.url;
-  const std::string finalUrl = session.database.Get(index).FinalUrl();
-  if (!finalUrl.empty()) {
-    // Only where the starting page itself went is the entry's other name
-    // for its server; a page redirected elsewhere says nothing about the rest.
-    if (entry.AltHost[0] == '\0' && IsStartingAddress(address.c_str(), entry.URL)) {
-      char host[kHostSize];
-      SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
-      CopyBounded(entry.AltHost, host);
-    }
-    // Links are resolved against where the page really came from.
-    slot.fetched.url = finalUrl;
-  }
-  const bool scans = stored && slot.kind != BodyKind::File && !ReplayNotedLinks(session, slot);
-  const ScanResult scan = scans ? ScanStoredPage(session, slot, startingPage) : ScanResult{ScanEnd::Placed};
+// What follows the scan: the address is counted and said finished, the
+// kept copy of a failed page scanned again.
+SlotState FinishAfterScan(CrawlSession& session, ConnectionSlot& slot, const std::string& address,
+                          bool stored, const ScanResult& scan) {
   if (scan.end == ScanEnd::Cancelled) {
     // Cancelled with nothing in place: not stored, yet no failure either.
     stored = false;
     ++session.counters.cancelled;
-    session.log.Cancelled(address.c_str());
+    session.reports.log.Cancelled(address.c_str());
     session.host.AddressFinished(address.c_str(), AddressOutcome::Cancelled, "");
   } else if (scan.end == ScanEnd::Failed) {
     StoringFailed(session, slot, address.c_str(), scan.error);
     stored = false;
     // The new version's scan named what it links to; the copy that stays
     // decides what is in use.
-    if (slot.goodCopy && FileExists(slot.finalPath.c_str()) && !session.settings.cancel.IsSet())
+    if (slot.goodCopy && FileExists(slot.finalPath.c_str()) && !session.network.settings.cancel.IsSet())
       RescanKeptCopy(session, slot);
   } else if (slot.copy == CopyPlan::KeepAndRescan) {
     RescanKeptCopy(session, slot);
@@ -793,6 +829,108 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
   slot.fetched = QueueItem{};
   slot.queued = QueueItem{};
   return SlotState::Done;
+}
+
+// The page's scan goes to a worker; its links wait for the turn of the
+// page among those whose transfers ended before it.
+SlotState BeginWorkerScan(CrawlSession& session, ConnectionSlot& slot, const std::string& address,
+                          bool startingPage) {
+  auto job = std::make_shared<SlotScan>();
+  job->address = address;
+  job->startingPage = startingPage;
+  job->scanned = slot.tempPath + ".page";
+  job->notes = NotesLinks(session, slot);
+  job->replayable = slot.copy == CopyPlan::KeepUntouched && job->notes;
+  PageContext context;
+  SetUpScan(session, slot, job->scanned, job->title, context);
+  const bool stylesheet = slot.kind == BodyKind::Stylesheet;
+  if (stylesheet) SetUpStylesheet(slot, context);
+  job->scan = std::make_unique<PageScan>(context, stylesheet ? ScanSubject::Stylesheet : ScanSubject::Page);
+  slot.scan = job;
+  session.linkTurns.push_back(slot.index);
+  if (!job->replayable) {
+    SetStatus(session, slot, nullptr, kStatusParsing);
+    session.scanWorkers->Submit(job);
+  }
+  return SlotState::Scan;
+}
+
+// The page's links go to the registry, as a scan on the crawl's thread
+// hands them on.
+void RegisterScannedLinks(CrawlSession& session, ConnectionSlot& slot, SlotScan& job) {
+  RecordingLinkRegistry recorder(session.records.registry, session.records.pageLinks,
+                                 BeginNoting(session, slot, job.notes));
+  session.records.registry.BeginPage(slot.record);
+  LinkRegistry& registry = job.notes ? static_cast<LinkRegistry&>(recorder) : session.records.registry;
+  RegisterPageLinks(job.scan->Links(), registry, job.answers);
+  job.refused = recorder.Refused();
+}
+
+SlotState StepScan(CrawlSession& session, ConnectionSlot& slot) {
+  const std::shared_ptr<SlotScan> job = slot.scan;
+  if (!job->Finished()) return SlotState::Scan;
+  if (!job->linksIn) {
+    if (session.linkTurns.front() != slot.index) return SlotState::Scan;
+    if (std::exchange(job->replayable, false)) {
+      if (ReplayNotedLinks(session, slot)) {
+        session.linkTurns.pop_front();
+        slot.scan.reset();
+        return FinishAfterScan(session, slot, job->address, true, ScanResult{ScanEnd::Placed});
+      }
+      SetStatus(session, slot, nullptr, kStatusParsing);
+      session.scanWorkers->Submit(job);
+      return SlotState::Scan;
+    }
+    RegisterScannedLinks(session, slot, *job);
+    session.linkTurns.pop_front();
+    job->linksIn = true;
+    if (job->read) {
+      job->writing = true;
+      session.scanWorkers->Submit(job);
+      return SlotState::Scan;
+    }
+  }
+  slot.scan.reset();
+  const ScanResult scan = EndScan(session, slot, job->scanned, job->scan->Result(), job->notes, job->refused,
+                                  job->title, job->startingPage);
+  return FinishAfterScan(session, slot, job->address, true, scan);
+}
+
+SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
+  if (std::exchange(slot.cancelled, false)) {
+    session.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Cancelled, "");
+    ++session.counters.finished;
+    ++session.counters.cancelled;
+    slot.fetched = QueueItem{};
+    slot.queued = QueueItem{};
+    return SlotState::Done;
+  }
+  const int index = slot.record;
+  const bool stored = session.records.database.Get(index).state == UrlState::Stored;
+  const TEntry& entry = *slot.entry;
+  const bool startingPage =
+      stored && entry.Description[0] == '\0' && IsStartingAddress(slot.fetched.url.c_str(), entry.URL);
+  const std::string address = slot.fetched.url;
+  const std::string finalUrl = session.records.database.Get(index).FinalUrl();
+  if (!finalUrl.empty()) {
+    // Only where the starting page itself went is the entry's other name
+    // for its server; a page redirected elsewhere says nothing about the rest.
+    if (entry.AltHost[0] == '\0' && IsStartingAddress(address.c_str(), entry.URL)) {
+      char host[kHostSize];
+      SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
+      CopyBounded(EntryToChange(session, slot).AltHost, host);
+    }
+    // Links are resolved against where the page really came from.
+    slot.fetched.url = finalUrl;
+  }
+  const bool hasLinks = stored && slot.kind != BodyKind::File;
+  // Addresses are collected in the order the page has them, on this thread.
+  if (hasLinks && session.scanWorkers && !session.reports.emails.enabled) {
+    return BeginWorkerScan(session, slot, address, startingPage);
+  }
+  const bool scans = hasLinks && !ReplayNotedLinks(session, slot);
+  const ScanResult scan = scans ? ScanStoredPage(session, slot, startingPage) : ScanResult{ScanEnd::Placed};
+  return FinishAfterScan(session, slot, address, stored, scan);
 }
 
 }  // namespace
@@ -824,18 +962,18 @@ void AssignRobotsFetch(CrawlSession& session, int slot, const WantedRobots& want
   s.state = SlotState::Gate;
 }
 
-void NotePlantedLink(CrawlSession& session, const std::string& path, const char* what) {
-  if (!session.reportedLinks.insert(path).second) return;
-  session.log.Warning("the symbolic link " + path + " (to " + LinkTarget(path.c_str()) + ") is " + what +
+void NotePlantedLink(CrawlReports& reports, const std::string& path, const char* what) {
+  if (!reports.reportedLinks.insert(path).second) return;
+  reports.log.Warning("the symbolic link " + path + " (to " + LinkTarget(path.c_str()) + ") is " + what +
                       "; nothing is written through it");
 }
 
 void RefuseItem(CrawlSession& session, const QueueItem& item, int record, const char* reason) {
-  UrlRecord& stored = session.database.Get(record);
+  UrlRecord& stored = session.records.database.Get(record);
   stored.state = UrlState::Failed;
   // Still linked: not a file the removal of unused ones may take.
   stored.unvisited = false;
-  session.log.Failed(item.url.c_str(), reason);
+  session.reports.log.Failed(item.url.c_str(), reason);
   session.host.AddressFinished(item.url.c_str(), AddressOutcome::Failed, reason);
   ++session.counters.finished;
 }
@@ -859,6 +997,9 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
     case SlotState::Finish:
       slot.state = StepFinish(session, slot);
       break;
+    case SlotState::Scan:
+      slot.state = StepScan(session, slot);
+      break;
     case SlotState::Done:
       break;
   }
@@ -876,6 +1017,11 @@ SlotMark MarkOf(const ConnectionSlot& slot) {
   mark.slot = slot.state;
   if (slot.state == SlotState::Transfer || slot.state == SlotState::Robots)
     mark.transfer = MarkOf(slot.transfer);
+  if (slot.state == SlotState::Scan && slot.scan) {
+    const SlotScan& job = *slot.scan;
+    mark.scan = 1 + (job.Finished() ? 1 : 0) + (job.linksIn ? 2 : 0) + (job.writing ? 4 : 0) +
+                (job.replayable ? 8 : 0);
+  }
   return mark;
 }
 
@@ -886,6 +1032,13 @@ TransferWait HowSlotWaits(const ConnectionSlot& slot) {
     TransferWait wait;
     wait.on = WaitOn::Wake;
     wait.withinMs = slot.gateWaitMs;
+    return wait;
+  }
+  // A scan on a worker wakes the crawl when it ends; a page whose links
+  // wait for their turn moves once the page before it has handed its on.
+  if (slot.state == SlotState::Scan) {
+    TransferWait wait;
+    wait.on = WaitOn::Wake;
     return wait;
   }
   // Start and finish steps always move on; only a transfer waits.

@@ -28,7 +28,7 @@ void RefuseItem(CrawlSession& session, const QueueItem& item, int record, const 
 
 // Says once per path in the log that a symbolic link was found in the copy
 // and what became of it.
-void NotePlantedLink(CrawlSession& session, const std::string& path, const char* what);
+void NotePlantedLink(CrawlReports& reports, const std::string& path, const char* what);
 
 // Runs one step of the slot's state machine and returns its new state.
 SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot);
@@ -41,6 +41,7 @@ void OnTransferProgress(CrawlSession& session, ProgressEvent& event);
 struct SlotMark {
   SlotState slot = SlotState::Start;
   TransferMark transfer;
+  int scan = 0;  // how far the page's scan on a worker is
   friend bool operator==(const SlotMark&, const SlotMark&) = default;
 };
 SlotMark MarkOf(const ConnectionSlot& slot);

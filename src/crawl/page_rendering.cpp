@@ -95,10 +95,10 @@ PageRenderer& RendererOf(CrawlSession& session) {
         settings.proxy.empty() ? ""
                                : ConnectionPool::KeyOf(session.prefs.ProxyAddress, session.prefs.ProxyPort);
     settings.takeHostUse = [&session, proxy](const std::string& url) {
-      return session.pool->AcquireUse(BrowserPoolKey(proxy, url));
+      return session.network.pool->AcquireUse(BrowserPoolKey(proxy, url));
     };
     settings.endHostUse = [&session, proxy](const std::string& url) {
-      session.pool->Release(BrowserPoolKey(proxy, url), kNoSocket, false);
+      session.network.pool->Release(BrowserPoolKey(proxy, url), kNoSocket, false);
     };
     session.renderer = std::make_unique<PageRenderer>(std::move(settings));
   }
@@ -111,7 +111,7 @@ bool FollowsLinks(const RenderedPage& page, const TEntry& entry) { return page.l
 void QueueFound(CrawlSession& session, const RenderedPage& page, const TEntry& entry,
                 const RenderResult& result) {
   if (!FollowsLinks(page, entry)) return;
-  session.registry.BeginPage(page.record);
+  session.records.registry.BeginPage(page.record);
   for (const std::vector<std::string>* list : {&result.requested, &result.links}) {
     for (const std::string& found : *list) {
       if (found.size() >= kUrlSize || !IsHttpAddress(found)) continue;
@@ -119,9 +119,9 @@ void QueueFound(CrawlSession& session, const RenderedPage& page, const TEntry& e
       int fileClass = 0;
       if (!TestLink(address.c_str(), entry, fileClass)) continue;
       LinkPlace place;
-      if (!session.registry.RegisterLink(address.c_str(), page.level + 1, !IsPageClass(fileClass),
-                                         page.entryIndex, place)) {
-        ++session.leftOut;
+      if (!session.records.registry.RegisterLink(address.c_str(), page.level + 1, !IsPageClass(fileClass),
+                                                 page.entryIndex, place)) {
+        ++session.records.leftOut;
       }
     }
   }
@@ -141,11 +141,11 @@ void StoreShown(CrawlSession& session, const RenderedPage& page, const RenderRes
   context.location = context.page;
   context.location.url = page.locationUrl.c_str();
   context.project = &session.project;
-  context.registry = &session.registry;
+  context.registry = &session.records.registry;
   const TEntry* entry = session.project.Entries.Get(page.entryIndex);
   context.followLinks = entry != nullptr && FollowsLinks(page, *entry);
-  context.cancel = &session.settings.cancel;
-  session.registry.BeginPage(page.record);
+  context.cancel = &session.network.settings.cancel;
+  session.records.registry.BeginPage(page.record);
   const DownloadScan scan = ScanPage(context);
   // A scan whose output failed left nothing to move.
   const IoResult moved = scan.read && scan.error == 0 ? MoveFileOver(shown.c_str(), page.finalPath.c_str())
@@ -154,8 +154,8 @@ void StoreShown(CrawlSession& session, const RenderedPage& page, const RenderRes
   const int error = moved.error;
   // Best effort; the error taken above is what is said.
   (void)::unlink(shown.c_str());
-  session.log.Warning("could not store " + page.url +
-                      " as shown: " + std::strerror(error != 0 ? error : EIO));
+  session.reports.log.Warning("could not store " + page.url +
+                              " as shown: " + std::strerror(error != 0 ? error : EIO));
 }
 
 void TakeResult(CrawlSession& session, const RenderResult& result) {
@@ -167,7 +167,7 @@ void TakeResult(CrawlSession& session, const RenderResult& result) {
   if (entry == nullptr) return;
   if (result.outcome != RenderOutcome::Rendered) {
     ++session.renderFailures;
-    session.log.Warning("could not run the scripts of " + page.url + ": " + result.reason);
+    session.reports.log.Warning("could not run the scripts of " + page.url + ": " + result.reason);
   }
   // What a page that failed had asked for by then is still worth having.
   QueueFound(session, page, *entry, result);
@@ -181,7 +181,7 @@ void TakeResult(CrawlSession& session, const RenderResult& result) {
 void RenderStoredPage(CrawlSession& session, const ConnectionSlot& slot) {
   const TEntry* entry = slot.entry;
   if (entry == nullptr || !RunsScripts(*entry) || slot.kind == BodyKind::Stylesheet ||
-      session.settings.cancel.IsSet())
+      session.network.settings.cancel.IsSet())
     return;
   RenderedPage page;
   page.record = slot.record;
@@ -227,12 +227,12 @@ void RenderStoredPage(CrawlSession& session, const ConnectionSlot& slot) {
 
 bool StepRendering(CrawlSession& session) {
   if (!session.renderer) return false;
-  if (session.settings.cancel.IsSet()) {
+  if (session.network.settings.cancel.IsSet()) {
     session.renderer->Stop();
     session.rendering.clear();
     return false;
   }
-  session.renderer->Step(NetNow(session.settings));
+  session.renderer->Step(NetNow(session.network.settings));
   const std::vector<RenderResult> results = session.renderer->TakeResults();
   for (const RenderResult& result : results) TakeResult(session, result);
   return !results.empty();
@@ -252,7 +252,7 @@ bool RenderingBusy(const CrawlSession& session) { return session.renderer && !se
 
 void AddRenderingWait(const CrawlSession& session, pollfd* fds, nfds_t& used, std::uint32_t& wakeInMs) {
   if (!RenderingBusy(session)) return;
-  const RenderWait wait = session.renderer->WaitFor(NetNow(session.settings));
+  const RenderWait wait = session.renderer->WaitFor(NetNow(session.network.settings));
   if (wait.fd >= 0) {
     fds[used++] = pollfd{wait.fd, static_cast<short>(POLLIN | (wait.wantWrite ? POLLOUT : 0)), 0};
   }

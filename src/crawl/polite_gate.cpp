@@ -153,7 +153,7 @@ RobotsVerdict RobotsVerdictFor(CrawlSession& session, const char* url, int entry
 
 void NoteRefused(CrawlSession& session, const std::string& url) {
   if (!session.polite.refused.insert(url).second) return;
-  session.log.Failed(url.c_str(), "refused by robots.txt");
+  session.reports.log.Failed(url.c_str(), "refused by robots.txt");
 }
 
 std::uint32_t HostDelayMs(const CrawlSession& session, const TEntry& entry, const char* url) {
@@ -170,7 +170,7 @@ std::uint32_t HostDelayMs(const CrawlSession& session, const ConnectionSlot& slo
 }
 
 std::uint32_t BookHostPace(CrawlSession& session, const TEntry& entry, const char* url) {
-  const std::uint32_t now = NetNow(session.settings);
+  const std::uint32_t now = NetNow(session.network.settings);
   const std::string host = HostOf(url);
   const auto next = session.polite.nextRequestTick.find(host);
   if (next != session.polite.nextRequestTick.end()) {
@@ -184,7 +184,7 @@ std::uint32_t BookHostPace(CrawlSession& session, const TEntry& entry, const cha
 
 GateResult PassGate(CrawlSession& session, ConnectionSlot& slot) {
   const char* url = slot.fetched.url.c_str();
-  const std::uint32_t now = NetNow(session.settings);
+  const std::uint32_t now = NetNow(session.network.settings);
   const std::string host = HostOf(url);
   slot.gateWaitMs = 0;
   const auto paced = [&]() {
@@ -255,7 +255,7 @@ void StartRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
   slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
   SetRow(session.rows[slot.index], slot.robotsUrl.c_str(), "Asking robots.txt");
   session.rows[slot.index].changed = true;
-  StartTransfer(slot.transfer, session.net, slot.request, &slot.progress);
+  StartTransfer(slot.transfer, session.network.net, slot.request, &slot.progress);
 }
 
 bool StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
@@ -284,8 +284,8 @@ bool StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
     // Unreachable, the host's own reason stands; a server error names the file.
     failure = slot.transfer.error == TransferError::teHttpStatus ? std::string("robots.txt: ") + reason
                                                                  : std::string(reason);
-    session.log.Warning("robots.txt of " + slot.robotsKey + " could not be read (" + reason +
-                        "): nothing of the site is fetched in this crawl");
+    session.reports.log.Warning("robots.txt of " + slot.robotsKey + " could not be read (" + reason +
+                                "): nothing of the site is fetched in this crawl");
   }
   KeepRules(session, slot, std::move(rules), std::move(failure));
   return true;
@@ -297,11 +297,11 @@ std::string RobotsFailure(const CrawlSession& session, const ConnectionSlot& slo
 }
 
 std::uint32_t BandwidthWaitMs(CrawlSession& session) {
-  return session.polite.bandwidth.WaitMs(NetNow(session.settings));
+  return session.polite.bandwidth.WaitMs(NetNow(session.network.settings));
 }
 
 void SpendBandwidth(CrawlSession& session, long long bytes) {
-  if (bytes > 0) session.polite.bandwidth.Spend(bytes, NetNow(session.settings));
+  if (bytes > 0) session.polite.bandwidth.Spend(bytes, NetNow(session.network.settings));
 }
 
 namespace {
@@ -330,7 +330,7 @@ void LoadCrawlCookies(CrawlSession& session, const char* projectFile) {
   if (session.project.KeepCookies != 0) {
     session.polite.keptJarPath = KeptCookiesPath(projectFile);
     if (LoadCookieFile(jar, session.polite.keptJarPath.c_str(), now) == CookieFileRead::Unreadable) {
-      session.log.Warning("the kept cookies " + session.polite.keptJarPath + " could not be read");
+      session.reports.log.Warning("the kept cookies " + session.polite.keptJarPath + " could not be read");
     }
   }
   if (session.project.CookieFile[0] == '\0') return;
@@ -338,15 +338,17 @@ void LoadCrawlCookies(CrawlSession& session, const char* projectFile) {
   int taken = 0;
   const CookieFileRead read = LoadCookieFile(jar, path.c_str(), now, &taken);
   if (read != CookieFileRead::Read) {
-    session.log.Warning("the cookie file " + path +
-                        (read == CookieFileRead::Missing ? " does not exist" : " could not be read"));
+    session.reports.log.Warning("the cookie file " + path +
+                                (read == CookieFileRead::Missing ? " does not exist" : " could not be read"));
   }
 }
 
 void SaveCrawlCookies(CrawlSession& session) {
   if (session.polite.keptJarPath.empty()) return;
   const IoResult saved = SaveCookieFile(*session.polite.cookies, session.polite.keptJarPath.c_str());
-  if (!saved) ReportSaveFailure(session, "the kept cookies", session.polite.keptJarPath, saved.error);
+  if (!saved)
+    ReportSaveFailure(session.reports, session.host, "the kept cookies", session.polite.keptJarPath,
+                      saved.error);
 }
 
 }  // namespace qvl

@@ -20,10 +20,8 @@ struct ConnectionRow {
   bool changed = false;
 };
 
-// Addresses longer than this show their first and last kLocationEnds
-// characters around "...".
+// Addresses longer than this are cut in the middle (MiddleCut).
 constexpr std::size_t kLocationShown = 35;
-constexpr std::size_t kLocationEnds = 16;
 void ShortenLocation(char (&out)[ConnectionRow::kTextSize], const char* location);
 // text cut in the middle to at most width characters ("..." marks the cut).
 std::string MiddleCut(std::string_view text, std::size_t width);

@@ -14,14 +14,14 @@ namespace {
 bool AnotherSlotUses(const CrawlSession& session, const ConnectionSlot& slot, const std::string& body) {
   for (int i = 0; i < kSlotCount; ++i) {
     const ConnectionSlot& other = session.slots[i];
-    if (session.busy[i] && &other != &slot && other.part.bodyPath == body) return true;
+    if (IsBusy(other) && &other != &slot && other.part.bodyPath == body) return true;
   }
   return false;
 }
 
 void RecordPart(CrawlSession& session, ConnectionSlot& slot) {
   const std::optional<PartRecord> record = PartRecordFor(slot.queued.url, slot.request);
-  slot.part.recorded = record && session.parts.Record(*record);
+  slot.part.recorded = record && session.records.parts.Record(*record);
 }
 
 // Before the first byte of the body reaches the part file.
@@ -29,7 +29,7 @@ void BodyStarts(CrawlSession& session, ConnectionSlot& slot) {
   // The rest of the recorded version: the record holds as it is.
   if (slot.request.resumed) return;
   // The file starts over with another answer's bytes.
-  if (slot.part.recorded) session.parts.ForgetRecord(slot.queued.url);
+  if (slot.part.recorded) session.records.parts.ForgetRecord(slot.queued.url);
   slot.part.recorded = false;
   slot.part.held.reset();
   if (slot.request.wholeLength > kResumeFloorBytes) RecordPart(session, slot);
@@ -64,9 +64,9 @@ bool HasBytes(const std::string& path) {
 
 void PrepareResume(CrawlSession& session, ConnectionSlot& slot) {
   slot.part = SlotPart{};
-  if (!session.parts.IsOpen()) return;
+  if (!session.records.parts.IsOpen()) return;
   const std::string& url = slot.queued.url;
-  std::string body = session.parts.BodyPath(url);
+  std::string body = session.records.parts.BodyPath(url);
   if (AnotherSlotUses(session, slot, body)) return;
   TransferRequest& request = slot.request;
   slot.part.bodyPath = body;
@@ -76,7 +76,7 @@ void PrepareResume(CrawlSession& session, ConnectionSlot& slot) {
   slot.body = BodyPlace::Temporary;
   request.outputPath = slot.tempPath.c_str();
   request.bodyStarts = [&session, &slot](TransferRequest&) { BodyStarts(session, slot); };
-  slot.part.held = session.parts.Find(url);
+  slot.part.held = session.records.parts.Find(url);
   if (!slot.part.held) return;
   slot.part.recorded = true;
   slot.part.ifRange = slot.part.held->IfRange();
@@ -105,18 +105,18 @@ void PartReceivedWhole(CrawlSession& session, ConnectionSlot& slot) {
     CopyBounded(request.etag, slot.part.held->record.etag.c_str());
     CopyBounded(request.lastModified, slot.part.held->record.lastModified.c_str());
   }
-  if (slot.part.recorded) session.parts.ForgetRecord(slot.queued.url);
+  if (slot.part.recorded) session.records.parts.ForgetRecord(slot.queued.url);
   slot.part.recorded = false;
 }
 
 void PartAfterFailure(CrawlSession& session, ConnectionSlot& slot, TransferError error) {
   if (slot.part.bodyPath.empty()) return;
   if (slot.part.recorded && IsCut(error) && HasBytes(slot.part.bodyPath)) {
-    session.parts.Keep(slot.queued.url);
+    session.records.parts.Keep(slot.queued.url);
     slot.tempPath = TemporaryFile(session.layout, slot.index);
     slot.body = BodyPlace::None;
   } else if (slot.part.recorded) {
-    session.parts.ForgetRecord(slot.queued.url);
+    session.records.parts.ForgetRecord(slot.queued.url);
   }
   slot.part = SlotPart{};
 }

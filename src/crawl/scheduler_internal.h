@@ -13,9 +13,10 @@
 
 namespace qvl {
 
-// Steps every busy slot below rows once and trims idle rows from the top;
-// returns the new number of rows.
-[[nodiscard]] int StepAll(CrawlSession& session, int rows, bool* moved = nullptr);
+// Steps every busy slot below rows once and trims idle rows from the top
+// (rows is their new number); true when any slot's work, or the browser's,
+// moved on.
+[[nodiscard]] bool StepAll(CrawlSession& session, int& rows);
 // The highest index below rows whose slot is idle, or -1.
 [[nodiscard]] int FreeSlot(const CrawlSession& session, int rows);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -209,7 +210,21 @@ IoResult UrlDatabase::Save(const char* path) const {
   return IoResult{};
 }
 
+namespace {
+
+// The address's key fits its buffer: a cut key would be another address's.
+bool KeyWhole(const char* address) {
+  const char* hash = std::strchr(address, '#');
+  const std::size_t length =
+      hash != nullptr ? static_cast<std::size_t>(hash - address) : std::strlen(address);
+  return length < kUrlSize;
+}
+
+}  // namespace
+
 int UrlDatabase::Find(const char* address, bool* byFinalUrl) const {
+  if (byFinalUrl != nullptr) *byFinalUrl = true;
+  if (!KeyWhole(address)) return -1;
   char key[kUrlSize];
   UrlKey(key, address);
   const std::string wanted = AddressKey(key);
@@ -233,6 +248,7 @@ int UrlDatabase::Find(const char* address, bool* byFinalUrl) const {
 }
 
 int UrlDatabase::Add(const char* address, const char* localName) {
+  if (!KeyWhole(address)) return -1;
   char key[kUrlSize];
   UrlKey(key, address);
   UrlRecord record;
@@ -284,15 +300,15 @@ void UrlDatabase::SetFinalUrl(int index, const char* finalUrl) {
 }
 
 int UrlDatabase::FindName(const char* localName) const {
-  return FirstNamed(kName, DiskKey(localName), localName);
+  return FirstNamed(NameIndex::Name, DiskKey(localName), localName);
 }
 
 int UrlDatabase::FindNameOnHost(const char* localName, const char* address) const {
-  return FirstNamed(kNameHost, NameHostKey(localName, address), localName);
+  return FirstNamed(NameIndex::NameHost, NameHostKey(localName, address), localName);
 }
 
 int UrlDatabase::FindNameInDirectory(const char* localName, const char* address) const {
-  return FirstNamed(kNameDirectory, NameDirectoryKey(localName, address), localName);
+  return FirstNamed(NameIndex::NameDirectory, NameDirectoryKey(localName, address), localName);
 }
 
 void UrlDatabase::SetAllQueued(bool value) {
@@ -333,38 +349,41 @@ void UrlDatabase::IndexRecord(int index) {
 // address. A record without a final address is not found by a lookup for
 // an address without a host, which naming never makes.
 void UrlDatabase::IndexNames(NameIndex which, int index) const {
+  const int at = static_cast<int>(which);
   const UrlRecord& record = records_[static_cast<std::size_t>(index)];
-  RecordIndex& names = byName_[which];
-  const std::string own = NameKeyOf(which, record.localName_, record.url_);
+  RecordIndex& names = byName_[at];
+  const std::string own = NameKeyOf(at, record.localName_, record.url_);
   names.Insert(RecordIndex::Hash(own), Number(index));
-  if (record.finalUrl_.empty() || which == kName) return;
-  names.Insert(RecordIndex::Hash(NameKeyOf(which, record.localName_, record.finalUrl_)), Number(index));
+  if (record.finalUrl_.empty() || which == NameIndex::Name) return;
+  names.Insert(RecordIndex::Hash(NameKeyOf(at, record.localName_, record.finalUrl_)), Number(index));
 }
 
 const RecordIndex& UrlDatabase::NamesBy(NameIndex which) const {
-  if (!nameIndexed_[which]) {
-    nameIndexed_[which] = true;
-    byName_[which].Reserve(records_.size() * (which == kName ? 1 : 2));
+  const int at = static_cast<int>(which);
+  if (!nameIndexed_[at]) {
+    nameIndexed_[at] = true;
+    byName_[at].Reserve(records_.size() * (which == NameIndex::Name ? 1 : 2));
     for (int i = 0; i < Count(); ++i) IndexNames(which, i);
   }
-  return byName_[which];
+  return byName_[at];
 }
 
 int UrlDatabase::FirstNamed(NameIndex which, const std::string& key, const char* localName) const {
+  const int at = static_cast<int>(which);
   int first = -1;
   NamesBy(which).ForEach(RecordIndex::Hash(key), [&](std::uint32_t i) {
     if (first >= 0 && static_cast<int>(i) > first) return false;
     const UrlRecord& record = records_[i];
-    if (NameKeyOf(which, record.localName_, record.url_) == key ||
-        (which != kName && !record.finalUrl_.empty() &&
-         NameKeyOf(which, record.localName_, record.finalUrl_) == key)) {
+    if (NameKeyOf(at, record.localName_, record.url_) == key ||
+        (which != NameIndex::Name && !record.finalUrl_.empty() &&
+         NameKeyOf(at, record.localName_, record.finalUrl_) == key)) {
       first = static_cast<int>(i);
     }
     return false;
   });
   // An address without a host is where an empty final address lies too:
   // those records are not indexed under it, but the in-order scan finds them.
-  if (which == kName || key != NameKeyOf(which, localName, std::string())) return first;
+  if (which == NameIndex::Name || key != NameKeyOf(at, localName, std::string())) return first;
   const int unredirected = FirstNamedWhere(localName, [](const UrlRecord& r) { return r.finalUrl_.empty(); });
   return first < 0 || (unredirected >= 0 && unredirected < first) ? unredirected : first;
 }
@@ -373,7 +392,7 @@ int UrlDatabase::FirstNamedWhere(const char* localName,
                                  const std::function<bool(const UrlRecord&)>& also) const {
   const std::string key = DiskKey(localName);
   int first = -1;
-  NamesBy(kName).ForEach(RecordIndex::Hash(key), [&](std::uint32_t i) {
+  NamesBy(NameIndex::Name).ForEach(RecordIndex::Hash(key), [&](std::uint32_t i) {
     const UrlRecord& record = records_[i];
     if ((first < 0 || static_cast<int>(i) < first) && DiskKey(record.localName_) == key && also(record)) {
       first = static_cast<int>(i);
@@ -387,7 +406,7 @@ void UrlDatabase::IndexFinal(int index) {
   const UrlRecord& record = records_[static_cast<std::size_t>(index)];
   if (record.finalUrl_.empty()) return;
   byFinalUrl_.Insert(RecordIndex::Hash(AddressKey(record.finalUrl_)), Number(index));
-  for (int which = kNameHost; which < kNameIndexes; ++which) {
+  for (int which = static_cast<int>(NameIndex::NameHost); which < kNameIndexes; ++which) {
     if (!nameIndexed_[which]) continue;
     byName_[which].Insert(RecordIndex::Hash(NameKeyOf(which, record.localName_, record.finalUrl_)),
                           Number(index));
@@ -399,7 +418,7 @@ void UrlDatabase::UnindexFinal(int index) {
   if (record.finalUrl_.empty()) return;
   byFinalUrl_.Erase(RecordIndex::Hash(AddressKey(record.finalUrl_)), Number(index));
   // Keep the entries that the record's own address provides.
-  for (int which = kNameHost; which < kNameIndexes; ++which) {
+  for (int which = static_cast<int>(NameIndex::NameHost); which < kNameIndexes; ++which) {
     if (!nameIndexed_[which]) continue;
     const std::string key = NameKeyOf(which, record.localName_, record.finalUrl_);
     if (key != NameKeyOf(which, record.localName_, record.url_)) {

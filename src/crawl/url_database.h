@@ -36,9 +36,9 @@ struct UrlRecord {
   const PackedText& FinalUrl() const { return finalUrl_; }
   const PackedText& LocalName() const { return localName_; }
 
+  // Small fields first: a million records pack without padding.
   UrlState state = UrlState::Pending;
   std::uint8_t notHtml = 0;
-  PackedText title;
   std::uint8_t level = 0;
   std::int16_t entryIndex = 0;
   std::uint8_t reserved[10] = {};
@@ -48,6 +48,7 @@ struct UrlRecord {
   bool unvisited = false;
   // Made by the running crawl: no file on disk can be its own yet.
   bool addedNow = false;
+  PackedText title;
 
  private:
   friend class UrlDatabase;
@@ -122,7 +123,10 @@ class UrlDatabase {
   void RemoveWhere(const std::function<bool(const UrlRecord&)>& predicate);
 
  private:
-  enum NameIndex { kName = 0, kNameHost = 1, kNameDirectory = 2, kNameIndexes = 3 };
+  // The indexes of local names, built on first use: by the name alone, by
+  // name and host, by name and directory.
+  enum class NameIndex { Name, NameHost, NameDirectory };
+  static constexpr int kNameIndexes = 3;
   void IndexRecord(int index);
   void UnindexFinal(int index);
   void IndexFinal(int index);

@@ -2,6 +2,7 @@
 #include "pages/css_scanner.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
@@ -24,22 +25,19 @@ bool NeedsQuotes(const char* value) { return std::strpbrk(value, " \t\n\r\f\"'()
 
 // The value of a url( ) as written: blanks around it and its quotes
 // removed. False when it holds an escape, which is left as it stands.
-bool UnquotedUrlValue(const char* raw, char* out, std::size_t size, char& quote) {
-  const char* start = raw;
-  while (IsCssBlank(*start)) ++start;
-  const char* end = start + std::strlen(start);
-  while (end > start && IsCssBlank(end[-1])) --end;
+bool UnquotedUrlValue(const std::string& raw, std::string& out, char& quote) {
+  std::size_t start = 0;
+  while (start < raw.size() && IsCssBlank(raw[start])) ++start;
+  std::size_t end = raw.size();
+  while (end > start && IsCssBlank(raw[end - 1])) --end;
   quote = 0;
-  if (end > start && IsQuote(*start)) {
-    quote = *start;
+  if (end > start && IsQuote(raw[start])) {
+    quote = raw[start];
     ++start;
-    if (end > start && end[-1] == quote) --end;
+    if (end > start && raw[end - 1] == quote) --end;
   }
-  const std::size_t length = static_cast<std::size_t>(end - start);
-  if (length >= size || std::memchr(start, '\\', length) != nullptr) return false;
-  std::memcpy(out, start, length);
-  out[length] = '\0';
-  return true;
+  out.assign(raw, start, end - start);
+  return out.find('\\') == std::string::npos;
 }
 
 }  // namespace
@@ -184,8 +182,7 @@ void CssScanner::StartLink(bool isUrl, char quote) {
   linkQuote_ = quote;
   linkInQuote_ = false;
   linkEscape_ = false;
-  linkLength_ = 0;
-  link_[0] = '\0';
+  link_.clear();
   state_ = State::LinkValue;
 }
 
@@ -204,18 +201,17 @@ void CssScanner::TakeLinkValue(char c) {
     return;
   } else if (c == '\n') {
     // An unclosed string ends at the line's end, as a browser reads it.
-    Put(link_, linkLength_);
+    Put(link_.data(), link_.size());
     Put(c);
     state_ = State::Text;
     return;
   }
-  if (linkLength_ + 1 < sizeof link_) {
-    link_[linkLength_++] = c;
-    link_[linkLength_] = '\0';
+  if (link_.size() < kMaxCssLinkChars) {
+    link_ += c;
     return;
   }
   // Too long to be an address worth fetching: passed on as it stands.
-  Put(link_, linkLength_);
+  Put(link_.data(), link_.size());
   Put(c);
   if (linkIsUrl_) {
     state_ = State::SkipUrl;
@@ -236,8 +232,7 @@ void CssScanner::TakeAfterLink(char c) {
   if (c == kCssOldRefOpen[afterLength_]) {
     after_[afterLength_++] = c;
     if (afterLength_ == kOldRefOpenLength) {
-      oldRefLength_ = 0;
-      oldRef_[0] = '\0';
+      oldRef_.clear();
       oldRefStar_ = false;
       state_ = State::OldRef;
     }
@@ -268,16 +263,15 @@ void CssScanner::TakeOldRef(char c) {
 }
 
 bool CssScanner::KeepOldRefChar(char c) {
-  if (c != '\0' && oldRefLength_ + 1 < sizeof oldRef_) {
-    oldRef_[oldRefLength_++] = c;
-    oldRef_[oldRefLength_] = '\0';
+  if (c != '\0' && oldRef_.size() < kMaxCssLinkChars) {
+    oldRef_ += c;
     return true;
   }
   // No original of ours is this long or holds a zero byte: an ordinary
   // comment after all.
   DecideLink(false);
   Put(kCssOldRefOpen);
-  Put(oldRef_, oldRefLength_);
+  Put(oldRef_.data(), oldRef_.size());
   state_ = State::Comment;
   return false;
 }
@@ -285,46 +279,46 @@ bool CssScanner::KeepOldRefChar(char c) {
 void CssScanner::DecideLink(bool restored) {
   state_ = State::Text;
   wordLength_ = 0;
-  char written[kUrlSize];
+  std::string written;
   char quote = linkQuote_;
   bool readable = true;
   if (linkIsUrl_) {
-    readable = UnquotedUrlValue(link_, written, sizeof written, quote);
+    readable = UnquotedUrlValue(link_, written, quote);
   } else {
-    readable = std::memchr(link_, '\\', linkLength_) == nullptr;
-    CopyBounded(written, link_);
+    readable = link_.find('\\') == std::string::npos;
+    written = link_;
   }
   // A zero byte would cut the link short.
-  if (std::strlen(link_) != linkLength_) readable = false;
-  const char* link = restored ? oldRef_ : written;
-  char value[kUrlSize] = "";
+  if (link_.find('\0') != std::string::npos) readable = false;
+  const char* link = restored ? oldRef_.c_str() : written.c_str();
+  std::string value;
   CssLinkChange change = CssLinkChange::Keep;
-  if ((readable || restored) && link[0] != '\0') change = links_.Rewrite(link, value, sizeof value);
+  if ((readable || restored) && link[0] != '\0') change = links_.Rewrite(link, value);
   // The original must fit in its comment, the new value in its quotes.
   if (change == CssLinkChange::ToLocal && !restored && std::strstr(link, kCssOldRefClose) != nullptr) {
     change = CssLinkChange::Keep;
   }
   // A backslash in a new value would escape what follows it.
-  if (std::strchr(value, '\\') != nullptr) change = CssLinkChange::Keep;
+  if (value.find('\\') != std::string::npos) change = CssLinkChange::Keep;
   if (change != CssLinkChange::Keep) {
     if (!linkIsUrl_) {
-      if (std::strchr(value, quote) != nullptr || std::strchr(value, '\n') != nullptr)
+      if (value.find(quote) != std::string::npos || value.find('\n') != std::string::npos)
         change = CssLinkChange::Keep;
-    } else if (quote == 0 && NeedsQuotes(value)) {
+    } else if (quote == 0 && NeedsQuotes(value.c_str())) {
       quote = avoidQuote_ == '"' ? '\'' : '"';
-      if (std::strchr(value, quote) != nullptr) change = CssLinkChange::Keep;
-    } else if (quote != 0 && std::strchr(value, quote) != nullptr) {
+      if (value.find(quote) != std::string::npos) change = CssLinkChange::Keep;
+    } else if (quote != 0 && value.find(quote) != std::string::npos) {
       change = CssLinkChange::Keep;
     }
   }
   if (change == CssLinkChange::Keep) {
-    Put(link_, linkLength_);
+    Put(link_.data(), link_.size());
   } else if (linkIsUrl_ && quote != 0) {
     Put(quote);
-    Put(value);
+    Put(value.data(), value.size());
     Put(quote);
   } else {
-    Put(value);
+    Put(value.data(), value.size());
   }
   Put(closer_);
   if (change == CssLinkChange::ToLocal || restored) {
@@ -344,7 +338,7 @@ void CssScanner::Replay(const char* held, std::size_t length, char c) {
 void CssScanner::Finish() {
   switch (state_) {
     case State::LinkValue:
-      Put(link_, linkLength_);
+      Put(link_.data(), link_.size());
       break;
     case State::AfterLink:
       DecideLink(false);
@@ -352,10 +346,10 @@ void CssScanner::Finish() {
       break;
     case State::OldRef:
       // A comment left open at the end: the link and all after it unchanged.
-      Put(link_, linkLength_);
+      Put(link_.data(), link_.size());
       Put(closer_);
       Put(kCssOldRefOpen);
-      Put(oldRef_, oldRefLength_);
+      Put(oldRef_.data(), oldRef_.size());
       if (oldRefStar_) Put('*');
       break;
     default:

@@ -10,9 +10,9 @@
 // copy again reads the original from the comment, and writes the comment
 // once, not a second time.
 #include <cstddef>
+#include <string>
 
 #include "pages/page_output.h"
-#include "url/url.h"
 
 namespace qvl {
 
@@ -26,16 +26,18 @@ class CssLinkRewrite {
  public:
   virtual ~CssLinkRewrite() = default;
   // link is the link's value (or the original read back from its comment);
-  // unless the answer is CssLinkChange::Keep, value (size bytes) receives the new one.
-  [[nodiscard]] virtual CssLinkChange Rewrite(const char* link, char* value, std::size_t size) = 0;
+  // unless the answer is CssLinkChange::Keep, value receives the new one.
+  [[nodiscard]] virtual CssLinkChange Rewrite(const char* link, std::string& value) = 0;
 };
 
 inline constexpr const char* kCssOldRefOpen = "/*OLDREF:";
 inline constexpr const char* kCssOldRefClose = "*/";
 
-// Fed any number of byte runs, then Finish once. Holds at most one link
-// (kUrlSize bytes) at a time; a longer value (a data: address, say) is
-// passed on unchanged.
+// The longest link value held whole; no web address comes near it, and a
+// longer value (a large data: address, say) is passed on unchanged.
+inline constexpr std::size_t kMaxCssLinkChars = 64 * 1024;
+
+// Fed any number of byte runs, then Finish once. Holds one link at a time.
 class CssScanner {
  public:
   CssScanner(CssLinkRewrite& links, PageOutput& output) : links_(links), output_(output) {}
@@ -108,14 +110,12 @@ class CssScanner {
   char linkQuote_ = 0;  // the quote of the @import string, or of the url value
   bool linkInQuote_ = false;
   bool linkEscape_ = false;
-  char link_[kUrlSize] = "";
-  std::size_t linkLength_ = 0;
+  std::string link_;
   char closer_ = 0;  // ")" or the @import quote, written after the value
   // What follows the link while it is matched against kCssOldRefOpen.
   char after_[16] = "";
   std::size_t afterLength_ = 0;
-  char oldRef_[kUrlSize] = "";
-  std::size_t oldRefLength_ = 0;
+  std::string oldRef_;
   bool oldRefStar_ = false;
 
   char buffer_[4096];

@@ -160,6 +160,7 @@ void DownloadSteps::ReadLinks(LinkRegistry* registry) {
   reading.title = nullptr;
   reading.titleCapacity = 0;
   reading.emails = nullptr;
+  reading.linksOnly = true;
   DiscardedOutput nowhere;
   WalkStorage storage(reading, nowhere);
   static_cast<void>(walk_(files_->input.get(), storage.walkContext));  // a cancel is seen again by Write

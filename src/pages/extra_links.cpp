@@ -19,14 +19,6 @@ namespace {
 
 constexpr bool IsSrcsetBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-bool AppendRun(char* out, std::size_t size, const char* run, std::size_t length) {
-  const std::size_t used = std::strlen(out);
-  if (length >= size - used) return false;
-  std::memcpy(out + used, run, length);
-  out[used + length] = '\0';
-  return true;
-}
-
 // The attribute's value, or the original an earlier copy kept of it.
 bool ReadKeptValue(char* value, const char* name, const char* oldName, const char* rest, bool& restored) {
   restored = GetAttribute(value, kAttributeValueSize, oldName, rest);
@@ -38,17 +30,20 @@ struct Working {
   const char* text;
   int kept = 0;
 
+  bool linksOnly = false;
+
   void Replace(const char* name, const char* value) {
-    char out[kRewrittenTagSize];
-    ReplaceAttribute(out, sizeof out, text, name, value);
-    CopyBounded(extra.text, out);
-    text = extra.text;
+    if (linksOnly) return;
+    // Made from text, which may be extra.text itself.
+    std::string out = ReplaceAttributeText(text, name, value);
+    extra.text = std::move(out);
+    text = extra.text.c_str();
   }
   void Keep(const char* oldName, const char* original) {
     if (kept == static_cast<int>(std::size(extra.originals))) return;
     ExtraLinks::Original& slot = extra.originals[kept++];
     slot.attribute = oldName;
-    CopyBounded(slot.value, original);
+    slot.value = original;
   }
 };
 
@@ -69,16 +64,16 @@ void RewriteSingleLinkOf(Working& work, PageContext& context, const char* rest, 
   if (target == LinkTarget::Local && !restored) work.Keep(oldName, original);
 }
 
+// A srcset lists several addresses: read whole, however long.
 void RewriteSrcsetNamed(Working& work, PageContext& context, const char* rest, const char* name,
                         const char* oldName, int assumedClass = -1) {
-  char srcset[kAttributeValueSize];
-  bool restored = false;
-  if (!ReadKeptValue(srcset, name, oldName, rest, restored)) return;
-  char rewritten[kAttributeValueSize];
+  std::string srcset;
+  const bool restored = GetAttributeText(srcset, oldName, rest);
+  if (!restored && !GetAttributeText(srcset, name, rest)) return;
   bool local = false;
-  if (!RewriteSrcset(context, srcset, rewritten, sizeof rewritten, local, assumedClass)) return;
-  work.Replace(name, rewritten);
-  if (local && !restored) work.Keep(oldName, srcset);
+  const std::string rewritten = RewriteSrcset(context, srcset.c_str(), local, assumedClass);
+  work.Replace(name, rewritten.c_str());
+  if (local && !restored) work.Keep(oldName, srcset.c_str());
 }
 
 // Where lazy-loading scripts keep the real address until the element comes
@@ -121,32 +116,24 @@ char StyleQuote(const char* rest) {
 }
 
 void RewriteStyleOf(Working& work, PageContext& context, const char* rest) {
-  char style[kAttributeValueSize];
-  if (!GetAttribute(style, sizeof style, "STYLE", rest)) return;
-  char rewritten[kAttributeValueSize];
-  if (RewriteStyleAttribute(context, style, StyleQuote(rest), rewritten, sizeof rewritten)) {
-    work.Replace("STYLE", rewritten);
+  std::string style;
+  if (!GetAttributeText(style, "STYLE", rest)) return;
+  std::string rewritten;
+  if (RewriteStyleAttribute(context, style.c_str(), StyleQuote(rest), rewritten)) {
+    work.Replace("STYLE", rewritten.c_str());
   }
 }
 
 }  // namespace
 
-bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::size_t size, bool& local,
-                   int assumedClass) {
-  out[0] = '\0';
+std::string RewriteSrcset(PageContext& context, const char* srcset, bool& local, int assumedClass) {
+  std::string out;
   local = false;
-  // Every candidate is handed on even once the rewritten value no longer
-  // fits: which links a page gives must not hang on where the crawl stores
-  // the earlier ones.
-  bool fits = true;
-  const auto append = [&](const char* run, std::size_t length) {
-    fits = fits && AppendRun(out, size, run, length);
-  };
   const char* p = srcset;
   while (*p != '\0') {
     const char* separators = p;
     while (IsSrcsetBlank(*p) || *p == ',') ++p;
-    append(separators, static_cast<std::size_t>(p - separators));
+    out.append(separators, p);
     if (*p == '\0') break;
     const char* start = p;
     while (*p != '\0' && !IsSrcsetBlank(*p)) ++p;
@@ -154,26 +141,21 @@ bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::siz
     const char* end = p;
     const bool endedByComma = end > start && end[-1] == ',';
     while (end > start && end[-1] == ',') --end;
-    char found[kAttributeValueSize];
-    CopyBounded(found, start, static_cast<std::size_t>(end - start) + 1);
-    char link[kAttributeValueSize];
-    DecodeAttributeLink(link, sizeof link, found);
-    char value[kUrlSize];
-    const LinkTarget target = TargetOfLink(context, link, true, value, assumedClass);
+    const std::string found(start, end);
+    std::string value;
+    const LinkTarget target =
+        TargetOfLinkText(context, DecodeAttributeLinkText(found.c_str()).c_str(), true, value, assumedClass);
     if (target == LinkTarget::Local) local = true;
-    if (fits) {
-      const std::string written = target == LinkTarget::Unchanged ? std::string(found) : AttributeText(value);
-      append(written.c_str(), written.size());
-    }
+    out += target == LinkTarget::Unchanged ? found : AttributeText(value.c_str());
     p = end;
     // The descriptors, up to the comma that ends the candidate.
     const char* descriptors = p;
     if (!endedByComma) {
       while (*p != '\0' && *p != ',') ++p;
     }
-    append(descriptors, static_cast<std::size_t>(p - descriptors));
+    out.append(descriptors, p);
   }
-  return fits;
+  return out;
 }
 
 const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nameEnd, PageContext& context,
@@ -181,6 +163,7 @@ const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nam
   if (name[0] == '\0') return tag;
   const char* rest = tag + nameEnd;
   Working work{extra, tag};
+  work.linksOnly = context.linksOnly;
   if (EqualNoCase(name, "IMG") || EqualNoCase(name, "SOURCE")) {
     RewriteSrcsetNamed(work, context, rest, "SRCSET", "OLDSRCSET");
   }

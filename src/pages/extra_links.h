@@ -9,23 +9,23 @@
 // OLDPOSTER, OLDDATA-SRC...) beside OLDREF, read back on an update; a style
 // attribute keeps its originals inside the stylesheet.
 #include <cstddef>
+#include <string>
 
 #include "pages/page_context.h"
 #include "pages/tag_attributes.h"
 
 namespace qvl {
 
-// Made for every tag: only the first byte of each buffer is cleared.
+// Made for every tag: empty strings cost nothing until a link is rewritten.
 struct ExtraLinks {
   struct Original {
-    Original() { value[0] = '\0'; }
     const char* attribute = nullptr;  // null: nothing to keep
-    char value[kAttributeValueSize];
+    std::string value;
   };
-  ExtraLinks() { text[0] = '\0'; }
   // srcset or poster, four lazy sources, a lazy background.
   Original originals[6];
-  char text[kRewrittenTagSize];
+  // Grows with what it holds: a srcset pointed at the web may be long.
+  std::string text;
 };
 
 // Rewrites the extra link attributes of the tag text, whose name (read with
@@ -36,12 +36,10 @@ struct ExtraLinks {
 const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nameEnd, PageContext& context,
                               ExtraLinks& extra);
 
-// Every candidate address of a srcset value rewritten into out (size bytes),
-// the descriptors and separators kept. False when it does not fit (every
-// candidate is still registered). local
-// tells whether any candidate now points at a local copy.
-// assumedClass as TargetOfLink takes it.
-[[nodiscard]] bool RewriteSrcset(PageContext& context, const char* srcset, char* out, std::size_t size,
-                                 bool& local, int assumedClass = -1);
+// Every candidate address of a srcset value rewritten whole, however long,
+// the descriptors and separators kept. local tells whether any candidate
+// now points at a local copy. assumedClass as TargetOfLink takes it.
+[[nodiscard]] std::string RewriteSrcset(PageContext& context, const char* srcset, bool& local,
+                                        int assumedClass = -1);
 
 }  // namespace qvl

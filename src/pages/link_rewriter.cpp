@@ -167,13 +167,11 @@ void ReadTagLink(TagLink& tag, const char* text, const char* name, std::size_t n
   }
 }
 
-// The tag with its link replaced, into out.
-void Rewrite(const char* text, const TagLink& tag, const char* newValue, char (&out)[kRewrittenTagSize]) {
-  if (tag.isMeta) {
-    RewriteMetaRefresh(out, sizeof out, text, tag.content, newValue);
-  } else {
-    ReplaceAttribute(out, sizeof out, text, tag.attribute, newValue);
-  }
+// The tag with its link replaced; the other attributes may have grown it
+// beyond any buffer (a long srcset pointed at the web).
+std::string Rewrite(const char* text, const TagLink& tag, const char* newValue) {
+  if (!tag.isMeta) return ReplaceAttributeText(text, tag.attribute, newValue);
+  return RewriteMetaRefresh(text, tag.content, newValue);
 }
 
 // Where the "/" of a self-closing tag begins (with the blanks before it),
@@ -207,9 +205,7 @@ bool IsLocalForm(const TagLink& tag, const char* link) {
 // The stored copy keeps a BASE only for the record: a browser reading it
 // would resolve the local links against the web.
 void WriteBase(PageContext& context, const char* text) {
-  char out[kRewrittenTagSize];
-  RenameAttribute(out, sizeof out, text, "HREF", kOldBaseAttribute);
-  Write(context, out);
+  Write(context, RenameAttribute(text, "HREF", kOldBaseAttribute).c_str());
 }
 
 // A relative BASE is resolved against the page, as a browser does; only a
@@ -248,20 +244,31 @@ LinkKind ClassifyLinkTag(char* link, const char*& attribute, char* base, const c
   return LinkKind::None;
 }
 
-bool ResolvePageLink(char* absolute, const char* link, const char* base, const char* pageUrl) {
+namespace {
+
+const char* ResolutionBase(const char* base, const char* pageUrl) {
   if (base != nullptr && base[0] != '\0') {
     char scheme[kSchemeSize];
     SplitUrl(base, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (IsWebScheme(scheme)) return ResolveUrlWhole(absolute, link, base);
+    if (IsWebScheme(scheme)) return base;
   }
-  return ResolveUrlWhole(absolute, link, pageUrl);
+  return pageUrl;
 }
 
-void RewriteMetaRefresh(char* out, std::size_t size, const char* tag, const char* content,
-                        const char* newAddress) {
+}  // namespace
+
+bool ResolvePageLink(char* absolute, const char* link, const char* base, const char* pageUrl) {
+  return ResolveUrlWhole(absolute, link, ResolutionBase(base, pageUrl));
+}
+
+std::string ResolvePageLinkText(const char* link, const char* base, const char* pageUrl) {
+  return ResolveUrlText(link, ResolutionBase(base, pageUrl));
+}
+
+std::string RewriteMetaRefresh(const char* tag, const char* content, const char* newAddress) {
   char newContent[kAttributeValueSize];
   RewriteRefreshContent(newContent, sizeof newContent, content, ReadRefreshContent(content), newAddress);
-  ReplaceAttribute(out, size, tag, "CONTENT", newContent);
+  return ReplaceAttributeText(tag, "CONTENT", newContent);
 }
 
 void HandleTag(const char* original, PageContext& context) {
@@ -274,9 +281,9 @@ void HandleTag(const char* original, PageContext& context) {
   ExtraLinks extra;
   const char* text = RewriteExtraLinks(original, name, nameEnd, context, extra);
 
-  // The tag's own link is read from the tag as the page has it: the copy
-  // with its other links rewritten may have been cut at its size, and what
-  // a page links to must not hang on where the crawl stores those.
+  // The tag's own link is read from the tag as the page has it, not from
+  // the copy with its other links rewritten: what a page links to must not
+  // hang on where the crawl stores those.
   TagLink tag;
   ReadTagLink(tag, original, name, nameEnd, context.base);
   if (EqualNoCase(tag.name, "BASE")) {
@@ -299,12 +306,13 @@ void HandleTag(const char* original, PageContext& context) {
     DecodeAttributeLink(link, sizeof link, tag.link);
     target = TargetOfLink(context, link, tag.kind != LinkKind::Form || IsLocalForm(tag, link), value);
   }
-  char written[kRewrittenTagSize];
+  if (context.linksOnly) return;
+  std::string written;
   const char* shown = text;
   if (target != LinkTarget::Unchanged) {
     std::string storage;
-    Rewrite(text, tag, AttributeTextIn(value, storage), written);
-    shown = written;
+    written = Rewrite(text, tag, AttributeTextIn(value, storage));
+    shown = written.c_str();
   }
   const bool oldRef = target == LinkTarget::Local && !tag.restored;
   bool anyKept = oldRef;
@@ -324,7 +332,7 @@ void HandleTag(const char* original, PageContext& context) {
   }
   for (const ExtraLinks::Original& kept : extra.originals) {
     if (kept.attribute == nullptr) continue;
-    WriteOldRef(context, kept.attribute, kept.value, afterEquals);
+    WriteOldRef(context, kept.attribute, kept.value.c_str(), afterEquals);
     afterEquals = false;
   }
   Write(context, shown + tail);

@@ -4,6 +4,7 @@
 // the entry fetches it, and write the tag to the stored page pointing at the
 // local copy (with the original value kept in OLDREF) or at the web.
 #include <cstddef>
+#include <string>
 
 #include "pages/page_context.h"
 
@@ -33,12 +34,13 @@ inline constexpr const char* kOldBaseAttribute = "OLDBASE";
 // null.
 // False when the link is too long to be resolved whole (ResolveUrlWhole).
 [[nodiscard]] bool ResolvePageLink(char* absolute, const char* link, const char* base, const char* pageUrl);
+// The same without buffers: always whole (ResolveUrlText).
+[[nodiscard]] std::string ResolvePageLinkText(const char* link, const char* base, const char* pageUrl);
 
 // The META refresh tag with the address inside its CONTENT value replaced
 // by newAddress, and the "; OLDREF=..." an older stored copy put there left
 // out: a browser would take it for part of the address.
-void RewriteMetaRefresh(char* out, std::size_t size, const char* tag, const char* content,
-                        const char* newAddress);
+[[nodiscard]] std::string RewriteMetaRefresh(const char* tag, const char* content, const char* newAddress);
 
 // Writes the text of one tag (without "<" and ">") to context.output,
 // rewritten when it carries a link, and registers the links to fetch. Link

@@ -2,6 +2,7 @@
 #include "pages/link_target.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
@@ -31,6 +32,27 @@ bool FetchLink(PageContext& context, const char* absolute, int assumedClass, Lin
 
 }  // namespace
 
+namespace {
+
+// The reference to the local copy of a registered link; its fragment still
+// follows.
+std::string LocalValue(PageContext& context, const std::string& absolute, const LinkPlace& place) {
+  // The file lies where its known address puts it.
+  std::string target = place.address[0] != '\0' ? place.address : absolute;
+  if (const std::size_t hash = absolute.find('#'); hash != std::string::npos) target += absolute.substr(hash);
+  char reference[kLocalLinkSize];
+  if (context.pageDirectory != nullptr) {
+    LocalReferenceFrom(reference, context.project->StorageMode, context.pageDirectory, target.c_str(),
+                       place.localName);
+  } else {
+    LocalReference(reference, context.project->StorageMode, context.location.url, target.c_str(),
+                   place.localName);
+  }
+  return reference;
+}
+
+}  // namespace
+
 LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, char* value,
                         int assumedClass) {
   char link[kAttributeValueSize];
@@ -48,19 +70,22 @@ LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, 
     CopyBounded(value, absolute, kUrlSize);
     return LinkTarget::Web;
   }
-  // The file lies where its known address puts it; the link's fragment
-  // still follows.
-  char target[kUrlSize];
-  CopyBounded(target, place.address[0] != '\0' ? place.address : absolute);
-  if (const char* fragment = std::strchr(absolute, '#')) AppendBounded(target, fragment);
-  char reference[kLocalLinkSize];
-  if (context.pageDirectory != nullptr) {
-    LocalReferenceFrom(reference, context.project->StorageMode, context.pageDirectory, target,
-                       place.localName);
-  } else {
-    LocalReference(reference, context.project->StorageMode, context.location.url, target, place.localName);
+  CopyBounded(value, LocalValue(context, absolute, place).c_str(), kUrlSize);
+  return LinkTarget::Local;
+}
+
+LinkTarget TargetOfLinkText(PageContext& context, const char* found, bool mayFetch, std::string& value,
+                            int assumedClass) {
+  std::string link = found;
+  const bool web = CleanWebLinkText(link);
+  if (link.empty() || link[0] == '#' || !web) return LinkTarget::Unchanged;
+  const std::string absolute = ResolvePageLinkText(link.c_str(), context.base, context.page.url);
+  LinkPlace place;
+  if (!mayFetch || !FetchLink(context, absolute.c_str(), assumedClass, place)) {
+    value = absolute;
+    return LinkTarget::Web;
   }
-  CopyBounded(value, reference, kUrlSize);
+  value = LocalValue(context, absolute, place);
   return LinkTarget::Local;
 }
 

@@ -4,6 +4,8 @@
 // at the local copy when the entry fetches it (it is then registered with
 // the crawl), at its absolute address on the web when it is an http link
 // that is not fetched, or nowhere new (another scheme).
+#include <string>
+
 #include "pages/page_context.h"
 
 namespace qvl {
@@ -22,5 +24,10 @@ enum class LinkTarget {
 // assumedClass: what the markup says the link leads to (TestLinkAs), or -1.
 [[nodiscard]] LinkTarget TargetOfLink(PageContext& context, const char* link, bool mayFetch, char* value,
                                       int assumedClass = -1);
+
+// The same for a link of any length: read, resolved and written whole into
+// value. Whether so long an address is recorded is the registry's to say.
+[[nodiscard]] LinkTarget TargetOfLinkText(PageContext& context, const char* link, bool mayFetch,
+                                          std::string& value, int assumedClass = -1);
 
 }  // namespace qvl

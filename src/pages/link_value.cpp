@@ -76,6 +76,15 @@ bool CleanWebLinkValue(char* link, std::size_t size) {
   return true;
 }
 
+bool CleanWebLinkText(std::string& link) {
+  // An escape takes three bytes for one.
+  const std::size_t length = link.size();
+  link.resize(3 * length + 1, '\0');
+  const bool web = CleanWebLinkValue(link.data(), link.size());
+  link.resize(std::strlen(link.c_str()));
+  return web;
+}
+
 void CleanLinkValue(char* link, std::size_t size) { static_cast<void>(CleanWebLinkValue(link, size)); }
 
 bool IsWebScheme(const char* scheme) { return EqualNoCase(scheme, "http") || EqualNoCase(scheme, "https"); }
@@ -93,6 +102,11 @@ void DecodeAttributeLink(char* out, std::size_t size, const char* value) {
     return;
   }
   CopyBounded(out, DecodeCharacterReferences(value, ReferenceContext::Attribute).c_str(), size);
+}
+
+std::string DecodeAttributeLinkText(const char* value) {
+  if (std::strchr(value, '&') == nullptr) return value;
+  return DecodeCharacterReferences(value, ReferenceContext::Attribute);
 }
 
 const char* AttributeTextIn(const char* text, std::string& storage) {

@@ -18,6 +18,9 @@ void CleanLinkValue(char* link, std::size_t size);
 // never changes that: a scheme is made of letters, digits, "+", "-", ".").
 [[nodiscard]] bool CleanWebLinkValue(char* link, std::size_t size);
 
+// The same on a string, which takes every escape: nothing is left out.
+[[nodiscard]] bool CleanWebLinkText(std::string& link);
+
 // True for http and https, ignoring case.
 bool IsWebScheme(const char* scheme);
 
@@ -28,6 +31,9 @@ bool IsWebOrRelativeLink(const char* link);
 // A link value from an HTML attribute, character references decoded, into
 // out (size bytes, cut).
 void DecodeAttributeLink(char* out, std::size_t size, const char* value);
+
+// The same, whole however long.
+std::string DecodeAttributeLinkText(const char* value);
 
 // text as an HTML attribute value holds it: "&", quotes, "<" and ">" as
 // references.

@@ -49,6 +49,9 @@ struct PageContext {
   bool followLinks = false;  // the page's level is below the entry's limit
   LinkRegistry* registry = nullptr;
   const CancelFlag* cancel = nullptr;  // may be null; read every few kilobytes
+  // Only the links are wanted, in their order: no tag is rewritten, and
+  // what is written may be anything.
+  bool linksOnly = false;
 
   // Working storage of one walk, set by ScanPage.
   char* base = nullptr;  // kPageBaseSize bytes, starts empty

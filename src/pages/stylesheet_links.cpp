@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "common/ascii.h"
-#include "common/bounded.h"
 #include "common/checked_alloc.h"
 #include "pages/download_scan.h"
 #include "pages/link_target.h"
@@ -44,34 +44,24 @@ bool WalkStylesheet(std::FILE* input, PageContext& context) {
   return complete;
 }
 
-CssLinkChange PageCssLinks::Rewrite(const char* link, char* value, std::size_t size) {
-  char target[kUrlSize];
-  const LinkTarget where = TargetOfLink(context_, link, true, target);
+CssLinkChange PageCssLinks::Rewrite(const char* link, std::string& value) {
+  const LinkTarget where = TargetOfLinkText(context_, link, true, value);
   if (where == LinkTarget::Unchanged) return CssLinkChange::Keep;
-  CopyBounded(value, target, size);
   return where == LinkTarget::Local ? CssLinkChange::ToLocal : CssLinkChange::ToWeb;
 }
 
-void BoundedTextOutput::Write(const char* data, std::size_t length) {
-  if (overflowed_ || length >= size_ - length_) {
-    overflowed_ = true;
-    return;
-  }
-  std::memcpy(buffer_ + length_, data, length);
-  length_ += length;
-  buffer_[length_] = '\0';
-}
-
-bool RewriteStyleAttribute(PageContext& context, const char* style, char quote, char* out, std::size_t size) {
+bool RewriteStyleAttribute(PageContext& context, const char* style, char quote, std::string& out) {
   // Most style attributes name no file: no need to scan them.
   if (!ContainsNoCase(style, "url(") && !ContainsNoCase(style, "@import")) return false;
-  BoundedTextOutput output(out, size);
+  TextOutput output;
   PageCssLinks links(context);
   CssScanner scanner(links, output);
   scanner.AvoidQuote(quote);
   scanner.Feed(style, std::strlen(style));
   scanner.Finish();
-  return !output.Overflowed() && std::strcmp(out, style) != 0;
+  if (output.text == style) return false;
+  out = std::move(output.text);
+  return true;
 }
 
 DownloadScan ScanStylesheet(const PageContext& context) { return ScanDownload(context, WalkStylesheet); }

@@ -6,6 +6,7 @@
 // through the entry's rules like every other link.
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "pages/css_scanner.h"
 #include "pages/download_scan.h"
@@ -17,32 +18,23 @@ namespace qvl {
 class PageCssLinks final : public CssLinkRewrite {
  public:
   explicit PageCssLinks(PageContext& context) : context_(context) {}
-  [[nodiscard]] CssLinkChange Rewrite(const char* link, char* value, std::size_t size) override;
+  [[nodiscard]] CssLinkChange Rewrite(const char* link, std::string& value) override;
 
  private:
   PageContext& context_;
 };
 
-// Collects written bytes in a fixed buffer; what does not fit is lost and
-// marks the output as overflowed.
-class BoundedTextOutput final : public PageOutput {
+// Collects what is written.
+class TextOutput final : public PageOutput {
  public:
-  BoundedTextOutput(char* buffer, std::size_t size) : buffer_(buffer), size_(size) { buffer_[0] = '\0'; }
-  void Write(const char* data, std::size_t length) override;
-  bool Overflowed() const { return overflowed_; }
-
- private:
-  char* buffer_;
-  std::size_t size_;
-  std::size_t length_ = 0;
-  bool overflowed_ = false;
+  void Write(const char* data, std::size_t length) override { text.append(data, length); }
+  std::string text;
 };
 
-// Rewrites a style attribute's value (a list of declarations) into out (size
-// bytes); false when nothing changed or the result does not fit, and out is
-// then not to be used.
-[[nodiscard]] bool RewriteStyleAttribute(PageContext& context, const char* style, char quote, char* out,
-                                         std::size_t size);
+// Rewrites a style attribute's value (a list of declarations) into out;
+// false when nothing changed, and out is then not to be used.
+[[nodiscard]] bool RewriteStyleAttribute(PageContext& context, const char* style, char quote,
+                                         std::string& out);
 
 // Copies a downloaded stylesheet into its stored file as ScanPage does a
 // page (same contract on the files, dates and cancelling), with every link

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/tag_attributes.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -111,32 +112,34 @@ bool ContentEquals(const char* text, const Token& token, const char* name) {
   return length == std::strlen(name) && CompareNoCaseN(text + token.contentBegin, name, length) == 0;
 }
 
-// Appends whole pieces only, with AppendBounded's rule: the text never grows
-// beyond size - 2 characters.
+// Appends whole pieces only: with a size, AppendBounded's rule (the text
+// never grows beyond size - 2 characters); without one, everything.
 class BoundedBuilder {
  public:
-  BoundedBuilder(char* out, std::size_t size) : out_(out), size_(size) {
-    if (size_ > 0) out_[0] = '\0';
-  }
+  explicit BoundedBuilder(std::size_t size = SIZE_MAX) : size_(size) {}
   void Append(const char* piece, std::size_t length) {
-    if (size_ < 2 || length_ + length >= size_ - 1) return;
-    std::memcpy(out_ + length_, piece, length);
-    length_ += length;
-    out_[length_] = '\0';
+    if (size_ < 2 || text.size() + length >= size_ - 1) return;
+    text.append(piece, length);
   }
   void Append(const char* piece) { Append(piece, std::strlen(piece)); }
   // quote, piece, quote as one piece.
   void AppendQuoted(char quote, const char* piece, std::size_t length) {
-    if (size_ < 2 || length_ + length + 2 >= size_ - 1) return;
+    if (size_ < 2 || text.size() + length + 2 >= size_ - 1) return;
     Append(&quote, 1);
     Append(piece, length);
     Append(&quote, 1);
   }
+  // The text into out, which has the size given.
+  void CopyTo(char* out) const {
+    if (size_ == 0) return;
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\0';
+  }
+
+  std::string text;
 
  private:
-  char* out_;
   std::size_t size_;
-  std::size_t length_ = 0;
 };
 
 // A token as it was written; a quoted string whose closing quote was
@@ -242,28 +245,42 @@ bool MentionsNoCase(const char* text, const char* name) {
 
 }  // namespace
 
-bool GetAttribute(char* out, std::size_t size, const char* name, const char* text) {
+namespace {
+
+// The token holding the first value of the attribute, if there is one.
+bool FindValue(const char* name, const char* text, Token& value) {
   if (!MentionsNoCase(text, name)) return false;
   AttributeWalk walk(text, name);
   for (Token token = walk.Next(); token.kind != TokenKind::End; token = walk.Next()) {
     if (walk.IsValue()) {
-      CopyContent(out, size, text, token);
+      value = token;
       return true;
     }
   }
   return false;
 }
 
+}  // namespace
+
+bool GetAttribute(char* out, std::size_t size, const char* name, const char* text) {
+  Token token;
+  if (!FindValue(name, text, token)) return false;
+  CopyContent(out, size, text, token);
+  return true;
+}
+
+bool GetAttributeText(std::string& out, const char* name, const char* text) {
+  Token token;
+  if (!FindValue(name, text, token)) return false;
+  out.assign(text + token.contentBegin, token.contentEnd - token.contentBegin);
+  return true;
+}
+
 bool GetQuotedAttribute(std::string& out, const char* name, const char* text) {
-  if (!MentionsNoCase(text, name)) return false;
-  AttributeWalk walk(text, name);
-  for (Token token = walk.Next(); token.kind != TokenKind::End; token = walk.Next()) {
-    if (!walk.IsValue()) continue;
-    if (token.kind != TokenKind::Quoted) return false;
-    out.assign(text + token.contentBegin, token.contentEnd - token.contentBegin);
-    return true;
-  }
-  return false;
+  Token token;
+  if (!FindValue(name, text, token) || token.kind != TokenKind::Quoted) return false;
+  out.assign(text + token.contentBegin, token.contentEnd - token.contentBegin);
+  return true;
 }
 
 namespace {
@@ -275,8 +292,9 @@ bool NeedsQuotes(const char* value) {
 
 }  // namespace
 
-void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newValue) {
-  BoundedBuilder builder(out, size);
+namespace {
+
+void ReplaceInto(BoundedBuilder& builder, const char* text, const char* name, const char* newValue) {
   AttributeWalk walk(text, name);
   for (Token token = walk.Next(); token.kind != TokenKind::End; token = walk.Next()) {
     if (walk.IsValue() && token.kind == TokenKind::Quoted) {
@@ -298,8 +316,22 @@ void ReplaceAttribute(char* out, std::size_t size, const char* text, const char*
   }
 }
 
-void RenameAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newName) {
-  BoundedBuilder builder(out, size);
+}  // namespace
+
+void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newValue) {
+  BoundedBuilder builder(size);
+  ReplaceInto(builder, text, name, newValue);
+  builder.CopyTo(out);
+}
+
+std::string ReplaceAttributeText(const char* text, const char* name, const char* newValue) {
+  BoundedBuilder builder;
+  ReplaceInto(builder, text, name, newValue);
+  return std::move(builder.text);
+}
+
+std::string RenameAttribute(const char* text, const char* name, const char* newName) {
+  BoundedBuilder builder;
   AttributeWalk walk(text, name);
   for (Token token = walk.Next(); token.kind != TokenKind::End; token = walk.Next()) {
     if (walk.IsName()) {
@@ -308,6 +340,7 @@ void RenameAttribute(char* out, std::size_t size, const char* text, const char* 
       AppendToken(builder, text, token);
     }
   }
+  return std::move(builder.text);
 }
 
 void TagTextState::Take(char c) {

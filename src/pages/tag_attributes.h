@@ -48,6 +48,9 @@ inline constexpr std::size_t kRewrittenTagSize = 4096;
 // leaving out unchanged, when there is none.
 [[nodiscard]] bool GetAttribute(char* out, std::size_t size, const char* name, const char* text);
 
+// GetAttribute into a string that holds the whole value, however long.
+[[nodiscard]] bool GetAttributeText(std::string& out, const char* name, const char* text);
+
 // The first value of the attribute, whole, when it is quoted; false when
 // the tag has none or its first one is a bare word.
 [[nodiscard]] bool GetQuotedAttribute(std::string& out, const char* name, const char* text);
@@ -58,10 +61,12 @@ inline constexpr std::size_t kRewrittenTagSize = 4096;
 // closing quote was missing gets one. A piece that does not fit is left out
 // whole.
 void ReplaceAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newValue);
+// The same with nothing left out, however long the text and the value.
+[[nodiscard]] std::string ReplaceAttributeText(const char* text, const char* name, const char* newValue);
 
-// Writes text again into out (size bytes) with every attribute called name
-// renamed to newName, its value and all other text as they were.
-void RenameAttribute(char* out, std::size_t size, const char* text, const char* name, const char* newName);
+// text again with every attribute called name renamed to newName, its
+// value and all other text as they were.
+[[nodiscard]] std::string RenameAttribute(const char* text, const char* name, const char* newName);
 
 // Follows a tag's text character by character as the attribute walk reads
 // it, so that the page scanner knows when a ">" or "<" lies inside a quoted

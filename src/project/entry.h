@@ -30,6 +30,7 @@ enum class TQuickFilter : std::uint8_t {
   qfSiteAll = 6,
 };
 
+// NOLINTBEGIN(readability-identifier-naming): the field names of the record file (docs/style.md, Names)
 struct TEntry {
   char URL[kEntryTextSize] = {};
   char Description[kEntryTextSize] = {};
@@ -80,6 +81,7 @@ struct TEntry {
   // Never saved, not copied by CopyEntry.
   char AltHost[kAltHostSize] = {};
 };
+// NOLINTEND(readability-identifier-naming)
 
 // The rendering options live in the byte that earlier versions kept as
 // Spare6 and always wrote as 0: their files load with rendering off, and an

@@ -11,6 +11,7 @@
 
 namespace qvl {
 
+// NOLINTBEGIN(readability-identifier-naming): the field names of the record file (docs/style.md, Names)
 struct TPreferences {
   std::int16_t MinDisk;  // megabytes of free space to keep
   char WebBrowser[255];  // command line of the browser
@@ -54,6 +55,7 @@ struct TPreferences {
   std::uint32_t DelayMs;
   std::uint32_t BandwidthKBs;
 };
+// NOLINTEND(readability-identifier-naming)
 
 // "VixQuorvalen/VERSION (+what the program is)": the agent a crawl names
 // itself by unless the preferences name another.

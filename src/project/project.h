@@ -20,6 +20,7 @@ enum class TStorageMode : std::uint8_t {
   smLong = 2,
 };
 
+// NOLINTBEGIN(readability-identifier-naming): the field names of the record file (docs/style.md, Names)
 struct TProject {
   TPtrList<TEntry> Entries{20, 5, SaveEntry, LoadEntry};
   // The entry the last Add, Edit or Delete worked on; saved and loaded only.
@@ -40,6 +41,7 @@ struct TProject {
   std::uint8_t KeepCookies = 0;
   char CookieFile[kCookieFileSize] = {};
 };
+// NOLINTEND(readability-identifier-naming)
 
 // The defaults with the default base directory.
 [[nodiscard]] std::unique_ptr<TProject> NewProject();

@@ -8,12 +8,6 @@
 #include "project/record_file.h"
 
 namespace qvl {
-namespace {
-
-constexpr int kDescriptionMaximum = static_cast<int>(kProjectDescriptionSize) - 1;
-constexpr int kBaseDirMaximum = static_cast<int>(kBaseDirSize) - 1;
-
-}  // namespace
 
 bool ProjectHoldsPassword(const TProject& project) {
   for (const auto& entry : project.Entries) {

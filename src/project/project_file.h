@@ -9,7 +9,6 @@ namespace qvl {
 
 // The byte 1A followed by 14 characters, no length, no terminator.
 inline constexpr char kProjectMagic[] = "\x1AVIXORQuorvalen";
-inline constexpr char kProjectExtension[] = "QVL";
 
 // 1, or 0 when the file cannot be created or a write fails (the old file is
 // then left as it was). A project holding a password is created owner-only.

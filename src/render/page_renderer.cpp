@@ -241,27 +241,8 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
                   "{\"targetId\":" + Text(Json(page.targetId)) + ",\"flatten\":true}", "", page.number,
                   Purpose::Attach);
       return;
-    case Purpose::Attach: {
-      page.session = StringAt(result, "sessionId");
-      if (page.session.empty())
-        return Finish(page, RenderOutcome::Failed, "the page could not be driven: " + error);
-      const char* setup[][2] = {
-          {"Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})"},
-          {"Network.enable", kNetworkEnable},
-          {"Page.enable", "{}"},
-          {"Inspector.enable", "{}"},
-          {"Page.addScriptToEvaluateOnNewDocument", GuardOnNewDocument().c_str()},
-          {"Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})"},
-      };
-      page.setupLeft = static_cast<int>(std::size(setup));
-      for (const auto& command : setup)
-        SendCommand(command[0], command[1], page.session, page.number, Purpose::Setup);
-      if (!page.job.cookies.empty()) {
-        ++page.setupLeft;
-        SetCookies(page);
-      }
-      return;
-    }
+    case Purpose::Attach:
+      return Attached(page, result, error);
     case Purpose::Cookies:
     case Purpose::Setup:
       // A page that cannot be held or guarded is not loaded at all; one
@@ -283,22 +264,8 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
       }
       return;
     }
-    case Purpose::Read: {
-      const Json& value = ObjectAt(ObjectAt(result, "result"), "value");
-      const auto links = value.find("links");
-      if (links != value.end() && links->is_array()) {
-        for (const Json& link : *links)
-          if (link.is_string()) page.result.links.push_back(link.get<std::string>());
-      }
-      if (page.job.wantDocument) page.result.document = StringAt(value, "html");
-      if (!value.is_object() || value.empty()) {
-        const std::string thrown =
-            StringAt(ObjectAt(ObjectAt(result, "exceptionDetails"), "exception"), "description");
-        return Finish(page, RenderOutcome::Failed,
-                      "the document could not be read: " + (thrown.empty() ? error : thrown));
-      }
-      return Finish(page, RenderOutcome::Rendered, "");
-    }
+    case Purpose::Read:
+      return TakeDocument(page, result, error);
     case Purpose::Close:
       pages_.erase(found);
       failedStarts_ = 0;  // the browser works here
@@ -312,6 +279,46 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
     case Purpose::Child:
       return;
   }
+}
+
+// Attached: the page is held at every request and guarded before it loads.
+void PageRenderer::Attached(Page& page, const Json& result, const std::string& error) {
+  page.session = StringAt(result, "sessionId");
+  if (page.session.empty())
+    return Finish(page, RenderOutcome::Failed, "the page could not be driven: " + error);
+  const char* setup[][2] = {
+      {"Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})"},
+      {"Network.enable", kNetworkEnable},
+      {"Page.enable", "{}"},
+      {"Inspector.enable", "{}"},
+      {"Page.addScriptToEvaluateOnNewDocument", GuardOnNewDocument().c_str()},
+      {"Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})"},
+  };
+  page.setupLeft = static_cast<int>(std::size(setup));
+  for (const auto& command : setup)
+    SendCommand(command[0], command[1], page.session, page.number, Purpose::Setup);
+  if (!page.job.cookies.empty()) {
+    ++page.setupLeft;
+    SetCookies(page);
+  }
+}
+
+// The page's links and document as its scripts left them.
+void PageRenderer::TakeDocument(Page& page, const Json& result, const std::string& error) {
+  const Json& value = ObjectAt(ObjectAt(result, "result"), "value");
+  const auto links = value.find("links");
+  if (links != value.end() && links->is_array()) {
+    for (const Json& link : *links)
+      if (link.is_string()) page.result.links.push_back(link.get<std::string>());
+  }
+  if (page.job.wantDocument) page.result.document = StringAt(value, "html");
+  if (!value.is_object() || value.empty()) {
+    const std::string thrown =
+        StringAt(ObjectAt(ObjectAt(result, "exceptionDetails"), "exception"), "description");
+    return Finish(page, RenderOutcome::Failed,
+                  "the document could not be read: " + (thrown.empty() ? error : thrown));
+  }
+  Finish(page, RenderOutcome::Rendered, "");
 }
 
 PageRenderer::Page* PageRenderer::PageOfSession(const std::string& session) {

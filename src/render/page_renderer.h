@@ -148,6 +148,8 @@ class PageRenderer {
                   int page, Purpose purpose);
   void OnMessage(const std::string& text, std::uint32_t nowMs);
   void OnAnswer(const Pending& pending, const nlohmann::json& message, std::uint32_t nowMs);
+  void Attached(Page& page, const nlohmann::json& result, const std::string& error);
+  void TakeDocument(Page& page, const nlohmann::json& result, const std::string& error);
   void OnEvent(const std::string& method, const std::string& session, const nlohmann::json& message,
                std::uint32_t nowMs);
   // Takes away a frame's or worker's unheld connections, then lets it run.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/licence_notice.h"
 #include "ui/app_icon.h"
@@ -35,9 +36,9 @@ TAboutB1::TAboutB1(QWidget* parent) : QDialog(parent), Id1_(new QLabel(this)), I
       "rewrites the links to the local copies and writes an index page to open in your browser.");
   Id2_->setMinimumSize(289, 57);
 
-  auto* OKButton = new QPushButton("&OK", this);
-  OKButton->setDefault(true);
-  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  auto* okButton = new QPushButton("&OK", this);
+  okButton->setDefault(true);
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* icon = new QLabel(this);
   icon->setPixmap(DrawAppIcon(48));
@@ -47,8 +48,14 @@ TAboutB1::TAboutB1(QWidget* parent) : QDialog(parent), Id1_(new QLabel(this)), I
   layout->addWidget(Id1_);
   layout->addWidget(bevel);
   layout->addWidget(Id2_);
-  layout->addWidget(OKButton, 0, Qt::AlignHCenter);
-  resize(319, 296);
+  layout->addWidget(okButton, 0, Qt::AlignHCenter);
+  // The design's size where the font allows; wider, and as tall as the
+  // wrapped lines need, with a larger font (a window does not grow for
+  // wrapped text by itself).
+  const int width = std::max(319, fontMetrics().horizontalAdvance(QString(46, 'x')));
+  const int height = std::max(296, layout->totalHeightForWidth(width));
+  setMinimumHeight(height);
+  resize(width, height);
 }
 
 void ShowAboutBox(QWidget* parent) {

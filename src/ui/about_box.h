@@ -18,8 +18,11 @@ class TAboutB1 : public QDialog {
   QLabel* Id1() const { return Id1_; }
 
  private:
+  // NOLINTBEGIN(readability-identifier-naming): the form's controls keep the design's names (docs/style.md,
+  // Names)
   QLabel* Id1_;
   QLabel* Id2_;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 // About1's action: shows the box modally.

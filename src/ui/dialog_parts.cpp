@@ -18,6 +18,12 @@ RangeBox* NumberBox(const char* name, int low, int high, int step) {
   return Named(new RangeBox(low, high, step), name);
 }
 
+QPushButton* BrowseButton(const char* name) {
+  auto* browse = Named(new QPushButton(">>"), name);
+  browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance(">>") + 24);
+  return browse;
+}
+
 QDialogButtonBox* OkCancelButtons(QDialog* dialog, QPushButton* ok, QPushButton* cancel) {
   auto* buttons = new QDialogButtonBox(dialog);
   buttons->addButton(ok, QDialogButtonBox::AcceptRole);

@@ -28,6 +28,8 @@ QLineEdit* TextEdit(const char* name, int maxLength);
 // A number field whose arrows keep to low..high (FieldsFit refuses a typed
 // value outside).
 RangeBox* NumberBox(const char* name, int low, int high, int step = 1);
+// A small ">>" button that opens a file chooser, leaving the path its room.
+QPushButton* BrowseButton(const char* name);
 
 // The "HTTP Authentification" group of the entry and preferences dialogs.
 QGroupBox* CredentialsGroup(QLineEdit* user, QLineEdit* password);

@@ -217,6 +217,12 @@ int TFQvlpp::exec() {
   activated_ = true;
   FormActivate();
   WaitWhile([this] { return running_ && !begun_; }, kRevealAfterMs);
+  if (running_ && !begun_) {
+    // A large project's records are still being read: say so, and let the
+    // bar move rather than stand at a figure.
+    Label1->setText("Reading what the earlier crawls recorded...");
+    PBar->setRange(0, 0);
+  }
   if (running_) static_cast<void>(QDialog::exec());
   // Hidden by a late refusal: the crawl is still ending.
   WaitWhile([this] { return running_; }, -1);
@@ -276,6 +282,8 @@ void TFQvlpp::Apply(const DisplayOp& op) {
       Q_EMIT StateChanged();
       setWindowTitle(Local(op.first));
       Label1->clear();
+      PBar->setRange(0, 100);
+      PBar->setValue(100);
       ListView1->clear();
       maxConnections_ = std::clamp(op.index, kMinConnections, kMaxConnections);
       ShowConnections();
@@ -350,6 +358,7 @@ void TFQvlpp::ApplyProcessing(const DisplayOp& op) {
   switch (op.kind) {
     case DisplayOp::Kind::ProcessingBegin:
       delete processing_;
+      RevealOnceBegun();
       processing_ = new TTFPro(Local(op.first), Local(op.second), this);
       processing_->open();
       break;
@@ -376,7 +385,18 @@ void TFQvlpp::Tell(const std::string& text, MessageIcon icon) {
 
 QWidget* TFQvlpp::Owner() {
   // Before the display begins, a box belongs to the window the user asked from.
-  return begun_ || parentWidget() == nullptr ? static_cast<QWidget*>(this) : parentWidget();
+  if (!begun_ && parentWidget() != nullptr) return parentWidget();
+  RevealOnceBegun();
+  return this;
+}
+
+void TFQvlpp::RevealOnceBegun() {
+  // The display can begin in the same batch of updates as a question, before
+  // exec() had its turn to show the window: it shows, modal as exec() makes
+  // it, before anything is put over it.
+  if (!begun_ || isVisible() || !running_) return;
+  setWindowModality(Qt::ApplicationModal);
+  show();
 }
 
 QWidget* TFQvlpp::Processing() const { return processing_; }

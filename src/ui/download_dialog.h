@@ -72,6 +72,8 @@ class TFQvlpp : public QDialog {
   void BCancelClick();
   void UDCnxClick(bool up);
 
+  // NOLINTBEGIN(readability-identifier-naming): the form's controls keep the design's names (docs/style.md,
+  // Names)
   QTreeWidget* ListView1 = nullptr;
   QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
   QLabel* LBWaiting = nullptr;  // "N addresses wait for a free connection to HOST"
@@ -80,6 +82,7 @@ class TFQvlpp : public QDialog {
   QLineEdit* EdCnx = nullptr;
   QWidget* UDCnx = nullptr;
   QPushButton* BCancel = nullptr;
+  // NOLINTEND(readability-identifier-naming)
 
  Q_SIGNALS:
   // The display began, or the crawl returned.
@@ -112,6 +115,7 @@ class TFQvlpp : public QDialog {
   void ShowWaitingRows();
   void Tell(const std::string& text, MessageIcon icon);
   QWidget* Owner();
+  void RevealOnceBegun();
 
   CrawlRequest request_;
   Prompter& prompter_;

@@ -60,6 +60,8 @@ class TFEntry : public QDialog {
 
   Prompter& prompter_;
   QTabWidget* tabs_ = nullptr;
+  // NOLINTBEGIN(readability-identifier-naming): the form's controls keep the design's names (docs/style.md,
+  // Names)
   QLineEdit* EdURL = nullptr;
   QLineEdit* EdDec = nullptr;
   QCheckBox* ChEnabled = nullptr;
@@ -86,6 +88,7 @@ class TFEntry : public QDialog {
   QLineEdit* EdPass = nullptr;
   QPushButton* BOK = nullptr;
   QPushButton* BCancel = nullptr;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 // The dialog as the main window opens it for Add or Edit.

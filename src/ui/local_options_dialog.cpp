@@ -109,14 +109,13 @@ void TFLocal::AddProjectRows(QVBoxLayout* layout) {
 QWidget* TFLocal::CookiesGroup() {
   CBKeepCookies = Named(new QCheckBox("&Keep cookies between updates"), "CBKeepCookies");
   EdCookieFile = TextEdit("EdCookieFile", static_cast<int>(kCookieFileSize) - 1);
-  BCookieFile = Named(new QPushButton(">>"), "BCookieFile");
+  BCookieFile = BrowseButton("BCookieFile");
   CBKeepCookies->setToolTip(
       "Keeps the cookies of a crawl (a log-in, a consent) for the next update, in a file beside\n"
       "the project that only you can read.");
   EdCookieFile->setAccessibleName("Start from cookies.txt");
   EdCookieFile->setToolTip(
       "A cookies.txt as browsers' export tools and wget write it; every crawl starts from it.");
-  BCookieFile->setMaximumWidth(BCookieFile->fontMetrics().horizontalAdvance(">>") + 24);
   connect(BCookieFile, &QPushButton::clicked, this, [this] {
     const QString chosen = prompter_.ChooseOpenFile(this, "Choose a cookies.txt", EdCookieFile->text(),
                                                     "Cookie files (*.txt);;All files (*)");

@@ -44,6 +44,8 @@ class TFLocal : public QDialog {
   QString CookieFilePath() const;
 
   Prompter& prompter_;
+  // NOLINTBEGIN(readability-identifier-naming): the form's controls keep the design's names (docs/style.md,
+  // Names)
   QLineEdit* EdDDir = nullptr;
   QButtonGroup* RGMode = nullptr;
   QRadioButton* modeButtons_[3] = {};
@@ -56,6 +58,7 @@ class TFLocal : public QDialog {
   QPushButton* BCookieFile = nullptr;
   QPushButton* Button4 = nullptr;
   QPushButton* Button5 = nullptr;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 bool EditLocalOptionsDialog(QWidget* parent, TProject& project, Prompter& prompter);

@@ -102,6 +102,8 @@ class TFMain : public QMainWindow {
   void ViewEntrywithbrowser1Click();
 
   // Components, by the names a reader of the design looks for.
+  // NOLINTBEGIN(readability-identifier-naming): the form's controls keep the design's names (docs/style.md,
+  // Names)
   QFrame* BB = nullptr;
   QToolButton *BNew = nullptr, *BOpen = nullptr, *BSave = nullptr, *BLocal = nullptr, *BOptions = nullptr,
               *BUpdate = nullptr, *BView = nullptr;
@@ -116,6 +118,7 @@ class TFMain : public QMainWindow {
           *ViewDescriptionPanel1 = nullptr, *ViewStatusbar1 = nullptr, *Index1 = nullptr,
           *HelponHelp1 = nullptr, *Programhomepage1 = nullptr, *Companyhomepage1 = nullptr, *About1 = nullptr,
           *ViewEntrywithbrowser1 = nullptr;
+  // NOLINTEND(readability-identifier-naming)
 
  Q_SIGNALS:
   // A crawl came to its end while the session was ending.

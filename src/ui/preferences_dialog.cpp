@@ -50,13 +50,6 @@ TFOption::TFOption(Prompter& prompter, QWidget* parent)
   resize(349, 237);
 }
 
-// Small browse buttons leave the paths their room.
-QPushButton* TFOption::BrowseButton(const char* name) {
-  auto* browse = Named(new QPushButton(">>"), name);
-  browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance(">>") + 24);
-  return browse;
-}
-
 QWidget* TFOption::GeneralTab() {
   EdWebBrowser = TextEdit("EdWebBrowser");
   // Named in a refusal; it has no label of its own.

@@ -48,10 +48,11 @@ class TFOption : public QDialog {
   QLayout* ProxyForm();
   QWidget* SecureGroup();
   QWidget* PaceGroup();
-  static QPushButton* BrowseButton(const char* name);
 
   Prompter& prompter_;
   QTabWidget* tabs_ = nullptr;
+  // NOLINTBEGIN(readability-identifier-naming): the form's controls keep the design's names (docs/style.md,
+  // Names)
   QLineEdit* EdWebBrowser = nullptr;
   QPushButton* BGetBrowser = nullptr;
   QPushButton* BDetect = nullptr;
@@ -77,6 +78,7 @@ class TFOption : public QDialog {
   QLabel* LBEnvProxy = nullptr;  // the environment's proxy, used while CBProxy is off
   QPushButton* Button4 = nullptr;
   QPushButton* Button5 = nullptr;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 bool EditPreferencesDialog(QWidget* parent, TPreferences& prefs, Prompter& prompter);

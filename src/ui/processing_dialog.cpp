@@ -50,6 +50,14 @@ void TTFPro::ShowProgress(int done, int total) {
   if (total <= 0) return;
   PBar->setRange(0, total);
   PBar->setValue(std::min(done, total));
+  // Room for the count at its widest, so that a million records neither
+  // cut the text nor make the window grow as the count does.
+  const int widest =
+      Label2->fontMetrics().horizontalAdvance(QString("%L1 of %L1 records looked at").arg(total));
+  if (Label2->minimumWidth() < widest) {
+    Label2->setMinimumWidth(widest);
+    resize(size().expandedTo(sizeHint()));
+  }
   Label2->setText(QString("%L1 of %L2 records looked at").arg(done).arg(total));
 }
 

@@ -28,9 +28,12 @@ class TTFPro : public QDialog {
   void Finish();
   bool Finished() const { return !running_; }
 
+  // NOLINTBEGIN(readability-identifier-naming): the form's controls keep the design's names (docs/style.md,
+  // Names)
   QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
   QProgressBar* PBar = nullptr;
   QPushButton* BCancel = nullptr;
+  // NOLINTEND(readability-identifier-naming)
 
  protected:
   void reject() override;  // Esc and the close box: not while the job runs

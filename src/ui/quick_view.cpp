@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "crawl/stored_pages.h"
 #include "ui/app_title.h"
@@ -76,7 +77,13 @@ TFqvlbrow::TFqvlbrow(Prompter& prompter, ProgramStarter& starter, ListingMode& m
   SetEnterButton(this, BView);
   setWindowTitle("Quick View");
   SetHelpContext(this, kHelpMenus);
-  resize(366, 222);
+  // The design's size, grown with the font: about 45 characters of a title
+  // and eight lines of the list above the status line and the buttons.
+  const QFontMetrics metrics = fontMetrics();
+  resize(QSize(std::max(366, metrics.horizontalAdvance(QString(45, 'x'))),
+               std::max(222, 8 * metrics.lineSpacing() + status_->sizeHint().height() +
+                                 buttons->sizeHint().height() + 2 * layout->spacing()))
+             .expandedTo(sizeHint()));
 }
 
 // The list's own menu: the listing mode and View Page.

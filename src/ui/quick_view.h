@@ -94,6 +94,8 @@ class TFqvlbrow : public QDialog {
   bool loaded_ = false;
   StoredPagesModel* model_ = nullptr;
   QLabel* status_ = nullptr;
+  // NOLINTBEGIN(readability-identifier-naming): the form's controls keep the design's names (docs/style.md,
+  // Names)
   QListView* LBBrow = nullptr;
   QPushButton* BView = nullptr;
   QPushButton* BCancel = nullptr;
@@ -101,6 +103,7 @@ class TFqvlbrow : public QDialog {
   QAction* Titles1 = nullptr;
   QAction* Urls1 = nullptr;
   QAction* ViewPage1 = nullptr;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 // The whole command: no dialog when the project has no database.

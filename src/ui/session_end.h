@@ -3,7 +3,8 @@
 // SIGTERM, SIGHUP and SIGINT (log-out, shut-down, a closed terminal) and
 // the desktop session's end reach the main window as one call, on its own
 // thread, so that a running crawl ends as Cancel does and the program then
-// exits the way Exit does, preferences written.
+// exits the way Exit does, preferences written and unsaved edits saved or
+// kept for the next start (session_save.h).
 #include <QObject>
 #include <memory>
 

@@ -4,11 +4,13 @@
 // percent-decoding). These functions take them apart, put them together,
 // resolve links and compare addresses, writing into caller-supplied buffers
 // of fixed size. Text beyond a buffer's capacity is cut off silently; a
-// composed address loses whole pieces instead.
+// composed address loses whole pieces instead. ResolveUrlText works on
+// strings that grow, for links longer than any buffer.
 //
 // Every buffer size below counts the terminating zero (capacity + 1).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qvl {
 
@@ -82,6 +84,15 @@ void ResolveUrl(char* out, const char* link, const char* base);
 // was cut or left out for want of room: otherwise the result may name
 // another address, and the caller leaves the link as it is.
 [[nodiscard]] bool ResolveUrlWhole(char* out, const char* link, const char* base);
+
+// ResolveUrl on strings that grow: nothing is cut or left out, however long
+// the link and the base. Whatever ResolveUrlWhole accepts resolves to the
+// same address.
+[[nodiscard]] std::string ResolveUrlText(const char* link, const char* base);
+
+// url's pieces and url itself fit the buffers above, so code working in
+// them handles it whole.
+[[nodiscard]] bool FitsUrlBuffers(const char* url);
 
 // basePath up to its last "/" followed by relPath, dot segments removed;
 // out has kUrlPathSize bytes. A relPath that does not fit is left out.

@@ -44,7 +44,37 @@ bool PiecesWhole(const UrlParts& parts) {
          !Filled(parts.query);
 }
 
+// ResolveUrl's steps; false when the joined address lost something when it
+// was split again, whose pieces need not be the link's or the base's (a
+// relative base's path can become a scheme, "m:" and "?q/x" a host and a
+// path).
+bool ResolveSteps(char* out, const char* link, const char* base) {
+  char result[kUrlSize];
+  UrlParts parts;
+  if (link[0] == '\0') {
+    CopyBounded(result, base);
+  } else if ((SplitUrl(link, &parts) & kUrlHasScheme) != 0) {
+    CopyBounded(result, link);
+  } else {
+    ResolvePieces(result, parts, base);
+  }
+  // Absolute links, and the base itself, only lose "../" and "./" here.
+  SplitUrl(result, &parts);
+  const bool whole = PiecesWhole(parts) && !Filled(result);
+  while (RemoveDotSequences(parts.path)) {
+  }
+  ComposeUrl(out, parts);
+  return whole;
+}
+
 }  // namespace
+
+bool FitsUrlBuffers(const char* url) {
+  if (std::strlen(url) >= kUrlSize - 1) return false;
+  UrlParts parts;
+  SplitUrl(url, &parts);
+  return PiecesWhole(parts);
+}
 
 bool ResolveUrlWhole(char* out, const char* link, const char* base) {
   UrlParts l;
@@ -57,25 +87,12 @@ bool ResolveUrlWhole(char* out, const char* link, const char* base) {
   if (std::strlen(link) + std::strlen(base) + 8 >= kUrlSize - 1) return false;
   const bool merged = !linkScheme && l.netLoc[0] == '\0' && l.path[0] != '\0' && l.path[0] != '/';
   if (merged && std::strlen(b.path) + std::strlen(l.path) + 1 >= kUrlPathSize - 1) return false;
-  ResolveUrl(out, link, base);
-  return true;
+  return ResolveSteps(out, link, base);
 }
 
 void ResolveUrl(char* out, const char* link, const char* base) {
-  char result[kUrlSize];
-  UrlParts parts;
-  if (link[0] == '\0') {
-    CopyBounded(result, base);
-  } else if ((SplitUrl(link, &parts) & kUrlHasScheme) != 0) {
-    CopyBounded(result, link);
-  } else {
-    ResolvePieces(result, parts, base);
-  }
-  // Absolute links, and the base itself, only lose "../" and "./" here.
-  SplitUrl(result, &parts);
-  while (RemoveDotSequences(parts.path)) {
-  }
-  ComposeUrl(out, parts);
+  // What was cut matters only to ResolveUrlWhole's callers.
+  (void)ResolveSteps(out, link, base);
 }
 
 int FindFragment(const char* url) {

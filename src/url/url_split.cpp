@@ -58,56 +58,66 @@ int SchemeColon(const char* url, int last) {
   return -1;
 }
 
-// Takes text[first..last] as a piece: stores it and reports whether it is
+// Takes the span as a piece: stores it and reports whether it is
 // non-empty.
-bool TakePiece(char* out, std::size_t size, const char* url, int first, int last) {
-  CopySpan(out, size, url, first, last);
-  return last >= first;
+bool TakePiece(char* out, std::size_t size, const char* url, UrlSpan span) {
+  CopySpan(out, size, url, span.first, span.last);
+  return !span.Empty();
 }
 
 }  // namespace
 
-UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params, char* query,
-                     char* fragment) {
-  for (char* piece : {scheme, netLoc, path, params, query, fragment}) ClearPiece(piece);
-  UrlPartMask mask = 0;
+UrlSpans SplitUrlSpans(const char* url) {
+  UrlSpans spans;
   int end = static_cast<int>(std::strlen(url)) - 1;
 
   const int hash = FindChar(url, 0, end, '#');
   if (hash >= 0) {
-    if (TakePiece(fragment, kFragmentSize, url, hash + 1, end)) mask |= kUrlHasFragment;
+    spans.fragment = {hash + 1, end};
     end = hash - 1;
   }
 
   int s = 0;
   const int colon = SchemeColon(url, end);
   if (colon >= 0) {
-    if (TakePiece(scheme, kSchemeSize, url, 0, colon - 1)) mask |= kUrlHasScheme;
+    spans.scheme = {0, colon - 1};
     s = colon + 1;
   }
 
   if (url[s] == '/' && url[s + 1] == '/') {
     const int slash = FindChar(url, s + 2, end, '/');
-    if (TakePiece(netLoc, kNetLocSize, url, s + 2, slash >= 0 ? slash - 1 : end)) {
-      mask |= kUrlHasNetLoc;
-    }
+    spans.netLoc = {s + 2, slash >= 0 ? slash - 1 : end};
     // Without a path, "?" and ";" after the host stay in the net location.
-    if (slash < 0) return mask;
+    if (slash < 0) return spans;
     s = slash;
   }
 
   // The query is taken first, so a ";" inside it stays in the query.
   const int question = FindChar(url, s, end, '?');
   if (question >= 0) {
-    if (TakePiece(query, kUrlQuerySize, url, question + 1, end)) mask |= kUrlHasQuery;
+    spans.query = {question + 1, end};
     end = question - 1;
   }
   const int semicolon = FindChar(url, s, end, ';');
   if (semicolon >= 0) {
-    if (TakePiece(params, kParamsSize, url, semicolon + 1, end)) mask |= kUrlHasParams;
+    spans.params = {semicolon + 1, end};
     end = semicolon - 1;
   }
-  if (TakePiece(path, kUrlPathSize, url, s, end)) mask |= kUrlHasPath;
+  spans.path = {s, end};
+  return spans;
+}
+
+UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params, char* query,
+                     char* fragment) {
+  for (char* piece : {scheme, netLoc, path, params, query, fragment}) ClearPiece(piece);
+  const UrlSpans spans = SplitUrlSpans(url);
+  UrlPartMask mask = 0;
+  if (TakePiece(fragment, kFragmentSize, url, spans.fragment)) mask |= kUrlHasFragment;
+  if (TakePiece(scheme, kSchemeSize, url, spans.scheme)) mask |= kUrlHasScheme;
+  if (TakePiece(netLoc, kNetLocSize, url, spans.netLoc)) mask |= kUrlHasNetLoc;
+  if (TakePiece(query, kUrlQuerySize, url, spans.query)) mask |= kUrlHasQuery;
+  if (TakePiece(params, kParamsSize, url, spans.params)) mask |= kUrlHasParams;
+  if (TakePiece(path, kUrlPathSize, url, spans.path)) mask |= kUrlHasPath;
   return mask;
 }
 

@@ -943,17 +943,28 @@ const Row kRows[] = {
        const std::string deep = "/d/" + std::string(1100, 'a') + ".htm";
        const std::string dir = "/" + std::string(600, 'b') + "/";
        const std::string joined = std::string(500, 'c') + ".htm";
-       t.Page("/", {deep, dir + "x.htm", "a.htm"});
+       // A stylesheet's link is read and resolved whole, however long; one
+       // longer than the crawl fetches points at the web, whole.
+       const std::string image = std::string(3000, 'e') + "/i.png";
+       t.Page("/", {deep, dir + "x.htm", "a.htm", "st.htm"});
        t.Page(dir + "x.htm", {joined});
        t.Page("/a.htm");
+       const auto styled = [&t](const std::string& url) {
+         return "<html><head><style>b{background:url(" + url + ")}</style></head><body>" + Marker("/st.htm") +
+                "</body></html>";
+       };
+       t.Serve("/st.htm", styled(image), "text/html");
        ASSERT_EQ(t.Mirror().status, 0);
+       EXPECT_EQ(t.Stored("/st.htm"), styled(t.server_.Url("/" + image)));
        const std::string start = t.Stored("/");
        EXPECT_NE(start.find("<a href=\"" + deep + "\">"), std::string::npos) << "the link is as it was";
        EXPECT_NE(t.Stored(dir + "x.htm").find("<a href=\"" + joined + "\">"), std::string::npos);
        EXPECT_NE(start.find("OLDREF=\"a.htm\""), std::string::npos) << "the other links are followed";
        const std::string log = ReadWholeFile(t.Dir() + "/127.0.0.1.log");
        EXPECT_EQ(Occurrences(log, "a link too long to be followed whole is left as it is: "), 2u) << log;
-       const std::set<std::string> expected = {"/", dir + "x.htm", "/a.htm", "/robots.txt"};
+       EXPECT_EQ(Occurrences(log, "an address too long to be fetched whole is linked on the web: "), 1u)
+           << log;
+       const std::set<std::string> expected = {"/", dir + "x.htm", "/a.htm", "/st.htm", "/robots.txt"};
        for (const auto& request : t.server_.Requests()) {
          EXPECT_EQ(expected.count(request.path), 1u) << request.path << " was fetched in their place";
        }

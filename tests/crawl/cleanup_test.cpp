@@ -139,6 +139,15 @@ TEST_F(CleanupFixture, TheQuestionCountsUnusedFilesInPlainEnglish) {
   EXPECT_EQ(CountUnusedFiles(database_, layout_), 1);
   Store("http://h/b.htm", "b.htm");
   EXPECT_EQ(CountUnusedFiles(database_, layout_), 2);
+  // Told how far, a count ends at the last record and finds the same.
+  std::vector<std::pair<int, int>> heard;
+  EXPECT_EQ(CountUnusedFiles(database_, layout_,
+                             [&heard](int done, int total) {
+                               heard.push_back({done, total});
+                             }),
+            2);
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), std::make_pair(database_.Count(), database_.Count()));
   EXPECT_EQ(RemovalQuestion(1), "1 stored file is no longer linked from the project's pages.\nRemove it?");
   EXPECT_EQ(RemovalQuestion(2),
             "2 stored files are no longer linked from the project's pages.\nRemove them?");

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "crawl/local_storage.h"
 
 namespace qvl {
@@ -42,6 +45,29 @@ TEST(CrawlLinkRegistry, RecordsNamesAndQueuesEachAddressOncePerCrawl) {
 
 // Every spelling of a recorded address names the directory of the one file
 // the record has, so the reference built from the place leads to it.
+// An address longer than the crawl can fetch and name whole is never
+// recorded as the shorter one it would be cut to, nor found as a record
+// that shares its first part: the link points at the web, and the log says so.
+TEST(CrawlLinkRegistry, AnAddressTooLongToHoldWholeIsNotRecorded) {
+  UrlDatabase db;
+  CrawlQueue queue;
+  CrawlLinkRegistry registry(db, queue, TStorageMode::smShort);
+  std::vector<std::string> noted;
+  registry.OnLinkTooLongToFetch([&noted](const char* link) { noted.emplace_back(link); });
+  // As long as a record's address can be: a longer one cut would be it.
+  const std::string known = "http://h/q?" + std::string(kUrlSize - 12, 'q');
+  ASSERT_GE(db.Add(known.c_str(), "q.htm"), 0);
+  LinkPlace place;
+  for (const std::string& link : {"http://h/" + std::string(3000, 'a') + ".png", known + "tail"}) {
+    EXPECT_FALSE(registry.RegisterLink(link.c_str(), 2, true, 0, place)) << link.size();
+    EXPECT_LT(db.Find(link.c_str()), 0) << link.size();
+  }
+  EXPECT_EQ(db.Count(), 1);
+  EXPECT_EQ(queue.Total(), 0u);
+  EXPECT_EQ(noted.size(), 2u);
+  EXPECT_EQ(registry.LeftOut(), 0) << "not a full database";
+}
+
 TEST(CrawlLinkRegistry, EverySpellingOfARecordedAddressGetsTheRecordsPlace) {
   UrlDatabase db;
   CrawlQueue queue;

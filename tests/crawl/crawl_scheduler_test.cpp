@@ -184,6 +184,32 @@ TEST_F(CrawlTest, LinkRemovedUpstreamIsOfferedAndRemoved) {
   EXPECT_GE(database.Find(server_.Url("/a.htm").c_str()), 0);
 }
 
+// Looking at the files of a large copy takes seconds: the front end shows
+// how far it is, as it does for the removal itself.
+TEST_F(CrawlTest, LookingForUnusedFilesOfALargeCopyShowsHowFar) {
+  Crawl(true);
+  UrlDatabase database;
+  ASSERT_TRUE(LoadDatabase(database));
+  for (int i = 0; i < 20000; ++i) {
+    const int record = database.Add(server_.Url("/gone/p" + std::to_string(i) + ".htm").c_str(),
+                                    ("p" + std::to_string(i) + ".htm").c_str());
+    ASSERT_GE(record, 0);
+    database.Get(record).state = UrlState::Stored;
+  }
+  ASSERT_TRUE(database.Save(Companion(CompanionKind::Database).c_str()));
+  const std::string gone = LocalPath(Layout(), server_.Url("/gone/p7.htm").c_str(), "p7.htm");
+  ASSERT_TRUE(CreateDirectories(gone.substr(0, gone.rfind('/'))));
+  std::ofstream(gone) << "gone";
+  project_->RemoveUnused = 1;
+  FakeCrawlHost host;
+  Crawl(false, &host);
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions[0].rfind("1 stored file is", 0), 0u) << host.questions[0];
+  EXPECT_EQ(host.processing, (std::vector<std::string>{"Processing|Looking for unused files...",
+                                                       "Processing|Removing unused files..."}));
+  EXPECT_FALSE(fs::exists(gone));
+}
+
 TEST_F(CrawlTest, APageTooLargeToHoldInMemoryIsScannedFromItsFile) {
   // Its only link comes after two megabytes of text.
   server_.Route("/index.htm", Reply::Html("<title>Big</title><p>" + std::string(2 * 1024 * 1024, 'x') +

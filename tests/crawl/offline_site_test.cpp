@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "crawl_fixture.h"
 #include "support/nginx_site_server.h"
@@ -122,6 +124,59 @@ TEST_F(OfflineSiteTest, EveryCaseIsStoredAndLinkedInEveryModeAndAnUpdateChangesN
     // and finds every file again, those only its stylesheets name included.
     EXPECT_EQ(Crawl(false).finished, summary.finished);
     EXPECT_EQ(StoredTexts(), first);
+  }
+}
+
+// Pages scanned and written on workers give the copy a crawl that scans on
+// its own thread gives: every stored byte, and with one connection (the
+// order the transfers end in is then fixed) the same addresses recorded in
+// the same order.
+TEST_F(OfflineSiteTest, TheWorkersStoreWhatTheCrawlsOwnThreadStores) {
+  ASSERT_FALSE(NginxSiteServer::Program().empty()) << "nginx is needed for this test";
+  NginxSiteServer nginx(OfflineSiteRoot(), scratch_ / "nginx", testing_support::OfflineSiteLocations());
+  ASSERT_TRUE(nginx.Running());
+  SetUpEntry(nginx);
+  // Every file of the copy, the crawl's own files beside it left out.
+  const auto copy = [this] {
+    std::map<std::string, std::string> files;
+    for (const auto& file : fs::recursive_directory_iterator(base_)) {
+      const fs::path relative = fs::relative(file.path(), base_);
+      if (file.is_regular_file() && relative.has_parent_path())
+        files[relative.string()] = ReadWholeFile(file.path());
+    }
+    return files;
+  };
+  const auto recorded = [this] {
+    std::vector<std::string> addresses;
+    UrlDatabase database;
+    EXPECT_TRUE(LoadDatabase(database));
+    for (int i = 0; i < database.Count(); ++i) {
+      addresses.push_back(std::string(database.Get(i).Url()) + " " +
+                          std::string(database.Get(i).LocalName()));
+    }
+    return addresses;
+  };
+  for (const int connections : {1, 7}) {
+    SCOPED_TRACE(std::to_string(connections) + " connections");
+    prefs_.MaxConnections = connections;
+    services_.scanThreads = 0;
+    const CrawlSummary alone = Crawl(true);
+    const auto stored = copy();
+    const auto order = recorded();
+    ASSERT_GT(stored.size(), 20u);
+    services_.scanThreads = 4;
+    const CrawlSummary beside = Crawl(true);
+    EXPECT_EQ(beside.succeeded, alone.succeeded);
+    EXPECT_EQ(copy(), stored);
+    if (connections == 1) {
+      EXPECT_EQ(recorded(), order);
+    } else {
+      std::vector<std::string> sorted = recorded();
+      std::vector<std::string> sortedAlone = order;
+      std::sort(sorted.begin(), sorted.end());
+      std::sort(sortedAlone.begin(), sortedAlone.end());
+      EXPECT_EQ(sorted, sortedAlone);
+    }
   }
 }
 

@@ -37,10 +37,10 @@ class PipelineTest : public ::testing::Test {
                                bool cancelWhileScanning = false) {
     CrawlSession session(CopyProject(*project_), prefs_, host_, host_.control, layout_);
     // Seen by the scanner at its first check, in the middle of the page.
-    if (cancelWhileScanning) session.settings.cancel.Set();
+    if (cancelWhileScanning) session.network.settings.cancel.Set();
     const char* url = "http://h.example/index.htm";
-    const int record = session.database.Add(url, "index.htm");
-    session.database.Get(record).state = UrlState::Stored;
+    const int record = session.records.database.Add(url, "index.htm");
+    session.records.database.Get(record).state = UrlState::Stored;
     const std::string path = LocalPath(layout_, url, "index.htm");
     dir_.Write("sites/h.example/index.htm", page);
     session.counters.totalQueued = totalQueued;
@@ -52,7 +52,7 @@ class PipelineTest : public ::testing::Test {
     EXPECT_EQ(session.counters.succeeded, 1);
     for (const auto& file : std::filesystem::directory_iterator(layout_.tempDir))
       ADD_FAILURE() << file.path();
-    queued_ = session.queue.Pending();
+    queued_ = session.records.queue.Pending();
     changes_ = ProjectChangesBetween(*project_, session.project);
     return ReadWholeFile(path);
   }
@@ -100,11 +100,11 @@ TEST_F(PipelineTest, ACancelledScanOfANewBodyLeavesOnlyWhatWasInPlace) {
   for (const Case& c : cases) {
     CrawlSession session(CopyProject(*project_), prefs_, host_, host_.control, layout_);
     const char* url = "http://h.example/index.htm";
-    const int record = session.database.Add(url, "index.htm");
+    const int record = session.records.database.Add(url, "index.htm");
     const std::string path = LocalPath(layout_, url, "index.htm");
     std::filesystem::remove(path);
     if (c.oldCopy != nullptr) dir_.Write("sites/h.example/index.htm", c.oldCopy);
-    session.validators.Set(url, "\"old\"", "");
+    session.records.validators.Set(url, "\"old\"", "");
     QueueItem item{url, 1, "index.htm", 0, 0};
     AssignItem(session, 0, item, record, path, TemporaryFile(layout_, 0));
     // As the transfer leaves a page it received into memory.
@@ -115,18 +115,19 @@ TEST_F(PipelineTest, ACancelledScanOfANewBodyLeavesOnlyWhatWasInPlace) {
     slot.stored = LookAtStoredFile(path.c_str());
     slot.goodCopy = c.oldCopy != nullptr;
     slot.kind = BodyKind::Page;
-    slot.previousValidators = *session.validators.Find(url);
-    session.validators.Set(url, "\"new\"", "");
+    slot.previousValidators = *session.records.validators.Find(url);
+    session.records.validators.Set(url, "\"new\"", "");
     slot.body = BodyPlace::Memory;
     slot.request.heldBody = "<title>New</title>" + std::string(20000, 'x') + "<a href=\"b.htm\">b</a>";
-    session.database.Get(record).state = UrlState::Stored;
+    session.records.database.Get(record).state = UrlState::Stored;
     slot.state = SlotState::Finish;
-    session.settings.cancel.Set();
+    session.network.settings.cancel.Set();
     StepSlot(session, slot);
-    EXPECT_EQ(session.database.Get(record).state == UrlState::Stored, c.stored) << c.name;
+    EXPECT_EQ(session.records.database.Get(record).state == UrlState::Stored, c.stored) << c.name;
     EXPECT_EQ(session.counters.succeeded, c.stored ? 1 : 0) << c.name;
     EXPECT_EQ(ReadWholeFile(path), c.oldCopy != nullptr ? c.oldCopy : "") << c.name;
-    EXPECT_EQ(session.validators.Find(url).value_or(StoredValidators{}).etag, c.stored ? "\"old\"" : "")
+    EXPECT_EQ(session.records.validators.Find(url).value_or(StoredValidators{}).etag,
+              c.stored ? "\"old\"" : "")
         << c.name;
   }
 }

@@ -25,22 +25,21 @@ class StringOutput final : public qvl::PageOutput {
 class ByLength final : public qvl::CssLinkRewrite {
  public:
   explicit ByLength(bool keepAll) : keepAll_(keepAll) {}
-  qvl::CssLinkChange Rewrite(const char* link, char* value, std::size_t size) override {
-    if (std::strlen(link) >= size) std::abort();
+  qvl::CssLinkChange Rewrite(const char* link, std::string& value) override {
     if (keepAll_) return qvl::CssLinkChange::Keep;
     const std::string text = link;
     if (text.rfind("http://w/", 0) == 0) {
-      qvl::CopyBounded(value, link, size);
+      value = text;
       return qvl::CssLinkChange::ToWeb;
     }
     switch (text.size() % 3) {
       case 0:
         return qvl::CssLinkChange::Keep;
       case 1:
-        qvl::CopyBounded(value, ("http://w/" + text).c_str(), size);
+        value = "http://w/" + text;
         return qvl::CssLinkChange::ToWeb;
       default:
-        qvl::CopyBounded(value, ("L/" + std::to_string(text.size()) + ".png").c_str(), size);
+        value = "L/" + std::to_string(text.size()) + ".png";
         return qvl::CssLinkChange::ToLocal;
     }
   }

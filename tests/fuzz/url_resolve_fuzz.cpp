@@ -35,6 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qvl::ResolveUrl(inPlace, inPlace, base.c_str());
   Check(std::strcmp(inPlace, expected) == 0);
 
+  // The form without buffers agrees wherever the buffers hold it all (a
+  // fragment, which they may cut, aside).
+  char whole[qvl::kUrlSize];
+  if (qvl::ResolveUrlWhole(whole, link.c_str(), base.c_str())) {
+    const std::string text = qvl::ResolveUrlText(link.c_str(), base.c_str());
+    const std::string fixed = whole;
+    Check(text.substr(0, text.find('#')) == fixed.substr(0, fixed.find('#')));
+  }
+
   char key[qvl::kUrlSize];
   qvl::UrlKey(key, out);
   Check(std::strlen(key) <= std::strlen(out));

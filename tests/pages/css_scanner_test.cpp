@@ -18,19 +18,18 @@ using testing_support::StringOutput;
 // becomes the local copy "L/<link>" with "_" turned into a blank.
 class FakeCssLinks final : public CssLinkRewrite {
  public:
-  CssLinkChange Rewrite(const char* link, char* value, std::size_t size) override {
+  CssLinkChange Rewrite(const char* link, std::string& value) override {
     seen.emplace_back(link);
     const std::string text = link;
     if (text.starts_with("keep/")) return CssLinkChange::Keep;
     if (text.starts_with("web/") || text.starts_with("http:")) {
-      CopyBounded(value, (text.starts_with("web/") ? "http://h/" + text : text).c_str(), size);
+      value = text.starts_with("web/") ? "http://h/" + text : text;
       return CssLinkChange::ToWeb;
     }
-    std::string local = "L/" + text;
-    for (char& c : local) {
+    value = "L/" + text;
+    for (char& c : value) {
       if (c == '_') c = ' ';
     }
-    CopyBounded(value, local.c_str(), size);
     return CssLinkChange::ToLocal;
   }
   std::vector<std::string> seen;
@@ -105,7 +104,8 @@ TEST(CssScanner, RewritesEveryLinkAndReadsItsOriginalBack) {
 }
 
 TEST(CssScanner, AValueTooLongToHoldPassesUnchanged) {
-  const std::string data = "a{b:url(data:image/png;base64," + std::string(5000, 'A') + ")}c{d:url(i.png)}";
+  const std::string data =
+      "a{b:url(data:image/png;base64," + std::string(kMaxCssLinkChars, 'A') + ")}c{d:url(i.png)}";
   FakeCssLinks links;
   const std::string stored = Scan(data, links, 777);
   EXPECT_EQ(stored, data.substr(0, data.size() - 11) + "url(L/i.png)/*OLDREF:i.png*/}");

@@ -55,7 +55,8 @@ class FakeLinkRegistry final : public LinkRegistry {
     // Long names make a rewritten tag grow.
     if (name.size() < nameLength) name.insert(0, nameLength - name.size(), 'n');
     CopyBounded(place.localName, name.c_str());
-    CopyBounded(place.address, key.c_str());
+    // As a record's address, never cut: an address too long for it stays out.
+    if (key.size() < sizeof place.address) CopyBounded(place.address, key.c_str());
     return true;
   }
 

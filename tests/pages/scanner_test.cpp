@@ -8,6 +8,7 @@
 
 #include "page_fakes.h"
 #include "pages/html_scanner.h"
+#include "pages/stylesheet_links.h"
 #include "platform/file_dates.h"
 #include "support/scoped_env.h"
 
@@ -196,6 +197,54 @@ TEST(ScanPage, AStoredCopyReadsBackUnchanged) {
       again.registry.names = setup.registry.names;
       EXPECT_EQ(again.Scan(), stored) << page << (follow ? " (fetched)" : " (on the web)");
     }
+  }
+}
+
+// Links far longer than any buffer, in a srcset, a style attribute, a
+// STYLE element and a stylesheet file: each is resolved whole, queued as
+// itself and pointed at its local name, and the stored copy reads back the
+// same. A tag longer than the scanner holds passes whole, never cut.
+TEST(ScanPage, LongLinksResolveWholeAndPointAtTheirLocalCopies) {
+  const struct Case {
+    const char* what;
+    std::size_t length;
+    std::string before, after;  // around the link, in the page as fetched
+    std::string stored;         // around the original, in the stored copy
+    bool stylesheet = false;
+  } cases[] = {
+      {"srcset", 3000, "<img srcset=\"", " 2x, s.png 1x\">",
+       "<img srcset=\"pic.png 2x, s.png 1x\" OLDSRCSET=\"LINK 2x, s.png 1x\">"},
+      {"style attribute", 3000, "<p style=\"background:url(", ")\">",
+       "<p style=\"background:url(pic.png)/*OLDREF:LINK*/\">"},
+      {"STYLE url()", 3000, "<style>b{background:url('", "')}</style>",
+       "<style>b{background:url('pic.png')/*OLDREF:LINK*/}</style>"},
+      {"STYLE url()", 10000, "<style>b{background:url('", "')}</style>",
+       "<style>b{background:url('pic.png')/*OLDREF:LINK*/}</style>"},
+      {"@import", 10000, "<style>@import \"", "\";</style>",
+       "<style>@import \"pic.png\"/*OLDREF:LINK*/;</style>"},
+      {"stylesheet file", 3000, "a{b:url(", ")}", "a{b:url(pic.png)/*OLDREF:LINK*/}", true},
+      {"stylesheet file", 10000, "a{b:url(", ")}", "a{b:url(pic.png)/*OLDREF:LINK*/}", true},
+      {"srcset in a tag beyond the scanner's", 10000, "<img srcset=\"", " 2x\">", "<img srcset=\"LINK 2x\">"},
+  };
+  for (const Case& c : cases) {
+    const std::string link = "d/" + std::string(c.length, 'a') + "/pic.png";
+    const std::string absolute = "http://h/d/" + std::string(c.length, 'a') + "/pic.png";
+    const auto scan = [&c](ScanSetup& setup) {
+      setup.context.followLinks = true;
+      if (!c.stylesheet) return setup.Scan();
+      EXPECT_TRUE(ScanStylesheet(setup.context));
+      return ReadWholeFile(setup.outputPath);
+    };
+    ScanSetup setup(c.before + link + c.after);
+    const std::string stored = scan(setup);
+    std::string expected = c.stored;
+    expected.replace(expected.find("LINK"), 4, link);
+    EXPECT_EQ(stored, expected) << c.what << " " << c.length;
+    const bool queued = !setup.registry.pushes.empty() && setup.registry.pushes[0].url == absolute;
+    EXPECT_EQ(queued, stored != c.before + link + c.after) << c.what << " " << c.length;
+    ScanSetup again(stored);
+    again.registry.names = setup.registry.names;
+    EXPECT_EQ(scan(again), stored) << c.what << " " << c.length << " read back";
   }
 }
 

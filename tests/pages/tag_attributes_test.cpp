@@ -144,9 +144,7 @@ TEST(RenameAttribute, RenamesTheAttributeAndKeepsItsValue) {
       {"BASE HREF='x' HREF=y", "BASE OLDBASE='x' OLDBASE=y"},
   };
   for (const auto& c : cases) {
-    char out[kRewrittenTagSize];
-    RenameAttribute(out, sizeof out, c.text, "HREF", "OLDBASE");
-    EXPECT_STREQ(out, c.expected) << c.text;
+    EXPECT_EQ(RenameAttribute(c.text, "HREF", "OLDBASE"), c.expected) << c.text;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 #include <algorithm>
@@ -227,6 +229,15 @@ class CrawlDialogsTest : public QObject {
     fixture.server.Route("/", Reply::Html(Page("Start", "no links any more")));
     fixture.prompter.QueueAnswer(Answer::Yes);
     Watcher watcher;
+    // The window's thread busy while the crawl starts and asks: the display's
+    // beginning and the question then arrive in one batch, as on a loaded machine.
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [&] {
+      if (window->findChild<TFQvlpp*>() == nullptr) return;
+      busy.stop();
+      QThread::msleep(1500);
+    });
+    busy.start(0);
     window->UpdatePages1Click();
     QCOMPARE(fixture.prompter.questions.size(), 1);
     QVERIFY(fixture.prompter.questions[0].contains("Remove"));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Help topics, the help window, F1 in dialogs, and the about box.
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -97,6 +98,25 @@ class HelpTest : public QObject {
     QVERIFY(box.Id1()->text().contains(QVL_VERSION));
     QVERIFY(box.Id1()->text().contains("GPL-3.0-or-later"));
     QCOMPARE(HelpContextOf(&box), kHelpAbout);
+  }
+
+  // At a large font the wrapped texts get the lines they need: no label is
+  // squeezed below its text's height, so none runs into the next.
+  void theAboutBoxGrowsWithTheFont() {
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSize(14);
+    QApplication::setFont(large);
+    {
+      TAboutB1 box;
+      box.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&box));
+      for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (!label->wordWrap()) continue;
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+      }
+    }
+    QApplication::setFont(before);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QListView>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QtTest>
 #include <cstdio>
 #include <cstring>
@@ -32,14 +33,14 @@ class RecordingStarter : public ProgramStarter {
 };
 
 // A project crawled once: two stored pages (one at level 3), a failed one,
-// a pending one and an image.
+// a pending one and an image, then as many more pages as asked.
 struct CrawledProject {
   qvl::testing_support::ScratchDir dir;
   std::unique_ptr<TProject> project = NewProject();
   std::string projectFile;
   StorageLayout layout;
 
-  CrawledProject() {
+  explicit CrawledProject(int morePages = 0) {
     std::strcpy(project->BaseDir, dir.Path().c_str());
     project->StorageMode = TStorageMode::smShort;
     projectFile = dir.Path() + "/site.QVL";
@@ -58,6 +59,10 @@ struct CrawledProject {
     add("http://h/gone.htm", "gone.htm", UrlState::Failed, 2, 0, "Gone");
     add("http://h/later.htm", "later.htm", UrlState::Pending, 2, 0, "Later");
     add("http://h/logo.gif", "logo.gif", UrlState::Stored, 2, 1, "");
+    for (int i = 0; i < morePages; ++i) {
+      const std::string name = "p" + std::to_string(i) + ".htm";
+      add(("http://h/" + name).c_str(), name.c_str(), UrlState::Stored, 2, 0, name.c_str());
+    }
     if (!db.Save(CompanionFile(layout, CompanionKind::Database).c_str())) qFatal("cannot save the database");
     const std::string index = LocalPath(layout, "http://h/", "index.htm");
     (void)MakeDirectoryPath(index.substr(0, index.rfind('/')));
@@ -101,6 +106,29 @@ class TFqvlbrowTest : public QObject {
     QVERIFY(again.WaitLoaded());
     // The mode outlives the dialog.
     QCOMPARE(Lines(again).first(), QString("http://h"));
+  }
+
+  // Longer than the lines laid out at one go: the list is laid out again
+  // for another listing mode and comes back to where the user was.
+  void keepsItsPlaceAcrossListingModes() {
+    CrawledProject crawled(50000);
+    testing_support::ScriptedPrompter prompter;
+    RecordingStarter starter;
+    ListingMode mode = ListingMode::Titles;
+    TFqvlbrow dialog(prompter, starter, mode, jobs_);
+    dialog.show();
+    QVERIFY(dialog.LoadPages(*crawled.project, crawled.projectFile.c_str()));
+    QVERIFY(dialog.WaitLoaded());
+    QScrollBar* bar = dialog.List()->verticalScrollBar();
+    const auto laidOut = [&] { return bar->maximum() > dialog.LineCount() - 50; };
+    QTRY_VERIFY(laidOut());
+    bar->setValue(bar->maximum() - 100);
+    const int place = bar->value();
+    dialog.Urls1Click();
+    QTest::qWait(50);
+    QTRY_VERIFY(laidOut());
+    QCOMPARE(bar->value(), place);
+    QCOMPARE(dialog.LineText(dialog.LineCount() - 1), QString("  http://h/p49999.htm"));
   }
 
   void viewsThePageOrSaysWhyNot() {

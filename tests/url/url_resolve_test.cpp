@@ -52,7 +52,31 @@ TEST(ResolveUrl, ResolvesLinksAgainstBases) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Resolve(c.link, c.base), c.expected) << c.link << " against " << c.base;
+    EXPECT_EQ(ResolveUrlText(c.link, c.base), c.expected) << "as text: " << c.link << " against " << c.base;
   }
+}
+
+// Links far beyond the buffers resolve whole, every step as for short ones.
+TEST(ResolveUrlText, KeepsLongLinksWhole) {
+  const std::string deep(3000, 'a');
+  const std::string query(10000, 'q');
+  const struct Case {
+    std::string link;
+    std::string base;
+    std::string expected;
+  } cases[] = {
+      {"d/" + deep + ".png", "http://h/x/p.htm", "http://h/x/d/" + deep + ".png"},
+      {"../" + deep + "/./b/../c.png", "http://h/x/y/p.htm", "http://h/x/" + deep + "/c.png"},
+      {"/i.png?" + query, "http://h/x/p.htm", "http://h/i.png?" + query},
+      {"?" + query + "#f", "http://h/x/p.htm?old", "http://h/x/p.htm?" + query + "#f"},
+      {"c.png", "http://h/" + deep + "/p.htm", "http://h/" + deep + "/c.png"},
+      {"http://other/" + deep + "/../z", "http://h/", "http://other/" + deep + "/z"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveUrlText(c.link.c_str(), c.base.c_str()), c.expected) << c.link.substr(0, 40);
+    EXPECT_FALSE(FitsUrlBuffers(c.expected.c_str())) << c.link.substr(0, 40);
+  }
+  EXPECT_TRUE(FitsUrlBuffers("http://h/x/p.htm?q=1"));
 }
 
 TEST(ResolveUrl, OutputMayBeTheBaseBuffer) {
@@ -164,6 +188,8 @@ TEST(ResolveUrlWhole, RefusesWhatTheBuffersCannotHold) {
       {"/" + relative, longDir, true},
       {longQuery, "http://h/p.htm", false},
       {"x.htm", "http://h/" + std::string(1100, 'd'), false},
+      // Joined to the relative base, the path starts with a scheme too long to hold.
+      {"x", std::string(14, 'p') + "../ppphttp:`/h/a/m", false},
   };
   for (const Case& c : cases) {
     char out[kUrlSize];
