@@ -267,6 +267,9 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
     case Purpose::Read:
       return TakeDocument(page, result, error);
     case Purpose::Close:
+      // Its loads end with it: until then what it has in flight still
+      // holds its hosts' connections.
+      EndUses(page.number);
       pages_.erase(found);
       failedStarts_ = 0;  // the browser works here
       shownSinceStart_ = true;
@@ -545,7 +548,6 @@ void PageRenderer::Finish(Page& page, RenderOutcome outcome, const std::string& 
   page.result.reason = reason;
   results_.push_back(std::move(page.result));
   page.result = RenderResult{};
-  EndUses(page.number);
   if (page.targetId.empty()) {
     // Nothing was opened: the page is done as soon as its creation answers.
     page.closeByMs = page.deadlineMs;

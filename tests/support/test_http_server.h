@@ -102,7 +102,7 @@ class TestHttpServer {
   // The most connections that were open at once.
   int MostOpenAtOnce() const { return mostOpen_.load(); }
   // The most requests being answered at once (from the request's arrival
-  // to the last byte of its reply).
+  // until its reply's last piece is sent).
   int MostAnsweredAtOnce() const { return mostAnswering_.load(); }
   // Serves request after request on a connection, as an HTTP/1.1 server
   // does: replies say HTTP/1.1, and a connection closes only after a
