@@ -189,8 +189,10 @@ int CrawlCommand(int argc, char** argv, const CommandIo& io, bool rebuild) {
 std::string SafeHostName(const char* address) {
   char host[kHostSize];
   char bare[kHostNameSize];
-  SplitWebAddress(address, host, nullptr, nullptr);
-  SplitHostPort(host, bare, nullptr);
+  // Dropped: not a web address leaves the pieces empty, which is what is read.
+  (void)SplitWebAddress(address, host, nullptr, nullptr);
+  // Dropped: always true.
+  (void)SplitHostPort(host, bare, nullptr);
   char safe[kHostNameSize + 2];
   CopySafeName(safe, sizeof safe, bare);
   return safe;

@@ -235,14 +235,16 @@ namespace {
 // the port is fine or absent.
 std::string InvalidPort(const char* address) {
   char host[kHostSize];
-  SplitWebAddress(address, host, nullptr, nullptr);
+  // Dropped: not a web address leaves the pieces empty, which is what is read.
+  (void)SplitWebAddress(address, host, nullptr, nullptr);
   // The port follows the last ":" after a bracketed IPv6 address, if any.
   const char* bracket = std::strrchr(host, ']');
   const char* colon = std::strrchr(bracket != nullptr ? bracket : host, ':');
   if (colon == nullptr || colon[1] == '\0') return "";
   const std::string digits = colon + 1;
   int port = -1;
-  SplitHostPort(host, nullptr, &port);
+  // Dropped: always true.
+  (void)SplitHostPort(host, nullptr, &port);
   const bool number = digits.find_first_not_of("0123456789") == std::string::npos;
   return number && port >= 1 && port <= 65535 ? "" : digits;
 }

@@ -56,7 +56,8 @@ bool SetNumber(std::int16_t* field, const std::string& value, long low, long hig
 bool SetProxy(TPreferences& prefs, const std::string& value, std::FILE* err) {
   char host[kHostNameSize];
   int port = -1;
-  SplitHostPort(value.c_str(), host, &port);
+  // Dropped: always true.
+  (void)SplitHostPort(value.c_str(), host, &port);
   if (host[0] == '\0' || port <= 0 || port > 65535 || value.size() >= sizeof prefs.ProxyAddress) {
     std::fprintf(err, "qvl: --proxy must be HOST:PORT (not '%s')\n", value.c_str());
     return false;

@@ -11,7 +11,7 @@ void CopyBounded(char* destination, const char* source, std::size_t size);
 
 // Appends the whole source only when the combined length stays below
 // size - 1; otherwise leaves the destination unchanged and returns false.
-bool AppendBounded(char* destination, const char* source, std::size_t size);
+[[nodiscard]] bool AppendBounded(char* destination, const char* source, std::size_t size);
 
 template <std::size_t N>
 void CopyBounded(char (&destination)[N], const char* source) {
@@ -19,7 +19,7 @@ void CopyBounded(char (&destination)[N], const char* source) {
 }
 
 template <std::size_t N>
-bool AppendBounded(char (&destination)[N], const char* source) {
+[[nodiscard]] bool AppendBounded(char (&destination)[N], const char* source) {
   return AppendBounded(destination, source, N);
 }
 

@@ -288,7 +288,8 @@ void SayWhatWasNotFetched(const CrawlSession& session, char (&summary)[kMessageS
                                                               : "they could not be recorded";
   char line[kMessageSize];
   std::snprintf(line, sizeof line, "\n%d addresses the entries admit were not fetched: %s.", missing, why);
-  AppendBounded(summary, line);
+  // Dropped: a summary that is full keeps what it says so far.
+  (void)AppendBounded(summary, line);
 }
 
 int LeftOut(const CrawlSession& session) {
@@ -343,17 +344,18 @@ void EndCrawl(CrawlSession& session, int& rows) {
     std::snprintf(cancelled, sizeof cancelled, "\nCancelled after %d of %d addresses (%d cut short).",
                   session.counters.finished - session.counters.cancelled, session.counters.totalQueued,
                   session.counters.cancelled);
-    AppendBounded(summary, cancelled);
+    // Dropped: a summary that is full keeps what it says so far.
+    (void)AppendBounded(summary, cancelled);
   }
   SayWhatWasNotFetched(session, summary);
   // Named in the summary too: a missing index page or list would otherwise
   // go unnoticed.
-  AppendBounded(summary, session.reports.unwritten.c_str());
+  (void)AppendBounded(summary, session.reports.unwritten.c_str());
   if (!session.polite.refused.empty()) {
     char refused[120];
     std::snprintf(refused, sizeof refused, "\n%zu addresses refused by robots.txt.",
                   session.polite.refused.size());
-    AppendBounded(summary, refused);
+    (void)AppendBounded(summary, refused);
   }
   session.host.ShowMessage(summary);
   const std::string log = CompanionFile(session.layout, CompanionKind::Log);

@@ -156,7 +156,8 @@ void MakeLocalName(char* out, const char* address, const UrlDatabase& database, 
   char path[kUrlPathSize];
   const UrlPartMask mask = SplitUrl(address, nullptr, netLoc, path, nullptr, nullptr, nullptr);
   char label[kHostNameSize];
-  SplitHostPort(netLoc, label, nullptr);
+  // Dropped: always true.
+  (void)SplitHostPort(netLoc, label, nullptr);
   for (char* p = label; *p != '\0'; ++p) {
     if (*p == '.' || *p == ':') *p = '_';
   }
@@ -179,8 +180,9 @@ bool NameForType(char* out, const char* address, const char* localName, const ch
     return false;
   char name[kLocalNameSize + kExtensionSize];
   CopyBounded(name, localName, length - 4 + 1);
-  AppendBounded(name, ".");
-  AppendBounded(name, extension);
+  // Dropped: the buffer has room for the name and its extension.
+  (void)AppendBounded(name, ".");
+  (void)AppendBounded(name, extension);
   FitFileName(name, kLocalNameSize);
   CopyBounded(out, name, kLocalNameSize);
   MakeUnique(out, address, database, mode);

@@ -531,6 +531,23 @@ void ShowPaceWait(CrawlSession& session, ConnectionSlot& slot) {
   if (std::strcmp(status, session.rows[slot.index].status) != 0) SetStatus(session, slot, nullptr, status);
 }
 
+// The address waited for its site's robots.txt; a cancel that cut that
+// short cancels the address too.
+SlotState AfterRobotsStep(CrawlSession& session, ConnectionSlot& slot, RobotsStep step) {
+  // A slot that fetched robots.txt alone has no address to go on with.
+  if (slot.robotsOnly && step != RobotsStep::Busy) return SlotState::Done;
+  switch (step) {
+    case RobotsStep::Busy:
+      return SlotState::Robots;
+    case RobotsStep::Known:
+      return SlotState::Gate;
+    case RobotsStep::Cancelled:
+      TransferCancelled(session, slot);
+      return SlotState::Finish;
+  }
+  return SlotState::Gate;
+}
+
 SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
   // A slot that only fetches robots.txt has nothing to do once another slot
   // asked first, and nothing more once the rules are known.
@@ -917,7 +934,8 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
     // for its server; a page redirected elsewhere says nothing about the rest.
     if (entry.AltHost[0] == '\0' && IsStartingAddress(address.c_str(), entry.URL)) {
       char host[kHostSize];
-      SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
+      // Dropped: not a web address leaves the pieces empty, which is what is read.
+      (void)SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
       CopyBounded(EntryToChange(session, slot).AltHost, host);
     }
     // Links are resolved against where the page really came from.
@@ -987,9 +1005,7 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
       slot.state = StepGate(session, slot);
       break;
     case SlotState::Robots:
-      slot.state = !StepRobotsFetch(session, slot) ? SlotState::Robots
-                   : slot.robotsOnly               ? SlotState::Done
-                                                   : SlotState::Gate;
+      slot.state = AfterRobotsStep(session, slot, StepRobotsFetch(session, slot));
       break;
     case SlotState::Transfer:
       slot.state = StepTransferState(session, slot);

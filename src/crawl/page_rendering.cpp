@@ -49,7 +49,8 @@ std::vector<std::string> ResolvableHosts(const TProject& project) {
     if (!entry->Enabled || !RunsScripts(*entry)) continue;
     if (entry->External != 0) return {};
     char hostPort[kHostSize];
-    SplitWebAddress(entry->URL, hostPort, nullptr, nullptr);
+    // Dropped: not a web address leaves the pieces empty, which is what is read.
+    (void)SplitWebAddress(entry->URL, hostPort, nullptr, nullptr);
     // The browser starts with the first stored page, after a redirect of the
     // starting page has named the entry's other host.
     for (const char* name : {static_cast<const char*>(hostPort), static_cast<const char*>(entry->AltHost)}) {

@@ -47,7 +47,8 @@ std::string PathAndQueryOf(const char* url) {
   // come here one by one.
   char target[kRequestTargetSize];
   target[0] = '\0';
-  SplitRequestTarget(url, nullptr, target);
+  // Dropped: not a web address leaves the pieces empty, which is what is read.
+  (void)SplitRequestTarget(url, nullptr, target);
   return target;
 }
 
@@ -258,23 +259,29 @@ void StartRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
   StartTransfer(slot.transfer, session.network.net, slot.request, &slot.progress);
 }
 
-bool StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
+RobotsStep StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
   const TransferResult result = StepTransfer(slot.transfer);
   if (result == TransferResult::Busy) {
     // What lies past the limit is not read: the rules are those before it.
     if (slot.transfer.state != TransferState::tsReceivingBody ||
         slot.progress.received <= static_cast<int>(kRobotsMaxBytes)) {
-      return false;
+      return RobotsStep::Busy;
     }
     AbortTransfer(slot.transfer);
     KeepRules(session, slot, RobotsRules::Parse(ReadStart(slot.robotsPath.c_str(), kRobotsMaxBytes)));
-    return true;
+    return RobotsStep::Known;
   }
   if (result == TransferResult::Done) {
     const std::string body =
         slot.request.bodyHeld ? slot.request.heldBody : ReadStart(slot.robotsPath.c_str(), kRobotsMaxBytes);
     KeepRules(session, slot, RobotsRules::Parse(body));
-    return true;
+    return RobotsStep::Known;
+  }
+  // A cancel is no answer of the site's: the slots that waited on this one
+  // find the site unknown again.
+  if (slot.transfer.error == TransferError::teCancelled) {
+    session.polite.robots.erase(slot.robotsKey);
+    return RobotsStep::Cancelled;
   }
   RobotsRules rules = RulesAfterFailure(slot.transfer);
   std::string failure;
@@ -288,7 +295,7 @@ bool StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
                                 "): nothing of the site is fetched in this crawl");
   }
   KeepRules(session, slot, std::move(rules), std::move(failure));
-  return true;
+  return RobotsStep::Known;
 }
 
 std::string RobotsFailure(const CrawlSession& session, const ConnectionSlot& slot) {

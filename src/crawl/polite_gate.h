@@ -38,8 +38,13 @@ void NoteRefused(CrawlSession& session, const std::string& url);
 std::string RobotsFailure(const CrawlSession& session, const ConnectionSlot& slot);
 // Starts the robots.txt transfer of the slot's site.
 void StartRobotsFetch(CrawlSession& session, ConnectionSlot& slot);
-// One step of it; true once the site's rules are known.
-[[nodiscard]] bool StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot);
+// Where one step of it left the site's rules.
+enum class RobotsStep {
+  Busy,       // still fetching
+  Known,      // the rules are kept (an unreadable file's included)
+  Cancelled,  // a cancel cut it short: the site's rules stay unknown
+};
+[[nodiscard]] RobotsStep StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot);
 
 // The delay between two requests to the slot's host, in milliseconds.
 std::uint32_t HostDelayMs(const CrawlSession& session, const ConnectionSlot& slot);

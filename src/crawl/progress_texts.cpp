@@ -111,7 +111,8 @@ void AppendCount(char (&out)[kCounterTextSize], int value) {
   char digits[16];
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits - 1, value);
   *(error == std::errc() ? end : digits) = '\0';
-  AppendBounded(out, digits);
+  // Dropped: the texts have room for the longest counts.
+  (void)AppendBounded(out, digits);
 }
 }  // namespace
 
@@ -119,12 +120,13 @@ void FormatCounters(CounterTexts& out, const CounterValues& values) {
   char elapsed[kElapsedTextSize];
   FormatElapsed(elapsed, values.elapsedMs);
   CopyBounded(out.timeText, "Elapsed ");
-  AppendBounded(out.timeText, elapsed);
+  // Dropped: the texts have room for the longest counts.
+  (void)AppendBounded(out.timeText, elapsed);
   if (values.finished > 0) {
     char remaining[kElapsedTextSize];
     FormatElapsed(remaining, RemainingMs(values.elapsedMs, values.finished, values.totalQueued));
-    AppendBounded(out.timeText, ", remaining ");
-    AppendBounded(out.timeText, remaining);
+    (void)AppendBounded(out.timeText, ", remaining ");
+    (void)AppendBounded(out.timeText, remaining);
   }
   if (values.totalQueued > 0) {
     out.barMaximum = values.totalQueued;
@@ -136,22 +138,22 @@ void FormatCounters(CounterTexts& out, const CounterValues& values) {
   const int failed = values.finished - values.succeeded - values.cancelled;
   out.countText[0] = '\0';
   AppendCount(out.countText, values.succeeded);
-  AppendBounded(out.countText, " of ");
+  (void)AppendBounded(out.countText, " of ");
   AppendCount(out.countText, values.totalQueued);
-  AppendBounded(out.countText, " stored, ");
+  (void)AppendBounded(out.countText, " stored, ");
   AppendCount(out.countText, failed);
-  AppendBounded(out.countText, " of ");
+  (void)AppendBounded(out.countText, " of ");
   AppendCount(out.countText, values.totalQueued);
-  AppendBounded(out.countText, " failed");
+  (void)AppendBounded(out.countText, " failed");
   if (values.cancelled > 0) {
-    AppendBounded(out.countText, ", ");
+    (void)AppendBounded(out.countText, ", ");
     AppendCount(out.countText, values.cancelled);
-    AppendBounded(out.countText, " cancelled");
+    (void)AppendBounded(out.countText, " cancelled");
   }
   if (values.emailOn) {
-    AppendBounded(out.countText, ", ");
+    (void)AppendBounded(out.countText, ", ");
     AppendCount(out.countText, values.emails);
-    AppendBounded(out.countText, " e-mail addresses");
+    (void)AppendBounded(out.countText, " e-mail addresses");
   }
 }
 

@@ -30,6 +30,7 @@ std::uint32_t SpilledTexts::Add(std::string_view text) {
 }
 
 void SpilledTexts::Replace(std::uint32_t number, std::string_view text) {
+  if (recent_[number % kRecent].number == number) recent_[number % kRecent].number = UINT32_MAX;
   std::uint64_t& slot = slots_[number];
   if ((slot & kInMemory) != 0) {
     memory_[static_cast<std::size_t>(slot & ~kInMemory)] = std::string(text);
@@ -67,17 +68,26 @@ bool SpilledTexts::ReadInto(std::uint64_t slot, std::string& out) const {
   return true;
 }
 
+const std::string* SpilledTexts::ReadRecent(std::uint32_t number) const {
+  Recent& recent = recent_[number % kRecent];
+  if (recent.number != number) {
+    recent.number = UINT32_MAX;
+    if (!ReadInto(slots_[number], recent.text)) return nullptr;
+    recent.number = number;
+  }
+  return &recent.text;
+}
+
 std::string SpilledTexts::Get(std::uint32_t number) const {
-  std::string text;
-  if (!ReadInto(slots_[number], text)) text.clear();
-  return text;
+  const std::string* text = ReadRecent(number);
+  return text != nullptr ? *text : std::string();
 }
 
 bool SpilledTexts::Equals(std::uint32_t number, std::string_view text) const {
   const std::uint64_t slot = slots_[number];
   if ((slot & kInMemory) == 0 && (slot & kMaxLength) != text.size()) return false;
-  std::string stored;
-  return ReadInto(slot, stored) && stored == text;
+  const std::string* stored = ReadRecent(number);
+  return stored != nullptr && *stored == text;
 }
 
 void SpilledTexts::Clear() {
@@ -86,6 +96,7 @@ void SpilledTexts::Clear() {
   piece_.clear();
   pieceAt_ = 0;
   lastEnd_ = UINT64_MAX;
+  for (Recent& recent : recent_) recent.number = UINT32_MAX;
   // The scratch file's bytes are no text's any more; a new file starts empty.
   spill_.reset();
   spillFailed_ = false;

@@ -5,6 +5,7 @@
 // links name): 8 bytes of memory per text. Texts are read back on demand;
 // reads in order of the numbers come mostly from one buffered piece. When
 // no scratch file can be had, or the disk fills, texts stay in memory.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -50,6 +51,15 @@ class SpilledTexts {
   mutable std::uint64_t pieceAt_ = 0;
   // Where the text read last ended: a read that starts there is in order.
   mutable std::uint64_t lastEnd_ = UINT64_MAX;
+  // Texts read lately, by number: an update reads a page's or an address's
+  // text again a moment later (asked, then answered).
+  struct Recent {
+    std::uint32_t number = UINT32_MAX;
+    std::string text;
+  };
+  static constexpr std::size_t kRecent = 32;
+  [[nodiscard]] const std::string* ReadRecent(std::uint32_t number) const;
+  mutable std::array<Recent, kRecent> recent_;
 };
 
 }  // namespace qvl

@@ -51,8 +51,10 @@ std::string HostKey(std::string_view address) {
   char host[kHostSize];
   char bare[kHostNameSize];
   const std::string whole(address.substr(0, address.find('#')));
-  SplitWebAddress(whole.c_str(), host, nullptr, nullptr);
-  SplitHostPort(host, bare, nullptr);
+  // Dropped: not a web address leaves the pieces empty, which is what is read.
+  (void)SplitWebAddress(whole.c_str(), host, nullptr, nullptr);
+  // Dropped: always true.
+  (void)SplitHostPort(host, bare, nullptr);
   return DiskKey(bare);
 }
 

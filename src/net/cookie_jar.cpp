@@ -74,7 +74,8 @@ Target TargetOf(const char* url) {
   WebHostAndPort(url, host, &port);
   target.host = Lower(host);
   char path[kRequestTargetSize] = "";
-  SplitRequestTarget(url, nullptr, path);
+  // Dropped: not a web address leaves the pieces empty, which is what is read.
+  (void)SplitRequestTarget(url, nullptr, path);
   target.path = path;
   const std::size_t cut = target.path.find_first_of("?#");
   if (cut != std::string::npos) target.path.resize(cut);

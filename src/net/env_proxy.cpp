@@ -80,7 +80,8 @@ bool ParseProxyValue(std::string_view value, std::string* host, int* port) {
   if (value.size() >= sizeof hostPart) return false;
   std::string hostPort(value);
   int named = -1;
-  SplitHostPort(hostPort.c_str(), hostPart, &named);
+  // Dropped: always true.
+  (void)SplitHostPort(hostPort.c_str(), hostPart, &named);
   if (hostPart[0] == '\0' || named == 0 || named > 65535) return false;
   *host = hostPart;
   *port = named > 0 ? named : kDefaultProxyPort;

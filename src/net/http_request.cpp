@@ -124,7 +124,8 @@ void RequestTargetFor(const char* address, bool useProxy, std::string& target) {
     return;
   }
   char path[kRequestTargetSize];
-  SplitRequestTarget(address, nullptr, path);
+  // Dropped: not a web address leaves the pieces empty, which is what is read.
+  (void)SplitRequestTarget(address, nullptr, path);
   target = path[0] != '\0' ? path : "/";
 }
 

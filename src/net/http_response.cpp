@@ -180,7 +180,8 @@ namespace {
 
 void SplitFinalUrl(const char* finalUrl, char (&host)[kHostNameSize], int& port, bool& hasUser) {
   char hostPart[kHostSize];
-  SplitRequestTarget(finalUrl, hostPart, nullptr);
+  // Dropped: not a web address leaves the pieces empty, which is what is read.
+  (void)SplitRequestTarget(finalUrl, hostPart, nullptr);
   hasUser = std::strchr(hostPart, '@') != nullptr;
   WebHostAndPort(finalUrl, host, &port);
 }

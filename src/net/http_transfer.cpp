@@ -51,9 +51,17 @@ void StartCurrentExchange(HttpTransfer& t) {
     t.tlsHost = host;
     t.tlsPort = port;
   }
-  StartExchange(t, r.connectHost, r.connectPort, r.text.c_str(), static_cast<int>(r.text.size()),
-                post ? r.transfer->body : nullptr, post ? r.transfer->bodyLength : 0, t.exchange.headerBuffer,
-                t.exchange.headerBufferSize, r.progress);
+  ExchangeStart start;
+  start.connectHost = r.connectHost;
+  start.connectPort = r.connectPort;
+  start.request = r.text.c_str();
+  start.requestLength = static_cast<int>(r.text.size());
+  start.body = post ? r.transfer->body : nullptr;
+  start.bodyLength = post ? r.transfer->bodyLength : 0;
+  start.headerBuffer = t.exchange.headerBuffer;
+  start.headerBufferSize = t.exchange.headerBufferSize;
+  start.progress = r.progress;
+  StartExchange(t, start);
 }
 
 void OpenConnection(HttpTransfer& t) {
@@ -320,19 +328,17 @@ void KeepConnection(HttpTransfer& t) {
   t.pooled = false;
 }
 
-void StartExchange(HttpTransfer& t, const char* connectHost, int connectPort, const char* request,
-                   int requestLength, const char* body, int bodyLength, char* headerBuffer,
-                   int headerBufferSize, ProgressEvent* progress) {
+void StartExchange(HttpTransfer& t, const ExchangeStart& start) {
   HttpExchange& x = t.exchange;
-  x.connectHost = connectHost;
-  x.connectPort = connectPort;
-  x.request = request;
-  x.requestLength = requestLength;
-  x.body = body;
-  x.bodyLength = body != nullptr && bodyLength > 0 ? bodyLength : 0;
-  x.headerBuffer = headerBuffer;
-  x.headerBufferSize = headerBufferSize;
-  x.progress = progress;
+  x.connectHost = start.connectHost;
+  x.connectPort = start.connectPort;
+  x.request = start.request;
+  x.requestLength = start.requestLength;
+  x.body = start.body;
+  x.bodyLength = start.body != nullptr && start.bodyLength > 0 ? start.bodyLength : 0;
+  x.headerBuffer = start.headerBuffer;
+  x.headerBufferSize = start.headerBufferSize;
+  x.progress = start.progress;
   x.sendingText = t.requestLine.c_str();
   x.done = 0;
   x.extra = 0;

@@ -144,9 +144,19 @@ void AbortTransfer(HttpTransfer& transfer);
 // The levels below the transfer, for its own use and for tests.
 void StartRequest(HttpTransfer& transfer, TransferRequest& request, const DateStamp* date, char* headerBuffer,
                   int headerBufferSize, ProgressEvent* progress);
-void StartExchange(HttpTransfer& transfer, const char* connectHost, int connectPort, const char* request,
-                   int requestLength, const char* body, int bodyLength, char* headerBuffer,
-                   int headerBufferSize, ProgressEvent* progress);
+// What one exchange sends, to where, and where its answer's header goes.
+struct ExchangeStart {
+  const char* connectHost = nullptr;
+  int connectPort = 0;
+  const char* request = nullptr;
+  int requestLength = 0;
+  const char* body = nullptr;  // with bodyLength; none when null or empty
+  int bodyLength = 0;
+  char* headerBuffer = nullptr;
+  int headerBufferSize = 0;
+  ProgressEvent* progress = nullptr;
+};
+void StartExchange(HttpTransfer& transfer, const ExchangeStart& start);
 StepResult ExchangeStep(HttpTransfer& transfer);
 StepResult RequestStep(HttpTransfer& transfer);
 

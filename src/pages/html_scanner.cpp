@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "common/ascii.h"
 #include "common/checked_alloc.h"
@@ -25,6 +26,18 @@ constexpr std::size_t kRunChars = 4096;
 // Bytes read between two looks at the cancel flag.
 constexpr std::size_t kCheckInterval = 4096;
 constexpr std::size_t kReadBlockSize = 64 * 1024;
+// How much of a tag too long to rewrite the log shows.
+constexpr std::size_t kLongTagShown = 200;
+
+// Attributes other than the tag's own link that the rewriter follows.
+bool MentionsExtraLink(const char* rest) {
+  for (const char* name : {"SRCSET", "POSTER", "STYLE", "DATA-SRC", "DATA-ORIGINAL", "DATA-LAZY-SRC",
+                           "DATA-SRCSET", "DATA-BG"}) {
+    char value[kAttributeValueSize];
+    if (GetAttribute(value, sizeof value, name, rest)) return true;
+  }
+  return false;
+}
 
 class ByteReader {
  public:
@@ -110,6 +123,7 @@ class PageWalk {
       Write("<", 1);
       textLength_ = 0;
       StartTag();
+      longTagNoted_ = false;
       inTag_ = true;
       return;
     }
@@ -171,11 +185,14 @@ class PageWalk {
       PassOn(tag_.get(), tagLength_);
       Write("<", 1);
       StartTag();
+      longTagNoted_ = false;
       return;
     }
     tagState_.Take(c);
     tag_[tagLength_++] = c;
     if (tagLength_ > kRunChars) {
+      if (!longTagNoted_) NoteLongTag();
+      longTagNoted_ = true;
       PassOn(tag_.get(), tagLength_);
       // A quote left open this long is a stray one, not a value.
       StartTag();
@@ -186,6 +203,23 @@ class PageWalk {
       inTag_ = false;
       BeginRawText(RawText::Comment, "", 0);
     }
+  }
+
+  // A tag too long to be read whole goes out as it came, links and all: a
+  // link it holds keeps pointing where the page had it, and the log says so.
+  void NoteLongTag() {
+    if (context_.registry == nullptr) return;
+    const std::string text(tag_.get(), tagLength_);
+    char name[kTagNameSize];
+    std::size_t nameEnd = 0;
+    if (!ReadTagName(name, sizeof name, text.c_str(), nameEnd, kTagSingles, kTagNameBlanks)) return;
+    // Its link may lie beyond what is held: a tag that takes one counts.
+    char link[kAttributeValueSize];
+    const char* attribute = nullptr;
+    const bool linkTag =
+        ClassifyLinkTag(link, attribute, nullptr, name, text.c_str() + nameEnd) != LinkKind::None;
+    if (!linkTag && !MentionsExtraLink(text.c_str() + nameEnd)) return;
+    context_.registry->NoteLinkLeftAsItIs(text.substr(0, kLongTagShown).c_str());
   }
 
   void FinishTag() {
@@ -224,6 +258,7 @@ class PageWalk {
   std::size_t textLength_ = 0;
   std::size_t tagLength_ = 0;
   bool inTag_ = false;
+  bool longTagNoted_ = false;  // the tag under way was too long and said so
   bool titlePending_ = false;
   TagTextState tagState_;
   bool inStyle_ = false;  // the text since the last tag belongs to a STYLE element

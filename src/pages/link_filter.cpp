@@ -21,7 +21,8 @@ constexpr bool IsWildcard(char c) { return c == '*' || c == '?'; }
 bool IsExternal(const char* address, const TEntry& entry) {
   if (entry.AltHost[0] != '\0') {
     char host[kHostSize];
-    SplitWebAddress(address, host, nullptr, nullptr);
+    // Dropped: not a web address leaves the pieces empty, which is what is read.
+    (void)SplitWebAddress(address, host, nullptr, nullptr);
     return !EqualNoCase(host, entry.AltHost);
   }
   return !SameHost(address, entry.URL);

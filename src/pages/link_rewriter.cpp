@@ -249,7 +249,8 @@ namespace {
 const char* ResolutionBase(const char* base, const char* pageUrl) {
   if (base != nullptr && base[0] != '\0') {
     char scheme[kSchemeSize];
-    SplitUrl(base, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // Dropped: only the scheme is wanted, not which pieces were found.
+    (void)SplitUrl(base, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (IsWebScheme(scheme)) return base;
   }
   return pageUrl;

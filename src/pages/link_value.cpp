@@ -91,7 +91,8 @@ bool IsWebScheme(const char* scheme) { return EqualNoCase(scheme, "http") || Equ
 
 bool IsWebOrRelativeLink(const char* link) {
   char scheme[kSchemeSize];
-  SplitUrl(link, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
+  // Dropped: only the pieces are wanted, not which were found.
+  (void)SplitUrl(link, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
   return scheme[0] == '\0' || IsWebScheme(scheme);
 }
 

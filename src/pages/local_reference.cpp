@@ -45,16 +45,18 @@ void RelativeLocalDirectory(char* out, TStorageMode storageMode, const char* add
   char path[kWebPathSize];
   if (!SplitWebAddress(withoutFragment, hostPort, path, nullptr)) return;
   char host[kHostNameSize];
-  SplitHostPort(hostPort, host, nullptr);
+  // Dropped: always true.
+  (void)SplitHostPort(hostPort, host, nullptr);
   if (host[0] == '\0') return;
   CopySafeName(out, kRelativeDirectorySize, host);
   if (storageMode == TStorageMode::smShort) return;
 
   char directory[kPathPartSize];
-  SplitPathFile(path, directory, nullptr);
+  (void)SplitPathFile(path, directory, nullptr);
   char safeDirectory[kRelativeDirectorySize];
   SafeDirectoryPart(safeDirectory, sizeof safeDirectory, directory);
-  AppendBounded(out, safeDirectory, kRelativeDirectorySize);
+  // Dropped: what does not fit is left out whole.
+  (void)AppendBounded(out, safeDirectory, kRelativeDirectorySize);
 }
 
 void RelativePath(char* out, const char* from, const char* to) {
@@ -68,10 +70,11 @@ void RelativePath(char* out, const char* from, const char* to) {
     to = SkipComponent(to, toLength);
   }
   while (*from != '\0') {
-    AppendBounded(out, "../", kRelativeDirectorySize);
+    // Dropped: what does not fit is left out whole.
+    (void)AppendBounded(out, "../", kRelativeDirectorySize);
     from = SkipComponent(from, ComponentLength(from));
   }
-  AppendBounded(out, to, kRelativeDirectorySize);
+  (void)AppendBounded(out, to, kRelativeDirectorySize);
   DropTrailingSlash(out);
 }
 
@@ -100,8 +103,9 @@ void LocalReferenceFrom(char* out, TStorageMode storageMode, const char* pageDir
     CopyBounded(joined, name, kLocalReferenceSize);
   } else {
     CopyBounded(joined, path, kLocalReferenceSize);
-    AppendBounded(joined, "/", kLocalReferenceSize);
-    AppendBounded(joined, name, kLocalReferenceSize);
+    // Dropped: what does not fit is left out whole.
+    (void)AppendBounded(joined, "/", kLocalReferenceSize);
+    (void)AppendBounded(joined, name, kLocalReferenceSize);
   }
   std::string link;
   AppendLocalLink(link, joined, targetAddress);
@@ -116,7 +120,8 @@ void AppendLocalLink(std::string& out, const char* relativePath, const char* tar
   }
   if (std::strchr(targetAddress, '#') == nullptr) return;
   char fragment[kFragmentSize];
-  SplitUrl(targetAddress, nullptr, nullptr, nullptr, nullptr, nullptr, fragment);
+  // Dropped: only the pieces are wanted, not which were found.
+  (void)SplitUrl(targetAddress, nullptr, nullptr, nullptr, nullptr, nullptr, fragment);
   if (fragment[0] != '\0') {
     out += '#';
     AppendEncodedLink(out, fragment, LinkPart::Fragment);

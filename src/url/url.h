@@ -65,10 +65,10 @@ struct UrlParts {
 
 // Splits url into its pieces. Each non-null buffer (of the size above) is set
 // to empty first and receives its piece. Returns the mask of non-empty pieces.
-UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params, char* query,
-                     char* fragment);
+[[nodiscard]] UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params,
+                                   char* query, char* fragment);
 // parts may be null when only the mask is wanted.
-UrlPartMask SplitUrl(const char* url, UrlParts* parts);
+[[nodiscard]] UrlPartMask SplitUrl(const char* url, UrlParts* parts);
 
 // Joins the pieces (each may be null or empty) into out (kUrlSize bytes).
 // A non-empty scheme is always followed by "://".
@@ -128,19 +128,19 @@ inline constexpr int kHttpsPort = 443;
 // Host (kHostSize), path from the first "/" up to "?" (kWebPathSize) and query
 // (kWebQuerySize), each optional and set to empty first. False, with the
 // pieces empty, when url does not begin with "http://", "https://" or "www.".
-bool SplitWebAddress(const char* url, char* host, char* path, char* query);
+[[nodiscard]] bool SplitWebAddress(const char* url, char* host, char* path, char* query);
 
 // SplitWebAddress accepts url and its host is not empty.
 [[nodiscard]] bool IsWebAddress(const char* url);
 
 // As SplitWebAddress, but the target is everything from the first "/" on
 // (kRequestTargetSize); empty without a "/".
-bool SplitRequestTarget(const char* url, char* host, char* target);
+[[nodiscard]] bool SplitRequestTarget(const char* url, char* host, char* target);
 
 // "host" or "host:port" into host (kHostNameSize, optional) and *port
 // (optional; -1 when no port digits follow the colon). A bracketed IPv6
 // literal ("[::1]:8080") keeps its brackets in host. Always true.
-bool SplitHostPort(const char* hostPort, char* host, int* port);
+[[nodiscard]] bool SplitHostPort(const char* hostPort, char* host, int* port);
 
 // url begins with "https://" in any case.
 bool IsHttpsAddress(const char* url);
@@ -162,7 +162,7 @@ void ExpandWwwAddress(char* url, std::size_t size);
 // Directory part through the last "/" and the file name after it, ending at
 // "?" or ";" (each kPathPartSize, optional). Only the first 255 characters of
 // path are looked at. Always true.
-bool SplitPathFile(const char* path, char* directory, char* fileName);
+[[nodiscard]] bool SplitPathFile(const char* path, char* directory, char* fileName);
 
 // The extension of the file name in url's path (kExtensionSize); true when
 // it is non-empty. Parameters and query never contribute.

@@ -16,8 +16,9 @@ bool IsSet(const char* piece) { return piece != nullptr && piece[0] != '\0'; }
 // Separator and piece are appended separately: either may be left out whole.
 void AppendPiece(char* out, const char* separator, const char* piece) {
   if (!IsSet(piece)) return;
-  AppendBounded(out, separator, kComposeSize);
-  AppendBounded(out, piece, kComposeSize);
+  // Dropped: what does not fit is left out whole.
+  (void)AppendBounded(out, separator, kComposeSize);
+  (void)AppendBounded(out, piece, kComposeSize);
 }
 
 }  // namespace
@@ -26,16 +27,17 @@ void ComposeUrl(char* out, const char* scheme, const char* netLoc, const char* p
                 const char* query, const char* fragment) {
   out[0] = '\0';
   if (IsSet(scheme)) {
-    AppendBounded(out, scheme, kComposeSize);
-    AppendBounded(out, "://", kComposeSize);
+    // Dropped: what does not fit is left out whole.
+    (void)AppendBounded(out, scheme, kComposeSize);
+    (void)AppendBounded(out, "://", kComposeSize);
   }
-  if (IsSet(netLoc)) AppendBounded(out, netLoc, kComposeSize);
+  if (IsSet(netLoc)) (void)AppendBounded(out, netLoc, kComposeSize);
   if (IsSet(path)) {
     const std::size_t length = std::strlen(out);
     if (length > 0 && out[length - 1] != '/' && path[0] != '/') {
-      AppendBounded(out, "/", kComposeSize);
+      (void)AppendBounded(out, "/", kComposeSize);
     }
-    AppendBounded(out, path, kComposeSize);
+    (void)AppendBounded(out, path, kComposeSize);
   }
   AppendPiece(out, ";", params);
   AppendPiece(out, "?", query);

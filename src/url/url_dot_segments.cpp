@@ -113,7 +113,8 @@ void MergeRelativePath(char* out, const char* basePath, const char* relPath) {
   } else {
     merged[0] = '\0';
   }
-  AppendBounded(merged, relPath);
+  // Dropped: what does not fit is left out whole.
+  (void)AppendBounded(merged, relPath);
   RemoveDotSegments(merged);
   CopyBounded(out, merged, kUrlPathSize);
 }

@@ -53,9 +53,11 @@ bool GetFileExtension(char* extension, const char* name) {
 
 bool GetUrlExtension(const char* url, char* extension) {
   char path[kUrlPathSize];
-  SplitUrl(url, nullptr, nullptr, path, nullptr, nullptr, nullptr);
+  // Dropped: only the pieces are wanted, not which were found.
+  (void)SplitUrl(url, nullptr, nullptr, path, nullptr, nullptr, nullptr);
   char fileName[kPathPartSize];
-  SplitPathFile(path, nullptr, fileName);
+  // Dropped: always true.
+  (void)SplitPathFile(path, nullptr, fileName);
   return GetFileExtension(extension, fileName);
 }
 
@@ -89,8 +91,9 @@ bool ReplaceFileExtension(char* name, std::size_t size, const char* oldExtension
 bool SameHost(const char* a, const char* b) {
   char hostA[kHostSize];
   char hostB[kHostSize];
-  SplitWebAddress(a, hostA, nullptr, nullptr);
-  SplitWebAddress(b, hostB, nullptr, nullptr);
+  // Dropped: not a web address leaves the pieces empty, which is what is read.
+  (void)SplitWebAddress(a, hostA, nullptr, nullptr);
+  (void)SplitWebAddress(b, hostB, nullptr, nullptr);
   return EqualNoCase(hostA, hostB);
 }
 
@@ -104,8 +107,10 @@ struct HostDirectory {
 
 void TakeHostDirectory(const char* url, HostDirectory* out) {
   char path[kWebPathSize];
-  SplitWebAddress(url, out->host, path, nullptr);
-  SplitPathFile(path, out->directory, nullptr);
+  // Dropped: not a web address leaves the pieces empty, which is what is read.
+  (void)SplitWebAddress(url, out->host, path, nullptr);
+  // Dropped: always true.
+  (void)SplitPathFile(path, out->directory, nullptr);
 }
 
 }  // namespace

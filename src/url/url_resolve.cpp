@@ -13,7 +13,8 @@ namespace {
 // pieces the link lacks come from the base.
 void ResolvePieces(char* result, const UrlParts& link, const char* base) {
   UrlParts b;
-  SplitUrl(base, &b);
+  // Dropped: only the pieces are wanted, not which were found.
+  (void)SplitUrl(base, &b);
   if (link.netLoc[0] != '\0') {
     ComposeUrl(result, b.scheme, link.netLoc, link.path, link.params, link.query, link.fragment);
   } else if (link.path[0] == '/') {
@@ -59,7 +60,8 @@ bool ResolveSteps(char* out, const char* link, const char* base) {
     ResolvePieces(result, parts, base);
   }
   // Absolute links, and the base itself, only lose "../" and "./" here.
-  SplitUrl(result, &parts);
+  // Dropped: only the pieces are wanted, not which were found.
+  (void)SplitUrl(result, &parts);
   const bool whole = PiecesWhole(parts) && !Filled(result);
   while (RemoveDotSequences(parts.path)) {
   }
@@ -72,7 +74,8 @@ bool ResolveSteps(char* out, const char* link, const char* base) {
 bool FitsUrlBuffers(const char* url) {
   if (std::strlen(url) >= kUrlSize - 1) return false;
   UrlParts parts;
-  SplitUrl(url, &parts);
+  // Dropped: only the pieces are wanted, not which were found.
+  (void)SplitUrl(url, &parts);
   return PiecesWhole(parts);
 }
 
@@ -80,7 +83,8 @@ bool ResolveUrlWhole(char* out, const char* link, const char* base) {
   UrlParts l;
   UrlParts b;
   const bool linkScheme = (SplitUrl(link, &l) & kUrlHasScheme) != 0;
-  SplitUrl(base, &b);
+  // Dropped: only the pieces are wanted, not which were found.
+  (void)SplitUrl(base, &b);
   if (!PiecesWhole(l) || !PiecesWhole(b)) return false;
   // The pieces joined, with their separators, fit the result; a relative
   // path joined to the base's fits a path.
@@ -102,7 +106,8 @@ int FindFragment(const char* url) {
 
 bool DropRootSlash(char* url) {
   UrlParts parts;
-  SplitUrl(url, &parts);
+  // Dropped: only the pieces are wanted, not which were found.
+  (void)SplitUrl(url, &parts);
   if (parts.netLoc[0] == '\0' || std::strcmp(parts.path, "/") != 0) return false;
   parts.path[0] = '\0';
   char composed[kUrlSize];

@@ -74,9 +74,11 @@ int DefaultPortFor(const char* url) { return IsHttpsAddress(url) ? kHttpsPort : 
 
 void WebHostAndPort(const char* url, char* host, int* port) {
   char hostPort[kHostSize];
-  SplitWebAddress(url, hostPort, nullptr, nullptr);
+  // Dropped: not a web address leaves the pieces empty, which is what is read.
+  (void)SplitWebAddress(url, hostPort, nullptr, nullptr);
   int named = -1;
-  SplitHostPort(hostPort, host, &named);
+  // Dropped: always true.
+  (void)SplitHostPort(hostPort, host, &named);
   *port = named != -1 ? named : DefaultPortFor(url);
 }
 

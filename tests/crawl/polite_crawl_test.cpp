@@ -92,6 +92,24 @@ TEST_F(PoliteCrawl, RobotsTxtKeepsTheCrawlFromWhatItDisallows) {
   EXPECT_TRUE(Asked(second, "/private/secret.htm"));
 }
 
+// A cancel that cuts the robots.txt fetch short is no failure of the site:
+// the address that waited on it is cancelled, as every other one is.
+TEST_F(PoliteCrawl, ACancelDuringRobotsTxtLeavesTheWaitingAddressCancelled) {
+  server_.Route("/robots.txt", Reply::Silent());
+  server_.Route("/index.htm", Reply::Html("<p>start</p>"));
+  AddEntry(server_.Url("/index.htm"), 1);
+  FakeCrawlHost host;
+  host.onPass = [this](FakeCrawlHost& h) {
+    if (server_.RequestCount() > 0) h.Cancel();
+  };
+  const CrawlSummary summary = Crawl(true, &host);
+  EXPECT_TRUE(summary.cancelled);
+  EXPECT_EQ(summary.succeeded, 0);
+  EXPECT_EQ(host.cancelledAddresses, std::vector<std::string>{server_.Url("/index.htm")});
+  EXPECT_EQ(Log().find("Failed"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("could not be read"), std::string::npos) << Log();
+}
+
 // A link to another site is written before that site's robots.txt is known;
 // once it refuses the address, the stored page's link points at the web.
 TEST_F(PoliteCrawl, ALinkToAnotherSitesRefusedPagePointsAtTheWeb) {

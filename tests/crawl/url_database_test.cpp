@@ -212,8 +212,10 @@ int LinearFind(const UrlDatabase& db, const char* address) {
 std::string BareHost(const std::string& address) {
   char host[kHostSize];
   char bare[kHostNameSize];
-  SplitWebAddress(address.c_str(), host, nullptr, nullptr);
-  SplitHostPort(host, bare, nullptr);
+  // Dropped: not a web address leaves the pieces empty, which is what is read.
+  (void)SplitWebAddress(address.c_str(), host, nullptr, nullptr);
+  // Dropped: always true.
+  (void)SplitHostPort(host, bare, nullptr);
   return bare;
 }
 

@@ -55,12 +55,13 @@ void SplitWeb(const char* url) {
 
   char hostName[qvl::kHostNameSize];
   int port = 0;
-  qvl::SplitHostPort(host, hostName, &port);
+  // Dropped: always true.
+  (void)qvl::SplitHostPort(host, hostName, &port);
   Check(std::strlen(hostName) < sizeof hostName);
 
   char directory[qvl::kPathPartSize];
   char file[qvl::kPathPartSize];
-  qvl::SplitPathFile(url, directory, file);
+  (void)qvl::SplitPathFile(url, directory, file);
   Check(std::strlen(directory) < sizeof directory && std::strlen(file) < sizeof file);
   static_cast<void>(qvl::SameHostUnderDirectory(url, url));  // any answer, no fault
 }

@@ -60,8 +60,11 @@ class FakeLinkRegistry final : public LinkRegistry {
     return true;
   }
 
+  void NoteLinkLeftAsItIs(const char* link) override { leftAsItIs.emplace_back(link); }
+
   std::map<std::string, std::string> names;
   std::vector<Push> pushes;
+  std::vector<std::string> leftAsItIs;
   int calls = 0;
   bool refuse = false;
   std::size_t nameLength = 0;  // local names are padded in front to this length

@@ -248,6 +248,30 @@ TEST(ScanPage, LongLinksResolveWholeAndPointAtTheirLocalCopies) {
   }
 }
 
+// A tag too long to be rewritten passes as it came; when it holds a link
+// the log hears of it once, a long tag without one (an SVG path) is no news.
+TEST(ScanPage, ATagTooLongToRewriteIsSaidWhenItHoldsALink) {
+  const std::string fill(10000, 'a');
+  const struct Case {
+    std::string page;
+    bool said;
+  } cases[] = {
+      {"<img srcset=\"d/" + fill + ".png 2x\">", true},
+      {"<a title=\"" + fill + "\" href=b.htm>", true},
+      {"<div style=\"background:url(" + fill + ")\">", true},
+      {"<path d=\"" + fill + "\">", false},
+  };
+  for (const Case& c : cases) {
+    ScanSetup setup(c.page + "<img src=i.gif>");
+    setup.context.followLinks = true;
+    EXPECT_EQ(setup.Scan(), c.page + "<img src=i.gif OLDREF=\"i.gif\">") << c.page.substr(0, 12);
+    ASSERT_EQ(setup.registry.leftAsItIs.size(), c.said ? 1u : 0u) << c.page.substr(0, 12);
+    if (c.said) {
+      EXPECT_EQ(setup.registry.leftAsItIs[0], c.page.substr(1, 200));
+    }
+  }
+}
+
 TEST(ScanPage, LongRunsPassThroughUnchanged) {
   const std::string longTag = "<a href=b.htm title=\"" + std::string(5000, 't') + "\">";
   const std::string page = std::string(9000, 'x') + longTag + "end";

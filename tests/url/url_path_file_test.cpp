@@ -32,7 +32,8 @@ TEST(SplitPathFile, LooksOnlyAtTheFirst255Characters) {
   const std::string path = "/" + std::string(250, 'd') + "/abcdefgh/z";
   char directory[kPathPartSize];
   char file[kPathPartSize];
-  SplitPathFile(path.c_str(), directory, file);
+  // Dropped: always true.
+  (void)SplitPathFile(path.c_str(), directory, file);
   EXPECT_EQ(std::string(directory), "/" + std::string(250, 'd') + "/");
   EXPECT_EQ(std::string(file), "abc");
 }

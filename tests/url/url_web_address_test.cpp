@@ -106,7 +106,8 @@ TEST(SplitHostPort, ReadsPortDigitsAfterTheColon) {
   }
   const std::string longHost = std::string(120, 'h') + ":1";
   char host[kHostNameSize];
-  SplitHostPort(longHost.c_str(), host, nullptr);
+  // Dropped: always true.
+  (void)SplitHostPort(longHost.c_str(), host, nullptr);
   EXPECT_EQ(std::string(host), std::string(94, 'h'));
 }
 
