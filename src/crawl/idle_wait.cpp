@@ -18,6 +18,9 @@ constexpr std::uint32_t kSecondMs = 1000;
 }  // namespace
 
 void WaitForWork(CrawlSession& session, int rows) {
+  // A scan no worker has begun is done here rather than waited for: on a
+  // busy machine the workers may get no core for a while.
+  if (session.scanWorkers && session.scanWorkers->RunQueued()) return;
   // Called on every idle pass: no allocation.
   pollfd fds[kSlotCount + 2];
   nfds_t used = 0;

@@ -39,6 +39,29 @@ void WorkPool::Drain() {
   idle_.wait(lock, [this] { return jobs_.empty() && running_ == 0; });
 }
 
+bool WorkPool::RunQueued() {
+  std::shared_ptr<PoolJob> job;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (jobs_.empty()) return false;
+    job = std::move(jobs_.front());
+    jobs_.pop_front();
+    ++running_;
+  }
+  RunTaken(job);
+  return true;
+}
+
+void WorkPool::RunTaken(const std::shared_ptr<PoolJob>& job) {
+  job->Run();
+  job->finished_.store(true, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --running_;
+  }
+  idle_.notify_all();
+}
+
 int WorkPool::SizeFor(int connections) {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   if (cores <= 1) return 0;
@@ -56,13 +79,7 @@ void WorkPool::Work() {
       jobs_.pop_front();
       ++running_;
     }
-    job->Run();
-    job->finished_.store(true, std::memory_order_release);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      --running_;
-    }
-    idle_.notify_all();
+    RunTaken(job);
     if (finished_) finished_();
   }
 }

@@ -46,6 +46,10 @@ class WorkPool {
   void Submit(std::shared_ptr<PoolJob> job);
   // Returns once every job handed in has finished.
   void Drain();
+  // Runs the oldest job no pool thread has begun on the calling thread, as
+  // the handing thread does rather than wait for a thread a busy machine
+  // gives no core; false when none waits.
+  bool RunQueued();
   int Threads() const { return static_cast<int>(threads_.size()); }
 
   // The threads a pool for so many connections gets: one a core, at most
@@ -54,6 +58,8 @@ class WorkPool {
 
  private:
   void Work();
+  // Runs job, taken from the queue, and says it finished.
+  void RunTaken(const std::shared_ptr<PoolJob>& job);
 
   std::function<void()> finished_;
   std::mutex mutex_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -88,6 +89,38 @@ TEST(WorkPool, WithoutThreadsAJobRunsAtOnceOnTheCallersThread) {
   EXPECT_TRUE(job->Finished());
   EXPECT_EQ(job->sum, 55);
   EXPECT_EQ(job->ranOn, std::this_thread::get_id());
+}
+
+// Holds its thread until released.
+class HeldJob final : public PoolJob {
+ public:
+  std::atomic<bool> started{false};
+  std::atomic<bool> release{false};
+
+ protected:
+  void Run() override {
+    started = true;
+    while (!release.load()) std::this_thread::yield();
+  }
+};
+
+TEST(WorkPool, TheHandingThreadRunsAJobNoThreadHasBegun) {
+  WorkPool pool(1, {});
+  auto held = std::make_shared<HeldJob>();
+  pool.Submit(held);
+  while (!held->started.load()) std::this_thread::yield();
+  // The pool's one thread is busy: the next job waits until the handing
+  // thread takes it.
+  auto waiting = std::make_shared<SumJob>(10);
+  pool.Submit(waiting);
+  EXPECT_TRUE(pool.RunQueued());
+  EXPECT_TRUE(waiting->Finished());
+  EXPECT_EQ(waiting->sum, 55);
+  EXPECT_EQ(waiting->ranOn, std::this_thread::get_id());
+  EXPECT_FALSE(pool.RunQueued()) << "nothing is left to run";
+  held->release = true;
+  pool.Drain();
+  EXPECT_TRUE(held->Finished());
 }
 
 TEST(WorkPool, EndingThePoolWaitsForEveryJobHandedIn) {
