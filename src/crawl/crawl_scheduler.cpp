@@ -159,6 +159,31 @@ int SlotForNext(const CrawlSession& session, int rows) {
   return idle < 0 && rows < session.maxConnections ? rows : -1;
 }
 
+// The robots.txt a page in the browser waits for goes before the queue's
+// next address: the page's request is held until it is known.
+bool StartWantedRobots(CrawlSession& session, int& rows) {
+  bool started = false;
+  auto& wanted = session.polite.robotsWanted;
+  while (!wanted.empty()) {
+    const auto next = wanted.begin();
+    if (session.polite.robots.count(next->first) != 0) {
+      wanted.erase(next);
+      continue;
+    }
+    const int slot = SlotForNext(session, rows);
+    if (slot < 0) break;
+    if (slot == rows) {
+      session.host.AddRow(rows, next->second.url.c_str(), kStatusInitial);
+      SetRow(session.rows[rows], next->second.url.c_str(), kStatusInitial);
+      ++rows;
+    }
+    AssignRobotsFetch(session, slot, next->second, TemporaryFile(session.layout, slot));
+    wanted.erase(next);
+    started = true;
+  }
+  return started;
+}
+
 // What handing queued addresses to free slots did.
 struct QueueFeed {
   bool started = false;  // an address was taken from the queue
@@ -195,7 +220,8 @@ void MainLoop(CrawlSession& session, int& rows) {
     UpdateCounters(session.counters, session.network.settings, session.records.queue);
     RefreshDisplay(session, rows);
     session.maxConnections = session.control.MaxConnections();
-    const bool moved = StepAll(session, rows);
+    bool moved = StepAll(session, rows);
+    if (StartWantedRobots(session, rows)) moved = true;
     CheckpointIfDue(session);
     const QueueFeed feed = FeedSlots(session, rows);
     if (feed.dry && !AnyBusy(session, rows)) return;
@@ -209,7 +235,9 @@ void Drain(CrawlSession& session, int& rows) {
     (void)CancelRequested(session);
     UpdateCounters(session.counters, session.network.settings, session.records.queue);
     RefreshDisplay(session, rows);
-    if (!StepAll(session, rows)) WaitForWork(session, rows);
+    bool moved = StepAll(session, rows);
+    if (StartWantedRobots(session, rows)) moved = true;
+    if (!moved) WaitForWork(session, rows);
   }
 }
 

@@ -133,6 +133,8 @@ struct ConnectionSlot {
   std::uint32_t gateWaitMs = 0;
   // The robots.txt this slot fetches for its site.
   std::string robotsKey;
+  // That is all the slot does: no address of its own is fetched.
+  bool robotsOnly = false;
   std::string robotsUrl;
   std::string robotsPath;
   // The body's part file and the part this fetch resumes.

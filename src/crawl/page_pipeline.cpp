@@ -534,6 +534,8 @@ void ShowPaceWait(CrawlSession& session, ConnectionSlot& slot) {
 // The address waited for its site's robots.txt; a cancel that cut that
 // short cancels the address too.
 SlotState AfterRobotsStep(CrawlSession& session, ConnectionSlot& slot, RobotsStep step) {
+  // A slot that fetched robots.txt alone has no address to go on with.
+  if (slot.robotsOnly && step != RobotsStep::Busy) return SlotState::Done;
   switch (step) {
     case RobotsStep::Busy:
       return SlotState::Robots;
@@ -547,6 +549,11 @@ SlotState AfterRobotsStep(CrawlSession& session, ConnectionSlot& slot, RobotsSte
 }
 
 SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
+  // A slot that only fetches robots.txt has nothing to do once another slot
+  // asked first, and nothing more once the rules are known.
+  if (slot.robotsOnly && (slot.entry == nullptr || slot.entry->IgnoreRobots != 0 ||
+                          session.polite.robots.count(RobotsKeyOf(slot.fetched.url.c_str())) != 0))
+    return SlotState::Done;
   switch (PassGate(session, slot)) {
     case GateResult::Wait:
       if (slot.gateWaitMs > 0) ShowPaceWait(session, slot);
@@ -955,7 +962,22 @@ void AssignItem(CrawlSession& session, int slot, QueueItem item, int record, std
   s.finalPath = std::move(finalPath);
   s.tempPath = std::move(tempPath);
   s.index = slot;
+  s.robotsOnly = false;
   s.state = SlotState::Start;
+}
+
+void AssignRobotsFetch(CrawlSession& session, int slot, const WantedRobots& wanted, std::string tempPath) {
+  ConnectionSlot& s = session.slots[slot];
+  s.queued = QueueItem{};
+  s.queued.url = wanted.url;
+  s.queued.entryIndex = wanted.entryIndex;
+  s.fetched = s.queued;
+  s.record = -1;
+  s.entry = session.project.Entries.Get(wanted.entryIndex);
+  s.tempPath = std::move(tempPath);
+  s.index = slot;
+  s.robotsOnly = true;
+  s.state = SlotState::Gate;
 }
 
 void NotePlantedLink(CrawlReports& reports, const std::string& path, const char* what) {

@@ -17,6 +17,11 @@ namespace qvl {
 void AssignItem(CrawlSession& session, int slot, QueueItem item, int record, std::string finalPath,
                 std::string tempPath);
 
+// Gives the slot a site's robots.txt alone to fetch, for a request outside
+// the crawl's connections that waits for it; the slot is done once the
+// site's rules are known.
+void AssignRobotsFetch(CrawlSession& session, int slot, const WantedRobots& wanted, std::string tempPath);
+
 // An address that cannot be stored at all (a symbolic link on its way leads
 // out of the base directory): failed with reason, and nothing is touched.
 void RefuseItem(CrawlSession& session, const QueueItem& item, int record, const char* reason);

@@ -12,6 +12,8 @@
 #include "crawl/file_copy.h"
 #include "crawl/polite_gate.h"
 #include "crawl/without_fragment.h"
+#include "net/connection_pool.h"
+#include "net/socket_io.h"
 #include "pages/file_class.h"
 #include "pages/html_scanner.h"
 #include "pages/link_filter.h"
@@ -61,6 +63,19 @@ std::vector<std::string> ResolvableHosts(const TProject& project) {
   return hosts;
 }
 
+// The pool's key of the connection the browser makes for url (through the
+// proxy whose key is given, or straight), as a transfer of the crawl names
+// the same connection.
+std::string BrowserPoolKey(const std::string& proxy, const std::string& url) {
+  char host[kHostNameSize] = "";
+  int port = 0;
+  WebHostAndPort(url.c_str(), host, &port);
+  const std::string origin = ConnectionPool::KeyOf(host, port);
+  const bool secure = IsHttpsAddress(url.c_str());
+  if (proxy.empty()) return secure ? origin + " tls " + origin : origin;
+  return secure ? proxy + " tls " + origin : proxy;
+}
+
 PageRenderer& RendererOf(CrawlSession& session) {
   if (!session.renderer) {
     RenderSettings settings;
@@ -75,6 +90,17 @@ PageRenderer& RendererOf(CrawlSession& session) {
           std::string(session.prefs.ProxyAddress) + ":" + std::to_string(session.prefs.ProxyPort);
     }
     settings.resolvableHosts = ResolvableHosts(session.project);
+    // The browser's requests in flight count against each host's limit
+    // like the crawl's own connections.
+    const std::string proxy =
+        settings.proxy.empty() ? ""
+                               : ConnectionPool::KeyOf(session.prefs.ProxyAddress, session.prefs.ProxyPort);
+    settings.takeHostUse = [&session, proxy](const std::string& url) {
+      return session.network.pool->AcquireUse(BrowserPoolKey(proxy, url));
+    };
+    settings.endHostUse = [&session, proxy](const std::string& url) {
+      session.network.pool->Release(BrowserPoolKey(proxy, url), kNoSocket, false);
+    };
     session.renderer = std::make_unique<PageRenderer>(std::move(settings));
   }
   return *session.renderer;
@@ -171,14 +197,23 @@ void RenderStoredPage(CrawlSession& session, const ConnectionSlot& slot) {
   job.id = session.nextRendering++;
   job.url = page.url;
   job.wantDocument = page.storeShown;
-  // The page itself was fetched already; everything else it asks for must
-  // pass the entry's rules and what the site's robots.txt says so far. The
+  // The page itself was fetched already (or is current); everything it
+  // asks for must pass the entry's rules, and all of it what the site's
+  // robots.txt says, which is fetched first where it is not known yet. The
   // renderer steps inside the crawl's passes, so the session outlives it.
   job.admits = [&session, entry, entryIndex = page.entryIndex, url = page.url](const std::string& address) {
-    if (SameAddress(address, url.c_str())) return true;
     int fileClass = 0;
-    return TestLink(address.c_str(), *entry, fileClass) &&
-           RobotsAllowKnown(session, address.c_str(), entryIndex);
+    if (!SameAddress(address, url.c_str()) && !TestLink(address.c_str(), *entry, fileClass))
+      return Admission::Refused;
+    switch (RobotsVerdictFor(session, address.c_str(), entryIndex)) {
+      case RobotsVerdict::Allowed:
+        return Admission::Go;
+      case RobotsVerdict::Refused:
+        return Admission::Refused;
+      case RobotsVerdict::NotYet:
+        break;
+    }
+    return Admission::Later;
   };
   // The browser carries the crawl's cookies for the page's host (it keeps
   // them in its profile, inside the crawl's temporary directory), and its

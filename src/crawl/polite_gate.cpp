@@ -138,6 +138,20 @@ bool RobotsAllowKnown(const CrawlSession& session, const char* url, int entryInd
   return site->second.rules.Allows(PathAndQueryOf(url));
 }
 
+RobotsVerdict RobotsVerdictFor(CrawlSession& session, const char* url, int entryIndex) {
+  const TEntry* entry = session.project.Entries.Get(entryIndex);
+  if (entry == nullptr || entry->IgnoreRobots != 0) return RobotsVerdict::Allowed;
+  const std::string key = RobotsKeyOf(url);
+  const auto site = session.polite.robots.find(key);
+  if (site == session.polite.robots.end()) {
+    session.polite.robotsWanted.emplace(key, WantedRobots{url, entryIndex});
+    return RobotsVerdict::NotYet;
+  }
+  if (site->second.fetching) return RobotsVerdict::NotYet;
+  // Unreadable rules disallow everything, as for the crawl's own requests.
+  return site->second.rules.Allows(PathAndQueryOf(url)) ? RobotsVerdict::Allowed : RobotsVerdict::Refused;
+}
+
 void NoteRefused(CrawlSession& session, const std::string& url) {
   if (!session.polite.refused.insert(url).second) return;
   session.reports.log.Failed(url.c_str(), "refused by robots.txt");

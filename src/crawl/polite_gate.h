@@ -23,6 +23,12 @@ std::string RobotsKeyOf(const char* url);
 // Whether robots.txt, as far as it is known, lets the entry fetch url; an
 // unknown site's answer is yet to come (true).
 [[nodiscard]] bool RobotsAllowKnown(const CrawlSession& session, const char* url, int entryIndex);
+// For a request the crawl does not make itself (a page's own, in the
+// browser): whether robots.txt lets it go, or its site's answer is still to
+// come. A site nobody has asked yet is noted in polite.robotsWanted, for a
+// slot to fetch its robots.txt.
+enum class RobotsVerdict { Allowed, Refused, NotYet };
+[[nodiscard]] RobotsVerdict RobotsVerdictFor(CrawlSession& session, const char* url, int entryIndex);
 // Notes an address refused by robots.txt: logged and counted once.
 void NoteRefused(CrawlSession& session, const std::string& url);
 

@@ -41,8 +41,17 @@ class BandwidthCap {
   std::uint32_t lastTick_ = 0;
 };
 
+// A site whose robots.txt a request outside the crawl's connections waits
+// for, and the address that asked first (it names the scheme, host and port).
+struct WantedRobots {
+  std::string url;
+  int entryIndex = 0;
+};
+
 struct PoliteState {
   std::map<std::string, RobotsSite> robots;  // by scheme, host and port
+  // Sites not in robots yet whose robots.txt a slot is to fetch, by the same key.
+  std::map<std::string, WantedRobots> robotsWanted;
   // When each host may next be asked (crawl ticks).
   std::map<std::string, std::uint32_t> nextRequestTick;
   BandwidthCap bandwidth;

@@ -69,6 +69,16 @@ PoolGrant ConnectionPool::Acquire(const std::string& key, bool fresh, int& socke
   return PoolGrant::Open;
 }
 
+bool ConnectionPool::AcquireUse(const std::string& key) {
+  Host& host = hosts_[key];
+  if (HoldLeft(key) > 0 || host.inUse >= limits_.perHost) return false;
+  host.held = false;
+  while (!host.idle.empty() && host.inUse + static_cast<int>(host.idle.size()) >= limits_.perHost)
+    CloseIdle(host, 0);
+  ++host.inUse;
+  return true;
+}
+
 void ConnectionPool::Release(const std::string& key, int socket, bool keep) {
   Host& host = hosts_[key];
   if (host.inUse > 0) --host.inUse;

@@ -44,6 +44,10 @@ class ConnectionPool {
   // until Release. fresh: never an idle one (a retry after a reused one
   // failed).
   PoolGrant Acquire(const std::string& key, bool fresh, int& socket);
+  // Counts a connection that is not ours (a browser's) against the host's
+  // limit, when there is room: idle connections of ours make way for it.
+  // Ended by Release with kNoSocket.
+  [[nodiscard]] bool AcquireUse(const std::string& key);
   // Ends a use that Acquire granted. A socket kept goes idle (when there is
   // room), otherwise it is closed; kNoSocket when it is already closed.
   void Release(const std::string& key, int socket, bool keep);

@@ -28,6 +28,9 @@ constexpr int kMostFailedStarts = 2;
 // A page asking for more addresses than this is asking for too many: the
 // rest are refused without being recorded.
 constexpr std::size_t kMostRequests = 20000;
+// The loading events say when an answer is in and its connection free; no
+// bodies are kept for them.
+constexpr const char kNetworkEnable[] = R"({"maxTotalBufferSize":0,"maxResourceBufferSize":0})";
 
 bool Reached(std::uint32_t nowMs, std::uint32_t atMs) { return static_cast<std::int32_t>(nowMs - atMs) >= 0; }
 
@@ -95,6 +98,7 @@ PageRenderer::PageRenderer(RenderSettings settings) : settings_(std::move(settin
 
 PageRenderer::~PageRenderer() {
   pipe_.Stop();
+  EndUses(0);
   RemoveChromiumSingleton(settings_.profileDir);
 }
 
@@ -126,11 +130,15 @@ bool PageRenderer::EnsureBrowser(std::string* why) {
   return true;
 }
 
-bool PageRenderer::AnyPageAdmits(const std::string& url) const {
+Admission PageRenderer::AnyPageAdmits(const std::string& url) const {
+  Admission answer = Admission::Refused;
   for (const auto& [number, page] : pages_) {
-    if (!page->finished && page->job.admits && page->job.admits(url)) return true;
+    if (page->finished || !page->job.admits) continue;
+    const Admission one = page->job.admits(url);
+    if (one == Admission::Go) return one;
+    if (one == Admission::Later) answer = one;
   }
-  return false;
+  return answer;
 }
 
 int PageRenderer::SendCommand(const std::string& method, const std::string& paramsJson,
@@ -259,6 +267,9 @@ void PageRenderer::OnAnswer(const Pending& pending, const Json& message, std::ui
     case Purpose::Read:
       return TakeDocument(page, result, error);
     case Purpose::Close:
+      // Its loads end with it: until then what it has in flight still
+      // holds its hosts' connections.
+      EndUses(page.number);
       pages_.erase(found);
       failedStarts_ = 0;  // the browser works here
       shownSinceStart_ = true;
@@ -280,6 +291,7 @@ void PageRenderer::Attached(Page& page, const Json& result, const std::string& e
     return Finish(page, RenderOutcome::Failed, "the page could not be driven: " + error);
   const char* setup[][2] = {
       {"Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})"},
+      {"Network.enable", kNetworkEnable},
       {"Page.enable", "{}"},
       {"Inspector.enable", "{}"},
       {"Page.addScriptToEvaluateOnNewDocument", GuardOnNewDocument().c_str()},
@@ -327,41 +339,36 @@ void PageRenderer::OnEvent(const std::string& method, const std::string& session
   // A page's own session ends on the browser's.
   Page* page = PageOfSession(
       method == "Target.detachedFromTarget" && session.empty() ? StringAt(params, "sessionId") : session);
-  if (method == "Fetch.requestPaused" && session.empty()) {
-    const std::string url = StringAt(ObjectAt(params, "request"), "url");
-    const bool admitted = IsWebAddress(url) && AnyPageAdmits(url);
-    const std::string requestId = Text(Json(StringAt(params, "requestId")));
-    SendCommand(admitted ? "Fetch.continueRequest" : "Fetch.failRequest",
-                admitted ? "{\"requestId\":" + requestId + "}"
-                         : "{\"requestId\":" + requestId + ",\"errorReason\":\"BlockedByClient\"}",
-                "", 0, Purpose::Child);
+  if (method == "Network.loadingFinished" || method == "Network.loadingFailed") {
+    EndUse(session + '\n' + StringAt(params, "requestId"));
     return;
   }
   if (method == "Fetch.requestPaused") {
-    const std::string requestId = Text(Json(StringAt(params, "requestId")));
-    const std::string url = StringAt(ObjectAt(params, "request"), "url");
+    Held held;
+    held.session = session;
+    held.requestId = Text(Json(StringAt(params, "requestId")));
+    held.networkId = StringAt(params, "networkId");
+    held.url = StringAt(ObjectAt(params, "request"), "url");
+    // A request of a page already given up is refused too: nothing goes
+    // out unchecked.
     const bool live = page != nullptr && !page->finished;
-    const bool admitted = live && IsWebAddress(url) && page->job.admits && page->job.admits(url) &&
-                          page->seen.size() < kMostRequests;
-    if (live && page->seen.size() < kMostRequests && !IsBrowsersOwnRequest(url) &&
-        page->seen.insert(url).second) {
-      page->result.requested.push_back(url);
-    }
-    if (live) page->lastRequestMs = nowMs;
-    if (live && !admitted) ++page->result.refused;
-    if (admitted && page->job.paceWaitMs) {
-      const std::uint32_t wait = page->job.paceWaitMs(url);
-      if (wait > 0) {
-        held_.push_back(Held{page->number, session, requestId, url, nowMs + wait});
-        return;
+    if (!session.empty() && !live) return Answer(held, false);
+    if (live) {
+      held.page = page->number;
+      const bool tooMany = page->seen.size() >= kMostRequests;
+      if (!tooMany && !IsBrowsersOwnRequest(held.url) && page->seen.insert(held.url).second)
+        page->result.requested.push_back(held.url);
+      page->lastRequestMs = nowMs;
+      if (tooMany) {
+        ++page->result.refused;
+        return Answer(held, false);
       }
     }
-    // A request of a page already given up is refused too: nothing goes out
-    // unchecked.
-    SendCommand(admitted ? "Fetch.continueRequest" : "Fetch.failRequest",
-                admitted ? "{\"requestId\":" + requestId + "}"
-                         : "{\"requestId\":" + requestId + ",\"errorReason\":\"BlockedByClient\"}",
-                session, page != nullptr ? page->number : 0, Purpose::Child);
+    // The same network id again is a redirect: the answer that named it is in.
+    if (!held.networkId.empty()) EndUse(session + '\n' + held.networkId);
+    if (Settle(held, nowMs)) return;
+    held.waited = true;
+    held_.push_back(std::move(held));
     return;
   }
   if (method == "Target.attachedToTarget") {
@@ -395,6 +402,7 @@ void PageRenderer::GuardChild(const std::string& child, const std::string& type,
   if (page != 0) {
     SendCommand("Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})", child, page,
                 Purpose::Child);
+    SendCommand("Network.enable", kNetworkEnable, child, page, Purpose::Child);
   }
   SendCommand("Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})",
               child, page, Purpose::Child);
@@ -435,33 +443,93 @@ bool PageRenderer::HoldsRequests(int page) const {
   return false;
 }
 
+Admission PageRenderer::AdmissionOf(const Held& held) const {
+  if (!IsWebAddress(held.url)) return Admission::Refused;
+  if (held.page == 0) return AnyPageAdmits(held.url);
+  const Page& page = *pages_.at(held.page);
+  return page.job.admits ? page.job.admits(held.url) : Admission::Refused;
+}
+
+void PageRenderer::Answer(const Held& held, bool go) {
+  SendCommand(go ? "Fetch.continueRequest" : "Fetch.failRequest",
+              go ? "{\"requestId\":" + held.requestId + "}"
+                 : "{\"requestId\":" + held.requestId + ",\"errorReason\":\"BlockedByClient\"}",
+              held.session, held.page, Purpose::Child);
+}
+
+bool PageRenderer::Settle(Held& held, std::uint32_t nowMs) {
+  Page* page = nullptr;
+  if (held.page != 0) {
+    const auto found = pages_.find(held.page);
+    // A given-up page's held requests are refused, never sent late.
+    if (found == pages_.end() || found->second->finished) {
+      Answer(held, false);
+      return true;
+    }
+    page = found->second.get();
+  }
+  if (held.paced && !Reached(nowMs, held.atMs)) return false;
+  const Admission admission = AdmissionOf(held);
+  if (admission == Admission::Later) return false;
+  if (admission == Admission::Refused) {
+    if (page != nullptr) ++page->result.refused;
+    Answer(held, false);
+    return true;
+  }
+  // Only a page's own sessions report when an answer is in; the browser's
+  // session does not, so what it holds cannot be counted.
+  const bool counted =
+      page != nullptr && !held.networkId.empty() && settings_.takeHostUse && settings_.endHostUse;
+  if (counted && !settings_.takeHostUse(held.url)) return false;
+  if (page != nullptr && page->job.paceWaitMs) {
+    const std::uint32_t wait = page->job.paceWaitMs(held.url);
+    if (wait > 0) {
+      // The connection is not kept idle through the wait.
+      if (counted) settings_.endHostUse(held.url);
+      held.paced = true;
+      held.atMs = nowMs + wait;
+      return false;
+    }
+  }
+  if (counted) uses_[held.session + '\n' + held.networkId] = Use{held.page, held.url};
+  if (page != nullptr && held.waited) {
+    page->lastRequestMs = nowMs;
+    // Waiting for an answer, a connection or the pace is not hanging: the
+    // page's time-out counts from the last request it let go.
+    if (Reached(nowMs + settings_.timeoutMs, page->deadlineMs))
+      page->deadlineMs = nowMs + settings_.timeoutMs;
+  }
+  Answer(held, true);
+  return true;
+}
+
 void PageRenderer::ReleaseHeld(std::uint32_t nowMs) {
   for (auto it = held_.begin(); it != held_.end();) {
-    const auto found = pages_.find(it->page);
-    Page* page = found != pages_.end() && !found->second->finished ? found->second.get() : nullptr;
-    if (page != nullptr && !Reached(nowMs, it->atMs)) {
+    if (Settle(*it, nowMs)) {
+      it = held_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void PageRenderer::EndUse(const std::string& key) {
+  const auto found = uses_.find(key);
+  if (found == uses_.end()) return;
+  const std::string url = found->second.url;
+  uses_.erase(found);
+  settings_.endHostUse(url);
+}
+
+void PageRenderer::EndUses(int page) {
+  for (auto it = uses_.begin(); it != uses_.end();) {
+    if (page != 0 && it->second.page != page) {
       ++it;
       continue;
     }
-    if (page != nullptr) {
-      const std::uint32_t wait = page->job.paceWaitMs(it->url);
-      if (wait > 0) {
-        it->atMs = nowMs + wait;
-        ++it;
-        continue;
-      }
-      page->lastRequestMs = nowMs;
-      // Waiting for the pace is not hanging: the page's time-out counts
-      // from the last request it let go.
-      if (Reached(nowMs + settings_.timeoutMs, page->deadlineMs))
-        page->deadlineMs = nowMs + settings_.timeoutMs;
-    }
-    // A given-up page's held requests are refused, never sent late.
-    SendCommand(page != nullptr ? "Fetch.continueRequest" : "Fetch.failRequest",
-                page != nullptr ? "{\"requestId\":" + it->requestId + "}"
-                                : "{\"requestId\":" + it->requestId + ",\"errorReason\":\"BlockedByClient\"}",
-                it->session, it->page, Purpose::Child);
-    it = held_.erase(it);
+    const std::string url = it->second.url;
+    it = uses_.erase(it);
+    settings_.endHostUse(url);
   }
 }
 
@@ -553,6 +621,7 @@ void PageRenderer::BrowserEnded(const std::string& why) {
   pending_.clear();
   looseWorkers_.clear();
   held_.clear();
+  EndUses(0);
 }
 
 std::vector<RenderResult> PageRenderer::TakeResults() {
@@ -586,7 +655,10 @@ RenderWait PageRenderer::WaitFor(std::uint32_t nowMs) const {
                               : std::max(page->loadMs + settings_.settleMs, page->lastRequestMs + kQuietMs)));
     }
   }
-  for (const Held& held : held_) sooner(Until(nowMs, held.atMs));
+  // The others wait for the crawl, whose moves step the renderer anyway.
+  for (const Held& held : held_) {
+    if (held.paced) sooner(Until(nowMs, held.atMs));
+  }
   wait.withinMs = within;
   return wait;
 }

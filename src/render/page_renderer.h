@@ -8,8 +8,9 @@
 // do not admit; the connections that interception never sees (WebSocket,
 // WebRTC) are taken from every document, frame and worker before its
 // scripts run, and a frame or worker that cannot be guarded never runs.
-// The page starts with the cookies it is given, and an admitted request
-// can be held further until its host's pace lets it go. The result names
+// A request whose answer is not known yet (its site's robots.txt is still
+// to come) stays held until it is; an admitted one can be held further
+// until its host has a connection free and its pace lets it go. The result names
 // every address the page asked for and every link in its document after
 // its scripts ran, and can carry the document itself. Everything runs in steps that never wait: the crawl
 // calls Step between its transfers and sleeps on WaitFor's descriptor.
@@ -41,6 +42,11 @@ struct RenderSettings {
   // "host:port" of the proxy the crawl uses, or empty: no proxy at all (the
   // environment's is not taken either).
   std::string proxy;
+  // When set, an admitted request goes only once takeHostUse grants it one
+  // of its host's connections (false: held until one is free, asked again
+  // at each step); endHostUse gives it back when the answer is in.
+  std::function<bool(const std::string& url)> takeHostUse;
+  std::function<void(const std::string& url)> endHostUse;
   // When not empty, the only host names the browser may look up; any other
   // name fails before a packet leaves (a second fence behind the requests'
   // rule, for what that rule does not see).
@@ -51,13 +57,18 @@ struct RenderSettings {
   bool sandbox = true;
 };
 
+enum class Admission {
+  Go,       // the page may reach the address
+  Refused,  // the request fails in the browser and is never sent
+  Later,    // not known yet: held, and asked again at each step
+};
+
 struct RenderJob {
   int id = 0;  // the caller's
   std::string url;
   bool wantDocument = false;  // the document after its scripts ran
-  // Whether the page may reach an address; refused requests fail in the
-  // browser and are never sent.
-  std::function<bool(const std::string& url)> admits;
+  // Whether the page may reach an address.
+  std::function<Admission(const std::string& url)> admits;
   // Cookies the browser holds for the page before it loads (the crawl's,
   // for the page's host), so that what the crawl may see the page sees.
   std::vector<Cookie> cookies;
@@ -114,13 +125,22 @@ class PageRenderer {
     Purpose purpose;
     std::string session;  // the one the command went to
   };
-  // An admitted request waiting for its host's pace.
+  // A request not let go yet: its answer, a connection or its host's pace
+  // is still to come. Page 0: the browser's own session holds it.
   struct Held {
     int page = 0;
     std::string session;
     std::string requestId;  // as JSON
+    std::string networkId;  // what the loading events name it by
     std::string url;
-    std::uint32_t atMs = 0;  // when to ask again
+    std::uint32_t atMs = 0;  // for the pace: not asked again before
+    bool paced = false;
+    bool waited = false;  // not let go when it came
+  };
+  // An admitted request holding one of its host's connections.
+  struct Use {
+    int page = 0;
+    std::string url;
   };
   [[nodiscard]] bool EnsureBrowser(std::string* why);
   void StartPage(RenderJob job, std::uint32_t nowMs);
@@ -136,14 +156,21 @@ class PageRenderer {
   void GuardChild(const std::string& child, const std::string& type, int page);
   void ReadDocument(Page& page);
   void SetCookies(const Page& page);
-  // Lets held requests go once their hosts' pace allows.
+  // Lets the request go, refuses it, or leaves it held (false).
+  [[nodiscard]] bool Settle(Held& held, std::uint32_t nowMs);
+  [[nodiscard]] Admission AdmissionOf(const Held& held) const;
+  void Answer(const Held& held, bool go);
+  // Asks again about every held request.
   void ReleaseHeld(std::uint32_t nowMs);
+  void EndUse(const std::string& key);
+  // Ends the uses of one page (0: every use).
+  void EndUses(int page);
   bool HoldsRequests(int page) const;
   void Finish(Page& page, RenderOutcome outcome, const std::string& reason);
   void BrowserEnded(const std::string& why);
   void CheckTimes(std::uint32_t nowMs);
   bool AwaitsAnswer(int page) const;
-  bool AnyPageAdmits(const std::string& url) const;
+  [[nodiscard]] Admission AnyPageAdmits(const std::string& url) const;
   Page* PageOfSession(const std::string& session);
 
   RenderSettings settings_;
@@ -154,6 +181,7 @@ class PageRenderer {
   std::vector<RenderResult> results_;
   std::set<std::string> looseWorkers_;  // sessions of workers no page owns
   std::vector<Held> held_;
+  std::map<std::string, Use> uses_;  // by session and network id
   int nextCommand_ = 1;
   int nextPage_ = 1;
   // Starts in a row that ended before a page was read: the browser cannot

@@ -176,20 +176,83 @@ TEST_F(PageRenderingCrawl, RequestsOutsideTheRulesAndHangingPagesCostOnlyThatPag
   EXPECT_NE(host.problems[0].find("the scripts of 1 page could not be run"), std::string::npos);
 }
 
+bool FromBrowser(const testing_support::ReceivedRequest& request) {
+  return request.Header("User-Agent").find("Chrome") != std::string::npos;
+}
+
+// robots.txt is known before any request of the browser reaches its host:
+// for the entry's host and another one the page reaches, on a first crawl
+// and on an update whose page is current (the crawl itself asks the site
+// nothing before the browser does).
 TEST_F(PageRenderingCrawl, WhatRobotsTxtDisallowsAPageScriptNeverFetches) {
   TestHttpServer site;
-  site.Route("/robots.txt",
-             Reply::Status(200, {{"Content-Type", "text/plain"}}, "User-agent: *\nDisallow: /closed/\n"));
+  TestHttpServer other("127.0.0.2");
+  for (TestHttpServer* server : {&site, &other}) {
+    server->Route("/robots.txt", Reply::Status(200, {{"Content-Type", "text/plain"}},
+                                               "User-agent: *\nDisallow: /closed/\n"));
+    server->Route("/open.json", Reply::Html("{}"));
+    server->Route("/closed/data.json", Reply::Html("{}"));
+  }
+  const std::string otherBase = "http://127.0.0.2:" + std::to_string(other.Port()) + "/";
   site.Route("/index.html", Reply::Html("<html><body><script>"
-                                        "fetch('closed/data.json').catch(() => {});"
-                                        "fetch('open.json').catch(() => {});"
-                                        "</script></body></html>"));
-  site.Route("/open.json", Reply::Html("{}"));
-  site.Route("/closed/data.json", Reply::Html("{}"));
+                                        "for (const base of ['', '" +
+                                        otherBase +
+                                        "']) {"
+                                        "  fetch(base + 'closed/data.json').catch(() => {});"
+                                        "  fetch(base + 'open.json').catch(() => {});"
+                                        "}</script></body></html>"));
+  TEntry& entry = ScriptedEntry(site.Url("/index.html"));
+  entry.External = 1;
+  SetRenderOptions(entry, true, false);
+  std::size_t seen[2] = {0, 0};
+  for (const bool update : {false, true}) {
+    SCOPED_TRACE(update ? "update" : "first crawl");
+    Crawl(!update);
+    int i = 0;
+    for (TestHttpServer* server : {&site, &other}) {
+      SCOPED_TRACE(server->HostPort());
+      const auto requests = server->Requests();
+      ASSERT_GT(requests.size(), seen[i]);
+      EXPECT_EQ(requests[seen[i]].path, "/robots.txt");
+      bool browserGotOpen = false;
+      for (std::size_t r = seen[i]; r < requests.size(); ++r) {
+        EXPECT_NE(requests[r].path, "/closed/data.json");
+        browserGotOpen = browserGotOpen || (requests[r].path == "/open.json" && FromBrowser(requests[r]));
+      }
+      // Held until the rules came, then let go.
+      EXPECT_TRUE(browserGotOpen);
+      seen[i++] = requests.size();
+    }
+  }
+}
+
+// The browser's requests in flight count against the host's connection
+// limit like the crawl's own: with one connection per host, a script's six
+// parallel fetches of slow answers reach the server one at a time.
+TEST_F(PageRenderingCrawl, ThePagesRequestsKeepToTheConnectionsPerHost) {
+  TestHttpServer site;
+  site.Route("/index.html",
+             Reply::Html("<html><body><script>"
+                         "for (let i = 0; i < 6; ++i) fetch('data' + i + '.json').catch(() => {});"
+                         "</script></body></html>"));
+  for (int i = 0; i < 6; ++i) {
+    // Slow, with no pause after its last byte: the client has it all when
+    // the server is done.
+    Reply slow =
+        Reply::Raw("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: 300\r\n\r\n");
+    slow.pieces[0].pauseMs = 60;
+    site.Route(
+        "/data" + std::to_string(i) + ".json",
+        slow.Then(std::string(100, ' '), 60).Then(std::string(100, ' '), 60).Then(std::string(100, ' ')));
+  }
+  prefs_.MaxPerHost = 1;
   SetRenderOptions(ScriptedEntry(site.Url("/index.html")), true, false);
   Crawl(true);
-  EXPECT_FALSE(Requested(site, "/closed/data.json"));
-  EXPECT_FALSE(StoredPath(site.Url("/open.json")).empty());
+  int fromBrowser = 0;
+  for (const auto& request : site.Requests())
+    fromBrowser += FromBrowser(request) && request.path.rfind("/data", 0) == 0;
+  EXPECT_EQ(fromBrowser, 6);
+  EXPECT_EQ(site.MostAnsweredAtOnce(), 1);
 }
 
 // A page whose script builds its menu from an answer only a log-in cookie
@@ -244,8 +307,7 @@ TEST_F(PageRenderingCrawl, ThePagesRequestsKeepToTheHostsPace) {
   Crawl(true);
   const auto requests = site.Requests();
   int fromBrowser = 0;
-  for (const auto& request : requests)
-    fromBrowser += request.Header("User-Agent").find("Chrome") != std::string::npos;
+  for (const auto& request : requests) fromBrowser += FromBrowser(request);
   EXPECT_GE(fromBrowser, 2);  // the page itself and what its script asked for
   for (std::size_t i = 1; i < requests.size(); ++i) {
     const auto gap =

@@ -97,7 +97,7 @@ TEST_F(PageRendererTest, ReportsWhatScriptsAskForAndBuild) {
   job.id = 7;
   job.url = server.Url("/index.html");
   job.wantDocument = true;
-  job.admits = [](const std::string&) { return true; };
+  job.admits = [](const std::string&) { return Admission::Go; };
   renderer.Submit(job);
   const std::vector<RenderResult> results = RunAll(renderer, 1);
   ASSERT_EQ(results.size(), 1u);
@@ -147,7 +147,8 @@ TEST_F(PageRendererTest, RefusedRequestsNeverLeaveTheBrowser) {
   job.url = site.Url("/page.html");
   const std::string base = site.Url("/");
   job.admits = [base](const std::string& url) {
-    return url.rfind(base, 0) == 0 && url.find("/private/") == std::string::npos;
+    return url.rfind(base, 0) == 0 && url.find("/private/") == std::string::npos ? Admission::Go
+                                                                                 : Admission::Refused;
   };
   renderer.Submit(job);
   const std::vector<RenderResult> results = RunAll(renderer, 1);
@@ -281,7 +282,9 @@ TEST_F(PageRendererTest, ConnectionsBesideRequestsAreRefusedEverywhere) {
   job.wantDocument = true;
   job.admits = [](const std::string& url) {
     return (url.rfind("http://127.0.0.1:", 0) == 0 || url.rfind("http://localhost:", 0) == 0) &&
-           url.find("/excluded/") == std::string::npos;
+                   url.find("/excluded/") == std::string::npos
+               ? Admission::Go
+               : Admission::Refused;
   };
   renderer.Submit(job);
   const std::vector<RenderResult> results = RunAll(renderer, 1);
@@ -329,7 +332,7 @@ TEST_F(PageRendererTest, RequestsWaitForThePaceWithoutTimingThePageOut) {
   int asked = 0;
   RenderJob job;
   job.url = site.Url("/page.html");
-  job.admits = [](const std::string&) { return true; };
+  job.admits = [](const std::string&) { return Admission::Go; };
   job.paceWaitMs = [&nextAt, &asked](const std::string&) -> std::uint32_t {
     ++asked;
     const std::uint32_t now = NowMs();
@@ -363,7 +366,7 @@ TEST_F(PageRendererTest, AHangingPageEndsAtTheTimeOutAndACrashFailsOnlyItsPage) 
     RenderJob j;
     j.id = id;
     j.url = server.Url(path);
-    j.admits = [](const std::string&) { return true; };
+    j.admits = [](const std::string&) { return Admission::Go; };
     return j;
   };
   renderer.Submit(job(1, "/hang.html"));

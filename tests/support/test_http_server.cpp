@@ -335,6 +335,9 @@ Reply TestHttpServer::Answer(const ReceivedRequest& request) {
 
 void TestHttpServer::Send(int socket, const Reply& reply) {
   for (const Reply::Piece& piece : reply.pieces) {
+    // The reply is done before its last bytes can reach the client, which
+    // may then ask again at once.
+    if (&piece == &reply.pieces.back()) --answering_;
     SendAll(socket, piece.bytes);
     // Against the clock, not by counting naps: on a loaded machine each
     // nap runs late, and hundreds of them would stretch a pause past the
@@ -352,12 +355,17 @@ void TestHttpServer::Serve(int socket, int connection) {
   ReceivedRequest request;
   request.connection = connection;
   while (ReadRequest(socket, request)) {
+    const int answering = ++answering_;
+    int most = mostAnswering_.load();
+    while (answering > most && !mostAnswering_.compare_exchange_weak(most, answering)) {
+    }
     Reply reply = Answer(request);
     const bool keep =
         keepAlive_ && !reply.closeAfter && !reply.pieces.empty() && reply.ending == Reply::Ending::Close;
     if (keepAlive_ && !reply.pieces.empty() && reply.pieces[0].bytes.rfind("HTTP/1.0 ", 0) == 0) {
       reply.pieces[0].bytes[7] = '1';
     }
+    if (reply.pieces.empty()) --answering_;
     Send(socket, reply);
     if (keep) {
       request = ReceivedRequest{};

@@ -101,6 +101,9 @@ class TestHttpServer {
   int ConnectionsAccepted() const { return accepted_.load(); }
   // The most connections that were open at once.
   int MostOpenAtOnce() const { return mostOpen_.load(); }
+  // The most requests being answered at once (from the request's arrival
+  // until its reply's last piece is sent).
+  int MostAnsweredAtOnce() const { return mostAnswering_.load(); }
   // Serves request after request on a connection, as an HTTP/1.1 server
   // does: replies say HTTP/1.1, and a connection closes only after a
   // Hangup, a reply marked CloseAfter, or when the client closes it.
@@ -125,6 +128,8 @@ class TestHttpServer {
   std::atomic<int> accepted_{0};
   std::atomic<int> open_{0};
   std::atomic<int> mostOpen_{0};
+  std::atomic<int> answering_{0};
+  std::atomic<int> mostAnswering_{0};
   std::atomic<bool> keepAlive_{false};
   std::thread acceptor_;
   mutable std::mutex mutex_;
