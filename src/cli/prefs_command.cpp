@@ -213,7 +213,8 @@ int CommandPrefs(int argc, char** argv, const CommandIo& io) {
   if (!args.Positional().empty()) return std::fputs(kUsage, io.err), kExitUsage;
   TPreferences prefs;
   const std::string path = PreferencesPath();
-  const bool readable = ReadPreferences(&prefs, path.c_str(), io.err);
+  // The browser is one of the settings shown (and kept by a change).
+  const bool readable = ReadPreferences(&prefs, path.c_str(), io.err, BrowserLookup::Detect);
   if (args.InOrder().empty()) return Show(prefs, path, io.out), kExitOk;
   if (!readable) {
     std::fprintf(io.err, "qvl: %s: left as it is; move it away to start from the defaults\n", path.c_str());

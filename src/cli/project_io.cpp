@@ -57,8 +57,8 @@ std::unique_ptr<TProject> ReadProjectFile(const char* path, std::FILE* err) {
   return nullptr;
 }
 
-bool ReadPreferences(TPreferences* prefs, const char* path, std::FILE* err) {
-  if (LoadStartupPreferences(prefs, path) == 1 || !FileExists(path)) return true;
+bool ReadPreferences(TPreferences* prefs, const char* path, std::FILE* err, BrowserLookup lookup) {
+  if (LoadStartupPreferences(prefs, path, lookup) == 1 || !FileExists(path)) return true;
   std::fprintf(err, "qvl: %s: cannot read the preferences; using the defaults\n", path);
   return false;
 }

@@ -21,7 +21,8 @@ inline constexpr int kExitCancelled = 130;
 // The start-up preferences from path. A missing file is the first run
 // (defaults, true); a file that exists but cannot be read gives defaults,
 // a message naming it, and false, so that no command overwrites it.
-[[nodiscard]] bool ReadPreferences(TPreferences* prefs, const char* path, std::FILE* err);
+[[nodiscard]] bool ReadPreferences(TPreferences* prefs, const char* path, std::FILE* err,
+                                   BrowserLookup lookup = BrowserLookup::Skip);
 
 // The project in path, or null after a message on err.
 [[nodiscard]] std::unique_ptr<TProject> ReadProjectFile(const char* path, std::FILE* err);

@@ -201,10 +201,11 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
 
 std::string PreferencesPath() { return ConfigDirectory() + "/" + kPreferencesFileName; }
 
-int LoadStartupPreferences(TPreferences* prefs, const char* path) {
+int LoadStartupPreferences(TPreferences* prefs, const char* path, BrowserLookup lookup) {
   DefaultPreferences(prefs);
+  const bool detect = lookup == BrowserLookup::Detect;
   // None found leaves the field empty, which opening a page handles.
-  (void)DetectBrowser(prefs->WebBrowser, sizeof prefs->WebBrowser);
+  if (detect) (void)DetectBrowser(prefs->WebBrowser, sizeof prefs->WebBrowser);
   std::string defaultPath;
   if (path == nullptr) {
     defaultPath = PreferencesPath();
@@ -213,7 +214,7 @@ int LoadStartupPreferences(TPreferences* prefs, const char* path) {
   int loaded = LoadPreferences(prefs, path);
   // A command with arguments ("chromium --no-sandbox") is kept while its
   // program is there.
-  if (loaded == 1 && !BrowserProgramExists(prefs->WebBrowser)) {
+  if (detect && loaded == 1 && !BrowserProgramExists(prefs->WebBrowser)) {
     // As above: an empty field is handled where a page is opened.
     (void)DetectBrowser(prefs->WebBrowser, sizeof prefs->WebBrowser);
   }

@@ -113,6 +113,11 @@ std::string PreferencesPath();
 // a fresh detection when the stored browser no longer exists. Returns what
 // LoadPreferences returned.
 // A null path means PreferencesPath().
-[[nodiscard]] int LoadStartupPreferences(TPreferences* prefs, const char* path = nullptr);
+// Whether loading looks for the desktop's web browser: asking the desktop
+// starts programs (xdg-settings, and through it the session bus), which a
+// crawl from the command line has no use for.
+enum class BrowserLookup { Detect, Skip };
+[[nodiscard]] int LoadStartupPreferences(TPreferences* prefs, const char* path = nullptr,
+                                         BrowserLookup lookup = BrowserLookup::Detect);
 
 }  // namespace qvl

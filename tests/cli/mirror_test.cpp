@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -57,6 +58,30 @@ class QvlMirror : public ::testing::Test {
   qvl::testing_support::ScratchDir home_;
   qvl::testing_support::ScratchDir work_;
 };
+
+// A crawl from the command line asks the desktop nothing: looking for its
+// web browser would start xdg-settings (and the session bus) on every run.
+TEST_F(QvlMirror, AMirrorStartsNoDesktopProgram) {
+  const std::string bin = work_ / "bin";
+  ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+  const std::string mark = work_ / "asked";
+  for (const char* name : {"xdg-settings", "x-www-browser"}) {
+    const std::string program = bin + "/" + name;
+    std::FILE* file = std::fopen(program.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "#!/bin/sh\necho %s >> '%s'\n", name, mark.c_str());
+    ASSERT_EQ(std::fclose(file), 0);
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  }
+  const char* path = std::getenv("PATH");
+  qvl::testing_support::ScopedEnv searched("PATH", bin + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+  qvl::testing_support::ScopedEnv browser("BROWSER", nullptr);
+  ASSERT_EQ(Run({"mirror", server_.Url("/"), "site"}).status, 0);
+  EXPECT_FALSE(Exists(mark));
+  // Showing the preferences does look: the browser is one of them.
+  ASSERT_EQ(Run({"prefs"}).status, 0);
+  EXPECT_TRUE(Exists(mark));
+}
 
 // --storage chooses another layout for a new mirror, and a mirror made so
 // keeps it when it is run again without the option.
