@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   std::snprintf(project->BaseDir, sizeof project->BaseDir, "%s/copy", dir.c_str());
   const char site[] = "http://127.0.0.1:8080";
   if (qvl::AddEntry(*project, qvl::NewEntryFromURL((std::string(site) + "/index.htm").c_str())) < 0 ||
-      qvl::SaveProject(projectFile.c_str(), *project) != 1) {
+      !qvl::SaveProject(projectFile.c_str(), *project)) {
     std::fprintf(stderr, "make_stored_pages: cannot write %s\n", projectFile.c_str());
     return 1;
   }

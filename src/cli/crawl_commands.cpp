@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -138,10 +137,9 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   const bool changesSaved = SaveProjectChanges(path, summary.changes, io.err);
   // The cache only saves look-ups: losing it costs time, not the copy, so it
   // is told but does not fail the run.
-  if (!SaveHostCache(cache)) {
-    const int error = errno;
+  if (const IoResult saved = SaveHostCache(cache); !saved) {
     std::fprintf(io.err, "qvl: warning: the host cache could not be saved to %s: %s\n",
-                 HostCachePath().c_str(), std::strerror(error));
+                 HostCachePath().c_str(), std::strerror(saved.error));
   }
   if (!started) {
     return summary.startProblem == CrawlSummary::StartProblem::FileSystem ? kExitSomeFailed : kExitUsage;

@@ -34,11 +34,11 @@ std::string AbsoluteDirectory(const std::string& dir) {
 
 std::unique_ptr<TProject> ReadProjectFile(const char* path, std::FILE* err) {
   auto project = NewProject();
-  std::string field;
-  const ProjectLoad loaded = LoadProject(path, *project, &field);
+  ProjectLoadProblem problem;
+  const ProjectLoad loaded = LoadProject(path, *project, &problem);
   if (loaded == ProjectLoad::Loaded) return project;
   if (loaded == ProjectLoad::Damaged) {
-    std::fprintf(err, "qvl: %s is damaged: %s\n", path, field.c_str());
+    std::fprintf(err, "qvl: %s is damaged: %s\n", path, problem.damagedField.c_str());
     return nullptr;
   }
   struct stat info {};
@@ -64,10 +64,10 @@ bool ReadPreferences(TPreferences* prefs, const char* path, std::FILE* err, Brow
 }
 
 bool WriteProjectFile(const char* path, const TProject& project, std::FILE* err) {
-  errno = 0;
-  if (SaveProject(path, project) == 1) return true;
-  std::fprintf(err, "qvl: %s: cannot save the project%s%s\n", path, errno != 0 ? ": " : "",
-               errno != 0 ? std::strerror(errno) : "");
+  const IoResult saved = SaveProject(path, project);
+  if (saved) return true;
+  std::fprintf(err, "qvl: %s: cannot save the project%s%s\n", path, saved.error != 0 ? ": " : "",
+               saved.error != 0 ? std::strerror(saved.error) : "");
   return false;
 }
 

@@ -66,9 +66,9 @@ bool HostCache::Load(const char* path) {
   return true;
 }
 
-bool HostCache::Save(const char* path) const {
+IoResult HostCache::Save(const char* path) const {
   auto file = TRecordFile::Open(path, true);
-  if (!file) return false;
+  if (!file) return IoResult::LastError();
   file->WriteMagic(kMagic);
   file->WriteU16(static_cast<std::uint16_t>(Count()));
   for (const Entry& entry : entries_) {
@@ -76,7 +76,8 @@ bool HostCache::Save(const char* path) const {
     file->WriteBytes(&entry.address, 4);
   }
   for (const Entry& entry : entries_) file->WriteU32(static_cast<std::uint32_t>(entry.added));
-  return file->Close();
+  if (!file->Close()) return IoResult::LastError();
+  return IoResult{};
 }
 
 std::string HostCachePath() { return CacheDirectory() + "/" + HostCache::kFileName; }
@@ -103,8 +104,9 @@ void LoadHostCache(HostCache& cache) {
   static_cast<void>(cache.Load(path.c_str()));
 }
 
-bool SaveHostCache(const HostCache& cache) {
-  return MakeDirectoryPath(CacheDirectory()) && cache.Save(HostCachePath().c_str());
+IoResult SaveHostCache(const HostCache& cache) {
+  if (!MakeDirectoryPath(CacheDirectory())) return IoResult::LastError();
+  return cache.Save(HostCachePath().c_str());
 }
 
 }  // namespace qvl

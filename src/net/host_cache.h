@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/io_result.h"
+
 namespace qvl {
 
 constexpr std::uint32_t kAddressNone = 0xFFFFFFFFu;
@@ -45,7 +47,7 @@ class HostCache {
   [[nodiscard]] bool Load(const char* path);
   // Rewrites the file (via a temporary and a rename); true on success. The
   // dates follow the entries, where older readers stop before them.
-  [[nodiscard]] bool Save(const char* path) const;
+  IoResult Save(const char* path) const;
 
  private:
   std::vector<Entry> entries_;
@@ -60,6 +62,6 @@ std::string OldHostCachePath();
 // earlier version left in the configuration directory.
 void LoadHostCache(HostCache& cache);
 // Writes it, making the cache directory first; true on success.
-[[nodiscard]] bool SaveHostCache(const HostCache& cache);
+IoResult SaveHostCache(const HostCache& cache);
 
 }  // namespace qvl

@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -59,10 +58,9 @@ void ProjectDocument::RememberLastProject() {
 std::unique_ptr<TProject> ProjectDocument::ReadProject(const char* path) {
   prompts_.ShowStatus(DocumentStatus::Loading);
   auto project = NewProject();
-  std::string field;
-  errno = 0;
-  const ProjectLoad loaded = LoadProject(path, *project, &field);
-  const int error = errno;
+  ProjectLoadProblem problem;
+  const ProjectLoad loaded = LoadProject(path, *project, &problem);
+  const int error = problem.error;
   prompts_.ShowStatus(DocumentStatus::Ready);
   switch (loaded) {
     case ProjectLoad::Loaded:
@@ -74,7 +72,7 @@ std::unique_ptr<TProject> ProjectDocument::ReadProject(const char* path) {
       prompts_.LoadFailed(path, "it is not a Vix Quorvalen project");
       break;
     case ProjectLoad::Damaged:
-      prompts_.LoadFailed(path, ("it is damaged: " + field).c_str());
+      prompts_.LoadFailed(path, ("it is damaged: " + problem.damagedField).c_str());
       break;
   }
   return nullptr;
@@ -96,12 +94,10 @@ int ProjectDocument::LoadCurrent() {
 
 bool ProjectDocument::WriteUnderLock(std::string& reason) {
   if (fileLock_ != nullptr && !fileLock_->Take(fileName_, *project_, reason)) return false;
-  errno = 0;
-  const bool saved = SaveProject(fileName_, *project_) != 0;
-  const int error = errno;
+  const IoResult saved = SaveProject(fileName_, *project_);
   if (fileLock_ != nullptr) fileLock_->Release();
   if (!saved) {
-    reason = error != 0 ? std::strerror(error) : "the file cannot be written";
+    reason = saved.error != 0 ? std::strerror(saved.error) : "the file cannot be written";
     return false;
   }
   modified_ = false;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "project/project_file.h"
 
+#include <cerrno>
+
 #include "common/bounded.h"
 #include "project/entry.h"
 #include "project/lists.h"
@@ -16,13 +18,15 @@ bool ProjectHoldsPassword(const TProject& project) {
   return false;
 }
 
-int SaveProject(const char* path, const TProject& project) {
+IoResult SaveProject(const char* path, const TProject& project) {
   RecordFileOptions options;
   // The user's own file: a link they made to it stays a link.
   options.followLink = true;
   options.ownerOnly = ProjectHoldsPassword(project);
+  // Some refusals (an empty path) set no errno: they must not report a stale one.
+  errno = 0;
   std::unique_ptr<TRecordFile> file = TRecordFile::Open(path, true, options);
-  if (!file) return 0;
+  if (!file) return IoResult::LastError();
   file->WriteMagic(kProjectMagic);
   file->WriteS16(project.SelIndex);
   file->WriteText(project.Description);
@@ -36,7 +40,8 @@ int SaveProject(const char* path, const TProject& project) {
   file->WriteByteEnum(project.StorageMode);
   file->WriteU8(project.RemoveUnused);
   SaveProjectExtension(*file, project);
-  return file->Close() ? 1 : 0;
+  if (!file->Close()) return IoResult::LastError();
+  return IoResult{};
 }
 
 namespace {
@@ -94,9 +99,14 @@ class ProjectReader {
 
 }  // namespace
 
-ProjectLoad LoadProject(const char* path, TProject& project, std::string* damagedField) {
+ProjectLoad LoadProject(const char* path, TProject& project, ProjectLoadProblem* problem) {
+  // Some refusals (a directory, an empty path) set no errno.
+  errno = 0;
   std::unique_ptr<TRecordFile> file = TRecordFile::Open(path, false);
-  if (!file) return ProjectLoad::Unreadable;
+  if (!file) {
+    if (problem != nullptr) problem->error = errno;
+    return ProjectLoad::Unreadable;
+  }
   if (!file->CheckMagic(kProjectMagic)) return ProjectLoad::NotProject;
   ProjectReader reader(*file);
   reader.S16("SelIndex", project.SelIndex, -32768, 32767);
@@ -114,7 +124,7 @@ ProjectLoad LoadProject(const char* path, TProject& project, std::string* damage
   // Closing a file that was only read cannot fail.
   static_cast<void>(file->Close());
   if (reader.Damaged() == nullptr) return ProjectLoad::Loaded;
-  if (damagedField != nullptr) *damagedField = reader.Damaged();
+  if (problem != nullptr) problem->damagedField = reader.Damaged();
   // Nothing of a damaged file stays in the project.
   project.Entries.Clear();
   return ProjectLoad::Damaged;

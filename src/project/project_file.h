@@ -3,6 +3,7 @@
 // The project file: a signature and one TProject with all its entries.
 #include <string>
 
+#include "common/io_result.h"
 #include "project/project.h"
 
 namespace qvl {
@@ -10,9 +11,9 @@ namespace qvl {
 // The byte 1A followed by 14 characters, no length, no terminator.
 inline constexpr char kProjectMagic[] = "\x1AVIXORQuorvalen";
 
-// 1, or 0 when the file cannot be created or a write fails (the old file is
+// Fails when the file cannot be created or a write fails (the old file is
 // then left as it was). A project holding a password is created owner-only.
-[[nodiscard]] int SaveProject(const char* path, const TProject& project);
+IoResult SaveProject(const char* path, const TProject& project);
 
 // Unreadable: the file cannot be opened. NotProject: its signature does not
 // match (nothing else read). Damaged: it ends early or a field holds a value
@@ -20,10 +21,16 @@ inline constexpr char kProjectMagic[] = "\x1AVIXORQuorvalen";
 // project cannot write a part of it over the whole.
 enum class ProjectLoad { Loaded, Unreadable, NotProject, Damaged };
 
-// Reads into project, which the caller has just created empty. For a
-// damaged file, damagedField (when given) names the first bad field.
+// Why a load failed, for the message that tells it.
+struct ProjectLoadProblem {
+  int error = 0;             // Unreadable: the errno of the failed open (0 when none)
+  std::string damagedField;  // Damaged: the first bad field
+};
+
+// Reads into project, which the caller has just created empty; problem
+// (when given) says why a load failed.
 [[nodiscard]] ProjectLoad LoadProject(const char* path, TProject& project,
-                                      std::string* damagedField = nullptr);
+                                      ProjectLoadProblem* problem = nullptr);
 
 // True when some entry has a password.
 [[nodiscard]] bool ProjectHoldsPassword(const TProject& project);

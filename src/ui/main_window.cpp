@@ -11,7 +11,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -37,10 +36,9 @@ TFMain::~TFMain() {
     std::fprintf(stderr, "quorvalen: the preferences could not be written to %s\n", prefsPath.c_str());
   }
   // The cache only saves look-ups: losing it costs time, not the copy.
-  if (!SaveHostCache(cache_)) {
-    const int error = errno;
+  if (const IoResult saved = SaveHostCache(cache_); !saved) {
     std::fprintf(stderr, "quorvalen: the host cache could not be saved to %s: %s\n", HostCachePath().c_str(),
-                 std::strerror(error));
+                 std::strerror(saved.error));
   }
 }
 

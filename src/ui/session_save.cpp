@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "crawl/bounded_file_read.h"
@@ -24,9 +23,9 @@ std::string Reason(int error) { return error != 0 ? std::strerror(error) : "the 
 
 SessionSaveResult WriteRecoveryCopy(const ProjectDocument& document, SessionSaveResult result) {
   const RecoveryPaths paths = RecoveryCopyPaths();
-  errno = 0;
-  const bool written = EnsureConfigDirectory() && SaveProject(paths.project.c_str(), document.Project()) != 0;
-  const int error = errno;
+  const IoResult written = EnsureConfigDirectory() ? SaveProject(paths.project.c_str(), document.Project())
+                                                   : IoResult::LastError();
+  const int error = written.error;
   // The origin is written after the copy: a note without its copy is never
   // read, a copy without its note is still offered (as untitled).
   if (written && WriteFileAtomically(paths.origin.c_str(), std::string(document.FileName()) + "\n",
@@ -89,20 +88,19 @@ RecoveryCopy ReadRecoveryCopy() {
     if (origin.find('\n') == std::string::npos) copy.origin = origin;
   }
   auto project = NewProject();
-  std::string field;
-  errno = 0;
-  switch (LoadProject(paths.project.c_str(), *project, &field)) {
+  ProjectLoadProblem problem;
+  switch (LoadProject(paths.project.c_str(), *project, &problem)) {
     case ProjectLoad::Loaded:
       copy.project = std::move(project);
       break;
     case ProjectLoad::Unreadable:
-      copy.problem = Reason(errno);
+      copy.problem = Reason(problem.error);
       break;
     case ProjectLoad::NotProject:
       copy.problem = "it is not a Vix Quorvalen project";
       break;
     case ProjectLoad::Damaged:
-      copy.problem = "it is damaged: " + field;
+      copy.problem = "it is damaged: " + problem.damagedField;
       break;
   }
   return copy;

@@ -840,7 +840,7 @@ const Row kRows[] = {
        std::unique_ptr<TProject> edited = NewProject();
        ASSERT_EQ(LoadProject(t.Project().c_str(), *edited), ProjectLoad::Loaded);
        edited->DaysUpdate = 42;
-       ASSERT_EQ(SaveProject(t.Project().c_str(), *edited), 1);
+       ASSERT_TRUE(SaveProject(t.Project().c_str(), *edited));
        EXPECT_EQ(first.Finish().status, 0);
        std::unique_ptr<TProject> after = NewProject();
        ASSERT_EQ(LoadProject(t.Project().c_str(), *after), ProjectLoad::Loaded);

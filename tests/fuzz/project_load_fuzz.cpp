@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(std::memchr(text, '\0', qvl::kEntryTextSize) != nullptr);
     }
   }
-  Require(qvl::SaveProject(again.c_str(), *loaded) == 1);
+  Require(qvl::SaveProject(again.c_str(), *loaded).ok);
   auto reloaded = qvl::NewProject();
   Require(qvl::LoadProject(again.c_str(), *reloaded) == qvl::ProjectLoad::Loaded);
   RequireSameProject(*loaded, *reloaded);
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       entry->Headers.clear();
     }
     const std::string plainPath = WorkDirectory() + "/plain.QVL";
-    Require(qvl::SaveProject(plainPath.c_str(), *plain) == 1);
+    Require(qvl::SaveProject(plainPath.c_str(), *plain).ok);
     struct stat info {};
     Require(::stat(plainPath.c_str(), &info) == 0);
     oldForm = static_cast<std::size_t>(info.st_size);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -167,7 +168,9 @@ TEST_F(HostCacheFileTest, MissingForeignOrCutFilesLeaveOnlyWhatWasReallyStored) 
 TEST_F(HostCacheFileTest, SavingIntoAMissingDirectoryFailsAndWritesNothing) {
   HostCache cache;
   cache.Add("a", 1);
-  EXPECT_FALSE(cache.Save((dir_ + "/absent/" + HostCache::kFileName).c_str()));
+  const IoResult saved = cache.Save((dir_ + "/absent/" + HostCache::kFileName).c_str());
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(saved.error, ENOENT);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/absent"));
 }
 

@@ -46,7 +46,7 @@ class Document : public ::testing::Test {
     auto project = NewProject();
     EXPECT_GE(project->Entries.Append(NewEntryFromURL(url)), 0);
     std::string path = scratch_ / name;
-    EXPECT_EQ(SaveProject(path.c_str(), *project), 1);
+    EXPECT_TRUE(SaveProject(path.c_str(), *project));
     return path;
   }
 

@@ -36,7 +36,7 @@ class Extension : public ::testing::Test {
 
 TEST_F(Extension, AProjectWithoutTheNewOptionsIsWrittenAsBeforeAndLoadsWithDefaults) {
   auto project = TwoEntries();
-  ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
+  ASSERT_TRUE(SaveProject(Path().c_str(), *project));
   const std::string bytes = ReadWholeFile(Path());
   EXPECT_EQ(bytes.find(kProjectExtensionTag), std::string::npos);
   // The last original field (RemoveUnused) ends the file.
@@ -50,7 +50,7 @@ TEST_F(Extension, AProjectWithoutTheNewOptionsIsWrittenAsBeforeAndLoadsWithDefau
 
 TEST_F(Extension, TheNewOptionsRoundTripBehindTheOldLayout) {
   auto plain = TwoEntries();
-  ASSERT_EQ(SaveProject(Path("plain.qvl").c_str(), *plain), 1);
+  ASSERT_TRUE(SaveProject(Path("plain.qvl").c_str(), *plain));
   auto project = TwoEntries();
   project->KeepCookies = 1;
   CopyBounded(project->CookieFile, "/home/me/cookies.txt");
@@ -58,7 +58,7 @@ TEST_F(Extension, TheNewOptionsRoundTripBehindTheOldLayout) {
   second.IgnoreRobots = 1;
   second.DelayMs = 1500;
   second.Headers = {"X-Token: abc", "Accept-Language: de"};
-  ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
+  ASSERT_TRUE(SaveProject(Path().c_str(), *project));
   const std::string bytes = ReadWholeFile(Path());
   const std::string old = ReadWholeFile(Path("plain.qvl"));
   // The original layout comes first, unchanged; the block follows it.
@@ -91,9 +91,9 @@ TEST_F(Extension, TheNewOptionsRoundTripBehindTheOldLayout) {
   for (const std::string& damaged : {bytes.substr(0, bytes.size() - 3), old + "JUNKJUNKJUNK"}) {
     Write(damaged);
     auto broken = NewProject();
-    std::string field;
-    EXPECT_EQ(LoadProject(Path().c_str(), *broken, &field), ProjectLoad::Damaged);
-    EXPECT_FALSE(field.empty());
+    ProjectLoadProblem problem;
+    EXPECT_EQ(LoadProject(Path().c_str(), *broken, &problem), ProjectLoad::Damaged);
+    EXPECT_FALSE(problem.damagedField.empty());
   }
 }
 

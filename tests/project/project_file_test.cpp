@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -104,7 +105,7 @@ const char kEmptyFile[] =
 TEST_F(ProjectFile, EmptyProjectIsThe33ByteFileAndLoadsBack) {
   auto project = NewProject();
   project->BaseDir[0] = '\0';
-  ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
+  ASSERT_TRUE(SaveProject(Path().c_str(), *project));
   EXPECT_EQ(ReadWholeFile(Path()), std::string(kEmptyFile, 33));
 
   auto loaded = NewProject();
@@ -129,7 +130,7 @@ TEST_F(ProjectFile, EntriesRoundTripWithEverySpareAndAProtectedPassword) {
   std::string longPass(254, 'p');
   EXPECT_GE(project->Entries.Append(FullEntry(3, longPass.c_str())), 0);
 
-  ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
+  ASSERT_TRUE(SaveProject(Path().c_str(), *project));
   std::string bytes = ReadWholeFile(Path());
   EXPECT_EQ(bytes.find("s3cr3t-Pa55"), std::string::npos) << "no password in the clear";
   EXPECT_EQ(bytes.find(longPass), std::string::npos);
@@ -140,7 +141,7 @@ TEST_F(ProjectFile, EntriesRoundTripWithEverySpareAndAProtectedPassword) {
 
   // A file first saved without a password is narrowed once it holds one.
   ASSERT_EQ(chmod(Path().c_str(), 0644), 0);
-  ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
+  ASSERT_TRUE(SaveProject(Path().c_str(), *project));
   ASSERT_EQ(stat(Path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -187,7 +188,7 @@ TEST_F(ProjectFile, RenderingOptionsTakeTheSixthSpareByteOnly) {
     auto entry = NewEntryFromURL("http://127.0.0.1/");
     SetRenderOptions(*entry, run, shown);
     EXPECT_GE(project->Entries.Append(std::move(entry)), 0);
-    EXPECT_EQ(SaveProject(Path().c_str(), *project), 1);
+    EXPECT_TRUE(SaveProject(Path().c_str(), *project));
     return ReadWholeFile(Path());
   };
   const std::string plain = bytesWith(false, false);
@@ -232,7 +233,12 @@ TEST_F(ProjectFile, ForeignAndTruncatedFiles) {
   auto fromText = NewProject();
   EXPECT_NE(LoadProject(text.c_str(), *fromText), ProjectLoad::Loaded);
   ExpectSameProject(*fromText, *NewProject());
-  EXPECT_NE(LoadProject(Path("absent.QVL").c_str(), *fromText), ProjectLoad::Loaded);
+  // The reason travels with the result: the message names it.
+  ProjectLoadProblem problem;
+  EXPECT_EQ(LoadProject(Path("absent.QVL").c_str(), *fromText, &problem), ProjectLoad::Unreadable);
+  EXPECT_EQ(problem.error, ENOENT);
+  EXPECT_EQ(LoadProject(Path("config").c_str(), *fromText, &problem), ProjectLoad::Unreadable);
+  EXPECT_EQ(problem.error, 0) << "a directory opens: no stale errno may name it";
 }
 
 // A file cut short or holding a value no writer gives is refused whole and
@@ -244,7 +250,7 @@ TEST_F(ProjectFile, DamagedFilesAreRefusedNamingTheField) {
   project->DaysUpdate = 55;
   EXPECT_GE(project->Entries.Append(FullEntry(1, "")), 0);
   EXPECT_GE(project->Entries.Append(FullEntry(2, "")), 0);
-  ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
+  ASSERT_TRUE(SaveProject(Path().c_str(), *project));
   const std::string whole = ReadWholeFile(Path());
   const std::size_t countAt = 15 + 2 + (2 + 4) + (2 + 7);
   const std::size_t secondUrl = whole.find("host2");
@@ -269,9 +275,9 @@ TEST_F(ProjectFile, DamagedFilesAreRefusedNamingTheField) {
   for (const Case& c : cases) {
     const std::string path = scratch_.Write("damaged.QVL", c.bytes);
     auto loaded = NewProject();
-    std::string field;
-    EXPECT_EQ(LoadProject(path.c_str(), *loaded, &field), ProjectLoad::Damaged) << c.name;
-    EXPECT_EQ(field, c.field) << c.name;
+    ProjectLoadProblem problem;
+    EXPECT_EQ(LoadProject(path.c_str(), *loaded, &problem), ProjectLoad::Damaged) << c.name;
+    EXPECT_EQ(problem.damagedField, c.field) << c.name;
     EXPECT_EQ(loaded->Entries.Count(), 0) << c.name << ": nothing of it is used";
   }
   auto loaded = NewProject();
@@ -281,16 +287,18 @@ TEST_F(ProjectFile, DamagedFilesAreRefusedNamingTheField) {
 
 TEST_F(ProjectFile, FailedSaveReportsAndKeepsTheOldFile) {
   auto project = NewProject();
-  EXPECT_EQ(SaveProject(Path("missing/dir.QVL").c_str(), *project), 0);
+  const IoResult missing = SaveProject(Path("missing/dir.QVL").c_str(), *project);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.error, ENOENT);
 
-  ASSERT_EQ(SaveProject(Path().c_str(), *project), 1);
+  ASSERT_TRUE(SaveProject(Path().c_str(), *project));
   std::string before = ReadWholeFile(Path());
   // Without a usable key the password cannot be protected: refuse the save
   // rather than write a file that has lost it.
   std::string blocker = scratch_.Write("blocker", "");
   ScopedEnv noKey("QUORVALEN_HOME", blocker + "/config");
   EXPECT_GE(project->Entries.Append(FullEntry(1, "pw")), 0);
-  EXPECT_EQ(SaveProject(Path().c_str(), *project), 0);
+  EXPECT_FALSE(SaveProject(Path().c_str(), *project));
   EXPECT_EQ(ReadWholeFile(Path()), before);
 }
 

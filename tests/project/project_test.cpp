@@ -91,8 +91,8 @@ TEST(ProjectModel, CopyProjectIsWholeAndDeep) {
   testing_support::ScratchDir dir;
   const std::string original = dir / "original.qvl";
   const std::string copied = dir / "copy.qvl";
-  ASSERT_EQ(SaveProject(original.c_str(), *project), 1);
-  ASSERT_EQ(SaveProject(copied.c_str(), *copy), 1);
+  ASSERT_TRUE(SaveProject(original.c_str(), *project));
+  ASSERT_TRUE(SaveProject(copied.c_str(), *copy));
   EXPECT_EQ(testing_support::ReadWholeFile(copied), testing_support::ReadWholeFile(original));
   EXPECT_STREQ(copy->Entries.Get(1)->AltHost, "www.b.example");
   std::strcpy(copy->Entries.Get(0)->Description, "changed");
