@@ -136,8 +136,13 @@ void BM_RebuildThenUpdate(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     qvl::CrawlSummary rebuild;
     qvl::CrawlControl rebuildControl;
-    if (!qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host,
-                         rebuildControl, true, {}, &rebuild)) {
+    if (!qvl::StartCrawl({.project = *fixture.project,
+                          .projectFile = fixture.projectFile.c_str(),
+                          .prefs = fixture.prefs,
+                          .host = host,
+                          .control = rebuildControl,
+                          .rebuild = true,
+                          .summary = &rebuild})) {
       state.SkipWithError("the rebuild did not start");
       return;
     }
@@ -149,8 +154,12 @@ void BM_RebuildThenUpdate(benchmark::State& state) {
     }
     qvl::CrawlSummary update;
     qvl::CrawlControl updateControl;
-    if (!qvl::StartCrawl(*fixture.project, fixture.projectFile.c_str(), fixture.prefs, nullptr, host,
-                         updateControl, false, {}, &update)) {
+    if (!qvl::StartCrawl({.project = *fixture.project,
+                          .projectFile = fixture.projectFile.c_str(),
+                          .prefs = fixture.prefs,
+                          .host = host,
+                          .control = updateControl,
+                          .summary = &update})) {
       state.SkipWithError("the update did not start");
       return;
     }
@@ -271,8 +280,13 @@ void BM_WaitingOnSlowServer(benchmark::State& state) {
     std::thread crawl([&] {
       const double cpuBefore = ThreadCpuSeconds();
       const auto start = std::chrono::steady_clock::now();
-      started =
-          qvl::StartCrawl(*project, projectFile.c_str(), prefs, nullptr, host, control, true, {}, &summary);
+      started = qvl::StartCrawl({.project = *project,
+                                 .projectFile = projectFile.c_str(),
+                                 .prefs = prefs,
+                                 .host = host,
+                                 .control = control,
+                                 .rebuild = true,
+                                 .summary = &summary});
       wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       cpu = ThreadCpuSeconds() - cpuBefore;
     });

@@ -104,8 +104,13 @@ void BM_CrawlWithAndWithoutScripts(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     qvl::CrawlControl control;
     qvl::CrawlSummary summary;
-    const bool started =
-        qvl::StartCrawl(*project, projectFile.c_str(), prefs, nullptr, host, control, true, {}, &summary);
+    const bool started = qvl::StartCrawl({.project = *project,
+                                          .projectFile = projectFile.c_str(),
+                                          .prefs = prefs,
+                                          .host = host,
+                                          .control = control,
+                                          .rebuild = true,
+                                          .summary = &summary});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     done = true;
     sampler.join();

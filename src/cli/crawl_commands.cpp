@@ -131,8 +131,15 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   CliCrawlHost host(settings.mode, &control, settings.removal, io.out, io.err);
   InterruptGuard interrupts(&control);
   CrawlSummary summary;
-  const bool started =
-      StartCrawl(project, projectFile, prefs, &cache, host, control, rebuild, services, &summary);
+  const bool started = StartCrawl({.project = project,
+                                   .projectFile = projectFile,
+                                   .prefs = prefs,
+                                   .host = host,
+                                   .control = control,
+                                   .cache = &cache,
+                                   .rebuild = rebuild,
+                                   .services = services,
+                                   .summary = &summary});
   ApplyProjectChanges(project, summary.changes);
   const bool changesSaved = SaveProjectChanges(path, summary.changes, io.err);
   // The cache only saves look-ups: losing it costs time, not the copy, so it

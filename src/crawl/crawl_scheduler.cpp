@@ -506,18 +506,6 @@ std::vector<IndexLine> IndexPageLines(const TProject& project, const UrlDatabase
 
 namespace {
 
-// What StartCrawl was given, handed on whole to the crawl of the copy.
-struct CrawlStart {
-  const TProject& original;
-  const char* projectFile;
-  const TPreferences& prefs;
-  HostCache* cache;
-  CrawlHost& host;
-  CrawlControl& control;
-  bool rebuild;
-  const CrawlServices& services;
-};
-
 // The clock and the free-space probe a test may give; the system's otherwise.
 void SetUpServices(CrawlSession& session, const CrawlServices& services) {
   if (services.clock != nullptr) session.network.settings.clock = services.clock;
@@ -621,15 +609,17 @@ CrawlSummary RunCrawlOnCopy(const CrawlStart& start, std::unique_ptr<TProject> c
   summary.diskFull = session->diskFull;
   EndCrawl(*session, rows);
   TearDownNetwork(*session, start.services);
-  FillSummary(summary, *session, start.original);
+  FillSummary(summary, *session, start.project);
   return summary;
 }
 
 }  // namespace
 
-bool StartCrawl(const TProject& project, const char* projectFile, const TPreferences& prefs, HostCache* cache,
-                CrawlHost& host, CrawlControl& control, bool rebuild, const CrawlServices& services,
-                CrawlSummary* summary) {
+bool StartCrawl(const CrawlStart& start) {
+  const TProject& project = start.project;
+  const char* projectFile = start.projectFile;
+  CrawlHost& host = start.host;
+  CrawlSummary* summary = start.summary;
   if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::Project;
   if (project.Entries.Count() == 0) return false;
   if (projectFile == nullptr || projectFile[0] == '\0') {
@@ -648,7 +638,6 @@ bool StartCrawl(const TProject& project, const char* projectFile, const TPrefere
     if (summary != nullptr) summary->startProblem = CrawlSummary::StartProblem::FileSystem;
     return false;
   }
-  const CrawlStart start{project, projectFile, prefs, cache, host, control, rebuild, services};
   const CrawlSummary result = RunCrawlOnCopy(start, std::move(copy));
   if (summary != nullptr) *summary = result;
   return result.started;

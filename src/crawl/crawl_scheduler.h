@@ -14,15 +14,27 @@
 
 namespace qvl {
 
+// What a crawl is started with; callers name the fields, so that the two
+// pointers and the flag cannot be passed in each other's place.
+struct CrawlStart {
+  const TProject& project;
+  const char* projectFile;  // the saved project, which the kept files are named after
+  const TPreferences& prefs;
+  CrawlHost& host;
+  CrawlControl& control;
+  HostCache* cache = nullptr;  // none: every name is looked up
+  // Start without the database and fetch every address.
+  bool rebuild = false;
+  CrawlServices services = {};
+  // Receives the figures of the crawl and what it changed in the project,
+  // for the caller to apply (ApplyProjectChanges); may be null.
+  CrawlSummary* summary = nullptr;
+};
+
 // Checks the project (entries, a saved file, a base directory that can be
-// made) and runs the crawl through host, on the calling thread, on a copy
-// of the project (see crawl_host.h for what a front end may do meanwhile).
-// False, with a message for the last two, when it cannot start. rebuild:
-// start without the database and fetch every address. cache may be null.
-// summary (may be null) receives the figures of the crawl and what it
-// changed in the project, for the caller to apply (ApplyProjectChanges).
-[[nodiscard]] bool StartCrawl(const TProject& project, const char* projectFile, const TPreferences& prefs,
-                              HostCache* cache, CrawlHost& host, CrawlControl& control, bool rebuild,
-                              const CrawlServices& services = {}, CrawlSummary* summary = nullptr);
+// made) and runs the crawl through the host, on the calling thread, on a
+// copy of the project (see crawl_host.h for what a front end may do
+// meanwhile). False, with a message for the last two, when it cannot start.
+[[nodiscard]] bool StartCrawl(const CrawlStart& start);
 
 }  // namespace qvl

@@ -249,8 +249,15 @@ void TFQvlpp::showEvent(QShowEvent* event) {
 void TFQvlpp::FormActivate() {
   thread_ = std::thread([this] {
     // summary_.started tells the same as the result.
-    static_cast<void>(StartCrawl(request_.project, request_.projectFile, request_.prefs, request_.cache,
-                                 *host_, control_, request_.rebuild, request_.services, &summary_));
+    static_cast<void>(StartCrawl({.project = request_.project,
+                                  .projectFile = request_.projectFile,
+                                  .prefs = request_.prefs,
+                                  .host = *host_,
+                                  .control = control_,
+                                  .cache = request_.cache,
+                                  .rebuild = request_.rebuild,
+                                  .services = request_.services,
+                                  .summary = &summary_}));
     inbox_.Post(Op(DisplayOp::Kind::Finished));
   });
 }

@@ -54,12 +54,23 @@ class CrawlFixture : public ::testing::Test {
     CopyBounded(project_->BaseDir, base_.c_str());
   }
 
+  // A crawl of the fixture's project through host, with its own control.
+  CrawlStart StartFor(FakeCrawlHost& host, bool rebuild, CrawlSummary* summary) {
+    return {.project = *project_,
+            .projectFile = projectFile_.c_str(),
+            .prefs = prefs_,
+            .host = host,
+            .control = host.control,
+            .rebuild = rebuild,
+            .services = services_,
+            .summary = summary};
+  }
+
   CrawlSummary Crawl(bool rebuild, FakeCrawlHost* host = nullptr) {
     FakeCrawlHost local;
     FakeCrawlHost& h = host != nullptr ? *host : local;
     CrawlSummary summary;
-    EXPECT_TRUE(StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, h, h.control, rebuild, services_,
-                           &summary));
+    EXPECT_TRUE(StartCrawl(StartFor(h, rebuild, &summary)));
     ApplyProjectChanges(*project_, summary.changes);
     EXPECT_EQ(h.rowOrderErrors, 0);
     EXPECT_EQ(h.barErrors, 0);

@@ -146,8 +146,7 @@ class CrawlOnThreadTest : public CrawlFixture {
     CrawlSummary summary;
     bool started = false;
     std::thread crawl([&] {
-      started = StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, host, host.control, rebuild,
-                           services_, &summary);
+      started = StartCrawl(StartFor(host, rebuild, &summary));
       frontEnd_.CrawlEnded();
     });
     frontEnd_.Run(idle);

@@ -370,19 +370,27 @@ TEST_F(CrawlTest, AllEntriesDisabledFetchNothingButWriteTheIndexPage) {
 
 TEST_F(CrawlTest, RefusesToStartWithoutAProjectFileOrABaseDirectory) {
   FakeCrawlHost host;
-  EXPECT_FALSE(StartCrawl(*project_, "", prefs_, nullptr, host, host.control, true, services_));
+  const auto start = [&](const TProject& project, const char* projectFile) {
+    return StartCrawl({.project = project,
+                       .projectFile = projectFile,
+                       .prefs = prefs_,
+                       .host = host,
+                       .control = host.control,
+                       .rebuild = true,
+                       .services = services_});
+  };
+  EXPECT_FALSE(start(*project_, ""));
   ASSERT_EQ(host.messages.size(), 1u);
   std::filesystem::create_directories(scratch_ / "ro");
   const std::string file = scratch_ / "ro/file";
   scratch_.Write("ro/file", "x");
   CopyBounded(project_->BaseDir, (file + "/sites").c_str());
-  EXPECT_FALSE(
-      StartCrawl(*project_, projectFile_.c_str(), prefs_, nullptr, host, host.control, true, services_));
+  EXPECT_FALSE(start(*project_, projectFile_.c_str()));
   ASSERT_EQ(host.messages.size(), 2u);
   EXPECT_NE(host.messages[1].find(file + "/sites"), std::string::npos);
   EXPECT_EQ(Paths().size(), 0u);
   TProject empty;
-  EXPECT_FALSE(StartCrawl(empty, projectFile_.c_str(), prefs_, nullptr, host, host.control, true, services_));
+  EXPECT_FALSE(start(empty, projectFile_.c_str()));
   EXPECT_EQ(host.messages.size(), 2u) << "no entries: no message";
 }
 
