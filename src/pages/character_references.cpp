@@ -92,11 +92,8 @@ std::uint32_t BrowserCharacter(std::uint32_t code) {
 }
 
 int DigitValue(char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hex) return -1;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  if (hex) return HexDigitValue(c);
+  return IsDigitChar(c) ? c - '0' : -1;
 }
 
 // A numeric reference at text[at] ("&#..."): its length, 0 when there is none.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "crawl/bounded_file_read.h"
@@ -25,18 +26,20 @@ SessionSaveResult WriteRecoveryCopy(const ProjectDocument& document, SessionSave
   const RecoveryPaths paths = RecoveryCopyPaths();
   const IoResult written = EnsureConfigDirectory() ? SaveProject(paths.project.c_str(), document.Project())
                                                    : IoResult::LastError();
-  const int error = written.error;
+  int error = written.error;
+  result.path = paths.project;
   // The origin is written after the copy: a note without its copy is never
   // read, a copy without its note is still offered (as untitled).
-  if (written && WriteFileAtomically(paths.origin.c_str(), std::string(document.FileName()) + "\n",
-                                     AtomicFileOptions{.ownerOnly = true, .durable = true})) {
-    result.outcome = SessionSave::Recovered;
-    result.path = paths.project;
-    return result;
+  if (written) {
+    if (WriteFileAtomically(paths.origin.c_str(), std::string(document.FileName()) + "\n",
+                            AtomicFileOptions{.ownerOnly = true, .durable = true})) {
+      result.outcome = SessionSave::Recovered;
+      return result;
+    }
+    error = errno;  // why the note could not be written
   }
   result.outcome = SessionSave::Lost;
   if (result.reason.empty()) result.reason = Reason(error);
-  result.path = paths.project;
   return result;
 }
 

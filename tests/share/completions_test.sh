@@ -66,7 +66,11 @@ for command in new add list edit delete set update rebuild mirror pages prefs; d
     fi
   done
 done
+# scripts/install-deps brings zsh: without it the completion goes unparsed, and that is said.
 if command -v zsh >/dev/null; then
   zsh -n "$share/completions/_qvl" || failed=1
+else
+  echo "completions: zsh is not installed, so _qvl was not parsed; run scripts/install-deps" >&2
+  failed=1
 fi
 exit "$failed"
