@@ -73,4 +73,12 @@ bool ForEachLineAfterHeader(const char* path, std::size_t limit, std::string_vie
   return whole && ours;
 }
 
+bool IsPlainText(std::string_view text, std::size_t limit) {
+  if (text.size() >= limit) return false;
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
 }  // namespace qvl

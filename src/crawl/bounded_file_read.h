@@ -26,4 +26,8 @@ namespace qvl {
 [[nodiscard]] bool ForEachLineAfterHeader(const char* path, std::size_t limit, std::string_view header,
                                           const std::function<bool(std::string_view)>& line);
 
+// Printable ASCII without tabs, shorter than limit: what the response
+// handling keeps, and what a field of one of our line files can carry.
+[[nodiscard]] bool IsPlainText(std::string_view text, std::size_t limit);
+
 }  // namespace qvl

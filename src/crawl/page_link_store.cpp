@@ -26,14 +26,8 @@ constexpr std::size_t kMaxUrlLength = 4096;
 constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 constexpr std::size_t kSaveChunkBytes = 64 * 1024;
 
-// Printable ASCII without tabs: what a field of a line can carry.
-bool IsPlainText(std::string_view text) {
-  if (text.empty() || text.size() >= kMaxUrlLength) return false;
-  for (const char c : text) {
-    if (c < 0x20 || c > 0x7E) return false;
-  }
-  return true;
-}
+// A field of a line: printable, not empty.
+bool IsPlainField(std::string_view text) { return !text.empty() && IsPlainText(text, kMaxUrlLength); }
 
 // The next field up to separator (or the end), moving text past it.
 std::string_view TakeField(std::string_view& text, char separator) {
@@ -129,12 +123,12 @@ void PageLinkStore::Load(const char* path) {
     if (kind == "A") {
       // Every address line counts, so the numbers of the links stay right;
       // one that does not read is one no page may use.
-      numbered.push_back(IsPlainText(line) ? Intern(line) : kUnread);
+      numbered.push_back(IsPlainField(line) ? Intern(line) : kUnread);
     } else if (kind == "P") {
       const std::string_view page = TakeField(line, '\t');
       const std::string_view fingerprint = TakeField(line, '\t');
       StoredPageLinks links;
-      if (IsPlainText(page) && ReadFingerprint(fingerprint, links) &&
+      if (IsPlainField(page) && ReadFingerprint(fingerprint, links) &&
           ReadLinks(line, numbered, links.links)) {
         Keep(page, std::move(links));
       }
@@ -276,7 +270,7 @@ std::optional<FileFingerprint> PageLinkStore::FindFile(const std::string& page) 
 
 StoredPageLinks* PageLinkStore::Begin(const std::string& page, std::uint64_t context) {
   long found = FindPage(page);
-  if (!IsPlainText(page)) {
+  if (!IsPlainField(page)) {
     Erase(found);
     return nullptr;
   }
@@ -306,7 +300,7 @@ bool PageLinkStore::Add(StoredPageLinks& page, int record, const char* address, 
   if (known >= addressOfRecord_.size()) addressOfRecord_.resize(known + 1, UINT32_MAX);
   std::uint32_t& index = addressOfRecord_[known];
   if (index == UINT32_MAX) {
-    if (!IsPlainText(address)) return false;
+    if (!IsPlainField(address)) return false;
     index = Intern(address);
   }
   page.links.push_back(StoredLink{index, static_cast<std::uint8_t>(level),

@@ -11,6 +11,7 @@
 
 #include "crawl/bounded_file_read.h"
 #include "crawl/local_storage.h"
+#include "crawl/page_link_store.h"
 #include "net/content_range.h"
 #include "net/http_request.h"
 #include "platform/atomic_file.h"
@@ -30,22 +31,10 @@ constexpr std::size_t kKeyLength = 16;
 // short whatever the address; the record names the address in full, so two
 // addresses of one name never take each other's part.
 std::string KeyOf(std::string_view url) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char c : url) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ULL;
-  }
+  const std::uint64_t hash = HashBytes(kHashSeed, url.data(), url.size());
   char key[kKeyLength + 1];
   std::snprintf(key, sizeof key, "%016" PRIx64, hash);
   return key;
-}
-
-bool IsPlainText(std::string_view text, std::size_t limit) {
-  if (text.size() >= limit) return false;
-  for (const char c : text) {
-    if (c < 0x20 || c > 0x7E) return false;
-  }
-  return true;
 }
 
 bool ReadTotal(std::string_view text, std::int64_t& total) {

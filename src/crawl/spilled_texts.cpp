@@ -12,14 +12,15 @@ constexpr std::uint64_t kMaxOffset = (1ULL << 40) - 1;
 
 std::uint64_t SpilledTexts::Keep(std::string_view text) {
   if (!spillFailed_ && !spill_) spill_ = SpillFile::Create();
-  if (!spill_ || spillFailed_) spillFailed_ = true;
+  if (!spill_) spillFailed_ = true;
   const std::uint64_t at = spill_ ? spill_->Size() : 0;
-  if (!spillFailed_ && text.size() <= kMaxLength && at <= kMaxOffset &&
-      spill_->Append(text.data(), text.size())) {
-    return at << kLengthBits | text.size();
+  // A text too long for a reference stays in memory; the texts after it
+  // still go to the file.
+  if (!spillFailed_ && text.size() <= kMaxLength && at <= kMaxOffset) {
+    if (spill_->Append(text.data(), text.size())) return at << kLengthBits | text.size();
+    // A full disk: this text and those after it stay in memory.
+    spillFailed_ = true;
   }
-  // A full disk: this text and those after it stay in memory.
-  spillFailed_ = true;
   memory_.emplace_back(text);
   return kInMemory | (memory_.size() - 1);
 }

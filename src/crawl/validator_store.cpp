@@ -20,16 +20,6 @@ constexpr std::size_t kMaxFileBytes = 8ULL * 1024 * 1024 * 1024;
 constexpr std::size_t kMaxUrlLength = 4096;
 constexpr std::size_t kSaveChunkBytes = 64 * 1024;
 
-// Printable ASCII without tabs: what the response handling keeps, and what
-// a line of the file can carry.
-bool IsPlainText(std::string_view text, std::size_t limit) {
-  if (text.size() >= limit) return false;
-  for (const char c : text) {
-    if (c < 0x20 || c > 0x7E) return false;
-  }
-  return true;
-}
-
 bool ReadLine(const std::string& line, std::string& url, StoredValidators& v) {
   const std::size_t first = line.find('\t');
   if (first == std::string::npos || first == 0) return false;
