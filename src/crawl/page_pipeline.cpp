@@ -50,6 +50,8 @@ struct SlotScan final : PoolJob {
   bool notes = false;
   bool refused = false;
   bool linksIn = false;
+  // The copy's walk met the links as the listing did; said in the log if not.
+  bool linksMatched = true;
   // An untouched copy hands on its noted links in its turn when it can;
   // only then is it scanned.
   bool replayable = false;
@@ -57,7 +59,7 @@ struct SlotScan final : PoolJob {
  protected:
   void Run() override {
     if (writing) {
-      (void)scan->Write(answers);  // never false: the links do not hang on their answers
+      linksMatched = scan->Write(answers);
     } else {
       read = scan->ReadLinks();
     }
@@ -908,6 +910,10 @@ SlotState StepScan(CrawlSession& session, ConnectionSlot& slot) {
     }
   }
   slot.scan.reset();
+  if (!job->linksMatched) {
+    session.reports.log.Warning("the links of " + job->address +
+                                " read differently when the copy was written; some may point at the web");
+  }
   const ScanResult scan = EndScan(session, slot, job->scanned, job->scan->Result(), job->notes, job->refused,
                                   job->title, job->startingPage);
   return FinishAfterScan(session, slot, job->address, true, scan);

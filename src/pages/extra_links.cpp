@@ -158,6 +158,17 @@ std::string RewriteSrcset(PageContext& context, const char* srcset, bool& local,
   return out;
 }
 
+bool MentionsExtraLink(const char* rest) {
+  char value[kAttributeValueSize];
+  for (const char* name : {"SRCSET", "POSTER", "STYLE", "DATA-SRCSET", "DATA-BG"}) {
+    if (GetAttribute(value, sizeof value, name, rest)) return true;
+  }
+  for (const LazyAttribute& lazy : kLazySources) {
+    if (GetAttribute(value, sizeof value, lazy.name, rest)) return true;
+  }
+  return false;
+}
+
 const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nameEnd, PageContext& context,
                               ExtraLinks& extra) {
   if (name[0] == '\0') return tag;

@@ -33,6 +33,10 @@ struct ExtraLinks {
 // when nothing changed, otherwise extra.text, whose name ends at the same
 // place. The originals to append after the tag's attributes are left in
 // extra.
+// Whether the tag's attributes (after its name) hold one of those this file
+// rewrites: srcset, poster, style or a lazy source.
+[[nodiscard]] bool MentionsExtraLink(const char* rest);
+
 const char* RewriteExtraLinks(const char* tag, const char* name, std::size_t nameEnd, PageContext& context,
                               ExtraLinks& extra);
 

@@ -9,6 +9,7 @@
 #include "common/ascii.h"
 #include "common/checked_alloc.h"
 #include "pages/download_scan.h"
+#include "pages/extra_links.h"
 #include "pages/link_rewriter.h"
 #include "pages/raw_text.h"
 #include "pages/srcdoc.h"
@@ -28,16 +29,6 @@ constexpr std::size_t kCheckInterval = 4096;
 constexpr std::size_t kReadBlockSize = 64 * 1024;
 // How much of a tag too long to rewrite the log shows.
 constexpr std::size_t kLongTagShown = 200;
-
-// Attributes other than the tag's own link that the rewriter follows.
-bool MentionsExtraLink(const char* rest) {
-  for (const char* name : {"SRCSET", "POSTER", "STYLE", "DATA-SRC", "DATA-ORIGINAL", "DATA-LAZY-SRC",
-                           "DATA-SRCSET", "DATA-BG"}) {
-    char value[kAttributeValueSize];
-    if (GetAttribute(value, sizeof value, name, rest)) return true;
-  }
-  return false;
-}
 
 class ByteReader {
  public:
