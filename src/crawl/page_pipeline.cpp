@@ -407,9 +407,12 @@ bool RedateStoredCopy(ConnectionSlot& slot) {
 
 // A held body of what turned out to be no page goes to its file.
 IoResult StoreHeldBody(const ConnectionSlot& slot) {
-  auto file = AtomicFile::Create(slot.finalPath.c_str());
-  if (file == nullptr || !file->Write(slot.request.heldBody) || !file->Commit()) return IoResult::LastError();
-  return IoResult{};
+  IoResult made;
+  auto file = AtomicFile::Create(slot.finalPath.c_str(), {}, &made);
+  if (file == nullptr) return made;
+  const IoResult written = file->Write(slot.request.heldBody);
+  if (!written) return written;
+  return file->Commit();
 }
 
 // A body received as a page that its response says is a file of another

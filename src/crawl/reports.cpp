@@ -32,8 +32,7 @@ IoResult WriteIndexPage(const char* path, const std::vector<IndexLine>& lines) {
     page += "</a></li>\n";
   }
   page += kIndexFooter;
-  if (!WriteFileAtomically(path, page)) return IoResult::LastError();
-  return IoResult{};
+  return WriteFileAtomically(path, page);
 }
 
 IoResult WriteEmailList(const char* path, const EmailCollector& collector) {

@@ -162,7 +162,7 @@ bool ResumeParts::Record(const PartRecord& record) {
   if (!IsOpen()) return false;
   AtomicFileOptions options;
   options.durable = true;
-  return WriteFileAtomically(RecordPath(record.url).c_str(), FormatPartRecord(record), options);
+  return WriteFileAtomically(RecordPath(record.url).c_str(), FormatPartRecord(record), options).ok;
 }
 
 void ResumeParts::ForgetRecord(std::string_view url) {
