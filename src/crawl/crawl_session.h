@@ -21,6 +21,7 @@
 #include "crawl/crawl_summary.h"
 #include "crawl/free_space_cache.h"
 #include "crawl/local_storage.h"
+#include "crawl/made_directories.h"
 #include "crawl/page_link_store.h"
 #include "crawl/polite_state.h"
 #include "crawl/progress_texts.h"
@@ -275,9 +276,7 @@ struct CrawlSession {
   std::deque<int> linkTurns;
   ConnectionRow rows[kSlotCount];
   int rowsInUse = 0;
-  // The directory the last address started in was made (or found): the
-  // next one in it needs no look.
-  std::string madeDirectory;
+  MadeDirectories madeDirectories;
   int maxConnections = 1;
   CrawlCounters counters;
   CountersShown shown;

@@ -287,7 +287,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   PartAfterFailure(session, slot, TransferError::teNone);
   DropReceivedBody(slot);
   // A directory that went away is made again for the next address.
-  session.madeDirectory.clear();
+  session.madeDirectories.Forget();
   UrlRecord& record = session.records.database.Get(slot.record);
   record.state = UrlState::Failed;
   // Only an address without a good copy gets the error page (pages) or no
