@@ -128,10 +128,9 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
   // records the address as failed with the reason.
   const std::size_t slash = finalPath.rfind('/');
   const std::string_view directory(finalPath.data(), slash == std::string::npos ? 0 : slash);
-  if (directory != session.madeDirectory) {
-    session.madeDirectory.clear();
+  if (!session.madeDirectories.Contains(directory)) {
     const ConfinedDirectory made = MakeConfinedDirectories(session.layout.baseDir, std::string(directory));
-    if (made.result == Confinement::Inside) session.madeDirectory = directory;
+    if (made.result == Confinement::Inside) session.madeDirectories.Add(directory);
     if (made.result == Confinement::LinkOut) {
       NotePlantedLink(session.reports, made.link, "left as it is, since it leads out of the base directory");
       RefuseItem(session, item, record, "a symbolic link on its way leads out of the base directory");

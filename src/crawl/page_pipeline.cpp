@@ -83,7 +83,7 @@ struct AddressEnd {
   // Where a slot whose part stays gets a temporary file of its own again.
   const StorageLayout& layout;
   // Forgotten on a failure: a directory that went away is made again.
-  std::string& madeDirectory;
+  MadeDirectories& madeDirectories;
   CrawlReports& reports;
   CrawlHost& host;
   ConnectionRow& row;  // the slot's
@@ -92,8 +92,8 @@ struct AddressEnd {
 };
 
 AddressEnd EndOf(CrawlSession& session, const ConnectionSlot& slot) {
-  return {session.records, session.layout,       session.madeDirectory, session.reports,
-          session.host,    RowOf(session, slot), session.diskFull,      session.network.settings.cancel};
+  return {session.records, session.layout,       session.madeDirectories, session.reports,
+          session.host,    RowOf(session, slot), session.diskFull,        session.network.settings.cancel};
 }
 
 // What a page's scan touches besides its slot: the project's rules, the
@@ -324,7 +324,7 @@ void RecordFailure(const AddressEnd& end, ConnectionSlot& slot, const char* addr
   PartAfterFailure(end.records, end.layout, slot, TransferError::teNone);
   DropReceivedBody(slot);
   // A directory that went away is made again for the next address.
-  end.madeDirectory.clear();
+  end.madeDirectories.Forget();
   UrlRecord& record = end.records.database.Get(slot.record);
   record.state = UrlState::Failed;
   // Only an address without a good copy gets the error page (pages) or no

@@ -13,8 +13,8 @@ namespace {
 // Two addresses of one part name never write into one file at once.
 bool AnotherSlotUses(const CrawlSession& session, const ConnectionSlot& slot, const std::string& body) {
   for (int i = 0; i < kSlotCount; ++i) {
-    const ConnectionSlot& other = session.slots[i];
-    if (IsBusy(other) && &other != &slot && other.part.bodyPath == body) return true;
+    const ConnectionSlot* other = session.slots.Find(i);
+    if (other != nullptr && IsBusy(*other) && other != &slot && other->part.bodyPath == body) return true;
   }
   return false;
 }
