@@ -401,8 +401,8 @@ void StoringFailed(const AddressEnd& end, ConnectionSlot& slot, const char* addr
 // from now. False when the file is no longer there.
 bool RedateStoredCopy(ConnectionSlot& slot) {
   slot.fileDate = DateNow();
-  errno = 0;
-  return SetFileDate(slot.finalPath.c_str(), slot.fileDate) || (errno != ENOENT && errno != ENOTDIR);
+  const IoResult dated = SetFileDate(slot.finalPath.c_str(), slot.fileDate);
+  return dated || (dated.error != ENOENT && dated.error != ENOTDIR);
 }
 
 // A held body of what turned out to be no page goes to its file.

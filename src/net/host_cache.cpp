@@ -105,7 +105,8 @@ void LoadHostCache(HostCache& cache) {
 }
 
 IoResult SaveHostCache(const HostCache& cache) {
-  if (!MakeDirectoryPath(CacheDirectory())) return IoResult::LastError();
+  const IoResult made = MakeDirectoryPath(CacheDirectory());
+  if (!made) return made;
   return cache.Save(HostCachePath().c_str());
 }
 
