@@ -36,8 +36,7 @@ IoResult WriteIndexPage(const char* path, const std::vector<IndexLine>& lines) {
 }
 
 IoResult WriteEmailList(const char* path, const EmailCollector& collector) {
-  if (collector.addresses.WriteLines(path) == 0) return IoResult::LastError();
-  return IoResult{};
+  return collector.addresses.WriteLines(path);
 }
 
 IoResult CrawlLog::Open(const char* path) {
