@@ -40,7 +40,9 @@ bool InFinish(SlotState state) { return state == SlotState::Finish || state == S
 IoResult SaveConsistent(CrawlSession& session) {
   std::vector<std::pair<int, UrlState>> now;
   for (int i = 0; i < kSlotCount; ++i) {
-    const ConnectionSlot& slot = session.slots[i];
+    const ConnectionSlot* made = session.slots.Find(i);
+    if (made == nullptr) continue;
+    const ConnectionSlot& slot = *made;
     if (!InFinish(slot.state) || slot.record < 0) continue;
     UrlRecord& record = session.records.database.Get(slot.record);
     now.emplace_back(slot.record, record.state);
@@ -57,7 +59,9 @@ IoResult SaveConsistent(CrawlSession& session) {
 IoResult SaveValidatorsConsistent(CrawlSession& session) {
   std::vector<std::pair<std::string, StoredValidators>> now;
   for (int i = 0; i < kSlotCount; ++i) {
-    const ConnectionSlot& slot = session.slots[i];
+    const ConnectionSlot* made = session.slots.Find(i);
+    if (made == nullptr) continue;
+    const ConnectionSlot& slot = *made;
     if (!InFinish(slot.state) || slot.record < 0) continue;
     now.emplace_back(slot.queued.url,
                      session.records.validators.Find(slot.queued.url).value_or(StoredValidators{}));

@@ -47,35 +47,34 @@ std::string ShortenedLink(const char* link) {
 
 // Takes in what the front end asked for since the last pass; true when the
 // crawl is to stop.
-bool CancelRequested(CrawlSession& session) {
-  if (session.control.Cancelled()) session.network.settings.cancel.Set();
-  return session.network.settings.cancel.IsSet();
+bool CancelRequested(CrawlControl& control, CancelFlag& cancel) {
+  if (control.Cancelled()) cancel.Set();
+  return cancel.IsSet();
 }
 
-void SeedQueue(CrawlSession& session) {
-  TProject& project = session.project;
+void SeedQueue(TProject& project, CrawlRecords& records, const StorageLayout& layout, bool rebuild) {
   for (int i = 0; i < project.Entries.Count(); ++i) {
     TEntry& entry = *project.Entries.Get(i);
     NormaliseEntryURL(entry);
     entry.AltHost[0] = '\0';
     const std::string url = WithoutFragment(entry.URL);
-    int index = session.rebuild ? -1 : session.records.database.Find(url.c_str());
+    int index = rebuild ? -1 : records.database.Find(url.c_str());
     // A known address is fetched under the record's own spelling, which
     // decides its directory; a new one as the entry spells it.
     std::string queued;
     if (index < 0) {
       char name[kLocalNameSize];
-      MakeLocalName(name, url.c_str(), session.records.database, session.layout.mode);
-      index = session.records.database.Add(url.c_str(), name);
-      if (index < 0) ++session.records.leftOut;
-      if (index >= 0 && session.records.database.Get(index).Url() != url) queued = url;
+      MakeLocalName(name, url.c_str(), records.database, layout.mode);
+      index = records.database.Add(url.c_str(), name);
+      if (index < 0) ++records.leftOut;
+      if (index >= 0 && records.database.Get(index).Url() != url) queued = url;
     } else {
-      session.records.database.Get(index).queued = true;
+      records.database.Get(index).queued = true;
     }
     if (entry.Enabled && index >= 0) {
-      session.records.queue.Push(index, 1, !IsPageClass(FileClass(entry.URL)), i, std::move(queued));
+      records.queue.Push(index, 1, !IsPageClass(FileClass(entry.URL)), i, std::move(queued));
     } else if (index >= 0) {
-      session.records.database.Get(index).unvisited = false;
+      records.database.Get(index).unvisited = false;
     }
   }
 }
@@ -129,10 +128,9 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
   // records the address as failed with the reason.
   const std::size_t slash = finalPath.rfind('/');
   const std::string_view directory(finalPath.data(), slash == std::string::npos ? 0 : slash);
-  if (directory != session.madeDirectory) {
-    session.madeDirectory.clear();
+  if (!session.madeDirectories.Contains(directory)) {
     const ConfinedDirectory made = MakeConfinedDirectories(session.layout.baseDir, std::string(directory));
-    if (made.result == Confinement::Inside) session.madeDirectory = directory;
+    if (made.result == Confinement::Inside) session.madeDirectories.Add(directory);
     if (made.result == Confinement::LinkOut) {
       NotePlantedLink(session.reports, made.link, "left as it is, since it leads out of the base directory");
       RefuseItem(session, item, record, "a symbolic link on its way leads out of the base directory");
@@ -216,7 +214,7 @@ QueueFeed FeedSlots(CrawlSession& session, int& rows) {
 // pass that moved nothing sleeps until a socket, a look-up or a command
 // needs the crawl, so the loop never spins a core on slow servers.
 void MainLoop(CrawlSession& session, int& rows) {
-  while (!CancelRequested(session)) {
+  while (!CancelRequested(session.control, session.network.settings.cancel)) {
     UpdateCounters(session.counters, session.network.settings, session.records.queue);
     RefreshDisplay(session, rows);
     session.maxConnections = session.control.MaxConnections();
@@ -232,7 +230,7 @@ void MainLoop(CrawlSession& session, int& rows) {
 void Drain(CrawlSession& session, int& rows) {
   while (AnyBusy(session, rows)) {
     // Running transfers still see a cancel and end the sooner.
-    (void)CancelRequested(session);
+    (void)CancelRequested(session.control, session.network.settings.cancel);
     UpdateCounters(session.counters, session.network.settings, session.records.queue);
     RefreshDisplay(session, rows);
     bool moved = StepAll(session, rows);
@@ -243,22 +241,20 @@ void Drain(CrawlSession& session, int& rows) {
 
 // What a kill left there that no record names goes before the first body
 // arrives.
-void OpenParts(CrawlSession& session) {
-  if (!session.records.parts.Open(session.layout)) {
-    session.reports.log.Warning("the directory " + CompanionFile(session.layout, CompanionKind::Parts) +
-                                " cannot be made: a big file cut short is fetched whole the next time");
+void OpenParts(CrawlRecords& records, const StorageLayout& layout, CrawlLog& log) {
+  if (!records.parts.Open(layout)) {
+    log.Warning("the directory " + CompanionFile(layout, CompanionKind::Parts) +
+                " cannot be made: a big file cut short is fetched whole the next time");
     return;
   }
-  session.records.parts.Sweep(false);
+  records.parts.Sweep(false);
 }
 
-int CountUnusedWithProgress(CrawlSession& session) {
-  const UrlDatabase& database = session.records.database;
-  if (database.CountUnvisited(true) < kCountShownFrom) return CountUnusedFiles(database, session.layout);
-  return session.host.RunProcessing("Processing", kCountingLabel, [&session, &database] {
-    return CountUnusedFiles(database, session.layout, [&session](int done, int total) {
-      session.host.ShowProcessingProgress(done, total);
-    });
+int CountUnusedWithProgress(const UrlDatabase& database, const StorageLayout& layout, CrawlHost& host) {
+  if (database.CountUnvisited(true) < kCountShownFrom) return CountUnusedFiles(database, layout);
+  return host.RunProcessing("Processing", kCountingLabel, [&host, &database, &layout] {
+    return CountUnusedFiles(database, layout,
+                            [&host](int done, int total) { host.ShowProcessingProgress(done, total); });
   });
 }
 
@@ -266,7 +262,7 @@ void OfferRemoval(CrawlSession& session) {
   if (!session.project.RemoveUnused) return;
   // After a cut the unvisited records include what the crawl never reached.
   if (session.counters.succeeded == 0 || !ReachedEveryAddress(session)) return;
-  const int unused = CountUnusedWithProgress(session);
+  const int unused = CountUnusedWithProgress(session.records.database, session.layout, session.host);
   if (unused <= 0) return;
   if (!session.host.AskYesNo(RemovalQuestion(unused).c_str())) return;
   // The summary and the database say what is left; the count is not shown.
@@ -292,19 +288,17 @@ void SayWhatWasNotFetched(const CrawlSession& session, char (&summary)[kMessageS
   (void)AppendBounded(summary, line);
 }
 
-int LeftOut(const CrawlSession& session) {
-  return session.records.leftOut + session.records.registry.LeftOut();
-}
+int LeftOut(const CrawlRecords& records) { return records.leftOut + records.registry.LeftOut(); }
 
-void ReportLeftOut(CrawlSession& session) {
-  const int leftOut = LeftOut(session);
+void ReportLeftOut(const CrawlRecords& records, CrawlHost& host) {
+  const int leftOut = LeftOut(records);
   if (leftOut == 0) return;
   char message[kMessageSize];
   std::snprintf(message, sizeof message,
                 "the URL database cannot hold more records: %d addresses were left out, and the pages "
                 "linking to them point at the web",
                 leftOut);
-  session.host.ReportProblem(message);
+  host.ReportProblem(message);
 }
 
 void EndCrawl(CrawlSession& session, int& rows) {
@@ -326,7 +320,7 @@ void EndCrawl(CrawlSession& session, int& rows) {
   session.records.parts.Close(ReachedEveryAddress(session));
   SaveCrawlCookies(session);
   if (session.counters.finished > 0) SaveDatabaseAtEnd(session);
-  ReportLeftOut(session);
+  ReportLeftOut(session.records, session.host);
   const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
   const IoResult indexWritten = WriteIndexPage(
       index.c_str(), IndexPageLines(session.project, session.records.database, session.layout));
@@ -385,14 +379,14 @@ void SetUpPoliteness(CrawlSession& session, const char* projectFile) {
   });
 }
 
-Resolver& ResolverOf(CrawlSession& session, const CrawlServices& services) {
+Resolver& ResolverOf(CrawlNetwork& network, const CrawlServices& services) {
   if (services.resolver != nullptr) return *services.resolver;
-  if (!session.network.ownResolver) session.network.ownResolver = MakeSystemResolver();
-  return *session.network.ownResolver;
+  if (!network.ownResolver) network.ownResolver = MakeSystemResolver();
+  return *network.ownResolver;
 }
 
 void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& services) {
-  Resolver* resolver = &ResolverOf(session, services);
+  Resolver* resolver = &ResolverOf(session.network, services);
   // A reply ends the crawl's idle wait at once.
   CrawlControl& control = session.control;
   resolver->SetReplyWake([&control] { control.Wake(); });
@@ -423,9 +417,9 @@ void SetUpNetwork(CrawlSession& session, HostCache* cache, const CrawlServices& 
                 static_cast<std::uint32_t>(std::max<int>(session.prefs.TimeOut, 0)) * 1000u, true);
 }
 
-void TearDownNetwork(CrawlSession& session, const CrawlServices& services) {
+void TearDownNetwork(CrawlNetwork& network, const CrawlServices& services) {
   // Nothing may wake the control once the crawl is over.
-  ResolverOf(session, services).SetReplyWake({});
+  ResolverOf(network, services).SetReplyWake({});
 }
 
 }  // namespace
@@ -435,8 +429,8 @@ int NotFetched(const CrawlSession& session) {
 }
 
 bool ReachedEveryAddress(const CrawlSession& session) {
-  return NotFetched(session) == 0 && LeftOut(session) == 0 && !session.network.settings.cancel.IsSet() &&
-         !session.lowDiskSpace && !session.diskFull;
+  return NotFetched(session) == 0 && LeftOut(session.records) == 0 &&
+         !session.network.settings.cancel.IsSet() && !session.lowDiskSpace && !session.diskFull;
 }
 
 bool StepAll(CrawlSession& session, int& rows) {
@@ -544,7 +538,7 @@ void FillSummary(CrawlSummary& summary, const CrawlSession& session, const TProj
   summary.succeeded = session.counters.succeeded;
   summary.emails = session.reports.emails.count;
   summary.saveFailures = session.reports.saveFailures;
-  summary.leftOut = LeftOut(session);
+  summary.leftOut = LeftOut(session.records);
   summary.notFetched = NotFetched(session);
   summary.reachedEveryAddress = ReachedEveryAddress(session);
   summary.checkpointMs = session.checkpoint.totalMs;
@@ -582,8 +576,8 @@ CrawlSummary RunCrawlOnCopy(const CrawlStart& start, std::unique_ptr<TProject> c
   session->counters.startTick = NetNow(session->network.settings);
   SetUpPoliteness(*session, start.projectFile);
   OpenDatabase(*session);
-  OpenParts(*session);
-  SeedQueue(*session);
+  OpenParts(session->records, session->layout, session->reports.log);
+  SeedQueue(session->project, session->records, session->layout, session->rebuild);
   session->maxConnections = start.control.AdoptMaxConnections(start.prefs.MaxConnections);
   // Pages are scanned and written beside the network loop, which stays here.
   const int scanThreads = start.services.scanThreads < 0 ? WorkPool::SizeFor(session->maxConnections)
@@ -603,12 +597,12 @@ CrawlSummary RunCrawlOnCopy(const CrawlStart& start, std::unique_ptr<TProject> c
   summary.started = true;
   MainLoop(*session, rows);
   Drain(*session, rows);
-  summary.cancelled = CancelRequested(*session);
+  summary.cancelled = CancelRequested(session->control, session->network.settings.cancel);
   // As the crawl stopped, before the final saves.
   summary.lowDiskSpace = session->lowDiskSpace;
   summary.diskFull = session->diskFull;
   EndCrawl(*session, rows);
-  TearDownNetwork(*session, start.services);
+  TearDownNetwork(session->network, start.services);
   FillSummary(summary, *session, start.project);
   return summary;
 }

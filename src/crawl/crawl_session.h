@@ -5,6 +5,7 @@
 // the connection slots and rows.
 // Made when the crawl starts and freed when it ends, so nothing of a crawl
 // outlives it and two crawls (or two tests) never share state.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "crawl/crawl_summary.h"
 #include "crawl/free_space_cache.h"
 #include "crawl/local_storage.h"
+#include "crawl/made_directories.h"
 #include "crawl/page_link_store.h"
 #include "crawl/polite_state.h"
 #include "crawl/progress_texts.h"
@@ -146,6 +148,28 @@ struct ConnectionSlot {
 // A slot is busy from the item it is given until it is done with it.
 inline bool IsBusy(const ConnectionSlot& slot) { return slot.state != SlotState::Done; }
 
+// The crawl's slots, each made when first used: a crawl of a few
+// connections does not carry a hundred slots' buffers.
+class SlotTable {
+ public:
+  ConnectionSlot& operator[](int index) {
+    std::unique_ptr<ConnectionSlot>& slot = slots_[static_cast<std::size_t>(index)];
+    if (!slot) slot = std::make_unique<ConnectionSlot>();
+    return *slot;
+  }
+  // A slot never used reads as one that is done.
+  const ConnectionSlot& operator[](int index) const {
+    static const ConnectionSlot unused;
+    const ConnectionSlot* slot = Find(index);
+    return slot != nullptr ? *slot : unused;
+  }
+  // Null when the slot was never used.
+  const ConnectionSlot* Find(int index) const { return slots_[static_cast<std::size_t>(index)].get(); }
+
+ private:
+  std::array<std::unique_ptr<ConnectionSlot>, kSlotCount> slots_;
+};
+
 // A stored page in the browser: what its results are queued and stored as.
 struct RenderedPage {
   int record = -1;
@@ -265,7 +289,7 @@ struct CrawlSession {
 
   CrawlNetwork network;
   CrawlRecords records;
-  std::unique_ptr<ConnectionSlot[]> slots = std::make_unique<ConnectionSlot[]>(kSlotCount);
+  SlotTable slots;
   // Scans the stored pages; null: the crawl's thread does. After the slots,
   // so it ends (its jobs finished) before them.
   std::unique_ptr<WorkPool> scanWorkers;
@@ -275,9 +299,7 @@ struct CrawlSession {
   std::deque<int> linkTurns;
   ConnectionRow rows[kSlotCount];
   int rowsInUse = 0;
-  // The directory the last address started in was made (or found): the
-  // next one in it needs no look.
-  std::string madeDirectory;
+  MadeDirectories madeDirectories;
   int maxConnections = 1;
   CrawlCounters counters;
   CountersShown shown;

@@ -74,8 +74,44 @@ constexpr long long kBodyCheckBytes = 1024 * 1024;
 // from there; a larger one goes to the temporary file.
 constexpr std::size_t kHeldBodyLimit = 1024 * 1024;
 
-void SetStatus(CrawlSession& session, const ConnectionSlot& slot, const char* location, const char* status) {
-  SetRow(session.rows[slot.index], location, status);
+ConnectionRow& RowOf(CrawlSession& session, const ConnectionSlot& slot) { return session.rows[slot.index]; }
+
+// What the end of an address touches besides its slot: its record and
+// part, what is said of it, and the crawl's stop on a full disk.
+struct AddressEnd {
+  CrawlRecords& records;
+  // Where a slot whose part stays gets a temporary file of its own again.
+  const StorageLayout& layout;
+  // Forgotten on a failure: a directory that went away is made again.
+  MadeDirectories& madeDirectories;
+  CrawlReports& reports;
+  CrawlHost& host;
+  ConnectionRow& row;  // the slot's
+  bool& diskFull;
+  CancelFlag& cancel;
+};
+
+AddressEnd EndOf(CrawlSession& session, const ConnectionSlot& slot) {
+  return {session.records, session.layout,       session.madeDirectories, session.reports,
+          session.host,    RowOf(session, slot), session.diskFull,        session.network.settings.cancel};
+}
+
+// What a page's scan touches besides its slot: the project's rules, the
+// records its links go to, the e-mail list, the cancel, the slot's row,
+// and the workers that must be idle while an entry changes.
+struct ScanParts {
+  const TProject& project;
+  CrawlRecords& records;
+  EmailCollector& emails;
+  const CancelFlag& cancel;
+  ConnectionRow& row;  // the slot's
+  WorkPool* workers;   // null: the crawl's thread scans
+};
+
+ScanParts ScanPartsOf(CrawlSession& session, const ConnectionSlot& slot) {
+  return {session.project,        session.records,
+          session.reports.emails, session.network.settings.cancel,
+          RowOf(session, slot),   session.scanWorkers.get()};
 }
 
 // Nothing but a plain file (or nothing) is at the path: what is written
@@ -183,7 +219,8 @@ bool KeepWhatACancelledScanLeft(CrawlRecords& records, ConnectionSlot& slot) {
 
 // Whether the file at the slot's path is a good copy of this very address,
 // which a failed fetch must leave in place.
-bool HoldsStoredCopy(const CrawlSession& session, const ConnectionSlot& slot, const UrlRecord& record) {
+bool HoldsStoredCopy(const CrawlRecords& records, bool rebuild, bool databaseDamaged,
+                     const ConnectionSlot& slot, const UrlRecord& record) {
   const char* path = slot.finalPath.c_str();
   const std::int64_t size = slot.stored.fingerprint.size;
   // A link is never a copy: what it leads to may lie anywhere.
@@ -198,10 +235,10 @@ bool HoldsStoredCopy(const CrawlSession& session, const ConnectionSlot& slot, co
   // when the database it replaces stored the same address under the name.
   // After a damaged database nothing tells: a file no fetch has replaced
   // is kept, as an update keeps it, rather than traded for an error page.
-  if (!session.rebuild || !session.records.previous) return session.databaseDamaged;
-  const int old = session.records.previous->Find(record.Url().c_str());
+  if (!rebuild || !records.previous) return databaseDamaged;
+  const int old = records.previous->Find(record.Url().c_str());
   if (old < 0) return false;
-  const UrlRecord& before = session.records.previous->Get(old);
+  const UrlRecord& before = records.previous->Get(old);
   return before.state != UrlState::Pending && EqualNoCase(before.Url().c_str(), record.Url().c_str()) &&
          EqualNoCase(before.LocalName().c_str(), record.LocalName().c_str());
 }
@@ -251,12 +288,12 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   record.entryIndex = static_cast<std::int16_t>(slot.queued.entryIndex);
   record.level = slot.queued.level;
   record.notHtml = slot.queued.notHtml;
-  SetStatus(session, slot, slot.queued.url.c_str(), kStatusInitial);
+  SetRow(RowOf(session, slot), slot.queued.url.c_str(), kStatusInitial);
 
   slot.startState = record.state;
   slot.stored = LookAtStoredFile(slot.finalPath.c_str());
   if (slot.stored.link) NotePlantedLink(session.reports, slot.finalPath, "replaced by the stored file");
-  slot.goodCopy = HoldsStoredCopy(session, slot, record);
+  slot.goodCopy = HoldsStoredCopy(session.records, session.rebuild, session.databaseDamaged, slot, record);
   slot.kind = ExpectedKind(slot.queued);
   slot.body = BodyPlace::None;
   slot.fileDate = DateStamp{};
@@ -276,19 +313,19 @@ SlotState StepStart(CrawlSession& session, ConnectionSlot& slot) {
   slot.copy = CurrentCopyPlan(session.records.pageLinks, slot, slot.stored.fingerprint);
   record.state = UrlState::Stored;
   slot.outcome = AddressOutcome::Fresh;
-  SetStatus(session, slot, nullptr, kStatusFresh);
+  SetRow(RowOf(session, slot), nullptr, kStatusFresh);
   return SlotState::Finish;
 }
 
 // The address ends without a new good copy: the log, the host and the row
 // say why.
-void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* address, const char* reason) {
+void RecordFailure(const AddressEnd& end, ConnectionSlot& slot, const char* address, const char* reason) {
   // Given up for a reason of ours (a limit, the disk): no part stays.
-  PartAfterFailure(session, slot, TransferError::teNone);
+  PartAfterFailure(end.records, end.layout, slot, TransferError::teNone);
   DropReceivedBody(slot);
   // A directory that went away is made again for the next address.
-  session.madeDirectory.clear();
-  UrlRecord& record = session.records.database.Get(slot.record);
+  end.madeDirectories.Forget();
+  UrlRecord& record = end.records.database.Get(slot.record);
   record.state = UrlState::Failed;
   // Only an address without a good copy gets the error page (pages) or no
   // file at all (other files).
@@ -297,7 +334,7 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   // links to the address open. The removal of unused files takes neither.
   record.unvisited = false;
   if (!keepCopy) {
-    session.records.registry.NoteFailedWithoutCopy(slot.record);
+    end.records.registry.NoteFailedWithoutCopy(slot.record);
     // An error page that cannot be written whole is no page at all.
     if (record.notHtml != 0 || !WriteErrorPage(slot.finalPath.c_str(), address)) {
       // Best effort: no file is better than part of one.
@@ -307,18 +344,18 @@ void RecordFailure(CrawlSession& session, ConnectionSlot& slot, const char* addr
   // Its links are still followed, as if the copy had been fetched now.
   if (keepCopy && slot.kind != BodyKind::File && slot.state != SlotState::Finish)
     slot.copy = CopyPlan::KeepAndRescan;
-  session.reports.log.Failed(address, reason);
-  session.host.AddressFinished(address, AddressOutcome::Failed, reason);
+  end.reports.log.Failed(address, reason);
+  end.host.AddressFinished(address, AddressOutcome::Failed, reason);
   char status[ConnectionRow::kTextSize];
   std::snprintf(status, sizeof status, "Failed: %s", reason[0] != '\0' ? reason : "no answer");
-  SetStatus(session, slot, nullptr, status);
+  SetRow(end.row, nullptr, status);
 }
 
 // A full disk fails every address after it too: the crawl stops, keeping
 // what it has, rather than trade the rest for error pages.
-void StopForFullDisk(CrawlSession& session) {
-  session.diskFull = true;
-  session.network.settings.cancel.Set();
+void StopForFullDisk(const AddressEnd& end) {
+  end.diskFull = true;
+  end.cancel.Set();
 }
 
 void FormatFileLimit(const TPreferences& prefs, char (&reason)[120]) {
@@ -329,35 +366,35 @@ void FormatFileLimit(const TPreferences& prefs, char (&reason)[120]) {
 // A cancel cut the transfer short: no error page, no failure, never a
 // candidate for removal; a copy from before stays as it was, and an
 // address without one is fetched by the next update.
-void TransferCancelled(CrawlSession& session, ConnectionSlot& slot) {
-  PartAfterFailure(session, slot, TransferError::teCancelled);
+void TransferCancelled(const AddressEnd& end, ConnectionSlot& slot) {
+  PartAfterFailure(end.records, end.layout, slot, TransferError::teCancelled);
   DropReceivedBody(slot);
-  UrlRecord& record = session.records.database.Get(slot.record);
+  UrlRecord& record = end.records.database.Get(slot.record);
   const bool keepCopy = slot.goodCopy && FileExists(slot.finalPath.c_str());
   record.state = keepCopy ? UrlState::Stored : UrlState::Pending;
   record.unvisited = false;
   slot.cancelled = true;
-  session.reports.log.Cancelled(slot.fetched.url.c_str());
-  SetStatus(session, slot, nullptr, "Cancelled");
+  end.reports.log.Cancelled(slot.fetched.url.c_str());
+  SetRow(end.row, nullptr, "Cancelled");
 }
 
-void TransferFailedWith(CrawlSession& session, ConnectionSlot& slot) {
-  PartAfterFailure(session, slot, slot.transfer.error);
-  if (slot.transfer.error == TransferError::teCancelled) return TransferCancelled(session, slot);
+void TransferFailedWith(const AddressEnd& end, const TPreferences& prefs, ConnectionSlot& slot) {
+  PartAfterFailure(end.records, end.layout, slot, slot.transfer.error);
+  if (slot.transfer.error == TransferError::teCancelled) return TransferCancelled(end, slot);
   char reason[120];
   DescribeTransferError(slot.transfer, reason, sizeof reason);
   // The decoder stops a compressed body at the same limit.
-  if (slot.transfer.error == TransferError::teDecodedTooLarge) FormatFileLimit(session.prefs, reason);
-  if (slot.transfer.error == TransferError::teDiskFull) StopForFullDisk(session);
-  RecordFailure(session, slot, slot.fetched.url.c_str(), reason);
+  if (slot.transfer.error == TransferError::teDecodedTooLarge) FormatFileLimit(prefs, reason);
+  if (slot.transfer.error == TransferError::teDiskFull) StopForFullDisk(end);
+  RecordFailure(end, slot, slot.fetched.url.c_str(), reason);
 }
 
-void StoringFailed(CrawlSession& session, ConnectionSlot& slot, const char* address, int error) {
-  if (error == ENOSPC || error == EDQUOT) StopForFullDisk(session);
+void StoringFailed(const AddressEnd& end, ConnectionSlot& slot, const char* address, int error) {
+  if (error == ENOSPC || error == EDQUOT) StopForFullDisk(end);
   char reason[120];
   std::snprintf(reason, sizeof reason, "the file could not be stored: %s",
                 error != 0 ? std::strerror(error) : "write failed");
-  RecordFailure(session, slot, address, reason);
+  RecordFailure(end, slot, address, reason);
 }
 
 // A copy its server says is unchanged is as good as new: its age counts
@@ -377,15 +414,15 @@ IoResult StoreHeldBody(const ConnectionSlot& slot) {
 
 // A body received as a page that its response says is a file of another
 // type is stored as it came, never scanned.
-void StoreAsItCame(CrawlSession& session, ConnectionSlot& slot) {
+void StoreAsItCame(const AddressEnd& end, ConnectionSlot& slot) {
   if (slot.kind != BodyKind::Page || slot.request.stylesheet) return;
-  session.records.database.Get(slot.record).notHtml = 1;
+  end.records.database.Get(slot.record).notHtml = 1;
   slot.fetched.notHtml = 1;
   slot.kind = BodyKind::File;
   if (slot.body != BodyPlace::Memory) return;
   const IoResult held = StoreHeldBody(slot);
   if (!held) {
-    StoringFailed(session, slot, slot.fetched.url.c_str(), held.error);
+    StoringFailed(end, slot, slot.fetched.url.c_str(), held.error);
     return;
   }
   slot.body = BodyPlace::Final;
@@ -396,44 +433,44 @@ void StoreAsItCame(CrawlSession& session, ConnectionSlot& slot) {
 // the ".htm" name guessed from the address. A copy stored once keeps its
 // name, whatever a later answer says. The pages already written with the
 // old name are mended at the end of the crawl.
-void NameAfterType(CrawlSession& session, ConnectionSlot& slot) {
+void NameAfterType(const AddressEnd& end, ConnectionSlot& slot) {
   if (slot.startState == UrlState::Stored || slot.goodCopy) return;
   const int index = slot.record;
-  const UrlRecord& record = session.records.database.Get(index);
+  const UrlRecord& record = end.records.database.Get(index);
   char name[kLocalNameSize];
   if (!NameForType(name, record.Url().c_str(), record.LocalName().c_str(), slot.request.typeExtension,
-                   session.records.database, session.layout.mode)) {
+                   end.records.database, end.layout.mode)) {
     return;
   }
-  const std::string path = LocalPath(session.layout, record.Url().c_str(), name);
+  const std::string path = LocalPath(end.layout, record.Url().c_str(), name);
   if (slot.body == BodyPlace::Final && !MoveFileOver(slot.finalPath.c_str(), path.c_str())) return;
-  session.records.database.SetLocalName(index, name);
-  session.records.registry.NoteRenamed(index);
+  end.records.database.SetLocalName(index, name);
+  end.records.registry.NoteRenamed(index);
   slot.finalPath = path;
   slot.fetched.localName = slot.queued.localName = name;
   slot.stored = LookAtStoredFile(path.c_str());
   // Taken for a page by its address, it is a file to store as it came.
-  StoreAsItCame(session, slot);
+  StoreAsItCame(end, slot);
 }
 
 // A copy once stored as a page that its server now sends as another type
 // (an image, a PDF) is stored as it came, under the name it has: the
 // link rewriter never touches its bytes. Only the latest answer decides.
-void StopTreatingAsPage(CrawlSession& session, ConnectionSlot& slot) {
+void StopTreatingAsPage(const AddressEnd& end, ConnectionSlot& slot) {
   if (slot.request.typeExtension[0] == '\0') return;
-  StoreAsItCame(session, slot);
+  StoreAsItCame(end, slot);
 }
 
-void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResult result) {
+void TransferSucceeded(const AddressEnd& end, ConnectionSlot& slot, TransferResult result) {
   // The copy as found when the address started: the new date is yet to
   // touch it. Gone since then, the date cannot be set either.
   const bool copyGone =
       result == TransferResult::NotModified && (slot.stored.fingerprint.size < 0 || !RedateStoredCopy(slot));
   if (copyGone) {
-    RecordFailure(session, slot, slot.fetched.url.c_str(), "not modified (304), but no copy is stored");
+    RecordFailure(end, slot, slot.fetched.url.c_str(), "not modified (304), but no copy is stored");
     return;
   }
-  PartReceivedWhole(session, slot);
+  PartReceivedWhole(end.records, slot);
   // No body (a 304) or one held in memory: the temporary file was never made.
   if (result == TransferResult::NotModified) {
     slot.body = BodyPlace::None;
@@ -441,28 +478,28 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     slot.body = BodyPlace::Memory;
   }
   const int index = slot.record;
-  session.records.database.Get(index).state = UrlState::Stored;
-  KeepValidators(session.records.validators, slot, result);
+  end.records.database.Get(index).state = UrlState::Stored;
+  KeepValidators(end.records.validators, slot, result);
   if (result != TransferResult::NotModified) {
-    NameAfterType(session, slot);
-    if (session.records.database.Get(index).state == UrlState::Stored) StopTreatingAsPage(session, slot);
+    NameAfterType(end, slot);
+    if (end.records.database.Get(index).state == UrlState::Stored) StopTreatingAsPage(end, slot);
   }
-  if (session.records.database.Get(index).state != UrlState::Stored) return;
+  if (end.records.database.Get(index).state != UrlState::Stored) return;
   if (slot.request.stylesheet && slot.kind != BodyKind::Stylesheet) {
     // Declared a stylesheet: scanned as one, whatever its name says.
-    session.records.database.Get(index).notHtml = 1;
+    end.records.database.Get(index).notHtml = 1;
     slot.fetched.notHtml = 1;
     slot.kind = BodyKind::Stylesheet;
   }
   if (result == TransferResult::NotModified) {
     slot.outcome = AddressOutcome::NotModified;
     // Nothing was received: the stored copy is the page to scan.
-    slot.copy = CurrentCopyPlan(session.records.pageLinks, slot, slot.stored.fingerprint);
+    slot.copy = CurrentCopyPlan(end.records.pageLinks, slot, slot.stored.fingerprint);
     if (slot.copy == CopyPlan::KeepUntouched)
-      session.records.pageLinks.SetFingerprint(slot.queued.url, FingerprintOf(slot.finalPath.c_str()));
+      end.records.pageLinks.SetFingerprint(slot.queued.url, FingerprintOf(slot.finalPath.c_str()));
   } else if (slot.kind == BodyKind::File && slot.request.notHtml == 0) {
     // Declared HTML: scanned like any page, straight from the temporary file.
-    session.records.database.Get(index).notHtml = 0;
+    end.records.database.Get(index).notHtml = 0;
     slot.fetched.notHtml = 0;
     slot.kind = BodyKind::Page;
   } else if (slot.kind == BodyKind::File && slot.body == BodyPlace::Temporary) {
@@ -472,13 +509,13 @@ void TransferSucceeded(CrawlSession& session, ConnectionSlot& slot, TransferResu
     } else {
       // The stored copy stays as it was, and the next update fetches the
       // address again.
-      StoringFailed(session, slot, slot.fetched.url.c_str(), moved.error);
+      StoringFailed(end, slot, slot.fetched.url.c_str(), moved.error);
     }
   }
   // The last fetch decides: a redirect that has gone away no longer steers
   // the page.
   const bool moved = !EqualNoCase(slot.request.finalUrl, slot.fetched.url.c_str());
-  session.records.database.SetFinalUrl(index, moved ? slot.request.finalUrl : "");
+  end.records.database.SetFinalUrl(index, moved ? slot.request.finalUrl : "");
 }
 
 // Bytes of the body so far as they are stored: a small compressed body may
@@ -488,29 +525,31 @@ long long BodyBytes(const ConnectionSlot& slot) { return slot.progress.stored; }
 // A body larger than the per-file limit, or one that would take the disk
 // below its floor, is given up while it arrives: an endless stream must not
 // fill the disk.
-bool BodyWithinBounds(CrawlSession& session, ConnectionSlot& slot) {
+bool BodyWithinBounds(const AddressEnd& end, const TPreferences& prefs,
+                      const std::function<long(const char*)>& freeMegabytes, bool& lowDiskSpace,
+                      ConnectionSlot& slot) {
   if (slot.transfer.state != TransferState::tsReceivingBody) {
     slot.bodyChecked = 0;
     return true;
   }
-  const long long limit = static_cast<long long>(session.prefs.MaxFileMb) * 1024 * 1024;
+  const long long limit = static_cast<long long>(prefs.MaxFileMb) * 1024 * 1024;
   const long long bytes = BodyBytes(slot);
   char reason[120];
   if (bytes > limit || slot.progress.expected > limit) {
-    FormatFileLimit(session.prefs, reason);
+    FormatFileLimit(prefs, reason);
   } else if (bytes - slot.bodyChecked >= kBodyCheckBytes) {
     slot.bodyChecked = bytes;
-    const long free = std::min(session.freeMegabytes(session.layout.baseDir.c_str()),
-                               session.freeMegabytes(session.layout.tempDir.c_str()));
-    if (free >= session.prefs.MinDisk) return true;
-    session.lowDiskSpace = true;
-    session.network.settings.cancel.Set();
-    std::snprintf(reason, sizeof reason, "less than %d MB left on the disk", session.prefs.MinDisk);
+    const long free =
+        std::min(freeMegabytes(end.layout.baseDir.c_str()), freeMegabytes(end.layout.tempDir.c_str()));
+    if (free >= prefs.MinDisk) return true;
+    lowDiskSpace = true;
+    end.cancel.Set();
+    std::snprintf(reason, sizeof reason, "less than %d MB left on the disk", prefs.MinDisk);
   } else {
     return true;
   }
   AbortTransfer(slot.transfer);
-  RecordFailure(session, slot, slot.fetched.url.c_str(), reason);
+  RecordFailure(end, slot, slot.fetched.url.c_str(), reason);
   return false;
 }
 
@@ -519,7 +558,7 @@ SlotState RefuseAddress(CrawlSession& session, ConnectionSlot& slot) {
   NoteRefused(session, slot.fetched.url);
   if (slot.record >= 0) session.records.registry.NoteRefused(slot.record);
   session.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Failed, "refused by robots.txt");
-  SetStatus(session, slot, nullptr, "Refused by robots.txt");
+  SetRow(RowOf(session, slot), nullptr, "Refused by robots.txt");
   ++session.counters.finished;
   slot.fetched = QueueItem{};
   slot.queued = QueueItem{};
@@ -527,15 +566,15 @@ SlotState RefuseAddress(CrawlSession& session, ConnectionSlot& slot) {
 }
 
 // The row says how long the host's pace holds the request.
-void ShowPaceWait(CrawlSession& session, ConnectionSlot& slot) {
+void ShowPaceWait(ConnectionRow& row, const ConnectionSlot& slot) {
   char status[ConnectionRow::kTextSize];
   std::snprintf(status, sizeof status, "Waiting %.1f s for the host's pace", slot.gateWaitMs / 1000.0);
-  if (std::strcmp(status, session.rows[slot.index].status) != 0) SetStatus(session, slot, nullptr, status);
+  if (std::strcmp(status, row.status) != 0) SetRow(row, nullptr, status);
 }
 
 // The address waited for its site's robots.txt; a cancel that cut that
 // short cancels the address too.
-SlotState AfterRobotsStep(CrawlSession& session, ConnectionSlot& slot, RobotsStep step) {
+SlotState AfterRobotsStep(const AddressEnd& end, ConnectionSlot& slot, RobotsStep step) {
   // A slot that fetched robots.txt alone has no address to go on with.
   if (slot.robotsOnly && step != RobotsStep::Busy) return SlotState::Done;
   switch (step) {
@@ -544,7 +583,7 @@ SlotState AfterRobotsStep(CrawlSession& session, ConnectionSlot& slot, RobotsSte
     case RobotsStep::Known:
       return SlotState::Gate;
     case RobotsStep::Cancelled:
-      TransferCancelled(session, slot);
+      TransferCancelled(end, slot);
       return SlotState::Finish;
   }
   return SlotState::Gate;
@@ -558,7 +597,7 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
     return SlotState::Done;
   switch (PassGate(session, slot)) {
     case GateResult::Wait:
-      if (slot.gateWaitMs > 0) ShowPaceWait(session, slot);
+      if (slot.gateWaitMs > 0) ShowPaceWait(RowOf(session, slot), slot);
       return SlotState::Gate;
     case GateResult::FetchRobots:
       StartRobotsFetch(session, slot);
@@ -566,7 +605,8 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
     case GateResult::Refused:
       return RefuseAddress(session, slot);
     case GateResult::Unreadable:
-      RecordFailure(session, slot, slot.fetched.url.c_str(), RobotsFailure(session, slot).c_str());
+      RecordFailure(EndOf(session, slot), slot, slot.fetched.url.c_str(),
+                    RobotsFailure(session, slot).c_str());
       return SlotState::Finish;
     case GateResult::Go:
       break;
@@ -575,8 +615,8 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
   slot.outcome = AddressOutcome::Fetched;
   slot.progress = ProgressEvent{};
   slot.progress.connectionIndex = slot.index;
-  slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
-  SetStatus(session, slot, slot.fetched.url.c_str(), kStatusInitial);
+  slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session.rows, event); };
+  SetRow(RowOf(session, slot), slot.fetched.url.c_str(), kStatusInitial);
   StartTransfer(slot.transfer, session.network.net, slot.request, &slot.progress);
   return SlotState::Transfer;
 }
@@ -588,20 +628,24 @@ SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
     char status[ConnectionRow::kTextSize];
     std::snprintf(status, sizeof status, "Waiting for the bandwidth cap (%u KB/s)",
                   static_cast<unsigned>(session.prefs.BandwidthKBs));
-    if (std::strcmp(status, session.rows[slot.index].status) != 0) SetStatus(session, slot, nullptr, status);
+    ConnectionRow& row = RowOf(session, slot);
+    if (std::strcmp(status, row.status) != 0) SetRow(row, nullptr, status);
     return SlotState::Transfer;
   }
   const int before = slot.progress.received;
   const TransferResult result = StepTransfer(slot.transfer);
   SpendBandwidth(session, static_cast<long long>(slot.progress.received) - before);
   if (result == TransferResult::Busy) {
-    NoteBodyProgress(session, slot);
-    return BodyWithinBounds(session, slot) ? SlotState::Transfer : SlotState::Finish;
+    NoteBodyProgress(session.records, slot);
+    return BodyWithinBounds(EndOf(session, slot), session.prefs, session.freeMegabytes, session.lowDiskSpace,
+                            slot)
+               ? SlotState::Transfer
+               : SlotState::Finish;
   }
   if (result == TransferResult::Done || result == TransferResult::NotModified) {
-    TransferSucceeded(session, slot, result);
+    TransferSucceeded(EndOf(session, slot), slot, result);
   } else {
-    TransferFailedWith(session, slot);
+    TransferFailedWith(EndOf(session, slot), session.prefs, slot);
   }
   return SlotState::Finish;
 }
@@ -627,35 +671,35 @@ bool IsStartingAddress(const char* url, const char* entryUrl) {
 }
 
 // What decides the links a scan of the slot's page finds.
-void DescribePage(const CrawlSession& session, const ConnectionSlot& slot, PageContext& context) {
+void DescribePage(const TProject& project, const ConnectionSlot& slot, PageContext& context) {
   context.page = PageItemOf(slot.fetched);
   context.location = PageItemOf(slot.queued);
-  context.project = &session.project;
+  context.project = &project;
   context.followLinks = slot.fetched.level < slot.entry->MaxLevels;
 }
 
 // Pages whose scan does more than find links (a starting page names its
 // entry, addresses may be collected) and stylesheets are always scanned.
-bool NotesLinks(const CrawlSession& session, const ConnectionSlot& slot) {
-  return slot.kind != BodyKind::Stylesheet && !session.reports.emails.enabled &&
+bool NotesLinks(const EmailCollector& emails, const ConnectionSlot& slot) {
+  return slot.kind != BodyKind::Stylesheet && !emails.enabled &&
          !IsStartingAddress(slot.queued.url.c_str(), slot.entry->URL);
 }
 
 // An untouched copy of a page scanned before in the same circumstances: its
 // noted links go to the crawl instead of a second scan of the same bytes.
-bool ReplayNotedLinks(CrawlSession& session, ConnectionSlot& slot) {
-  if (slot.copy != CopyPlan::KeepUntouched || !NotesLinks(session, slot)) return false;
-  const std::optional<StoredPageLinks> known = session.records.pageLinks.Find(slot.queued.url);
+bool ReplayNotedLinks(const ScanParts& parts, ConnectionSlot& slot) {
+  if (slot.copy != CopyPlan::KeepUntouched || !NotesLinks(parts.emails, slot)) return false;
+  const std::optional<StoredPageLinks> known = parts.records.pageLinks.Find(slot.queued.url);
   PageContext context;
-  DescribePage(session, slot, context);
-  if (!known.has_value() || known->context != ScanContextOf(context, session.project)) return false;
-  session.records.registry.BeginPage(slot.record);
-  if (!ReplayLinks(*known, session.records.pageLinks, session.records.database, session.records.registry)) {
-    session.records.registry.ForgetPageLinks();
+  DescribePage(parts.project, slot, context);
+  if (!known.has_value() || known->context != ScanContextOf(context, parts.project)) return false;
+  parts.records.registry.BeginPage(slot.record);
+  if (!ReplayLinks(*known, parts.records.pageLinks, parts.records.database, parts.records.registry)) {
+    parts.records.registry.ForgetPageLinks();
     return false;
   }
   RemoveTemporary(slot);
-  SetStatus(session, slot, nullptr, kStatusFinished);
+  SetRow(parts.row, nullptr, kStatusFinished);
   return true;
 }
 
@@ -692,15 +736,14 @@ struct ScanResult {
 // The scanner's output, once it ran: in place, or moved there. The
 // fingerprint is that of the stored page as the scan left it, taken only
 // where the noted links need it.
-ScanResult PlaceScannedPage(CrawlSession& session, ConnectionSlot& slot, const std::string& scanned,
+ScanResult PlaceScannedPage(const ScanParts& parts, ConnectionSlot& slot, const std::string& scanned,
                             const DownloadScan& scan, bool notes, FileFingerprint& stored) {
   const bool read = scan.read;
   const bool inPlace = WritesScanInPlace(slot);
   // The scanner removes what a cancel cut short; a scan that ended before
   // the cancel came left its whole output.
-  if (session.network.settings.cancel.IsSet() &&
-      !FileExists(inPlace ? slot.finalPath.c_str() : scanned.c_str())) {
-    if (KeepWhatACancelledScanLeft(session.records, slot)) return {ScanEnd::Placed};
+  if (parts.cancel.IsSet() && !FileExists(inPlace ? slot.finalPath.c_str() : scanned.c_str())) {
+    if (KeepWhatACancelledScanLeft(parts.records, slot)) return {ScanEnd::Placed};
     return {ScanEnd::Cancelled};
   }
   if (inPlace) {
@@ -726,16 +769,16 @@ ScanResult PlaceScannedPage(CrawlSession& session, ConnectionSlot& slot, const s
 
 // The scan's context for the slot's page: its title goes to title, its copy
 // to scanned beside the download or in place.
-void SetUpScan(CrawlSession& session, const ConnectionSlot& slot, const std::string& scanned, char* title,
+void SetUpScan(const ScanParts& parts, const ConnectionSlot& slot, const std::string& scanned, char* title,
                PageContext& context) {
   SetScanInput(slot, context);
   context.outputPath = WritesScanInPlace(slot) ? slot.finalPath.c_str() : scanned.c_str();
   if (ScansStoredCopy(slot)) context.unchangedPath = slot.finalPath.c_str();
-  DescribePage(session, slot, context);
-  context.emails = session.reports.emails.enabled ? &session.reports.emails : nullptr;
+  DescribePage(parts.project, slot, context);
+  context.emails = parts.emails.enabled ? &parts.emails : nullptr;
   context.title = title;
   context.titleCapacity = kPageTitleCapacity;
-  context.cancel = &session.network.settings.cancel;
+  context.cancel = &parts.cancel;
 }
 
 // A stylesheet belongs to the pages that use it: what it names comes with
@@ -748,66 +791,66 @@ void SetUpStylesheet(const ConnectionSlot& slot, PageContext& context) {
 
 // Where the page's links are noted for the next update, and the registry
 // that notes them on their way to the crawl's.
-StoredPageLinks* BeginNoting(CrawlSession& session, const ConnectionSlot& slot, bool notes) {
+StoredPageLinks* BeginNoting(const ScanParts& parts, const ConnectionSlot& slot, bool notes) {
   if (!notes) {
-    session.records.pageLinks.Forget(slot.queued.url);
+    parts.records.pageLinks.Forget(slot.queued.url);
     return nullptr;
   }
   PageContext context;
-  DescribePage(session, slot, context);
-  return session.records.pageLinks.Begin(slot.queued.url, ScanContextOf(context, session.project));
+  DescribePage(parts.project, slot, context);
+  return parts.records.pageLinks.Begin(slot.queued.url, ScanContextOf(context, parts.project));
 }
 
 // The jobs on the workers read the entries' rules: one is changed only
 // while none runs.
-TEntry& EntryToChange(CrawlSession& session, ConnectionSlot& slot) {
-  if (session.scanWorkers) session.scanWorkers->Drain();
+TEntry& EntryToChange(WorkPool* workers, ConnectionSlot& slot) {
+  if (workers != nullptr) workers->Drain();
   return *slot.entry;
 }
 
 // What the end of a scan makes of the page: in place or not, the noted
 // links' fingerprint, the title.
-ScanResult EndScan(CrawlSession& session, ConnectionSlot& slot, const std::string& scanned,
+ScanResult EndScan(const ScanParts& parts, ConnectionSlot& slot, const std::string& scanned,
                    const DownloadScan& scan, bool notes, bool refused, const char* title, bool startingPage) {
   FileFingerprint stored;
-  const ScanResult result = PlaceScannedPage(session, slot, scanned, scan, notes, stored);
+  const ScanResult result = PlaceScannedPage(parts, slot, scanned, scan, notes, stored);
   const bool placed = result.end == ScanEnd::Placed;
   if (notes) {
-    const bool whole = scan.read && placed && !refused && !session.network.settings.cancel.IsSet();
-    session.records.pageLinks.SetFingerprint(slot.queued.url, whole ? stored : FileFingerprint{});
+    const bool whole = scan.read && placed && !refused && !parts.cancel.IsSet();
+    parts.records.pageLinks.SetFingerprint(slot.queued.url, whole ? stored : FileFingerprint{});
   }
   if (title[0] != '\0') {
     // The description is shown as text, so it reads the title as a browser does.
     if (startingPage) {
-      CopyBounded(EntryToChange(session, slot).Description, DecodeCharacterReferences(title).c_str());
+      CopyBounded(EntryToChange(parts.workers, slot).Description, DecodeCharacterReferences(title).c_str());
     }
     // Taken after the scan: the links it recorded may have moved the records.
-    session.records.database.Get(slot.record).title = title;
+    parts.records.database.Get(slot.record).title = title;
   }
   RemoveTemporary(slot);
-  if (placed) SetStatus(session, slot, nullptr, kStatusFinished);
+  if (placed) SetRow(parts.row, nullptr, kStatusFinished);
   return result;
 }
 
-ScanResult ScanStoredPage(CrawlSession& session, ConnectionSlot& slot, bool startingPage) {
-  SetStatus(session, slot, nullptr, kStatusParsing);
+ScanResult ScanStoredPage(const ScanParts& parts, ConnectionSlot& slot, bool startingPage) {
+  SetRow(parts.row, nullptr, kStatusParsing);
   char title[kPageTitleCapacity + 1] = "";
   PageContext context;
   const std::string scanned = slot.tempPath + ".page";
-  SetUpScan(session, slot, scanned, title, context);
-  const bool notes = NotesLinks(session, slot);
-  RecordingLinkRegistry recorder(session.records.registry, session.records.pageLinks,
-                                 BeginNoting(session, slot, notes));
-  context.registry = notes ? static_cast<LinkRegistry*>(&recorder) : &session.records.registry;
-  session.records.registry.BeginPage(slot.record);
+  SetUpScan(parts, slot, scanned, title, context);
+  const bool notes = NotesLinks(parts.emails, slot);
+  RecordingLinkRegistry recorder(parts.records.registry, parts.records.pageLinks,
+                                 BeginNoting(parts, slot, notes));
+  context.registry = notes ? static_cast<LinkRegistry*>(&recorder) : &parts.records.registry;
+  parts.records.registry.BeginPage(slot.record);
   if (slot.kind == BodyKind::Stylesheet) SetUpStylesheet(slot, context);
   const DownloadScan scan = slot.kind == BodyKind::Stylesheet ? ScanStylesheet(context) : ScanPage(context);
-  return EndScan(session, slot, scanned, scan, notes, recorder.Refused(), title, startingPage);
+  return EndScan(parts, slot, scanned, scan, notes, recorder.Refused(), title, startingPage);
 }
 
 // The kept copy of a failed page goes through the scanner like a fresh one;
 // should that fail, the copy simply stays as it is.
-void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
+void RescanKeptCopy(const ScanParts& parts, ConnectionSlot& slot) {
   DateStamp date;
   if (!GetFileDate(slot.finalPath.c_str(), &date)) date = DateNow();
   slot.body = BodyPlace::Temporary;
@@ -815,10 +858,10 @@ void RescanKeptCopy(CrawlSession& session, ConnectionSlot& slot) {
     RemoveTemporary(slot);
     return;
   }
-  const std::string status = session.rows[slot.index].status;
+  const std::string status = parts.row.status;
   // Whatever the rescan ends with, the copy stays and the address stays failed.
-  (void)ScanStoredPage(session, slot, false);
-  SetStatus(session, slot, nullptr, status.c_str());
+  (void)ScanStoredPage(parts, slot, false);
+  SetRow(parts.row, nullptr, status.c_str());
 }
 
 // What follows the scan: the address is counted and said finished, the
@@ -832,14 +875,14 @@ SlotState FinishAfterScan(CrawlSession& session, ConnectionSlot& slot, const std
     session.reports.log.Cancelled(address.c_str());
     session.host.AddressFinished(address.c_str(), AddressOutcome::Cancelled, "");
   } else if (scan.end == ScanEnd::Failed) {
-    StoringFailed(session, slot, address.c_str(), scan.error);
+    StoringFailed(EndOf(session, slot), slot, address.c_str(), scan.error);
     stored = false;
     // The new version's scan named what it links to; the copy that stays
     // decides what is in use.
     if (slot.goodCopy && FileExists(slot.finalPath.c_str()) && !session.network.settings.cancel.IsSet())
-      RescanKeptCopy(session, slot);
+      RescanKeptCopy(ScanPartsOf(session, slot), slot);
   } else if (slot.copy == CopyPlan::KeepAndRescan) {
-    RescanKeptCopy(session, slot);
+    RescanKeptCopy(ScanPartsOf(session, slot), slot);
   }
   if (stored && slot.kind != BodyKind::File) RenderStoredPage(session, slot);
   if (stored) session.host.AddressFinished(address.c_str(), slot.outcome, "");
@@ -852,55 +895,56 @@ SlotState FinishAfterScan(CrawlSession& session, ConnectionSlot& slot, const std
 
 // The page's scan goes to a worker; its links wait for the turn of the
 // page among those whose transfers ended before it.
-SlotState BeginWorkerScan(CrawlSession& session, ConnectionSlot& slot, const std::string& address,
-                          bool startingPage) {
+SlotState BeginWorkerScan(const ScanParts& parts, std::deque<int>& linkTurns, ConnectionSlot& slot,
+                          const std::string& address, bool startingPage) {
   auto job = std::make_shared<SlotScan>();
   job->address = address;
   job->startingPage = startingPage;
   job->scanned = slot.tempPath + ".page";
-  job->notes = NotesLinks(session, slot);
+  job->notes = NotesLinks(parts.emails, slot);
   job->replayable = slot.copy == CopyPlan::KeepUntouched && job->notes;
   PageContext context;
-  SetUpScan(session, slot, job->scanned, job->title, context);
+  SetUpScan(parts, slot, job->scanned, job->title, context);
   const bool stylesheet = slot.kind == BodyKind::Stylesheet;
   if (stylesheet) SetUpStylesheet(slot, context);
   job->scan = std::make_unique<PageScan>(context, stylesheet ? ScanSubject::Stylesheet : ScanSubject::Page);
   slot.scan = job;
-  session.linkTurns.push_back(slot.index);
+  linkTurns.push_back(slot.index);
   if (!job->replayable) {
-    SetStatus(session, slot, nullptr, kStatusParsing);
-    session.scanWorkers->Submit(job);
+    SetRow(parts.row, nullptr, kStatusParsing);
+    parts.workers->Submit(job);
   }
   return SlotState::Scan;
 }
 
 // The page's links go to the registry, as a scan on the crawl's thread
 // hands them on.
-void RegisterScannedLinks(CrawlSession& session, ConnectionSlot& slot, SlotScan& job) {
-  RecordingLinkRegistry recorder(session.records.registry, session.records.pageLinks,
-                                 BeginNoting(session, slot, job.notes));
-  session.records.registry.BeginPage(slot.record);
-  LinkRegistry& registry = job.notes ? static_cast<LinkRegistry&>(recorder) : session.records.registry;
+void RegisterScannedLinks(const ScanParts& parts, ConnectionSlot& slot, SlotScan& job) {
+  RecordingLinkRegistry recorder(parts.records.registry, parts.records.pageLinks,
+                                 BeginNoting(parts, slot, job.notes));
+  parts.records.registry.BeginPage(slot.record);
+  LinkRegistry& registry = job.notes ? static_cast<LinkRegistry&>(recorder) : parts.records.registry;
   RegisterPageLinks(job.scan->Links(), registry, job.answers);
   job.refused = recorder.Refused();
 }
 
 SlotState StepScan(CrawlSession& session, ConnectionSlot& slot) {
   const std::shared_ptr<SlotScan> job = slot.scan;
+  const ScanParts parts = ScanPartsOf(session, slot);
   if (!job->Finished()) return SlotState::Scan;
   if (!job->linksIn) {
     if (session.linkTurns.front() != slot.index) return SlotState::Scan;
     if (std::exchange(job->replayable, false)) {
-      if (ReplayNotedLinks(session, slot)) {
+      if (ReplayNotedLinks(parts, slot)) {
         session.linkTurns.pop_front();
         slot.scan.reset();
         return FinishAfterScan(session, slot, job->address, true, ScanResult{ScanEnd::Placed});
       }
-      SetStatus(session, slot, nullptr, kStatusParsing);
+      SetRow(parts.row, nullptr, kStatusParsing);
       session.scanWorkers->Submit(job);
       return SlotState::Scan;
     }
-    RegisterScannedLinks(session, slot, *job);
+    RegisterScannedLinks(parts, slot, *job);
     session.linkTurns.pop_front();
     job->linksIn = true;
     if (job->read) {
@@ -914,7 +958,7 @@ SlotState StepScan(CrawlSession& session, ConnectionSlot& slot) {
     session.reports.log.Warning("the links of " + job->address +
                                 " read differently when the copy was written; some may point at the web");
   }
-  const ScanResult scan = EndScan(session, slot, job->scanned, job->scan->Result(), job->notes, job->refused,
+  const ScanResult scan = EndScan(parts, slot, job->scanned, job->scan->Result(), job->notes, job->refused,
                                   job->title, job->startingPage);
   return FinishAfterScan(session, slot, job->address, true, scan);
 }
@@ -942,18 +986,19 @@ SlotState StepFinish(CrawlSession& session, ConnectionSlot& slot) {
       char host[kHostSize];
       // Dropped: not a web address leaves the pieces empty, which is what is read.
       (void)SplitWebAddress(finalUrl.c_str(), host, nullptr, nullptr);
-      CopyBounded(EntryToChange(session, slot).AltHost, host);
+      CopyBounded(EntryToChange(session.scanWorkers.get(), slot).AltHost, host);
     }
     // Links are resolved against where the page really came from.
     slot.fetched.url = finalUrl;
   }
   const bool hasLinks = stored && slot.kind != BodyKind::File;
+  const ScanParts parts = ScanPartsOf(session, slot);
   // Addresses are collected in the order the page has them, on this thread.
   if (hasLinks && session.scanWorkers && !session.reports.emails.enabled) {
-    return BeginWorkerScan(session, slot, address, startingPage);
+    return BeginWorkerScan(parts, session.linkTurns, slot, address, startingPage);
   }
-  const bool scans = hasLinks && !ReplayNotedLinks(session, slot);
-  const ScanResult scan = scans ? ScanStoredPage(session, slot, startingPage) : ScanResult{ScanEnd::Placed};
+  const bool scans = hasLinks && !ReplayNotedLinks(parts, slot);
+  const ScanResult scan = scans ? ScanStoredPage(parts, slot, startingPage) : ScanResult{ScanEnd::Placed};
   return FinishAfterScan(session, slot, address, stored, scan);
 }
 
@@ -1011,7 +1056,7 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
       slot.state = StepGate(session, slot);
       break;
     case SlotState::Robots:
-      slot.state = AfterRobotsStep(session, slot, StepRobotsFetch(session, slot));
+      slot.state = AfterRobotsStep(EndOf(session, slot), slot, StepRobotsFetch(session, slot));
       break;
     case SlotState::Transfer:
       slot.state = StepTransferState(session, slot);
@@ -1028,9 +1073,9 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
   return slot.state;
 }
 
-void OnTransferProgress(CrawlSession& session, ProgressEvent& event) {
+void OnTransferProgress(ConnectionRow (&rows)[kSlotCount], ProgressEvent& event) {
   if (event.connectionIndex < 0 || event.connectionIndex >= kSlotCount) return;
-  ConnectionRow& row = session.rows[event.connectionIndex];
+  ConnectionRow& row = rows[event.connectionIndex];
   if (ProgressStatusText(row.status, event)) row.changed = true;
 }
 

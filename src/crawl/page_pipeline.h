@@ -34,7 +34,7 @@ void NotePlantedLink(CrawlReports& reports, const std::string& path, const char*
 SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot);
 
 // The status text of a slot's row follows its transfer's progress.
-void OnTransferProgress(CrawlSession& session, ProgressEvent& event);
+void OnTransferProgress(ConnectionRow (&rows)[kSlotCount], ProgressEvent& event);
 
 // Where a slot's work stands, down to its transfer's: a pass in which no
 // slot's mark changed moved nothing.

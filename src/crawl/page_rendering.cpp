@@ -109,10 +109,10 @@ PageRenderer& RendererOf(CrawlSession& session) {
 bool FollowsLinks(const RenderedPage& page, const TEntry& entry) { return page.level < entry.MaxLevels; }
 
 // Every address the page asked for or links to, through the entry's rules.
-void QueueFound(CrawlSession& session, const RenderedPage& page, const TEntry& entry,
+void QueueFound(CrawlRecords& records, const RenderedPage& page, const TEntry& entry,
                 const RenderResult& result) {
   if (!FollowsLinks(page, entry)) return;
-  session.records.registry.BeginPage(page.record);
+  records.registry.BeginPage(page.record);
   for (const std::vector<std::string>* list : {&result.requested, &result.links}) {
     for (const std::string& found : *list) {
       if (found.size() >= kUrlSize || !IsHttpAddress(found)) continue;
@@ -120,9 +120,9 @@ void QueueFound(CrawlSession& session, const RenderedPage& page, const TEntry& e
       int fileClass = 0;
       if (!TestLink(address.c_str(), entry, fileClass)) continue;
       LinkPlace place;
-      if (!session.records.registry.RegisterLink(address.c_str(), page.level + 1, !IsPageClass(fileClass),
-                                                 page.entryIndex, place)) {
-        ++session.records.leftOut;
+      if (!records.registry.RegisterLink(address.c_str(), page.level + 1, !IsPageClass(fileClass),
+                                         page.entryIndex, place)) {
+        ++records.leftOut;
       }
     }
   }
@@ -130,7 +130,8 @@ void QueueFound(CrawlSession& session, const RenderedPage& page, const TEntry& e
 
 // The document as the browser showed it replaces the stored page, scanned
 // like any page so that its links point at the copy.
-void StoreShown(CrawlSession& session, const RenderedPage& page, const RenderResult& result) {
+void StoreShown(const TProject& project, CrawlRecords& records, const CancelFlag& cancel, CrawlLog& log,
+                const RenderedPage& page, const RenderResult& result) {
   PageContext context;
   context.inputData = &result.document;
   const std::string shown = page.finalPath + ".shown";
@@ -141,12 +142,12 @@ void StoreShown(CrawlSession& session, const RenderedPage& page, const RenderRes
   context.page.entryIndex = page.entryIndex;
   context.location = context.page;
   context.location.url = page.locationUrl.c_str();
-  context.project = &session.project;
-  context.registry = &session.records.registry;
-  const TEntry* entry = session.project.Entries.Get(page.entryIndex);
+  context.project = &project;
+  context.registry = &records.registry;
+  const TEntry* entry = project.Entries.Get(page.entryIndex);
   context.followLinks = entry != nullptr && FollowsLinks(page, *entry);
-  context.cancel = &session.network.settings.cancel;
-  session.records.registry.BeginPage(page.record);
+  context.cancel = &cancel;
+  records.registry.BeginPage(page.record);
   const DownloadScan scan = ScanPage(context);
   // A scan whose output failed left nothing to move.
   const IoResult moved = scan.read && scan.error == 0 ? MoveFileOver(shown.c_str(), page.finalPath.c_str())
@@ -155,8 +156,7 @@ void StoreShown(CrawlSession& session, const RenderedPage& page, const RenderRes
   const int error = moved.error;
   // Best effort; the error taken above is what is said.
   (void)::unlink(shown.c_str());
-  session.reports.log.Warning("could not store " + page.url +
-                              " as shown: " + std::strerror(error != 0 ? error : EIO));
+  log.Warning("could not store " + page.url + " as shown: " + std::strerror(error != 0 ? error : EIO));
 }
 
 void TakeResult(CrawlSession& session, const RenderResult& result) {
@@ -171,9 +171,10 @@ void TakeResult(CrawlSession& session, const RenderResult& result) {
     session.reports.log.Warning("could not run the scripts of " + page.url + ": " + result.reason);
   }
   // What a page that failed had asked for by then is still worth having.
-  QueueFound(session, page, *entry, result);
+  QueueFound(session.records, page, *entry, result);
   if (result.outcome == RenderOutcome::Rendered && page.storeShown && !result.document.empty()) {
-    StoreShown(session, page, result);
+    StoreShown(session.project, session.records, session.network.settings.cancel, session.reports.log, page,
+               result);
   }
 }
 

@@ -253,7 +253,7 @@ void StartRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.extras = &slot.extras;
   slot.progress = ProgressEvent{};
   slot.progress.connectionIndex = slot.index;
-  slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session, event); };
+  slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session.rows, event); };
   SetRow(session.rows[slot.index], slot.robotsUrl.c_str(), "Asking robots.txt");
   session.rows[slot.index].changed = true;
   StartTransfer(slot.transfer, session.network.net, slot.request, &slot.progress);

@@ -13,26 +13,26 @@ namespace {
 // Two addresses of one part name never write into one file at once.
 bool AnotherSlotUses(const CrawlSession& session, const ConnectionSlot& slot, const std::string& body) {
   for (int i = 0; i < kSlotCount; ++i) {
-    const ConnectionSlot& other = session.slots[i];
-    if (IsBusy(other) && &other != &slot && other.part.bodyPath == body) return true;
+    const ConnectionSlot* other = session.slots.Find(i);
+    if (other != nullptr && IsBusy(*other) && other != &slot && other->part.bodyPath == body) return true;
   }
   return false;
 }
 
-void RecordPart(CrawlSession& session, ConnectionSlot& slot) {
+void RecordPart(CrawlRecords& records, ConnectionSlot& slot) {
   const std::optional<PartRecord> record = PartRecordFor(slot.queued.url, slot.request);
-  slot.part.recorded = record && session.records.parts.Record(*record);
+  slot.part.recorded = record && records.parts.Record(*record);
 }
 
 // Before the first byte of the body reaches the part file.
-void BodyStarts(CrawlSession& session, ConnectionSlot& slot) {
+void BodyStarts(CrawlRecords& records, ConnectionSlot& slot) {
   // The rest of the recorded version: the record holds as it is.
   if (slot.request.resumed) return;
   // The file starts over with another answer's bytes.
-  if (slot.part.recorded) session.records.parts.ForgetRecord(slot.queued.url);
+  if (slot.part.recorded) records.parts.ForgetRecord(slot.queued.url);
   slot.part.recorded = false;
   slot.part.held.reset();
-  if (slot.request.wholeLength > kResumeFloorBytes) RecordPart(session, slot);
+  if (slot.request.wholeLength > kResumeFloorBytes) RecordPart(records, slot);
 }
 
 // What cut a transfer short without saying anything of the file: the next
@@ -75,7 +75,7 @@ void PrepareResume(CrawlSession& session, ConnectionSlot& slot) {
   slot.tempPath = std::move(body);
   slot.body = BodyPlace::Temporary;
   request.outputPath = slot.tempPath.c_str();
-  request.bodyStarts = [&session, &slot](TransferRequest&) { BodyStarts(session, slot); };
+  request.bodyStarts = [&records = session.records, &slot](TransferRequest&) { BodyStarts(records, slot); };
   slot.part.held = session.records.parts.Find(url);
   if (!slot.part.held) return;
   slot.part.recorded = true;
@@ -91,32 +91,33 @@ void PrepareResume(CrawlSession& session, ConnectionSlot& slot) {
   request.validators = Validators{};
 }
 
-void NoteBodyProgress(CrawlSession& session, ConnectionSlot& slot) {
+void NoteBodyProgress(CrawlRecords& records, ConnectionSlot& slot) {
   if (slot.part.bodyPath.empty() || slot.part.recorded || slot.part.recordTried) return;
   if (slot.transfer.state != TransferState::tsReceivingBody || slot.progress.stored <= kResumeFloorBytes)
     return;
   slot.part.recordTried = true;
-  RecordPart(session, slot);
+  RecordPart(records, slot);
 }
 
-void PartReceivedWhole(CrawlSession& session, ConnectionSlot& slot) {
+void PartReceivedWhole(CrawlRecords& records, ConnectionSlot& slot) {
   TransferRequest& request = slot.request;
   if (request.resumed && slot.part.held && request.etag[0] == '\0' && request.lastModified[0] == '\0') {
     CopyBounded(request.etag, slot.part.held->record.etag.c_str());
     CopyBounded(request.lastModified, slot.part.held->record.lastModified.c_str());
   }
-  if (slot.part.recorded) session.records.parts.ForgetRecord(slot.queued.url);
+  if (slot.part.recorded) records.parts.ForgetRecord(slot.queued.url);
   slot.part.recorded = false;
 }
 
-void PartAfterFailure(CrawlSession& session, ConnectionSlot& slot, TransferError error) {
+void PartAfterFailure(CrawlRecords& records, const StorageLayout& layout, ConnectionSlot& slot,
+                      TransferError error) {
   if (slot.part.bodyPath.empty()) return;
   if (slot.part.recorded && IsCut(error) && HasBytes(slot.part.bodyPath)) {
-    session.records.parts.Keep(slot.queued.url);
-    slot.tempPath = TemporaryFile(session.layout, slot.index);
+    records.parts.Keep(slot.queued.url);
+    slot.tempPath = TemporaryFile(layout, slot.index);
     slot.body = BodyPlace::None;
   } else if (slot.part.recorded) {
-    session.records.parts.ForgetRecord(slot.queued.url);
+    records.parts.ForgetRecord(slot.queued.url);
   }
   slot.part = SlotPart{};
 }

@@ -13,15 +13,16 @@ void PrepareResume(CrawlSession& session, ConnectionSlot& slot);
 
 // After each step of the transfer: a body of unknown length is recorded
 // once it passes the floor.
-void NoteBodyProgress(CrawlSession& session, ConnectionSlot& slot);
+void NoteBodyProgress(CrawlRecords& records, ConnectionSlot& slot);
 
 // The transfer ended whole: the part is no part any more. A resumed answer
 // that named no validator is known by the part's.
-void PartReceivedWhole(CrawlSession& session, ConnectionSlot& slot);
+void PartReceivedWhole(CrawlRecords& records, ConnectionSlot& slot);
 
 // The transfer failed: a recorded part cut short by error stays for the
 // next crawl (and the slot's temporary file is its own again); any other
 // part loses its record, and its bytes go with the temporary file.
-void PartAfterFailure(CrawlSession& session, ConnectionSlot& slot, TransferError error);
+void PartAfterFailure(CrawlRecords& records, const StorageLayout& layout, ConnectionSlot& slot,
+                      TransferError error);
 
 }  // namespace qvl

@@ -126,7 +126,24 @@ bool ResumeParts::Open(const StorageLayout& layout) {
   if (::lstat(directory.c_str(), &info) != 0 && ::mkdir(directory.c_str(), 0777) != 0) return false;
   if (::lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
   directory_ = directory;
+  recorded_.clear();
+  for (const std::string& name : ListNames()) {
+    const std::string_view key = KeyOfName(name, kRecordSuffix);
+    if (!key.empty()) recorded_.emplace(key);
+  }
   return true;
+}
+
+std::vector<std::string> ResumeParts::ListNames() const {
+  std::vector<std::string> names;
+  DIR* listing = ::opendir(directory_.c_str());
+  if (listing == nullptr) return names;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  (void)::closedir(listing);  // read-only: nothing to lose
+  return names;
 }
 
 std::string ResumeParts::BodyPath(std::string_view url) const {
@@ -139,6 +156,9 @@ std::string ResumeParts::RecordPath(std::string_view url) const {
 
 std::optional<HeldPart> ResumeParts::Find(const std::string& url) {
   if (!IsOpen()) return std::nullopt;
+  // Most addresses have no part: no look at the disk for them.
+  const auto known = recorded_.find(KeyOf(url));
+  if (known == recorded_.end()) return std::nullopt;
   const std::string recordPath = RecordPath(url);
   std::string text;
   if (!IsRegularFile(recordPath) || !ReadBoundedFile(recordPath.c_str(), kMaxRecordBytes, text)) {
@@ -155,6 +175,7 @@ std::optional<HeldPart> ResumeParts::Find(const std::string& url) {
   }
   RemoveFile(recordPath);
   RemoveFile(BodyPath(url));
+  recorded_.erase(known);
   return std::nullopt;
 }
 
@@ -162,12 +183,15 @@ bool ResumeParts::Record(const PartRecord& record) {
   if (!IsOpen()) return false;
   AtomicFileOptions options;
   options.durable = true;
+  // Noted before the write: a record half written is still looked for.
+  recorded_.insert(KeyOf(record.url));
   return WriteFileAtomically(RecordPath(record.url).c_str(), FormatPartRecord(record), options);
 }
 
 void ResumeParts::ForgetRecord(std::string_view url) {
   if (!IsOpen()) return;
   kept_.erase(KeyOf(url));
+  recorded_.erase(KeyOf(url));
   RemoveFile(RecordPath(url));
 }
 
@@ -175,14 +199,7 @@ void ResumeParts::Keep(std::string_view url) { kept_.insert(KeyOf(url)); }
 
 void ResumeParts::Sweep(bool everyReached) {
   if (!IsOpen()) return;
-  DIR* listing = ::opendir(directory_.c_str());
-  if (listing == nullptr) return;
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  (void)::closedir(listing);  // read-only: nothing to lose
+  const std::vector<std::string> names = ListNames();
   const auto wanted = [&](std::string_view key) {
     const std::string base = directory_ + "/" + std::string(key);
     return IsRegularFile(base + std::string(kRecordSuffix)) &&
@@ -193,6 +210,9 @@ void ResumeParts::Sweep(bool everyReached) {
     std::string_view key = KeyOfName(name, kBodySuffix);
     if (key.empty()) key = KeyOfName(name, kRecordSuffix);
     if (!key.empty() && wanted(key)) continue;
+    if (const std::string_view record = KeyOfName(name, kRecordSuffix); !record.empty()) {
+      recorded_.erase(std::string(record));
+    }
     const std::string path = directory_ + "/" + name;
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) RemoveFile(path);
@@ -206,6 +226,7 @@ void ResumeParts::Close(bool everyReached) {
   (void)::rmdir(directory_.c_str());
   directory_.clear();
   kept_.clear();
+  recorded_.clear();
 }
 
 }  // namespace qvl

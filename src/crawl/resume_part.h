@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvl {
 
@@ -102,9 +103,13 @@ class ResumeParts {
 
  private:
   std::string RecordPath(std::string_view url) const;
+  std::vector<std::string> ListNames() const;
 
   std::string directory_;
   std::set<std::string> kept_;  // names of the body files kept
+  // Keys whose record is in the directory: those found when it was opened
+  // and those this crawl wrote (nothing else writes there while it runs).
+  std::set<std::string> recorded_;
 };
 
 }  // namespace qvl

@@ -65,7 +65,13 @@ void WorkPool::RunTaken(const std::shared_ptr<PoolJob>& job) {
 int WorkPool::SizeFor(int connections) {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   if (cores <= 1) return 0;
-  return std::max(1, std::min(cores, connections));
+  // A worker's share of a page (its scan and its copy) takes about as
+  // long as the crawl thread's (the transfer, the links' registration):
+  // one worker for four connections keeps up with it, and every thread
+  // more only sleeps and wakes between pages, which costs more than it
+  // gives (measured with bench/peers at 7 connections: 2 workers against
+  // 7, 0.9 of the wall time and of the CPU time).
+  return std::max(1, std::min({cores - 1, connections, (connections + 2) / 4}));
 }
 
 void WorkPool::Work() {

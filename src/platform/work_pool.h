@@ -52,8 +52,9 @@ class WorkPool {
   bool RunQueued();
   int Threads() const { return static_cast<int>(threads_.size()); }
 
-  // The threads a pool for so many connections gets: one a core, at most
-  // one a connection, none on a single core (the calling thread does it).
+  // The threads a pool for so many connections gets: one for four
+  // connections, fewer than the cores, none on a single core (the calling
+  // thread does it).
   static int SizeFor(int connections);
 
  private:

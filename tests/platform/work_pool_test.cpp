@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -138,13 +139,13 @@ TEST(WorkPool, EndingThePoolWaitsForEveryJobHandedIn) {
   }
 }
 
-TEST(WorkPool, SizedToTheCoresAndAtMostTheConnections) {
+TEST(WorkPool, SizedToTheConnectionsAndFewerThanTheCores) {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   for (const int connections : {1, 2, 7, 100}) {
     SCOPED_TRACE(connections);
     const int size = WorkPool::SizeFor(connections);
-    EXPECT_LE(size, connections);
-    EXPECT_LE(size, cores);
+    EXPECT_LE(size, std::max(1, (connections + 2) / 4));
+    EXPECT_LE(size, std::max(1, cores - 1));
     if (cores > 1) {
       EXPECT_GE(size, 1);
     }
