@@ -52,6 +52,8 @@ struct SlotScan final : PoolJob {
   bool linksIn = false;
   // The copy's walk met the links as the listing did; said in the log if not.
   bool linksMatched = true;
+  // How the scan went, as its last run left it.
+  DownloadScan result;
   // An untouched copy hands on its noted links in its turn when it can;
   // only then is it scanned.
   bool replayable = false;
@@ -62,6 +64,12 @@ struct SlotScan final : PoolJob {
       linksMatched = scan->Write(answers);
     } else {
       read = scan->ReadLinks();
+    }
+    result = scan->Result();
+    if (writing) {
+      // Freed here, not on the crawl's thread, which has the network to see to.
+      scan.reset();
+      answers = {};
     }
   }
 };
@@ -958,7 +966,7 @@ SlotState StepScan(CrawlSession& session, ConnectionSlot& slot) {
     session.reports.log.Warning("the links of " + job->address +
                                 " read differently when the copy was written; some may point at the web");
   }
-  const ScanResult scan = EndScan(parts, slot, job->scanned, job->scan->Result(), job->notes, job->refused,
+  const ScanResult scan = EndScan(parts, slot, job->scanned, job->result, job->notes, job->refused,
                                   job->title, job->startingPage);
   return FinishAfterScan(session, slot, job->address, true, scan);
 }
