@@ -285,10 +285,15 @@ void CliCrawlHost::PrintEndReport(const std::string& logPath, const CrawlLinkReg
   }
   if (logKept) PrintSentence("The failures and their reasons are in " + logPath);
   if (broken.links > 0) {
-    PrintSentence(Counted(broken.links, "link", "links") + " in " + Counted(broken.pages, "page", "pages") +
-                  (broken.links == 1 ? " leads" : " lead") + " to " +
-                  Counted(broken.addresses, "failed address", "failed addresses") +
+    PrintSentence(std::string(broken.whole ? "" : "At least ") + Counted(broken.links, "link", "links") +
+                  " in " + Counted(broken.pages, "page", "pages") + (broken.links == 1 ? " leads" : " lead") +
+                  " to " + Counted(broken.addresses, "failed address", "failed addresses") +
                   "; they work after the next successful update");
+  }
+  if (!broken.whole) {
+    PrintSentence(
+        "The links of some stored pages could not be read back from their scratch file and are not "
+        "counted here");
   }
   std::fflush(out_);
 }

@@ -145,8 +145,7 @@ int RunProjectCrawl(TProject& project, const char* path, const CrawlSettings& se
   // The cache only saves look-ups: losing it costs time, not the copy, so it
   // is told but does not fail the run.
   if (const IoResult saved = SaveHostCache(cache); !saved) {
-    std::fprintf(io.err, "qvl: warning: the host cache could not be saved to %s: %s\n",
-                 HostCachePath().c_str(), std::strerror(saved.error));
+    std::fprintf(io.err, "qvl: warning: %s\n", HostCacheSaveProblem(saved).c_str());
   }
   if (!started) {
     return summary.startProblem == CrawlSummary::StartProblem::FileSystem ? kExitSomeFailed : kExitUsage;

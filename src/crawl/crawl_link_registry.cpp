@@ -74,19 +74,19 @@ bool CrawlLinkRegistry::Unservable(int record) const {
   return failedWithoutCopy_.count(record) != 0 && found.notHtml != 0 && found.state == UrlState::Failed;
 }
 
-std::vector<int> CrawlLinkRegistry::PagesToMend() const {
+CrawlLinkRegistry::PagesToMendList CrawlLinkRegistry::PagesToMend() const {
   std::set<int> pages;
-  links_.ForEach([&](int page, int target) {
+  const bool whole = links_.ForEach([&](int page, int target) {
     if (renamed_.count(target) != 0 || Unservable(target)) pages.insert(page);
   });
-  return {pages.begin(), pages.end()};
+  return {{pages.begin(), pages.end()}, whole};
 }
 
 CrawlLinkRegistry::BrokenLinks CrawlLinkRegistry::CountBrokenLinks() const {
   BrokenLinks broken;
   std::set<int> pages;
   std::set<int> addresses;
-  links_.ForEach([&](int page, int target) {
+  broken.whole = links_.ForEach([&](int page, int target) {
     if (failedWithoutCopy_.count(target) == 0) return;
     ++broken.links;
     pages.insert(page);

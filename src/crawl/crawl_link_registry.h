@@ -72,8 +72,13 @@ class CrawlLinkRegistry : public LinkRegistry {
   // address robots.txt refused that has no copy from before.
   [[nodiscard]] bool Unservable(int record) const;
   // Stored pages written with local links that no longer lead to their
-  // file: to a record renamed since, or to one that is unservable.
-  [[nodiscard]] std::vector<int> PagesToMend() const;
+  // file: to a record renamed since, or to one that is unservable. Not
+  // whole when the links could not all be read back from their scratch file.
+  struct PagesToMendList {
+    std::vector<int> pages;
+    bool whole = true;
+  };
+  [[nodiscard]] PagesToMendList PagesToMend() const;
 
   // Local links of stored pages whose file is missing because its address
   // failed: they work again after the next successful update.
@@ -81,6 +86,9 @@ class CrawlLinkRegistry : public LinkRegistry {
     int links = 0;
     int pages = 0;
     int addresses = 0;
+    // False when the links could not all be read back from their scratch
+    // file: the counts are then those of the links that were.
+    bool whole = true;
   };
   [[nodiscard]] BrokenLinks CountBrokenLinks() const;
 

@@ -88,8 +88,14 @@ bool MendPage(CrawlSession& session, int index, MendingRegistry& registry) {
 int MendStoredLinks(CrawlSession& session) {
   MendingRegistry registry(session.records.database, session.records.registry);
   int mended = 0;
-  for (const int page : session.records.registry.PagesToMend()) {
+  const CrawlLinkRegistry::PagesToMendList toMend = session.records.registry.PagesToMend();
+  for (const int page : toMend.pages) {
     if (MendPage(session, page, registry)) ++mended;
+  }
+  if (!toMend.whole) {
+    session.reports.log.Warning(
+        "the links of the stored pages could not all be read back from their scratch file: some pages may "
+        "still link to a renamed or failed file, and the count of broken links is short");
   }
   return mended;
 }

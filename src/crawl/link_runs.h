@@ -4,6 +4,7 @@
 // page, for the ending's broken-link count and mending. A large site has
 // tens of millions of them and they are read once, at the end: completed
 // pages go to a scratch file, only the page being scanned stays in memory.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,16 +24,20 @@ class LinkRuns {
     openPage_ = -1;
   }
 
-  // visit(page, target) for every link, in the order added.
+  // visit(page, target) for every link, in the order added. False when the
+  // scratch file could not be read back whole: the links from the failed
+  // read on that lay there were not visited (those still in memory were).
   template <typename Visit>
-  void ForEach(Visit&& visit) const {
-    Reader reader;
-    const auto words = [&](const std::vector<std::uint32_t>& chunk) {
-      for (const std::uint32_t word : chunk) reader.Take(word, visit);
-    };
-    ReadSpilled(words);
-    words(pending_);
+  [[nodiscard]] bool ForEach(Visit&& visit) const {
+    Reader spilled;
+    const bool whole = ReadSpilled([&](const std::vector<std::uint32_t>& chunk) {
+      for (const std::uint32_t word : chunk) spilled.Take(word, visit);
+    });
+    // The runs in memory begin with a page, wherever the file's stopped.
+    Reader inMemory;
+    for (const std::uint32_t word : pending_) inMemory.Take(word, visit);
     for (const std::int32_t target : open_) visit(openPage_, target);
+    return whole;
   }
 
  private:
@@ -58,16 +63,18 @@ class LinkRuns {
   void CloseRun();
   void Spill();
   template <typename Words>
-  void ReadSpilled(Words& words) const {
-    if (!spill_) return;
+  [[nodiscard]] bool ReadSpilled(const Words& words) const {
+    if (!spill_) return true;
     std::vector<std::uint32_t> chunk;
     for (std::uint64_t at = 0; at < spill_->Size();) {
       const std::uint64_t left = (spill_->Size() - at) / sizeof(std::uint32_t);
       chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kSpillWords)));
-      if (chunk.empty() || !ReadWords(at, chunk)) return;
+      // Whole words are all the file ever holds: a shorter rest is damage.
+      if (chunk.empty() || !ReadWords(at, chunk)) return false;
       words(chunk);
       at += chunk.size() * sizeof(std::uint32_t);
     }
+    return true;
   }
   [[nodiscard]] bool ReadWords(std::uint64_t at, std::vector<std::uint32_t>& chunk) const;
 

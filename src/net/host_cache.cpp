@@ -109,4 +109,9 @@ IoResult SaveHostCache(const HostCache& cache) {
   return cache.Save(HostCachePath().c_str());
 }
 
+std::string HostCacheSaveProblem(const IoResult& saved) {
+  return "the host cache could not be saved to " + HostCachePath() + ": " +
+         (saved.error != 0 ? std::strerror(saved.error) : "the file cannot be written");
+}
+
 }  // namespace qvl

@@ -61,7 +61,10 @@ std::string OldHostCachePath();
 // Loads the cache file (missing or foreign: empty), first moving the one an
 // earlier version left in the configuration directory.
 void LoadHostCache(HostCache& cache);
-// Writes it, making the cache directory first; true on success.
+// Writes it, making the cache directory first; why it failed when it did.
 IoResult SaveHostCache(const HostCache& cache);
+// What qvl and the desktop say when SaveHostCache failed (no prefix, no
+// full stop): the path and the reason.
+std::string HostCacheSaveProblem(const IoResult& saved);
 
 }  // namespace qvl

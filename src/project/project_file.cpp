@@ -18,11 +18,11 @@ bool ProjectHoldsPassword(const TProject& project) {
   return false;
 }
 
-IoResult SaveProject(const char* path, const TProject& project) {
+IoResult SaveProject(const char* path, const TProject& project, ProjectSaveOptions saveOptions) {
   RecordFileOptions options;
   // The user's own file: a link they made to it stays a link.
   options.followLink = true;
-  options.ownerOnly = ProjectHoldsPassword(project);
+  options.ownerOnly = saveOptions.ownerOnly || ProjectHoldsPassword(project);
   // Some refusals (an empty path) set no errno: they must not report a stale one.
   errno = 0;
   std::unique_ptr<TRecordFile> file = TRecordFile::Open(path, true, options);

@@ -11,9 +11,15 @@ namespace qvl {
 // The byte 1A followed by 14 characters, no length, no terminator.
 inline constexpr char kProjectMagic[] = "\x1AVIXORQuorvalen";
 
+struct ProjectSaveOptions {
+  // Owner-only whatever the project holds: a copy the program keeps for the
+  // user (header lines and cookie settings may be as private as a password).
+  bool ownerOnly = false;
+};
+
 // Fails when the file cannot be created or a write fails (the old file is
 // then left as it was). A project holding a password is created owner-only.
-IoResult SaveProject(const char* path, const TProject& project);
+IoResult SaveProject(const char* path, const TProject& project, ProjectSaveOptions saveOptions = {});
 
 // Unreadable: the file cannot be opened. NotProject: its signature does not
 // match (nothing else read). Damaged: it ends early or a field holds a value

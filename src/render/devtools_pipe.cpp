@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace qvl {
 
@@ -156,9 +158,39 @@ PipeRead DevToolsPipe::Read(std::vector<std::string>& messages) {
   return PipeRead::Open;  // more may wait: the next step reads on
 }
 
+namespace {
+
+// How long the browser is given to close its profile and end its helpers
+// after being asked; a browser that hangs is ended by force after it.
+constexpr int kStopGraceMs = 2000;
+constexpr int kStopPollMs = 10;
+
+// Whether the child has ended, without reaping it: while it is unreaped its
+// process number, and so its group's, cannot be given to another process.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+    if (errno != EINTR) return true;  // not our child any more: nothing to wait for
+  }
+  return info.si_pid == pid;
+}
+
+}  // namespace
+
 void DevToolsPipe::Stop() {
+  // Closed first: a browser that writes while it ends meets a closed socket,
+  // never a full one it would wait on.
+  CloseFd(toBrowser_);
+  fromBrowser_ = -1;
   if (pid_ > 0) {
-    // The whole group: renderers and helpers must not outlive the crawl.
+    // Then asked to end, so it can close its profile's files and its
+    // helpers; the group hears it too, in case the browser cannot pass it on.
+    static_cast<void>(::kill(-pid_, SIGTERM));  // the group may be gone already
+    for (int waitedMs = 0; waitedMs < kStopGraceMs && !HasEnded(pid_); waitedMs += kStopPollMs) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
+    }
+    // The whole group: renderers and helpers must not outlive the crawl,
+    // even when the browser itself has ended.
     static_cast<void>(::kill(-pid_, SIGKILL));  // the group may be gone already
     static_cast<void>(::kill(pid_, SIGKILL));
     int status = 0;
@@ -166,8 +198,6 @@ void DevToolsPipe::Stop() {
     }
   }
   pid_ = -1;
-  CloseFd(toBrowser_);
-  fromBrowser_ = -1;
   outgoing_.clear();
   written_ = 0;
 }

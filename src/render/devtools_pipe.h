@@ -61,7 +61,9 @@ class DevToolsPipe {
   int ReadFd() const { return fromBrowser_; }
   int WriteFd() const { return toBrowser_; }
 
-  // Ends the browser and its children (its process group) and reaps it.
+  // Ends the browser and its children (its process group) and reaps it:
+  // closes the pipe and asks with SIGTERM, then, once the browser has ended
+  // or after at most two seconds, kills what is left of the group.
   void Stop();
 
  private:

@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/paths.h"
 #include "ui/app_title.h"
@@ -37,8 +36,7 @@ TFMain::~TFMain() {
   }
   // The cache only saves look-ups: losing it costs time, not the copy.
   if (const IoResult saved = SaveHostCache(cache_); !saved) {
-    std::fprintf(stderr, "quorvalen: the host cache could not be saved to %s: %s\n", HostCachePath().c_str(),
-                 std::strerror(saved.error));
+    std::fprintf(stderr, "quorvalen: %s\n", HostCacheSaveProblem(saved).c_str());
   }
 }
 

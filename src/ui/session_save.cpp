@@ -24,8 +24,10 @@ std::string Reason(int error) { return error != 0 ? std::strerror(error) : "the 
 
 SessionSaveResult WriteRecoveryCopy(const ProjectDocument& document, SessionSaveResult result) {
   const RecoveryPaths paths = RecoveryCopyPaths();
-  const IoResult written = EnsureConfigDirectory() ? SaveProject(paths.project.c_str(), document.Project())
-                                                   : IoResult::LastError();
+  // Owner-only like the note beside it: what the user typed is nobody else's.
+  const IoResult written = EnsureConfigDirectory()
+                               ? SaveProject(paths.project.c_str(), document.Project(), {.ownerOnly = true})
+                               : IoResult::LastError();
   int error = written.error;
   result.path = paths.project;
   // The origin is written after the copy: a note without its copy is never

@@ -217,5 +217,21 @@ TEST(HostCacheHome, TheOldFileMovesToTheCacheDirectoryOnceAndANewerOneWins) {
   }
 }
 
+// qvl and the desktop say the same: where, and why (a reason even when the
+// failure left none).
+TEST(HostCacheHome, AFailedSaveNamesTheFileAndTheReason) {
+  testing_support::ScratchDir scratch;
+  testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", scratch / "taken");
+  std::ofstream(scratch / "taken") << "a file where the cache directory goes";
+  HostCache cache;
+  cache.Add("a.example", 1);
+  const IoResult saved = SaveHostCache(cache);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(HostCacheSaveProblem(saved),
+            "the host cache could not be saved to " + HostCachePath() + ": " + std::strerror(saved.error));
+  EXPECT_EQ(HostCacheSaveProblem(IoResult::Failed(0)),
+            "the host cache could not be saved to " + HostCachePath() + ": the file cannot be written");
+}
+
 }  // namespace
 }  // namespace qvl

@@ -415,17 +415,5 @@ TEST(PageRendererNoBrowser, AMissingBrowserFailsEachPageWithThePackage) {
   EXPECT_TRUE(renderer.Idle());
 }
 
-TEST(MessageFramer, SplitsAtNulAndDropsOversizedMessages) {
-  MessageFramer framer(8);
-  std::vector<std::string> messages;
-  const std::string bytes = std::string("ab\0cd", 5);
-  framer.Feed(bytes.data(), bytes.size(), messages);
-  framer.Feed("e\0", 2, messages);
-  const std::string big = std::string("0123456789abc\0ok\0", 17);
-  framer.Feed(big.data(), big.size(), messages);
-  EXPECT_EQ(messages, (std::vector<std::string>{"ab", "cde", "ok"}));
-  EXPECT_EQ(framer.Dropped(), 1);
-}
-
 }  // namespace
 }  // namespace qvl

@@ -6,6 +6,7 @@
 // it cannot be written. The window runs in a child process
 // (session_end_child.cpp), as a session would run it.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QFileInfo>
 #include <QtTest>
@@ -138,6 +139,12 @@ class SessionEndTest : public QObject {
       QCOMPARE(LoadProject(projectFile.c_str(), *saved), ProjectLoad::Loaded);
       QCOMPARE(saved->Entries.Count(), 1);
       return;
+    }
+    // Owner-only, as every file that may hold what the user typed for a site.
+    for (const std::string& kept : {RecoveryCopyPaths().project, RecoveryCopyPaths().origin}) {
+      struct stat info {};
+      QVERIFY2(::stat(kept.c_str(), &info) == 0, kept.c_str());
+      QVERIFY2((info.st_mode & 0777) == 0600, kept.c_str());
     }
     // The next start offers the edits and, on Yes, opens them modified,
     // under the name they belonged to; the copy is gone then.
