@@ -82,7 +82,9 @@ constexpr long long kBodyCheckBytes = 1024 * 1024;
 // from there; a larger one goes to the temporary file.
 constexpr std::size_t kHeldBodyLimit = 1024 * 1024;
 
-ConnectionRow& RowOf(CrawlSession& session, const ConnectionSlot& slot) { return session.rows[slot.index]; }
+ConnectionRow& RowOf(CrawlSession& session, const ConnectionSlot& slot) {
+  return slot.index < kSlotCount ? session.rows[slot.index] : session.parkedRow;
+}
 
 // What the end of an address touches besides its slot: its record and
 // part, what is said of it, and the crawl's stop on a full disk.
