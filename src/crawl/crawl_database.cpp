@@ -39,7 +39,7 @@ bool InFinish(SlotState state) { return state == SlotState::Finish || state == S
 // claim a file that is not there.
 IoResult SaveConsistent(CrawlSession& session) {
   std::vector<std::pair<int, UrlState>> now;
-  for (int i = 0; i < kSlotCount; ++i) {
+  for (int i = 0; i < kAllSlots; ++i) {
     const ConnectionSlot* made = session.slots.Find(i);
     if (made == nullptr) continue;
     const ConnectionSlot& slot = *made;
@@ -58,7 +58,7 @@ IoResult SaveConsistent(CrawlSession& session) {
 // file would have the next update told "not modified" for a stale copy.
 IoResult SaveValidatorsConsistent(CrawlSession& session) {
   std::vector<std::pair<std::string, StoredValidators>> now;
-  for (int i = 0; i < kSlotCount; ++i) {
+  for (int i = 0; i < kAllSlots; ++i) {
     const ConnectionSlot* made = session.slots.Find(i);
     if (made == nullptr) continue;
     const ConnectionSlot& slot = *made;

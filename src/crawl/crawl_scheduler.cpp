@@ -19,6 +19,7 @@
 #include "crawl/page_rendering.h"
 #include "crawl/polite_gate.h"
 #include "crawl/scheduler_internal.h"
+#include "crawl/slot_parking.h"
 #include "crawl/without_fragment.h"
 #include "pages/file_class.h"
 #include "pages/local_reference.h"
@@ -138,13 +139,14 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
     }
   }
   AssignItem(session, slot, std::move(item), record, std::move(finalPath),
-             TemporaryFile(session.layout, slot));
+             TemporaryFile(session.layout, session.slots[slot].temporary));
 }
 
 bool AnyBusy(const CrawlSession& session, int rows) {
   for (int i = 0; i < rows; ++i) {
     if (IsBusy(session.slots[i])) return true;
   }
+  if (AnyParked(session)) return true;
   // Pages in the browser may still name addresses to fetch.
   return RenderingBusy(session);
 }
@@ -155,6 +157,14 @@ int SlotForNext(const CrawlSession& session, int rows) {
   const int idle = FreeSlot(session, rows);
   if (idle >= 0 && idle < session.maxConnections) return idle;
   return idle < 0 && rows < session.maxConnections ? rows : -1;
+}
+
+// The slot the next queued address goes to; when every row is taken, the
+// row of a slot that only waits for its page's scan.
+int NextFeedSlot(CrawlSession& session, int rows) {
+  const int slot = SlotForNext(session, rows);
+  if (slot >= 0 || session.records.queue.Pending() == 0) return slot;
+  return ParkScanningSlot(session, rows);
 }
 
 // The robots.txt a page in the browser waits for goes before the queue's
@@ -175,7 +185,8 @@ bool StartWantedRobots(CrawlSession& session, int& rows) {
       SetRow(session.rows[rows], next->second.url.c_str(), kStatusInitial);
       ++rows;
     }
-    AssignRobotsFetch(session, slot, next->second, TemporaryFile(session.layout, slot));
+    AssignRobotsFetch(session, slot, next->second,
+                      TemporaryFile(session.layout, session.slots[slot].temporary));
     wanted.erase(next);
     started = true;
   }
@@ -190,7 +201,7 @@ struct QueueFeed {
 
 QueueFeed FeedSlots(CrawlSession& session, int& rows) {
   QueueFeed feed;
-  for (int slot = SlotForNext(session, rows); slot >= 0; slot = SlotForNext(session, rows)) {
+  for (int slot = NextFeedSlot(session, rows); slot >= 0; slot = NextFeedSlot(session, rows)) {
     QueueItem item;
     if (!session.records.queue.Pop(session.records.database, &item)) {
       feed.dry = true;
@@ -443,6 +454,7 @@ bool StepAll(CrawlSession& session, int& rows) {
     (void)StepSlot(session, slot);  // the slot keeps its new state
     if (!(MarkOf(slot) == before)) moved = true;
   }
+  if (StepParkedSlots(session)) moved = true;
   // What the browser found joins the queue like the links of a scan.
   if (StepRendering(session)) moved = true;
   while (rows > 0 && !IsBusy(session.slots[rows - 1])) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "crawl/crawl_control.h"
 #include "crawl/crawl_host.h"
@@ -49,6 +50,10 @@
 namespace qvl {
 
 constexpr int kSlotCount = 100;
+// A slot whose page waits for its scan hands its row (and connection) to
+// the next address and waits at one of these indices, past the rows.
+constexpr int kParkingCount = kSlotCount;
+constexpr int kAllSlots = kSlotCount + kParkingCount;
 
 // Gate: waiting for robots.txt or the host's pace before the request;
 // Robots: fetching the site's robots.txt for it.
@@ -106,6 +111,9 @@ struct ConnectionSlot {
   BodyPlace body = BodyPlace::None;
   CopyPlan copy = CopyPlan::Replace;
   int index = 0;
+  // The number of the slot's temporary file: the index it was made at,
+  // kept when it is parked, so that the slot taking its row gets another.
+  int temporary = 0;
   SlotState state = SlotState::Done;
   // The record's state when the slot took the item: what a checkpoint
   // writes while the page is not yet in place.
@@ -149,12 +157,17 @@ struct ConnectionSlot {
 inline bool IsBusy(const ConnectionSlot& slot) { return slot.state != SlotState::Done; }
 
 // The crawl's slots, each made when first used: a crawl of a few
-// connections does not carry a hundred slots' buffers.
+// connections does not carry a hundred slots' buffers. Indices from
+// kSlotCount on are the parking places.
 class SlotTable {
  public:
   ConnectionSlot& operator[](int index) {
     std::unique_ptr<ConnectionSlot>& slot = slots_[static_cast<std::size_t>(index)];
-    if (!slot) slot = std::make_unique<ConnectionSlot>();
+    if (!slot) {
+      slot = std::make_unique<ConnectionSlot>();
+      slot->index = index;
+      slot->temporary = index;
+    }
     return *slot;
   }
   // A slot never used reads as one that is done.
@@ -165,9 +178,16 @@ class SlotTable {
   }
   // Null when the slot was never used.
   const ConnectionSlot* Find(int index) const { return slots_[static_cast<std::size_t>(index)].get(); }
+  // The slots trade places, each taking the other's index.
+  void Swap(int first, int second) {
+    ConnectionSlot& a = (*this)[first];
+    ConnectionSlot& b = (*this)[second];
+    std::swap(slots_[static_cast<std::size_t>(first)], slots_[static_cast<std::size_t>(second)]);
+    std::swap(a.index, b.index);
+  }
 
  private:
-  std::array<std::unique_ptr<ConnectionSlot>, kSlotCount> slots_;
+  std::array<std::unique_ptr<ConnectionSlot>, kAllSlots> slots_;
 };
 
 // A stored page in the browser: what its results are queued and stored as.
@@ -298,6 +318,8 @@ struct CrawlSession {
   // and the local names are those of a crawl that scans on its own thread.
   std::deque<int> linkTurns;
   ConnectionRow rows[kSlotCount];
+  // What a parked slot says of itself: no row shows it.
+  ConnectionRow parkedRow;
   int rowsInUse = 0;
   MadeDirectories madeDirectories;
   int maxConnections = 1;

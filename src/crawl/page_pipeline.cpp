@@ -52,6 +52,8 @@ struct SlotScan final : PoolJob {
   bool linksIn = false;
   // The copy's walk met the links as the listing did; said in the log if not.
   bool linksMatched = true;
+  // How the scan went, as its last run left it.
+  DownloadScan result;
   // An untouched copy hands on its noted links in its turn when it can;
   // only then is it scanned.
   bool replayable = false;
@@ -62,6 +64,12 @@ struct SlotScan final : PoolJob {
       linksMatched = scan->Write(answers);
     } else {
       read = scan->ReadLinks();
+    }
+    result = scan->Result();
+    if (writing) {
+      // Freed here, not on the crawl's thread, which has the network to see to.
+      scan.reset();
+      answers = {};
     }
   }
 };
@@ -74,7 +82,9 @@ constexpr long long kBodyCheckBytes = 1024 * 1024;
 // from there; a larger one goes to the temporary file.
 constexpr std::size_t kHeldBodyLimit = 1024 * 1024;
 
-ConnectionRow& RowOf(CrawlSession& session, const ConnectionSlot& slot) { return session.rows[slot.index]; }
+ConnectionRow& RowOf(CrawlSession& session, const ConnectionSlot& slot) {
+  return slot.index < kSlotCount ? session.rows[slot.index] : session.parkedRow;
+}
 
 // What the end of an address touches besides its slot: its record and
 // part, what is said of it, and the crawl's stop on a full disk.
@@ -961,7 +971,7 @@ SlotState StepScan(CrawlSession& session, ConnectionSlot& slot) {
     session.reports.log.Warning("the links of " + job->address +
                                 " read differently when the copy was written; some may point at the web");
   }
-  const ScanResult scan = EndScan(parts, slot, job->scanned, job->scan->Result(), job->notes, job->refused,
+  const ScanResult scan = EndScan(parts, slot, job->scanned, job->result, job->notes, job->refused,
                                   job->title, job->startingPage);
   return FinishAfterScan(session, slot, job->address, true, scan);
 }

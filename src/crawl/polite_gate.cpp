@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
@@ -130,11 +132,32 @@ std::string RobotsKeyOf(const char* url) {
   return key;
 }
 
+const std::string& RobotsKeyCache::Of(const char* url) const {
+  const char* scheme = std::strstr(url, "://");
+  if (scheme == nullptr) {
+    authority_.clear();
+    key_ = RobotsKeyOf(url);
+    return key_;
+  }
+  const char* after = scheme + 3;
+  // Everything the key is made of lies before the path (the host is read
+  // up to the first "/"): the same text there is the same key.
+  const char* path = std::strchr(after, '/');
+  const std::size_t length = path != nullptr ? static_cast<std::size_t>(path - url) : std::strlen(url);
+  const std::string_view before(url, length);
+  if (authority_.empty() || before != authority_) {
+    key_ = RobotsKeyOf(url);
+    authority_ = before;
+  }
+  return key_;
+}
+
 bool RobotsAllowKnown(const CrawlSession& session, const char* url, int entryIndex) {
   const TEntry* entry = session.project.Entries.Get(entryIndex);
   if (entry == nullptr || entry->IgnoreRobots != 0 || session.polite.robots.empty()) return true;
-  const auto site = session.polite.robots.find(RobotsKeyOf(url));
+  const auto site = session.polite.robots.find(session.polite.robotsKeys.Of(url));
   if (site == session.polite.robots.end() || site->second.fetching) return true;
+  if (site->second.rules.AllowsEverything()) return true;
   return site->second.rules.Allows(PathAndQueryOf(url));
 }
 

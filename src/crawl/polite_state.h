@@ -48,8 +48,22 @@ struct WantedRobots {
   int entryIndex = 0;
 };
 
+// The robots.txt key (scheme, host and port) of the last address asked,
+// by the text before its path: the links of a page mostly share a site, and
+// every one of them is asked for its key.
+class RobotsKeyCache {
+ public:
+  const std::string& Of(const char* url) const;
+
+ private:
+  // A look-up that keeps what it found: no state anyone else sees.
+  mutable std::string authority_;
+  mutable std::string key_;
+};
+
 struct PoliteState {
   std::map<std::string, RobotsSite> robots;  // by scheme, host and port
+  RobotsKeyCache robotsKeys;
   // Sites not in robots yet whose robots.txt a slot is to fetch, by the same key.
   std::map<std::string, WantedRobots> robotsWanted;
   // When each host may next be asked (crawl ticks).

@@ -12,7 +12,7 @@ namespace {
 
 // Two addresses of one part name never write into one file at once.
 bool AnotherSlotUses(const CrawlSession& session, const ConnectionSlot& slot, const std::string& body) {
-  for (int i = 0; i < kSlotCount; ++i) {
+  for (int i = 0; i < kAllSlots; ++i) {
     const ConnectionSlot* other = session.slots.Find(i);
     if (other != nullptr && IsBusy(*other) && other != &slot && other->part.bodyPath == body) return true;
   }
@@ -114,7 +114,7 @@ void PartAfterFailure(CrawlRecords& records, const StorageLayout& layout, Connec
   if (slot.part.bodyPath.empty()) return;
   if (slot.part.recorded && IsCut(error) && HasBytes(slot.part.bodyPath)) {
     records.parts.Keep(slot.queued.url);
-    slot.tempPath = TemporaryFile(layout, slot.index);
+    slot.tempPath = TemporaryFile(layout, slot.temporary);
     slot.body = BodyPlace::None;
   } else if (slot.part.recorded) {
     records.parts.ForgetRecord(slot.queued.url);

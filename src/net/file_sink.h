@@ -51,7 +51,12 @@ class FileSink final : public ByteSink {
   [[nodiscard]] bool Put(const char* data, std::size_t size) override;
   // Writes what is held; false when the file took less.
   [[nodiscard]] bool Flush();
-  void Clear() { used_ = 0; }
+  // The body is done: what was held goes, and so does the buffer, which a
+  // slot waiting for its page's scan would otherwise keep.
+  void Clear() {
+    used_ = 0;
+    buffer_.reset();
+  }
   // The whole body so far is in memory; no file was made.
   bool InMemory() const { return memory_ != nullptr; }
   // Bytes taken since Begin: the body as it is stored, codings undone.

@@ -32,6 +32,8 @@ class RobotsRules {
   // Whether the path and query of an address ("/a/b?c", "" counting as "/")
   // may be fetched. "/robots.txt" always may.
   [[nodiscard]] bool Allows(std::string_view pathAndQuery) const;
+  // No rule: every address may be fetched.
+  [[nodiscard]] bool AllowsEverything() const { return !disallowAll_ && rules_.empty(); }
   // The group's Crawl-delay in milliseconds (capped), 0 without one.
   std::uint32_t CrawlDelayMs() const { return crawlDelayMs_; }
 

@@ -161,6 +161,8 @@ void DownloadSteps::ReadLinks(LinkRegistry* registry) {
   reading.titleCapacity = 0;
   reading.emails = nullptr;
   reading.linksOnly = true;
+  memo_.StartNoting();
+  reading.memo = &memo_;
   DiscardedOutput nowhere;
   WalkStorage storage(reading, nowhere);
   static_cast<void>(walk_(files_->input.get(), storage.walkContext));  // a cancel is seen again by Write
@@ -171,6 +173,8 @@ void DownloadSteps::Write(LinkRegistry* registry) {
   if (!Walkable()) return;
   PageContext writing = context_;
   writing.registry = registry;
+  memo_.StartReplaying();
+  writing.memo = &memo_;
   std::FILE* input = files_->input.get();
   bool complete = true;
   // Why the copy could not be written, kept from the moment it failed:

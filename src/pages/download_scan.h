@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "pages/link_memo.h"
 #include "pages/page_context.h"
 
 namespace qvl {
@@ -58,6 +59,8 @@ class DownloadSteps {
   struct Files;
   PageContext context_;
   DownloadWalk walk_;
+  // What the links read as in ReadLinks, for Write to take back.
+  LinkMemo memo_;
   std::unique_ptr<Files> files_;
   int error_ = 0;
 };

@@ -13,6 +13,8 @@
 
 namespace qvl {
 
+class LinkMemo;
+
 // The base address from a BASE HREF: at most 1023 characters in 2000 bytes.
 inline constexpr std::size_t kPageBaseSize = 2000;
 // The page pipeline's title capacity.
@@ -52,6 +54,9 @@ struct PageContext {
   // Only the links are wanted, in their order: no tag is rewritten, and
   // what is written may be anything.
   bool linksOnly = false;
+  // The links' readings, noted by a first walk and taken back by the
+  // second of the same bytes; null: every link is worked out.
+  LinkMemo* memo = nullptr;
 
   // Working storage of one walk, set by ScanPage.
   char* base = nullptr;  // kPageBaseSize bytes, starts empty
