@@ -152,12 +152,12 @@ std::string LocalPath(const StorageLayout& layout, const char* address, const ch
 }
 
 void MakeLocalName(char* out, const char* address, const UrlDatabase& database, TStorageMode mode) {
-  char netLoc[kNetLocSize];
-  char path[kUrlPathSize];
-  const UrlPartMask mask = SplitUrl(address, nullptr, netLoc, path, nullptr, nullptr, nullptr);
+  UrlParts parts;
+  const UrlPartMask mask = SplitUrl(address, &parts);
+  const char* path = parts.path;
   char label[kHostNameSize];
   // Dropped: always true.
-  (void)SplitHostPort(netLoc, label, nullptr);
+  (void)SplitHostPort(parts.netLoc, label, nullptr);
   for (char* p = label; *p != '\0'; ++p) {
     if (*p == '.' || *p == ':') *p = '_';
   }

@@ -66,10 +66,6 @@ struct UrlParts {
 // Splits url into its pieces, each cut to its buffer. Returns the mask of
 // non-empty pieces; parts may be null when only the mask is wanted.
 [[nodiscard]] UrlPartMask SplitUrl(const char* url, UrlParts* parts);
-// The same into separate buffers (of the sizes above), each skipped when
-// null; only local names still use it.
-[[nodiscard]] UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params,
-                                   char* query, char* fragment);
 
 // One piece of url, cut as SplitUrl cuts it into UrlParts; for a caller that
 // wants only that piece.

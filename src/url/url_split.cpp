@@ -131,18 +131,6 @@ UrlPartMask SplitUrl(const char* url, UrlParts* parts) {
   return MaskOf(spans);
 }
 
-UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params, char* query,
-                     char* fragment) {
-  const UrlSpans spans = SplitUrlSpans(url);
-  CopySpan(scheme, kSchemeSize, url, spans.scheme.first, spans.scheme.last);
-  CopySpan(netLoc, kNetLocSize, url, spans.netLoc.first, spans.netLoc.last);
-  CopySpan(path, kUrlPathSize, url, spans.path.first, spans.path.last);
-  CopySpan(params, kParamsSize, url, spans.params.first, spans.params.last);
-  CopySpan(query, kUrlQuerySize, url, spans.query.first, spans.query.last);
-  CopySpan(fragment, kFragmentSize, url, spans.fragment.first, spans.fragment.last);
-  return MaskOf(spans);
-}
-
 std::string UrlPieceOf(const char* url, UrlPiece piece) {
   const UrlSpans spans = SplitUrlSpans(url);
   const auto [span, size] = [&spans, piece]() -> std::pair<UrlSpan, std::size_t> {
