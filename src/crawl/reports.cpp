@@ -44,8 +44,9 @@ IoResult CrawlLog::Open(const char* path) {
   error_ = 0;
   file_.reset();
   // A link planted at the log's name is replaced, never written through.
-  const int fd = OpenReplacingLink(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return IoResult::LastError();
+  const OpenedFile opened = OpenReplacingLink(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const int fd = opened.fd;
+  if (fd < 0) return IoResult::Failed(opened.error);
   file_.reset(::fdopen(fd, "w"));
   if (file_) return IoResult{};
   const IoResult failed = IoResult::LastError();

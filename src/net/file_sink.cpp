@@ -18,8 +18,9 @@ bool FileHandle::OpenForWriting(const char* path) {
   if (path == nullptr || path[0] == '\0') return false;
   // Stored files are the user's: the umask decides who else may read them.
   // A link planted at the name is replaced, never written through.
-  fd_ = OpenReplacingLink(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
-  if (fd_ < 0) error_ = errno;
+  const OpenedFile opened = OpenReplacingLink(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  fd_ = opened.fd;
+  error_ = opened.error;
   return fd_ >= 0;
 }
 
@@ -27,9 +28,10 @@ bool FileHandle::OpenToContinue(const char* path, std::int64_t keep) {
   Close();
   error_ = 0;
   if (path == nullptr || path[0] == '\0' || keep < 0) return false;
-  fd_ = OpenReplacingLink(path, O_RDWR, 0666);
+  const OpenedFile opened = OpenReplacingLink(path, O_RDWR, 0666);
+  fd_ = opened.fd;
   if (fd_ < 0) {
-    error_ = errno;
+    error_ = opened.error;
     return false;
   }
   errno = 0;

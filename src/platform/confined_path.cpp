@@ -133,21 +133,19 @@ bool RealPathInside(const std::string& path, const std::string& base) {
   return InsideReal(RealPathOrParent(path), RealPathOrParent(base));
 }
 
-int OpenReplacingLink(const char* path, int flags, mode_t mode) {
+OpenedFile OpenReplacingLink(const char* path, int flags, mode_t mode) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     int fd;
     do {
       fd = ::open(path, flags | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || errno != ELOOP) return fd;
+    if (fd >= 0) return {fd, 0};
+    if (errno != ELOOP) return {-1, errno};
+    // No link after all, or one that cannot be removed: refused as a link.
     struct stat info {};
-    if (::lstat(path, &info) != 0 || !S_ISLNK(info.st_mode) || ::unlink(path) != 0) {
-      errno = ELOOP;
-      return -1;
-    }
+    if (::lstat(path, &info) != 0 || !S_ISLNK(info.st_mode) || ::unlink(path) != 0) return {-1, ELOOP};
   }
-  errno = ELOOP;
-  return -1;
+  return {-1, ELOOP};
 }
 
 std::string LinkTarget(const char* path) {

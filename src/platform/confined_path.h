@@ -33,10 +33,15 @@ struct ConfinedDirectory {
 // its nearest existing parent.
 [[nodiscard]] bool RealPathInside(const std::string& path, const std::string& base);
 
+// A descriptor, or why none was opened (the errno of the call that failed).
+struct OpenedFile {
+  int fd = -1;
+  int error = 0;
+};
+
 // open(path, flags | O_NOFOLLOW, mode) for writing: a symbolic link at the
 // name is removed and the file made in its place, never written through.
-// -1 with errno on failure.
-[[nodiscard]] int OpenReplacingLink(const char* path, int flags, mode_t mode);
+[[nodiscard]] OpenedFile OpenReplacingLink(const char* path, int flags, mode_t mode);
 
 // Where a symbolic link at path leads ("" when path is none).
 [[nodiscard]] std::string LinkTarget(const char* path);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "support/scoped_env.h"
@@ -83,7 +84,7 @@ TEST_F(ConfinedTree, OpeningForWritingReplacesALink) {
   const std::string link = base_ + "/real/page.htm";
   fs::create_symlink(victim, link);
   EXPECT_EQ(LinkTarget(link.c_str()), victim);
-  const int fd = OpenReplacingLink(link.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int fd = OpenReplacingLink(link.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644).fd;
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "new", 3), 3);
   ::close(fd);
@@ -91,6 +92,13 @@ TEST_F(ConfinedTree, OpeningForWritingReplacesALink) {
   EXPECT_EQ(ReadWholeFile(link), "new");
   EXPECT_EQ(ReadWholeFile(victim), "keep");
   EXPECT_EQ(LinkTarget(link.c_str()), "");
+}
+
+TEST_F(ConfinedTree, OpeningForWritingSaysWhyItFailed) {
+  const OpenedFile opened =
+      OpenReplacingLink((base_ + "/missing/page.htm").c_str(), O_WRONLY | O_CREAT, 0644);
+  EXPECT_EQ(opened.fd, -1);
+  EXPECT_EQ(opened.error, ENOENT);
 }
 
 }  // namespace
