@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "project/project_file.h"
 
-#include <cerrno>
 
 #include "common/bounded.h"
 #include "project/entry.h"
@@ -23,10 +22,9 @@ IoResult SaveProject(const char* path, const TProject& project, ProjectSaveOptio
   // The user's own file: a link they made to it stays a link.
   options.followLink = true;
   options.ownerOnly = saveOptions.ownerOnly || ProjectHoldsPassword(project);
-  // Some refusals (an empty path) set no errno: they must not report a stale one.
-  errno = 0;
-  std::unique_ptr<TRecordFile> file = TRecordFile::Open(path, true, options);
-  if (!file) return IoResult::LastError();
+  IoResult opened;
+  std::unique_ptr<TRecordFile> file = TRecordFile::Open(path, true, options, &opened);
+  if (!file) return opened;
   file->WriteMagic(kProjectMagic);
   file->WriteS16(project.SelIndex);
   file->WriteText(project.Description);
