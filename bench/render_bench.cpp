@@ -5,14 +5,15 @@
 // process in its group, sampled every 100 ms).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,9 +30,22 @@ namespace {
 
 using qvl::bench::QuietHost;
 
+// A file of /proc whose process may end while it is read: read() then
+// fails (ESRCH), which a stream would throw for and end the run; what was
+// read is kept.
 std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  (void)::close(fd);  // read only: nothing to lose
+  return text;
 }
 
 // Kilobytes of proportional memory of the browser whose profile lies under

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cli/interrupt.h"
+#include "common/count_noun.h"
 #include "crawl/progress_texts.h"
 #include "platform/clock.h"
 
@@ -257,7 +258,7 @@ void CliCrawlHost::AddressFinished(const char* address, AddressOutcome outcome, 
 
 namespace {
 std::string Counted(int count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
+  return std::to_string(count) + " " + CountNoun(count, one, many);
 }
 }  // namespace
 
@@ -269,9 +270,9 @@ void CliCrawlHost::PrintSentence(const std::string& sentence) {
 }
 
 void CliCrawlHost::PrintEndReport(const std::string& logPath, const CrawlLinkRegistry::BrokenLinks& broken) {
-  std::fprintf(out_, "%d addresses: %d fetched, %d fresh, %d failed, %d not modified, %d cancelled\n",
-               tally_.Total(), tally_.fetched, tally_.fresh, tally_.failed, tally_.notModified,
-               tally_.cancelled);
+  std::fprintf(out_, "%s: %d fetched, %d fresh, %d failed, %d not modified, %d cancelled\n",
+               Counted(tally_.Total(), "address", "addresses").c_str(), tally_.fetched, tally_.fresh,
+               tally_.failed, tally_.notModified, tally_.cancelled);
   if (tally_.failed == 0) return std::fflush(out_), void();
   // A log the disk refused was removed, and that was said: point at it only
   // when it is there.

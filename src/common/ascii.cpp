@@ -37,4 +37,32 @@ long ReadDecimal(const char* text) {
   return negative ? -value : value;
 }
 
+bool ReadDigits(std::string_view text, std::int64_t& value) {
+  if (text.empty()) return false;
+  std::int64_t n = 0;
+  for (const char c : text) {
+    if (!IsDigitChar(c)) return false;
+    const int digit = c - '0';
+    if (n > (INT64_MAX - digit) / 10) return false;
+    n = n * 10 + digit;
+  }
+  value = n;
+  return true;
+}
+
+namespace {
+template <typename Drops>
+std::string_view TrimmedBy(std::string_view text, Drops drops) {
+  while (!text.empty() && drops(text.front())) text.remove_prefix(1);
+  while (!text.empty() && drops(text.back())) text.remove_suffix(1);
+  return text;
+}
+}  // namespace
+
+std::string_view TrimmedBlanks(std::string_view text) {
+  return TrimmedBy(text, [](char c) { return c == ' ' || c == '\t'; });
+}
+
+std::string_view TrimmedWhite(std::string_view text) { return TrimmedBy(text, IsWhiteChar); }
+
 }  // namespace qvl

@@ -3,6 +3,8 @@
 // Character rules shared by every subsystem: case-insensitive means ASCII
 // letters only; white space is space, tab, LF, VT, FF and CR.
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace qvl {
 
@@ -32,5 +34,15 @@ constexpr char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cas
 // reading stops at the first non-digit, no digits give 0. Saturates at the
 // limits of long instead of overflowing.
 [[nodiscard]] long ReadDecimal(const char* text);
+
+// Decimal digits as protocols write them: digits only, at least one, every
+// one counted (leading zeros too), within 63 bits; false otherwise.
+[[nodiscard]] bool ReadDigits(std::string_view text, std::int64_t& value);
+
+// text without the blanks (space and tab: HTTP's optional white space) at
+// either end.
+[[nodiscard]] std::string_view TrimmedBlanks(std::string_view text);
+// text without white space at either end.
+[[nodiscard]] std::string_view TrimmedWhite(std::string_view text);
 
 }  // namespace qvl

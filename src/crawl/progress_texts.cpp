@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/bounded.h"
+#include "common/count_noun.h"
 #include "net/format_elapsed.h"
 
 namespace qvl {
@@ -153,7 +154,7 @@ void FormatCounters(CounterTexts& out, const CounterValues& values) {
   if (values.emailOn) {
     (void)AppendBounded(out.countText, ", ");
     AppendCount(out.countText, values.emails);
-    (void)AppendBounded(out.countText, " e-mail addresses");
+    (void)AppendBounded(out.countText, CountNoun(values.emails, " e-mail address", " e-mail addresses"));
   }
 }
 

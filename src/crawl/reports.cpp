@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/count_noun.h"
 #include "net/format_elapsed.h"
 #include "pages/html_escape.h"
 #include "platform/atomic_file.h"
@@ -32,13 +33,11 @@ IoResult WriteIndexPage(const char* path, const std::vector<IndexLine>& lines) {
     page += "</a></li>\n";
   }
   page += kIndexFooter;
-  if (!WriteFileAtomically(path, page)) return IoResult::LastError();
-  return IoResult{};
+  return WriteFileAtomically(path, page);
 }
 
 IoResult WriteEmailList(const char* path, const EmailCollector& collector) {
-  if (collector.addresses.WriteLines(path) == 0) return IoResult::LastError();
-  return IoResult{};
+  return collector.addresses.WriteLines(path);
 }
 
 IoResult CrawlLog::Open(const char* path) {
@@ -79,10 +78,10 @@ IoResult CrawlLog::Finish(std::uint32_t elapsedMs, int succeeded, int finished, 
   char elapsed[kElapsedTextSize];
   FormatElapsed(elapsed, elapsedMs);
   bool written = std::fprintf(file_.get(), "\n") >= 0;
-  written =
-      std::fprintf(file_.get(), "Elapsed %s, %d of %d addresses stored, %d e-mail addresses collected\n",
-                   elapsed, succeeded, finished, emails) >= 0 &&
-      written;
+  written = std::fprintf(file_.get(), "Elapsed %s, %d of %d %s stored, %d %s collected\n", elapsed, succeeded,
+                         finished, CountNoun(finished, "address", "addresses"), emails,
+                         CountNoun(emails, "e-mail address", "e-mail addresses")) >= 0 &&
+            written;
   if (!written && error_ == 0) error_ = errno != 0 ? errno : EIO;
   std::FILE* file = file_.release();
   if (std::fclose(file) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
@@ -93,13 +92,14 @@ void FormatSummary(char (&out)[kMessageSize], std::uint32_t elapsedMs, int succe
                    bool emailOn, int emails) {
   char elapsed[kElapsedTextSize];
   FormatElapsed(elapsed, elapsedMs);
+  const char* addresses = CountNoun(finished, "address", "addresses");
   if (emailOn) {
-    std::snprintf(out, sizeof out,
-                  "Crawl finished in %s.\n%d of %d addresses stored.\n%d e-mail addresses collected.",
-                  elapsed, succeeded, finished, emails);
+    std::snprintf(out, sizeof out, "Crawl finished in %s.\n%d of %d %s stored.\n%d %s collected.", elapsed,
+                  succeeded, finished, addresses, emails,
+                  CountNoun(emails, "e-mail address", "e-mail addresses"));
   } else {
-    std::snprintf(out, sizeof out, "Crawl finished in %s.\n%d of %d addresses stored.", elapsed, succeeded,
-                  finished);
+    std::snprintf(out, sizeof out, "Crawl finished in %s.\n%d of %d %s stored.", elapsed, succeeded, finished,
+                  addresses);
   }
 }
 

@@ -11,22 +11,6 @@
 namespace qvl {
 namespace {
 
-constexpr std::int64_t kLargestLength = INT64_MAX;
-
-// Digits only, every one counted (leading zeros too), within 63 bits.
-bool ParseLength(std::string_view text, std::int64_t& value) {
-  if (text.empty()) return false;
-  std::int64_t n = 0;
-  for (const char c : text) {
-    if (!IsDigitChar(c)) return false;
-    const int digit = c - '0';
-    if (n > (kLargestLength - digit) / 10) return false;
-    n = n * 10 + digit;
-  }
-  value = n;
-  return true;
-}
-
 bool IsChunked(std::string_view token) {
   return token.size() == 7 && CompareNoCaseN(token.data(), "chunked", 7) == 0;
 }
@@ -71,7 +55,7 @@ LengthField ContentLengthOf(const char* header, int length, std::int64_t& value)
     ForEachListToken(line, [&](std::string_view token) {
       any = true;
       std::int64_t n = 0;
-      good = ParseLength(token, n) && (state == LengthField::Absent || n == value);
+      good = ReadDigits(token, n) && (state == LengthField::Absent || n == value);
       if (good) value = n;
       if (good) state = LengthField::Valid;
       return good;

@@ -17,8 +17,7 @@ bool IsZlibHeader(unsigned char first, unsigned char second) {
 }  // namespace
 
 ContentCoding ContentCodingOf(std::string_view value) {
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  value = TrimmedBlanks(value);
   const auto is = [&](const char* name) {
     return std::strlen(name) == value.size() && CompareNoCaseN(value.data(), name, value.size()) == 0;
   };

@@ -11,27 +11,7 @@
 namespace qvl {
 namespace {
 
-// More digits could pass 63 bits.
-constexpr std::size_t kMaxDigits = 18;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// Digits only, at least one: false otherwise.
-bool ReadNumber(std::string_view text, std::int64_t& value) {
-  if (text.empty() || text.size() > kMaxDigits) return false;
-  value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  return true;
-}
 
 bool SameText(std::string_view a, const char* b) { return b != nullptr && a == std::string_view(b); }
 
@@ -43,7 +23,7 @@ bool NamesTheAskedVersion(const TransferRequest& request, const char* header, in
   const bool byEtag = asked.front() == '"';
   char value[kValidatorSize * 2];
   if (!FindHeaderValue(value, sizeof value, byEtag ? "ETag" : "Last-Modified", header, length)) return true;
-  return SameText(Trimmed(value), request.ifRange);
+  return SameText(TrimmedBlanks(value), request.ifRange);
 }
 
 // A coded 206 would be a range of the coded bytes, which are not the part's.
@@ -74,19 +54,19 @@ bool OneContentRange(const char* header, int length, ContentRange& range) {
 }  // namespace
 
 bool ParseContentRange(std::string_view value, ContentRange& range) {
-  value = Trimmed(value);
+  value = TrimmedBlanks(value);
   if (value.size() < 6 || CompareNoCaseN(value.data(), "bytes", 5) != 0 || !IsBlank(value[5])) return false;
-  value = Trimmed(value.substr(6));
+  value = TrimmedBlanks(value.substr(6));
   const std::size_t dash = value.find('-');
   const std::size_t slash = value.find('/');
   if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return false;
   ContentRange read;
-  if (!ReadNumber(value.substr(0, dash), read.first) ||
-      !ReadNumber(value.substr(dash + 1, slash - dash - 1), read.last) || read.first > read.last) {
+  if (!ReadDigits(value.substr(0, dash), read.first) ||
+      !ReadDigits(value.substr(dash + 1, slash - dash - 1), read.last) || read.first > read.last) {
     return false;
   }
   const std::string_view total = value.substr(slash + 1);
-  if (total != "*" && (!ReadNumber(total, read.total) || read.last >= read.total)) return false;
+  if (total != "*" && (!ReadDigits(total, read.total) || read.last >= read.total)) return false;
   range = read;
   return true;
 }

@@ -28,12 +28,6 @@ void Take(std::string& value, std::string& from, std::initializer_list<const cha
   }
 }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsWhiteChar(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsWhiteChar(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The host alone: no brackets, no port.
 std::string_view BareHost(std::string_view host) {
   if (!host.empty() && host.front() == '[') {
@@ -64,7 +58,7 @@ ProxyEnvironment ProxyEnvironment::FromProcess() {
 }
 
 bool ParseProxyValue(std::string_view value, std::string* host, int* port) {
-  value = Trimmed(value);
+  value = TrimmedWhite(value);
   const std::size_t scheme = value.find("://");
   if (scheme != std::string_view::npos) {
     // Only a plain http proxy is spoken to.
@@ -92,7 +86,7 @@ bool NoProxyCovers(std::string_view noProxy, std::string_view host) {
   host = BareHost(host);
   while (!noProxy.empty()) {
     const std::size_t comma = noProxy.find_first_of(", ");
-    std::string_view item = Trimmed(noProxy.substr(0, comma));
+    std::string_view item = TrimmedWhite(noProxy.substr(0, comma));
     noProxy = comma == std::string_view::npos ? std::string_view() : noProxy.substr(comma + 1);
     if (item == "*") return true;
     item = BareHost(item);

@@ -129,6 +129,27 @@ void RequestTargetFor(const char* address, bool useProxy, std::string& target) {
   target = path[0] != '\0' ? path : "/";
 }
 
+void WriteTransferRequest(const TransferRequest& request, const DateStamp* date, bool withCredentials,
+                          std::string& buffer) {
+  std::string target;
+  RequestTargetFor(request.finalUrl, request.useProxy, target);
+  RequestLines lines;
+  lines.method = request.method;
+  lines.target = target.c_str();
+  lines.address = request.finalUrl;
+  lines.contentLength = request.bodyLength;
+  lines.date = date;
+  lines.agent = request.agent;
+  lines.user = withCredentials ? request.user : nullptr;
+  lines.password = withCredentials ? request.password : nullptr;
+  lines.range = request.range;
+  lines.rangeStart = request.rangeStart;
+  lines.ifRange = request.ifRange;
+  lines.validators = request.validators;
+  BuildHttpRequest(buffer, lines);
+  AppendRequestExtras(request, buffer);
+}
+
 int ComposeRequest(TransferRequest& request, const DateStamp* date, std::string& buffer,
                    char (&connectHost)[kConnectHostSize], int& connectPort) {
   // The caller's address is not ours to change, so the prefix is fixed up
@@ -148,21 +169,7 @@ int ComposeRequest(TransferRequest& request, const DateStamp* date, std::string&
     CopyBounded(connectHost, host);
     connectPort = port;
   }
-  std::string target;
-  RequestTargetFor(request.finalUrl, request.useProxy, target);
-  RequestLines lines;
-  lines.method = request.method;
-  lines.target = target.c_str();
-  lines.address = request.finalUrl;
-  lines.contentLength = request.bodyLength;
-  lines.date = date;
-  lines.agent = request.agent;
-  lines.range = request.range;
-  lines.rangeStart = request.rangeStart;
-  lines.ifRange = request.ifRange;
-  lines.validators = request.validators;
-  BuildHttpRequest(buffer, lines);
-  AppendRequestExtras(request, buffer);
+  WriteTransferRequest(request, date, false, buffer);
   return static_cast<int>(buffer.size());
 }
 

@@ -139,6 +139,13 @@ void WipeText(std::string& text);
 // through a proxy, otherwise its path and query, or "/" when there is none.
 void RequestTargetFor(const char* address, bool useProxy, std::string& target);
 
+// The request text for the transfer's final URL as it stands (method,
+// range, validators, extras), with the credentials only when asked: the
+// first request and every one sent again after a redirect, a challenge or
+// a refused range.
+void WriteTransferRequest(const TransferRequest& request, const DateStamp* date, bool withCredentials,
+                          std::string& buffer);
+
 // Prepares the first request of a transfer: sets the final URL, writes the
 // request (never with credentials) and the host and port to connect to.
 // Returns the request length.

@@ -187,24 +187,7 @@ void SplitFinalUrl(const char* finalUrl, char (&host)[kHostNameSize], int& port,
 }
 
 void Rebuild(RequestContext& c, bool withCredentials) {
-  TransferRequest& t = *c.transfer;
-  std::string target;
-  RequestTargetFor(t.finalUrl, t.useProxy, target);
-  RequestLines lines;
-  lines.method = t.method;
-  lines.target = target.c_str();
-  lines.address = t.finalUrl;
-  lines.contentLength = t.bodyLength;
-  lines.date = c.date;
-  lines.agent = t.agent;
-  lines.user = withCredentials ? t.user : nullptr;
-  lines.password = withCredentials ? t.password : nullptr;
-  lines.range = t.range;
-  lines.rangeStart = t.rangeStart;
-  lines.ifRange = t.ifRange;
-  lines.validators = t.validators;
-  BuildHttpRequest(c.text, lines);
-  AppendRequestExtras(t, c.text);
+  WriteTransferRequest(*c.transfer, c.date, withCredentials, c.text);
 }
 
 // A validator is kept only whole and in plain printable ASCII: it goes back

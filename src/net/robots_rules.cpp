@@ -17,12 +17,6 @@ void AppendEscaped(std::string& out, unsigned char c) {
 
 bool OutsidePrintable(unsigned char c) { return c <= 0x20 || c >= 0x7F; }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsWhiteChar(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsWhiteChar(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -123,8 +117,8 @@ struct GroupParse {
     if (hash != std::string_view::npos) line = line.substr(0, hash);
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return;
-    const std::string_view key = Trimmed(line.substr(0, colon));
-    const std::string_view value = Trimmed(line.substr(colon + 1));
+    const std::string_view key = TrimmedWhite(line.substr(0, colon));
+    const std::string_view value = TrimmedWhite(line.substr(colon + 1));
     if (EqualNoCase(key, "user-agent")) {
       Agent(value);
     } else if (EqualNoCase(key, "allow")) {

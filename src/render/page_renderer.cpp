@@ -8,6 +8,8 @@
 #define JSON_NOEXCEPTION 1
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "render/connection_guard.h"
 #include "render/render_script.h"
@@ -31,6 +33,17 @@ constexpr std::size_t kMostRequests = 20000;
 // The loading events say when an answer is in and its connection free; no
 // bodies are kept for them.
 constexpr const char kNetworkEnable[] = R"({"maxTotalBufferSize":0,"maxResourceBufferSize":0})";
+// Every request of a target is held until the rule of its page admits it.
+constexpr const char kHoldEveryRequest[] = R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})";
+
+// The targets a target opens (frames, workers) are attached paused, so each
+// is guarded before it runs; filter, when given, is the JSON list of the
+// target types to attach.
+std::string AutoAttachPaused(std::string_view filter = {}) {
+  std::string params = R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true)";
+  if (!filter.empty()) params.append(R"(,"filter":)").append(filter);
+  return params + "}";
+}
 
 bool Reached(std::uint32_t nowMs, std::uint32_t atMs) { return static_cast<std::int32_t>(nowMs - atMs) >= 0; }
 
@@ -120,13 +133,11 @@ bool PageRenderer::EnsureBrowser(std::string* why) {
   // A second fence for what no page's own session sees (a window a script
   // opens, say): every request of the whole browser is held as well, and
   // goes on only when the rule of some page being loaded admits it.
-  SendCommand("Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})", "", 0,
-              Purpose::Child);
+  SendCommand("Fetch.enable", kHoldEveryRequest, "", 0, Purpose::Child);
   SendCommand("Browser.setDownloadBehavior", R"({"behavior":"deny"})", "", 0, Purpose::Child);
   SendCommand("Target.setAutoAttach",
-              R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true,)"
-              R"("filter":[{"type":"shared_worker"},{"type":"service_worker"}]})",
-              "", 0, Purpose::Child);
+              AutoAttachPaused(R"([{"type":"shared_worker"},{"type":"service_worker"}])"), "", 0,
+              Purpose::Child);
   return true;
 }
 
@@ -289,13 +300,14 @@ void PageRenderer::Attached(Page& page, const Json& result, const std::string& e
   page.session = StringAt(result, "sessionId");
   if (page.session.empty())
     return Finish(page, RenderOutcome::Failed, "the page could not be driven: " + error);
+  const std::string autoAttach = AutoAttachPaused();
   const char* setup[][2] = {
-      {"Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})"},
+      {"Fetch.enable", kHoldEveryRequest},
       {"Network.enable", kNetworkEnable},
       {"Page.enable", "{}"},
       {"Inspector.enable", "{}"},
       {"Page.addScriptToEvaluateOnNewDocument", GuardOnNewDocument().c_str()},
-      {"Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})"},
+      {"Target.setAutoAttach", autoAttach.c_str()},
   };
   page.setupLeft = static_cast<int>(std::size(setup));
   for (const auto& command : setup)
@@ -400,12 +412,10 @@ void PageRenderer::OnEvent(const std::string& method, const std::string& session
 void PageRenderer::GuardChild(const std::string& child, const std::string& type, int page) {
   // The worker or frame waits until its requests are held like the page's.
   if (page != 0) {
-    SendCommand("Fetch.enable", R"({"patterns":[{"urlPattern":"*","requestStage":"Request"}]})", child, page,
-                Purpose::Child);
+    SendCommand("Fetch.enable", kHoldEveryRequest, child, page, Purpose::Child);
     SendCommand("Network.enable", kNetworkEnable, child, page, Purpose::Child);
   }
-  SendCommand("Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})",
-              child, page, Purpose::Child);
+  SendCommand("Target.setAutoAttach", AutoAttachPaused(), child, page, Purpose::Child);
   // A frame of another process gets the guard for the documents it will
   // load; a worker has its one scope, which is guarded before its script.
   if (type == "iframe") {

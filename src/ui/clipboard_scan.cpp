@@ -10,6 +10,7 @@
 #include <atomic>
 #include <thread>
 
+#include "common/count_noun.h"
 #include "project/text_addresses.h"
 #include "ui/app_title.h"
 
@@ -61,15 +62,20 @@ std::vector<int> ScanTextIntoProject(QWidget* parent, const QString& text, TProj
   QApplication::restoreOverrideCursor();
   QStringList notes;
   if (found.leftOut > 0) {
+    const auto added = static_cast<long long>(found.added.size());
     notes << QString(
-                 "The project is full: %L1 new addresses could not be added (%L2 were). "
+                 "The project is full: %L1 new %2 could not be added (%L3 %4). "
                  "Delete entries or start another project for the rest.")
                  .arg(found.leftOut)
-                 .arg(found.added.size());
+                 .arg(CountNoun(found.leftOut, "address", "addresses"))
+                 .arg(added)
+                 .arg(CountNoun(added, "was", "were"));
   }
   if (found.tooLong > 0) {
-    notes << QString("%L1 addresses were longer than an entry holds (254 characters) and were skipped.")
-                 .arg(found.tooLong);
+    notes << QString("%L1 %2 longer than an entry holds (254 characters) and %3 skipped.")
+                 .arg(found.tooLong)
+                 .arg(CountNoun(found.tooLong, "address was", "addresses were"))
+                 .arg(CountNoun(found.tooLong, "was", "were"));
   }
   if (!notes.isEmpty()) {
     prompter.Message(parent, kAppTitle, notes.join("\n\n"), MessageIcon::Exclamation);

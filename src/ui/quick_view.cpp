@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/count_noun.h"
 #include "crawl/stored_pages.h"
 #include "ui/app_title.h"
 #include "ui/browser_open.h"
@@ -175,7 +176,9 @@ void TFqvlbrow::FillList() {
   if (!loaded_ || database_ == nullptr) return;
   if (model_->rowCount() == 0) {
     model_->Show(database_, std::move(read_->records), byTitle);
-    status_->setText(QString("%L1 stored pages").arg(model_->rowCount()));
+    status_->setText(QString("%L1 %2")
+                         .arg(model_->rowCount())
+                         .arg(CountNoun(model_->rowCount(), "stored page", "stored pages")));
     BView->setEnabled(model_->rowCount() > 0);
     if (model_->rowCount() > 0) LBBrow->setCurrentIndex(model_->index(0));
   } else {

@@ -125,7 +125,10 @@ TEST(ProgressTexts, CountersBeforeAndDuringTheCrawl) {
   values.emailOn = true;
   values.emails = 7;
   FormatCounters(texts, values);
-  EXPECT_NE(std::string(texts.countText).find("7 e-mail"), std::string::npos);
+  EXPECT_NE(std::string(texts.countText).find("7 e-mail addresses"), std::string::npos);
+  values.emails = 1;
+  FormatCounters(texts, values);
+  EXPECT_STREQ(texts.countText, "3 of 10 stored, 1 of 10 failed, 1 e-mail address");
 }
 
 TEST(ProgressTexts, RemainingTimeDoesNotOverflow) {

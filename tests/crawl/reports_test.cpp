@@ -105,5 +105,33 @@ TEST(Reports, SummaryMentionsEmailsOnlyWhenCollecting) {
   EXPECT_NE(std::string(text).find("12 e-mail"), std::string::npos);
 }
 
+// The noun follows the count it stands behind: singular for 1 only.
+TEST(Reports, SummaryAndLogSayOneAddressInTheSingular) {
+  struct Case {
+    int succeeded, finished, emails;
+    const char* summary;
+    const char* logLine;
+  };
+  const Case cases[] = {
+      {1, 1, 1, "Crawl finished in 00:00:00.\n1 of 1 address stored.\n1 e-mail address collected.",
+       "Elapsed 00:00:00, 1 of 1 address stored, 1 e-mail address collected\n"},
+      {0, 1, 0, "Crawl finished in 00:00:00.\n0 of 1 address stored.\n0 e-mail addresses collected.",
+       "Elapsed 00:00:00, 0 of 1 address stored, 0 e-mail addresses collected\n"},
+      {1, 2, 2, "Crawl finished in 00:00:00.\n1 of 2 addresses stored.\n2 e-mail addresses collected.",
+       "Elapsed 00:00:00, 1 of 2 addresses stored, 2 e-mail addresses collected\n"},
+  };
+  for (const Case& c : cases) {
+    char text[kMessageSize];
+    FormatSummary(text, 0, c.succeeded, c.finished, true, c.emails);
+    EXPECT_STREQ(text, c.summary);
+    TempTree tree;
+    const std::string path = tree / "site.log";
+    CrawlLog log;
+    ASSERT_TRUE(log.Open(path.c_str()));
+    EXPECT_TRUE(log.Finish(0, c.succeeded, c.finished, c.emails));
+    EXPECT_EQ(ReadFileText(path), std::string("\n") + c.logLine);
+  }
+}
+
 }  // namespace
 }  // namespace qvl

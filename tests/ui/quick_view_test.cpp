@@ -24,9 +24,9 @@ namespace qvl::ui {
 namespace {
 class RecordingStarter : public ProgramStarter {
  public:
-  bool Start(const std::vector<std::string>& argv) override {
+  IoResult Start(const std::vector<std::string>& argv) override {
     started.push_back(argv);
-    return succeed;
+    return succeed ? IoResult{} : IoResult::Failed(ENOENT);
   }
   std::vector<std::vector<std::string>> started;
   bool succeed = true;
@@ -199,12 +199,19 @@ class TFqvlbrowTest : public QObject {
     QVERIFY(ScanTextIntoProject(nullptr, ClipboardText(), *project, prompter).empty());
     QCOMPARE(prompter.messages.size(), 1);
 
+    // One address, said in the singular.
+    QGuiApplication::clipboard()->setText(QString("http://long/") + QString(300, 'x'));
+    QVERIFY(ScanTextIntoProject(nullptr, ClipboardText(), *project, prompter).empty());
+    QCOMPARE(prompter.messages.size(), 2);
+    QCOMPARE(prompter.messages.last(),
+             QString("1 address was longer than an entry holds (254 characters) and was skipped."));
+
     auto* image = new QMimeData;
     image->setImageData(QImage(4, 4, QImage::Format_RGB32));
     QGuiApplication::clipboard()->setMimeData(image);
     QVERIFY(ClipboardText().isNull());
     QVERIFY(ScanTextIntoProject(nullptr, ClipboardText(), *project, prompter).empty());
-    QCOMPARE(prompter.messages.size(), 2);
+    QCOMPARE(prompter.messages.size(), 3);
     QVERIFY(prompter.messages.last().contains("no text"));
     QCOMPARE(project->Entries.Count(), 4);
   }
