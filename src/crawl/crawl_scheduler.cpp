@@ -561,11 +561,13 @@ void FillSummary(CrawlSummary& summary, const CrawlSession& session, const TProj
 
 CrawlSummary RunCrawlOnCopy(const CrawlStart& start, std::unique_ptr<TProject> copy) {
   CrawlSummary summary;
-  std::unique_ptr<PrivateTempDir> temp = PrivateTempDir::Create();
+  IoResult made;
+  std::unique_ptr<PrivateTempDir> temp = PrivateTempDir::Create(&made);
   if (!temp) {
     char message[kMessageSize];
     std::snprintf(message, sizeof message,
-                  "The crawl cannot start: no temporary directory could be made: %s.", std::strerror(errno));
+                  "The crawl cannot start: no temporary directory could be made: %s.",
+                  std::strerror(made.error != 0 ? made.error : EIO));
     start.host.ShowMessage(message);
     summary.startProblem = CrawlSummary::StartProblem::FileSystem;
     return summary;

@@ -53,7 +53,7 @@ bool FileHoldsText(const char* path, std::int64_t size, const std::string& text)
 }  // namespace
 
 bool WriteErrorPage(const char* path, const char* address) {
-  return WriteFileAtomically(path, ErrorPageText(address));
+  return WriteFileAtomically(path, ErrorPageText(address)).ok;
 }
 
 bool IsErrorPage(const char* path, std::int64_t size, const char* address) {

@@ -25,7 +25,8 @@ IoResult CopyBytes(int in, AtomicFile& out) {
       if (errno == EINTR) continue;
       return IoResult::LastError();
     }
-    if (!out.Write(buffer, static_cast<std::size_t>(got))) return IoResult::LastError();
+    const IoResult written = out.Write(buffer, static_cast<std::size_t>(got));
+    if (!written) return written;
   }
 }
 
@@ -34,15 +35,17 @@ IoResult CopyBytes(int in, AtomicFile& out) {
 IoResult CopyFileWithDate(const char* from, const char* to, const DateStamp& date) {
   const int in = ::open(from, O_RDONLY | O_CLOEXEC);
   if (in < 0) return IoResult::LastError();
-  std::unique_ptr<AtomicFile> out = AtomicFile::Create(to);
-  const IoResult copied = out ? CopyBytes(in, *out) : IoResult::LastError();
+  IoResult made;
+  std::unique_ptr<AtomicFile> out = AtomicFile::Create(to, {}, &made);
+  const IoResult copied = out ? CopyBytes(in, *out) : made;
   // Read only.
   (void)::close(in);
   if (!copied) return copied;
   // The date decides when the copy is fetched again; without it the copy
   // would pass for a new one.
-  if (!out->SetDate(date) || !out->Commit()) return IoResult::LastError();
-  return IoResult{};
+  const IoResult dated = out->SetDate(date);
+  if (!dated) return dated;
+  return out->Commit();
 }
 
 IoResult MoveFileOver(const char* from, const char* to) {

@@ -163,15 +163,16 @@ void PageLinkStore::Keep(std::string_view page, StoredPageLinks links) {
 }
 
 IoResult PageLinkStore::Save(const char* path) const {
-  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path);
-  if (!file) return IoResult::LastError();
+  IoResult made;
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, {}, &made);
+  if (!file) return made;
   // Written in pieces: the whole text of a large site would double the
   // crawl's memory at its end.
   std::string buffer = std::string(kHeaderLine) + "\n";
   IoResult written;
   const auto flushIfFull = [&](bool last) {
     if (!last && buffer.size() < kSaveChunkBytes) return;
-    if (written && !file->Write(buffer)) written = IoResult::LastError();
+    if (written) written = file->Write(buffer);
     buffer.clear();
   };
   // Only the addresses some page still links to, numbered afresh, before
@@ -216,8 +217,8 @@ IoResult PageLinkStore::Save(const char* path) const {
   }
   flushIfFull(true);
   if (!written) file->MarkFailed();
-  if (!file->Commit() && written) return IoResult::LastError();
-  return written;
+  const IoResult committed = file->Commit();
+  return written ? committed : written;
 }
 
 long PageLinkStore::FindAddress(std::string_view address) const {

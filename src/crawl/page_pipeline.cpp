@@ -411,15 +411,18 @@ void StoringFailed(const AddressEnd& end, ConnectionSlot& slot, const char* addr
 // from now. False when the file is no longer there.
 bool RedateStoredCopy(ConnectionSlot& slot) {
   slot.fileDate = DateNow();
-  errno = 0;
-  return SetFileDate(slot.finalPath.c_str(), slot.fileDate) || (errno != ENOENT && errno != ENOTDIR);
+  const IoResult dated = SetFileDate(slot.finalPath.c_str(), slot.fileDate);
+  return dated || (dated.error != ENOENT && dated.error != ENOTDIR);
 }
 
 // A held body of what turned out to be no page goes to its file.
 IoResult StoreHeldBody(const ConnectionSlot& slot) {
-  auto file = AtomicFile::Create(slot.finalPath.c_str());
-  if (file == nullptr || !file->Write(slot.request.heldBody) || !file->Commit()) return IoResult::LastError();
-  return IoResult{};
+  IoResult made;
+  auto file = AtomicFile::Create(slot.finalPath.c_str(), {}, &made);
+  if (file == nullptr) return made;
+  const IoResult written = file->Write(slot.request.heldBody);
+  if (!written) return written;
+  return file->Commit();
 }
 
 // A body received as a page that its response says is a file of another

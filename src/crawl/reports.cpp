@@ -33,13 +33,11 @@ IoResult WriteIndexPage(const char* path, const std::vector<IndexLine>& lines) {
     page += "</a></li>\n";
   }
   page += kIndexFooter;
-  if (!WriteFileAtomically(path, page)) return IoResult::LastError();
-  return IoResult{};
+  return WriteFileAtomically(path, page);
 }
 
 IoResult WriteEmailList(const char* path, const EmailCollector& collector) {
-  if (collector.addresses.WriteLines(path) == 0) return IoResult::LastError();
-  return IoResult{};
+  return collector.addresses.WriteLines(path);
 }
 
 IoResult CrawlLog::Open(const char* path) {

@@ -185,7 +185,7 @@ bool ResumeParts::Record(const PartRecord& record) {
   options.durable = true;
   // Noted before the write: a record half written is still looked for.
   recorded_.insert(KeyOf(record.url));
-  return WriteFileAtomically(RecordPath(record.url).c_str(), FormatPartRecord(record), options);
+  return WriteFileAtomically(RecordPath(record.url).c_str(), FormatPartRecord(record), options).ok;
 }
 
 void ResumeParts::ForgetRecord(std::string_view url) {

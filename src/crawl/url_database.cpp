@@ -198,8 +198,9 @@ DatabaseLoad UrlDatabase::Load(const char* path) {
 }
 
 IoResult UrlDatabase::Save(const char* path) const {
-  auto file = TRecordFile::Open(path, true);
-  if (!file) return IoResult::LastError();
+  IoResult opened;
+  auto file = TRecordFile::Open(path, true, {}, &opened);
+  if (!file) return opened;
   file->WriteMagic(kMagic);
   if (Count() <= kOldFormRecords) {
     file->WriteS16(static_cast<std::int16_t>(Count()));
@@ -208,8 +209,7 @@ IoResult UrlDatabase::Save(const char* path) const {
     file->WriteU32(static_cast<std::uint32_t>(Count()));
   }
   for (const auto& record : records_) WriteRecord(*file, record);
-  if (!file->Close()) return IoResult::LastError();
-  return IoResult{};
+  return file->Close();
 }
 
 namespace {

@@ -51,8 +51,9 @@ void ValidatorStore::Load(const char* path) {
 }
 
 IoResult ValidatorStore::Save(const char* path) const {
-  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path);
-  if (!file) return IoResult::LastError();
+  IoResult made;
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, {}, &made);
+  if (!file) return made;
   // Written in pieces: the whole text of a large site would be a second
   // copy of every validator at each checkpoint.
   std::string buffer = std::string(kHeaderLine) + "\n";
@@ -63,13 +64,13 @@ IoResult ValidatorStore::Save(const char* path) const {
     buffer += entry;
     buffer += '\n';
     if (buffer.size() < kSaveChunkBytes) continue;
-    if (written && !file->Write(buffer)) written = IoResult::LastError();
+    if (written) written = file->Write(buffer);
     buffer.clear();
   }
-  if (written && !file->Write(buffer)) written = IoResult::LastError();
+  if (written) written = file->Write(buffer);
   if (!written) file->MarkFailed();
-  if (!file->Commit() && written) return IoResult::LastError();
-  return written;
+  const IoResult committed = file->Commit();
+  return written ? committed : written;
 }
 
 long ValidatorStore::IndexOf(std::string_view url, std::string& entry) const {

@@ -155,12 +155,12 @@ StepResult CreateStep(NetConnection& c) {
   if (c.port < 1 || c.port > 65535) return Fail(c);
   if (c.addressIndex >= c.addresses.count) return Fail(c);
   const IpAddress& target = c.addresses.items[c.addressIndex];
-  errno = 0;
-  c.socket = io.Open(target.family);
+  const OpenedSocket opened = io.Open(target.family);
+  c.socket = opened.socket;
   if (c.socket == kNoSocket) {
     // A family this system lacks will never open; running out of
     // descriptors passes, so that is tried again later.
-    if (errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT) return TryNextAddress(c);
+    if (opened.error == EAFNOSUPPORT || opened.error == EPROTONOSUPPORT) return TryNextAddress(c);
     return StepResult::Again;
   }
   if (!io.Configure(c.socket) || !io.SetNonBlocking(c.socket)) return Fail(c);

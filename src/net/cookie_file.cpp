@@ -121,7 +121,8 @@ IoResult SaveCookieFile(const CookieJar& jar, const char* path) {
   AtomicFileOptions options;
   options.ownerOnly = true;
   options.durable = true;
-  if (!WriteFileAtomically(path, CookiesText(jar), options)) return IoResult::LastError();
+  const IoResult written = WriteFileAtomically(path, CookiesText(jar), options);
+  if (!written) return written;
   // A kept jar replaces one that may have been made readable by others.
   if (::chmod(path, 0600) != 0) return IoResult::LastError();
   return IoResult{};

@@ -67,8 +67,9 @@ bool HostCache::Load(const char* path) {
 }
 
 IoResult HostCache::Save(const char* path) const {
-  auto file = TRecordFile::Open(path, true);
-  if (!file) return IoResult::LastError();
+  IoResult opened;
+  auto file = TRecordFile::Open(path, true, {}, &opened);
+  if (!file) return opened;
   file->WriteMagic(kMagic);
   file->WriteU16(static_cast<std::uint16_t>(Count()));
   for (const Entry& entry : entries_) {
@@ -76,8 +77,7 @@ IoResult HostCache::Save(const char* path) const {
     file->WriteBytes(&entry.address, 4);
   }
   for (const Entry& entry : entries_) file->WriteU32(static_cast<std::uint32_t>(entry.added));
-  if (!file->Close()) return IoResult::LastError();
-  return IoResult{};
+  return file->Close();
 }
 
 std::string HostCachePath() { return CacheDirectory() + "/" + HostCache::kFileName; }
@@ -105,7 +105,8 @@ void LoadHostCache(HostCache& cache) {
 }
 
 IoResult SaveHostCache(const HostCache& cache) {
-  if (!MakeDirectoryPath(CacheDirectory())) return IoResult::LastError();
+  const IoResult made = MakeDirectoryPath(CacheDirectory());
+  if (!made) return made;
   return cache.Save(HostCachePath().c_str());
 }
 

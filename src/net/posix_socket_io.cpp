@@ -36,9 +36,9 @@ bool SetIntOption(int socket, int level, int option, int value) {
 
 class PosixSocketIo final : public SocketIo {
  public:
-  int Open(int family) override {
-    int s = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    return s < 0 ? kNoSocket : s;
+  OpenedSocket Open(int family) override {
+    const int s = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    return s < 0 ? OpenedSocket{kNoSocket, errno} : OpenedSocket{s, 0};
   }
 
   bool Configure(int socket) override { return ConfigureSocket(socket); }

@@ -17,11 +17,17 @@ constexpr long kIoWouldBlock = -2;
 
 enum class ConnectOutcome { coConnected, coInProgress, coFailed };
 
+// A socket Open made, or why there is none (the errno of the failed call).
+struct OpenedSocket {
+  int socket = kNoSocket;
+  int error = 0;
+};
+
 class SocketIo {
  public:
   virtual ~SocketIo() = default;
-  // A TCP stream socket of family (AF_INET or AF_INET6), or kNoSocket.
-  virtual int Open(int family) = 0;
+  // A TCP stream socket of family (AF_INET or AF_INET6).
+  virtual OpenedSocket Open(int family) = 0;
   // Applies the fixed option set (see ConfigureSocket).
   [[nodiscard]] virtual bool Configure(int socket) = 0;
   [[nodiscard]] virtual bool SetNonBlocking(int socket) = 0;

@@ -249,7 +249,7 @@ void TlsSocketIo::Fill(Session& session, long wanted) {
   }
 }
 
-int TlsSocketIo::Open(int family) { return inner_.Open(family); }
+OpenedSocket TlsSocketIo::Open(int family) { return inner_.Open(family); }
 bool TlsSocketIo::Configure(int socket) { return inner_.Configure(socket); }
 bool TlsSocketIo::SetNonBlocking(int socket) { return inner_.SetNonBlocking(socket); }
 ConnectOutcome TlsSocketIo::Connect(int socket, const sockaddr* peer, socklen_t length) {

@@ -58,7 +58,7 @@ class TlsSocketIo final : public SocketIo {
   // its certificate failed.
   std::function<void(const std::string& host, const std::string& reason)> onUnverified;
 
-  int Open(int family) override;
+  OpenedSocket Open(int family) override;
   [[nodiscard]] bool Configure(int socket) override;
   [[nodiscard]] bool SetNonBlocking(int socket) override;
   ConnectOutcome Connect(int socket, const sockaddr* peer, socklen_t length) override;

@@ -248,10 +248,7 @@ namespace {
 
 const char* ResolutionBase(const char* base, const char* pageUrl) {
   if (base != nullptr && base[0] != '\0') {
-    char scheme[kSchemeSize];
-    // Dropped: only the scheme is wanted, not which pieces were found.
-    (void)SplitUrl(base, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (IsWebScheme(scheme)) return base;
+    if (IsWebScheme(UrlPieceOf(base, UrlPiece::Scheme).c_str())) return base;
   }
   return pageUrl;
 }

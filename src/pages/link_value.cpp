@@ -90,10 +90,8 @@ void CleanLinkValue(char* link, std::size_t size) { static_cast<void>(CleanWebLi
 bool IsWebScheme(const char* scheme) { return EqualNoCase(scheme, "http") || EqualNoCase(scheme, "https"); }
 
 bool IsWebOrRelativeLink(const char* link) {
-  char scheme[kSchemeSize];
-  // Dropped: only the pieces are wanted, not which were found.
-  (void)SplitUrl(link, scheme, nullptr, nullptr, nullptr, nullptr, nullptr);
-  return scheme[0] == '\0' || IsWebScheme(scheme);
+  const std::string scheme = UrlPieceOf(link, UrlPiece::Scheme);
+  return scheme.empty() || IsWebScheme(scheme.c_str());
 }
 
 void DecodeAttributeLink(char* out, std::size_t size, const char* value) {

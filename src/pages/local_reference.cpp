@@ -119,12 +119,10 @@ void AppendLocalLink(std::string& out, const char* relativePath, const char* tar
     AppendEncodedLink(out, ReplaceEncodedBlanks(relativePath).c_str(), LinkPart::Path);
   }
   if (std::strchr(targetAddress, '#') == nullptr) return;
-  char fragment[kFragmentSize];
-  // Dropped: only the pieces are wanted, not which were found.
-  (void)SplitUrl(targetAddress, nullptr, nullptr, nullptr, nullptr, nullptr, fragment);
-  if (fragment[0] != '\0') {
+  const std::string fragment = UrlPieceOf(targetAddress, UrlPiece::Fragment);
+  if (!fragment.empty()) {
     out += '#';
-    AppendEncodedLink(out, fragment, LinkPart::Fragment);
+    AppendEncodedLink(out, fragment.c_str(), LinkPart::Fragment);
   }
 }
 

@@ -51,8 +51,16 @@ void SyncDirectory(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<AtomicFile> AtomicFile::Create(const char* path, AtomicFileOptions options) {
-  if (!path || !*path) return nullptr;
+std::unique_ptr<AtomicFile> AtomicFile::Create(const char* path, AtomicFileOptions options,
+                                               IoResult* failure) {
+  // The reason is taken where the call failed; errno is left saying it too,
+  // for the callers (the project's and the preferences' files) that read it.
+  const auto fail = [failure](int error) -> std::unique_ptr<AtomicFile> {
+    if (failure != nullptr) *failure = IoResult::Failed(error);
+    errno = error;
+    return nullptr;
+  };
+  if (!path || !*path) return fail(ENOENT);
   std::string target = options.followLink ? ResolveTarget(path) : std::string(path);
   const mode_t mode = options.ownerOnly ? 0600 : 0666;
   struct stat existing;
@@ -61,14 +69,11 @@ std::unique_ptr<AtomicFile> AtomicFile::Create(const char* path, AtomicFileOptio
       (options.followLink ? ::stat(target.c_str(), &existing) : ::lstat(target.c_str(), &existing)) == 0 &&
       !S_ISLNK(existing.st_mode);
   // Refuse what truncating in place would have refused.
-  if (exists && S_ISDIR(existing.st_mode)) {
-    errno = EISDIR;
-    return nullptr;
-  }
-  if (exists && ::access(target.c_str(), W_OK) != 0) return nullptr;
+  if (exists && S_ISDIR(existing.st_mode)) return fail(EISDIR);
+  if (exists && ::access(target.c_str(), W_OK) != 0) return fail(errno);
   std::string temporary;
   const int fd = CreateTemporary(target, mode, temporary);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return fail(errno);
   // A save by rename keeps the file's mode; a file that now holds a secret
   // loses the rights of group and others before it takes the old one's place.
   if (exists) ::fchmod(fd, existing.st_mode & (options.ownerOnly ? 07700 : 07777));
@@ -88,44 +93,51 @@ void AtomicFile::Discard() {
   temporary_.clear();
 }
 
-bool AtomicFile::Write(const void* data, std::size_t n) {
-  if (fd_ < 0 || failed_) return false;
+IoResult AtomicFile::Write(const void* data, std::size_t n) {
+  if (fd_ < 0) return IoResult::Failed(EBADF);
+  if (failed_) return IoResult::Failed(error_);
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (n > 0) {
     const ssize_t written = ::write(fd_, bytes, n);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
+      // A write that stores nothing without saying why: the disk is full.
+      error_ = written < 0 ? errno : ENOSPC;
       failed_ = true;
-      return false;
+      return IoResult::Failed(error_);
     }
     bytes += written;
     n -= static_cast<std::size_t>(written);
   }
-  return true;
+  return IoResult{};
 }
 
-bool AtomicFile::SetDate(const DateStamp& date) {
+IoResult AtomicFile::SetDate(const DateStamp& date) {
   std::time_t seconds;
-  if (fd_ < 0 || !ToTimeT(date, &seconds)) return false;
+  if (fd_ < 0) return IoResult::Failed(EBADF);
+  if (!ToTimeT(date, &seconds)) return IoResult::Failed(EINVAL);
   struct timespec times[2];
   times[0].tv_sec = seconds;
   times[0].tv_nsec = 0;
   times[1] = times[0];
-  return ::futimens(fd_, times) == 0;
+  return ::futimens(fd_, times) == 0 ? IoResult{} : IoResult::LastError();
 }
 
-bool AtomicFile::Commit() {
-  if (fd_ < 0) return false;
-  bool ok = !failed_ && (!durable_ || ::fsync(fd_) == 0);
-  ok = (::close(fd_) == 0) && ok;
+IoResult AtomicFile::Commit() {
+  if (fd_ < 0) return IoResult::Failed(EBADF);
+  // The first failure's reason: a marked writer's is its own (none here).
+  IoResult result = failed_ ? IoResult::Failed(error_) : IoResult{};
+  if (result && durable_ && ::fsync(fd_) != 0) result = IoResult::LastError();
+  if (::close(fd_) != 0 && result) result = IoResult::LastError();
   fd_ = -1;
-  if (ok && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
+  if (result && ::rename(temporary_.c_str(), target_.c_str()) != 0) result = IoResult::LastError();
+  if (result) {
     temporary_.clear();
     if (durable_) SyncDirectory(target_);
-    return true;
+    return result;
   }
   Discard();
-  return false;
+  return result;
 }
 
 bool IsAtomicTemporaryName(std::string_view name) {
@@ -138,9 +150,13 @@ bool IsAtomicTemporaryName(std::string_view name) {
   return true;
 }
 
-bool WriteFileAtomically(const char* path, std::string_view text, AtomicFileOptions options) {
-  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, options);
-  return file && file->Write(text) && file->Commit();
+IoResult WriteFileAtomically(const char* path, std::string_view text, AtomicFileOptions options) {
+  IoResult made;
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, options, &made);
+  if (!file) return made;
+  const IoResult written = file->Write(text);
+  if (!written) return written;
+  return file->Commit();
 }
 
 }  // namespace qvl

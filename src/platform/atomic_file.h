@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/io_result.h"
 #include "platform/date_stamp.h"
 
 namespace qvl {
@@ -33,8 +34,9 @@ class AtomicFile {
 
  public:
   // Nothing when the target is a directory or not writable, or the
-  // temporary file cannot be created.
-  static std::unique_ptr<AtomicFile> Create(const char* path, AtomicFileOptions options = {});
+  // temporary file cannot be created; failure, when given, says why.
+  static std::unique_ptr<AtomicFile> Create(const char* path, AtomicFileOptions options = {},
+                                            IoResult* failure = nullptr);
 
   // Only Create() can name the tag.
   AtomicFile(PrivateTag, int fd, std::string target, std::string temporary, bool durable);
@@ -43,18 +45,19 @@ class AtomicFile {
   // Without a successful Commit() the temporary goes and the target stays.
   ~AtomicFile();
 
-  // Every byte, or false; a failed write also makes Commit() fail.
-  [[nodiscard]] bool Write(const void* data, std::size_t n);
-  [[nodiscard]] bool Write(std::string_view text) { return Write(text.data(), text.size()); }
-  // The file's own date once it is in place; false when it cannot be set.
-  [[nodiscard]] bool SetDate(const DateStamp& date);
+  // Every byte, or why not; a failed write also makes Commit() fail with
+  // its reason.
+  IoResult Write(const void* data, std::size_t n);
+  IoResult Write(std::string_view text) { return Write(text.data(), text.size()); }
+  // The file's own date once it is in place.
+  IoResult SetDate(const DateStamp& date);
   // A writer that could not produce its content keeps the old file.
   void MarkFailed() { failed_ = true; }
 
-  // Puts the new file in the target's place; false, with the target as it
+  // Puts the new file in the target's place; fails, with the target as it
   // was and the temporary removed, when any write, the sync or the rename
-  // failed.
-  [[nodiscard]] bool Commit();
+  // failed (the first failure's reason).
+  IoResult Commit();
 
  private:
   void Discard();
@@ -64,6 +67,7 @@ class AtomicFile {
   std::string temporary_;
   bool durable_;
   bool failed_ = false;
+  int error_ = 0;  // the errno of the first failed write
 };
 
 // Whether name is that of a temporary file written beside its target: what
@@ -71,7 +75,6 @@ class AtomicFile {
 [[nodiscard]] bool IsAtomicTemporaryName(std::string_view name);
 
 // The whole text as the new content of path.
-[[nodiscard]] bool WriteFileAtomically(const char* path, std::string_view text,
-                                       AtomicFileOptions options = {});
+IoResult WriteFileAtomically(const char* path, std::string_view text, AtomicFileOptions options = {});
 
 }  // namespace qvl

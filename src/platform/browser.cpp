@@ -173,11 +173,11 @@ void ReapLater(pid_t pid, std::shared_ptr<ChildWatch> watch) {
   pthread_attr_destroy(&attributes);
 }
 
-bool Spawn(const std::vector<std::string>& argv, std::shared_ptr<ChildWatch> watch);
+IoResult Spawn(const std::vector<std::string>& argv, std::shared_ptr<ChildWatch> watch);
 
 class SpawnProgramStarter : public ProgramStarter {
  public:
-  bool Start(const std::vector<std::string>& argv) override { return StartProgram(argv); }
+  IoResult Start(const std::vector<std::string>& argv) override { return StartProgram(argv); }
   std::shared_ptr<ChildWatch> StartWatched(const std::vector<std::string>& argv) override {
     return StartWatchedProgram(argv);
   }
@@ -386,33 +386,32 @@ void ChildWatch::Set(ChildFate fate) {
 
 std::shared_ptr<ChildWatch> ProgramStarter::StartWatched(const std::vector<std::string>& argv) {
   auto watch = std::make_shared<ChildWatch>();
-  errno = 0;
-  const bool started = Start(argv);
+  const IoResult started = Start(argv);
   ChildFate fate;
   fate.state = started ? ChildFate::State::Exited : ChildFate::State::NotStarted;
-  fate.code = started ? 0 : (errno != 0 ? errno : ENOENT);
+  fate.code = started ? 0 : (started.error != 0 ? started.error : ENOENT);
   watch->Set(fate);
   return watch;
 }
 
 std::shared_ptr<ChildWatch> StartWatchedProgram(const std::vector<std::string>& argv) {
   auto watch = std::make_shared<ChildWatch>();
-  if (!Spawn(argv, watch)) {
+  const IoResult started = Spawn(argv, watch);
+  if (!started) {
     ChildFate fate;
     fate.state = ChildFate::State::NotStarted;
-    fate.code = errno != 0 ? errno : ENOENT;
+    fate.code = started.error != 0 ? started.error : ENOENT;
     watch->Set(fate);
   }
   return watch;
 }
 
-bool StartProgram(const std::vector<std::string>& argv) { return Spawn(argv, nullptr); }
+IoResult StartProgram(const std::vector<std::string>& argv) { return Spawn(argv, nullptr); }
 
 namespace {
 
-bool Spawn(const std::vector<std::string>& argv, std::shared_ptr<ChildWatch> watch) {
-  errno = ENOENT;
-  if (argv.empty() || argv[0].empty()) return false;
+IoResult Spawn(const std::vector<std::string>& argv, std::shared_ptr<ChildWatch> watch) {
+  if (argv.empty() || argv[0].empty()) return IoResult::Failed(ENOENT);
   std::vector<char*> args;
   for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
   args.push_back(nullptr);
@@ -420,7 +419,8 @@ bool Spawn(const std::vector<std::string>& argv, std::shared_ptr<ChildWatch> wat
   // The child gets default signal handling and its own process group, so an
   // interrupt of this program does not end the browser with it.
   posix_spawnattr_t attributes;
-  if (posix_spawnattr_init(&attributes) != 0) return false;
+  const int made = posix_spawnattr_init(&attributes);
+  if (made != 0) return IoResult::Failed(made);
   sigset_t defaults, none;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
@@ -436,12 +436,9 @@ bool Spawn(const std::vector<std::string>& argv, std::shared_ptr<ChildWatch> wat
   pid_t pid;
   int result = posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
   posix_spawnattr_destroy(&attributes);
-  if (result != 0) {
-    errno = result;
-    return false;
-  }
+  if (result != 0) return IoResult::Failed(result);
   ReapLater(pid, std::move(watch));
-  return true;
+  return IoResult{};
 }
 
 }  // namespace
@@ -455,7 +452,7 @@ bool OpenDocument(const char* path, ProgramStarter& starter) {
   if (path == nullptr || path[0] == '\0') return false;
   // A relative name starting with "-" must not be taken for an option.
   std::string argument = path[0] == '-' ? std::string("./") + path : std::string(path);
-  return starter.Start({"xdg-open", argument});
+  return starter.Start({"xdg-open", argument}).ok;
 }
 
 }  // namespace qvl

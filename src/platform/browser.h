@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/io_result.h"
+
 namespace qvl {
 
 // The desktop's browser command, with %u where the address goes: the Exec
@@ -31,9 +33,9 @@ namespace qvl {
 [[nodiscard]] bool ProgramFileExists(const char* name);
 
 // Starts argv[0] (looked up in $PATH) with argv as its arguments through
-// posix_spawnp; no shell. True when the program was started; otherwise
-// errno says why.
-[[nodiscard]] bool StartProgram(const std::vector<std::string>& argv);
+// posix_spawnp; no shell. Fails, with why, when the program could not be
+// started.
+IoResult StartProgram(const std::vector<std::string>& argv);
 
 // What is known of a started program: still running, or how it ended.
 struct ChildFate {
@@ -59,7 +61,7 @@ class ChildWatch {
 class ProgramStarter {
  public:
   virtual ~ProgramStarter() = default;
-  [[nodiscard]] virtual bool Start(const std::vector<std::string>& argv) = 0;
+  virtual IoResult Start(const std::vector<std::string>& argv) = 0;
   // Starts argv and lets the caller see how it ends; a starter that cannot
   // watch reports the start's result as the program's end.
   [[nodiscard]] virtual std::shared_ptr<ChildWatch> StartWatched(const std::vector<std::string>& argv);

@@ -133,7 +133,7 @@ bool LaunchWithRegisteredBrowser(const char* target, ProgramStarter& starter) {
   if (!RegisteredBrowserCommand(command, sizeof command)) return false;
   std::vector<std::string> argv;
   if (!RegisteredBrowserArgv(command, target, &argv)) return false;
-  return starter.Start(argv);
+  return starter.Start(argv).ok;
 }
 
 }  // namespace qvl

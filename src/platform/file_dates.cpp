@@ -12,15 +12,15 @@ bool GetFileDate(const char* path, DateStamp* out) {
   return ToDateStamp(st.st_mtim.tv_sec, out);
 }
 
-bool SetFileDate(const char* path, const DateStamp& when) {
+IoResult SetFileDate(const char* path, const DateStamp& when) {
   std::time_t seconds;
-  if (!ToTimeT(when, &seconds)) return false;
+  if (!ToTimeT(when, &seconds)) return IoResult::Failed(EINVAL);
   struct timespec times[2];
   times[0].tv_sec = seconds;
   times[0].tv_nsec = 0;
   times[1] = times[0];
   // A link is dated itself, never its target.
-  return utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW) == 0;
+  return utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW) == 0 ? IoResult{} : IoResult::LastError();
 }
 
 bool FileExists(const char* path) {

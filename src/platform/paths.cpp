@@ -75,18 +75,19 @@ std::string CacheDirectory() {
   return WithoutTrailingSlash(XdgBase("XDG_CACHE_HOME", ".cache")) + "/quorvalen";
 }
 
-bool MakeDirectoryPath(const std::string& path) {
-  if (path.empty()) return false;
+IoResult MakeDirectoryPath(const std::string& path) {
+  if (path.empty()) return IoResult::Failed(ENOENT);
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i != path.size() && path[i] != '/') continue;
     std::string level = path.substr(0, i);
-    if (mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return IoResult::LastError();
   }
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(path.c_str(), &st) != 0) return IoResult::LastError();
+  return S_ISDIR(st.st_mode) ? IoResult{} : IoResult::Failed(ENOTDIR);
 }
 
-bool EnsureConfigDirectory() { return MakeDirectoryPath(ConfigDirectory()); }
+IoResult EnsureConfigDirectory() { return MakeDirectoryPath(ConfigDirectory()); }
 
 std::string DefaultBaseDirectory() {
   std::string home = HomeDirectory();

@@ -3,6 +3,8 @@
 // Where the program keeps its own files on this desktop.
 #include <string>
 
+#include "common/io_result.h"
+
 namespace qvl {
 
 // The per-user configuration directory that holds the preferences file, the
@@ -13,12 +15,12 @@ std::string ConfigDirectory();
 // The directory part of a path: "." without a "/", "/" for a top-level name.
 std::string DirectoryOf(const std::string& path);
 
-// Creates path level by level (mode 0700 for new levels); true when it is a
-// directory at the end.
-[[nodiscard]] bool MakeDirectoryPath(const std::string& path);
+// Creates path level by level (mode 0700 for new levels); succeeds when it
+// is a directory at the end.
+IoResult MakeDirectoryPath(const std::string& path);
 
 // Creates ConfigDirectory() (and missing parents, mode 0700) when absent.
-[[nodiscard]] bool EnsureConfigDirectory();
+IoResult EnsureConfigDirectory();
 
 // Where private temporary directories are made: $XDG_CACHE_HOME/quorvalen,
 // else ~/.cache/quorvalen.

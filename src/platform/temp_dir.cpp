@@ -31,11 +31,18 @@ void RemoveTree(const std::string& path) { nftw(path.c_str(), RemoveOne, 16, FTW
 
 // Locked under a passing name and then renamed: whoever finds the lock
 // file finds it held.
-std::unique_ptr<FileLock> LockDirectory(const std::string& directory) {
+std::unique_ptr<FileLock> LockDirectory(const std::string& directory, IoResult& failure) {
   const std::string passing = directory + "/.lock-new";
   FileLock::Attempt attempt = FileLock::TryAcquire(passing);
-  if (attempt.result != LockResult::Acquired) return nullptr;
-  if (std::rename(passing.c_str(), (directory + kLockName).c_str()) != 0) return nullptr;
+  if (attempt.result != LockResult::Acquired) {
+    // Held: nobody else can know a directory made a moment ago.
+    failure = IoResult::Failed(attempt.error != 0 ? attempt.error : EAGAIN);
+    return nullptr;
+  }
+  if (std::rename(passing.c_str(), (directory + kLockName).c_str()) != 0) {
+    failure = IoResult::LastError();
+    return nullptr;
+  }
   return std::move(attempt.lock);
 }
 
@@ -52,17 +59,28 @@ bool Abandoned(const std::string& directory) {
 
 }  // namespace
 
-std::unique_ptr<PrivateTempDir> PrivateTempDir::Create() {
+std::unique_ptr<PrivateTempDir> PrivateTempDir::Create(IoResult* failure) {
+  IoResult why;
+  // The reason is taken where the call failed: the removal after a lock
+  // that failed may change errno.
+  const auto fail = [failure, &why]() -> std::unique_ptr<PrivateTempDir> {
+    if (failure != nullptr) *failure = why;
+    return nullptr;
+  };
   std::string parent = CacheDirectory();
-  if (!MakeDirectoryPath(parent)) return nullptr;
+  why = MakeDirectoryPath(parent);
+  if (!why) return fail();
   std::string pattern = parent + "/" + kPrefix + "XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) return nullptr;
-  std::unique_ptr<FileLock> lock = LockDirectory(buffer.data());
+  if (mkdtemp(buffer.data()) == nullptr) {
+    why = IoResult::LastError();
+    return fail();
+  }
+  std::unique_ptr<FileLock> lock = LockDirectory(buffer.data(), why);
   if (!lock) {
     RemoveTree(buffer.data());
-    return nullptr;
+    return fail();
   }
   return std::make_unique<PrivateTempDir>(PrivateTag{}, buffer.data(), std::move(lock));
 }

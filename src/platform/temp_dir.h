@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/io_result.h"
 #include "platform/file_lock.h"
 
 namespace qvl {
@@ -16,8 +17,9 @@ class PrivateTempDir {
 
  public:
   // Makes a fresh directory (mkdtemp, mode 0700) under CacheDirectory(),
-  // locked for as long as the object lives; null when it cannot be made.
-  [[nodiscard]] static std::unique_ptr<PrivateTempDir> Create();
+  // locked for as long as the object lives; null when it cannot be made
+  // (failure, when given, says why).
+  [[nodiscard]] static std::unique_ptr<PrivateTempDir> Create(IoResult* failure = nullptr);
 
   // Removes the directories that crawls which ended without their ending
   // (a kill, a crash) left behind: those whose lock nobody holds.

@@ -32,9 +32,10 @@ const char* TStringSet::Get(int index) const {
 }
 
 // Written through the record file so that a failed write keeps the old list.
-int TStringSet::WriteLines(const char* path) const {
-  std::unique_ptr<TRecordFile> file = TRecordFile::Open(path, true);
-  if (!file) return 0;
+IoResult TStringSet::WriteLines(const char* path) const {
+  IoResult opened;
+  std::unique_ptr<TRecordFile> file = TRecordFile::Open(path, true, {}, &opened);
+  if (!file) return opened;
   for (const auto& text : list_) {
     const char* bytes = text->c_str();
     int left = static_cast<int>(std::strlen(bytes));
@@ -45,7 +46,7 @@ int TStringSet::WriteLines(const char* path) const {
     }
     file->WriteBytes("\n", 1);
   }
-  return file->Close() ? 1 : 0;
+  return file->Close();
 }
 
 }  // namespace qvl

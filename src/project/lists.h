@@ -241,9 +241,9 @@ class TStringSet {
   int Save(TRecordFile& file) const { return list_.Save(file); }
   int Load(TRecordFile& file) { return list_.Load(file); }
 
-  // Every string in sorted order, each followed by "\n". 1, or 0 when the
-  // file cannot be created.
-  [[nodiscard]] int WriteLines(const char* path) const;
+  // Every string in sorted order, each followed by "\n"; fails with the
+  // reason when the file cannot be written.
+  IoResult WriteLines(const char* path) const;
 
  private:
   TSortedList<std::string, const char*> list_;

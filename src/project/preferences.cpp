@@ -196,7 +196,7 @@ bool SavePreferences(const TPreferences& prefs, const char* path) {
   }
   // Without a usable key the password would be lost: keep the old file.
   if (!passwordKept) f.MarkFailed();
-  return file->Close();
+  return file->Close().ok;
 }
 
 std::string PreferencesPath() { return ConfigDirectory() + "/" + kPreferencesFileName; }

@@ -40,8 +40,7 @@ IoResult SaveProject(const char* path, const TProject& project, ProjectSaveOptio
   file->WriteByteEnum(project.StorageMode);
   file->WriteU8(project.RemoveUnused);
   SaveProjectExtension(*file, project);
-  if (!file->Close()) return IoResult::LastError();
-  return IoResult{};
+  return file->Close();
 }
 
 namespace {
@@ -100,11 +99,10 @@ class ProjectReader {
 }  // namespace
 
 ProjectLoad LoadProject(const char* path, TProject& project, ProjectLoadProblem* problem) {
-  // Some refusals (a directory, an empty path) set no errno.
-  errno = 0;
-  std::unique_ptr<TRecordFile> file = TRecordFile::Open(path, false);
+  IoResult opened;
+  std::unique_ptr<TRecordFile> file = TRecordFile::Open(path, false, {}, &opened);
   if (!file) {
-    if (problem != nullptr) problem->error = errno;
+    if (problem != nullptr) problem->error = opened.error;
     return ProjectLoad::Unreadable;
   }
   if (!file->CheckMagic(kProjectMagic)) return ProjectLoad::NotProject;

@@ -22,16 +22,22 @@ constexpr int kMaxTextLength = 32767;
 
 }  // namespace
 
-std::unique_ptr<TRecordFile> TRecordFile::Open(const char* path, bool forWriting, RecordFileOptions options) {
-  if (!path || !*path) return nullptr;
+std::unique_ptr<TRecordFile> TRecordFile::Open(const char* path, bool forWriting, RecordFileOptions options,
+                                               IoResult* failure) {
+  const auto fail = [failure](int error) -> std::unique_ptr<TRecordFile> {
+    if (failure != nullptr) *failure = IoResult::Failed(error);
+    return nullptr;
+  };
+  if (!path || !*path) return fail(ENOENT);
   if (!forWriting) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return fail(errno);
     struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (error != 0) {
       // Not opened for writing.
       (void)::close(fd);
-      return nullptr;
+      return fail(error);
     }
     return std::make_unique<TRecordFile>(PrivateTag{}, fd, nullptr);
   }
@@ -40,7 +46,7 @@ std::unique_ptr<TRecordFile> TRecordFile::Open(const char* path, bool forWriting
   atomic.ownerOnly = options.ownerOnly;
   atomic.durable = true;
   atomic.followLink = options.followLink;
-  std::unique_ptr<AtomicFile> out = AtomicFile::Create(path, atomic);
+  std::unique_ptr<AtomicFile> out = AtomicFile::Create(path, atomic, failure);
   if (!out) return nullptr;
   return std::make_unique<TRecordFile>(PrivateTag{}, -1, std::move(out));
 }
@@ -59,24 +65,26 @@ void TRecordFile::MarkFailed() {
   if (out_) out_->MarkFailed();
 }
 
-bool TRecordFile::Close() {
+IoResult TRecordFile::Close() {
   if (!writing_) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return IoResult::Failed(EBADF);
     // Opened for reading: nothing to lose.
     (void)::close(fd_);
     fd_ = -1;
-    return true;
+    return IoResult{};
   }
-  if (!out_) return false;
-  const bool flushed = FlushBuffer();
+  if (!out_) return IoResult::Failed(EBADF);
+  const IoResult flushed = FlushBuffer();
   std::unique_ptr<AtomicFile> out = std::move(out_);
-  return flushed && out->Commit();
+  if (!flushed) return flushed;
+  return out->Commit();
 }
 
-bool TRecordFile::FlushBuffer() {
-  const bool ok = position_ == 0 || out_->Write(buffer_.get(), static_cast<std::size_t>(position_));
+IoResult TRecordFile::FlushBuffer() {
+  const IoResult written =
+      position_ == 0 ? IoResult{} : out_->Write(buffer_.get(), static_cast<std::size_t>(position_));
   position_ = 0;
-  return ok;
+  return written;
 }
 
 int TRecordFile::WriteBytes(const void* data, int n) {

@@ -35,9 +35,11 @@ class TRecordFile {
   static constexpr int kBufferSize = 10000;
 
   // Nothing when the file cannot be opened (reading) or the temporary file
-  // cannot be created, or the target is a directory or not writable (writing).
+  // cannot be created, or the target is a directory or not writable
+  // (writing); failure, when given, says why.
   [[nodiscard]] static std::unique_ptr<TRecordFile> Open(const char* path, bool forWriting,
-                                                         RecordFileOptions options = {});
+                                                         RecordFileOptions options = {},
+                                                         IoResult* failure = nullptr);
 
   // Only Open() can name the tag: a descriptor to read, or the file to write.
   TRecordFile(PrivateTag, int fd, std::unique_ptr<AtomicFile> out);
@@ -48,9 +50,10 @@ class TRecordFile {
   ~TRecordFile();
 
   // Writing: flushes, syncs and renames the temporary over the target.
-  // False when any write, the sync or the rename failed; the target is then
-  // untouched and the temporary removed. Reading: closes, true.
-  [[nodiscard]] bool Close();
+  // Fails with the first failure's reason when any write, the sync or the
+  // rename failed; the target is then untouched and the temporary removed.
+  // Reading: closes, and succeeds.
+  IoResult Close();
 
   // A field writer that could not produce its field makes Close() fail, so
   // an incomplete file never replaces the old one.
@@ -115,7 +118,7 @@ class TRecordFile {
   }
 
  private:
-  [[nodiscard]] bool FlushBuffer();
+  IoResult FlushBuffer();
   void SkipBytes(long n);
   int ReadInto(unsigned char* data, int n);
   int ReadIntegerBytes(unsigned char* bytes, int width);

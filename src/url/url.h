@@ -63,12 +63,18 @@ struct UrlParts {
 // (exact case), or -1. Never reads past the end of text.
 [[nodiscard]] int FindInRange(const char* text, int first, int last, const char* pattern);
 
-// Splits url into its pieces. Each non-null buffer (of the size above) is set
-// to empty first and receives its piece. Returns the mask of non-empty pieces.
+// Splits url into its pieces, each cut to its buffer. Returns the mask of
+// non-empty pieces; parts may be null when only the mask is wanted.
+[[nodiscard]] UrlPartMask SplitUrl(const char* url, UrlParts* parts);
+// The same into separate buffers (of the sizes above), each skipped when
+// null; only local names still use it.
 [[nodiscard]] UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params,
                                    char* query, char* fragment);
-// parts may be null when only the mask is wanted.
-[[nodiscard]] UrlPartMask SplitUrl(const char* url, UrlParts* parts);
+
+// One piece of url, cut as SplitUrl cuts it into UrlParts; for a caller that
+// wants only that piece.
+enum class UrlPiece { Scheme, NetLoc, Path, Params, Query, Fragment };
+[[nodiscard]] std::string UrlPieceOf(const char* url, UrlPiece piece);
 
 // Joins the pieces (each may be null or empty) into out (kUrlSize bytes).
 // A non-empty scheme is always followed by "://".

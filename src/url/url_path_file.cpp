@@ -52,9 +52,10 @@ bool GetFileExtension(char* extension, const char* name) {
 }
 
 bool GetUrlExtension(const char* url, char* extension) {
+  // Only the path is wanted: no other piece is copied.
+  const UrlSpan span = SplitUrlSpans(url).path;
   char path[kUrlPathSize];
-  // Dropped: only the pieces are wanted, not which were found.
-  (void)SplitUrl(url, nullptr, nullptr, path, nullptr, nullptr, nullptr);
+  CopySpan(path, sizeof path, url, span.first, span.last);
   char fileName[kPathPartSize];
   // Dropped: always true.
   (void)SplitPathFile(path, nullptr, fileName);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <cstring>
-#include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "common/ascii.h"
 #include "common/bounded.h"
@@ -58,11 +60,20 @@ int SchemeColon(const char* url, int last) {
   return -1;
 }
 
-// Takes the span as a piece: stores it and reports whether it is
-// non-empty.
-bool TakePiece(char* out, std::size_t size, const char* url, UrlSpan span) {
-  CopySpan(out, size, url, span.first, span.last);
-  return !span.Empty();
+template <std::size_t N>
+void TakePiece(char (&out)[N], const char* url, UrlSpan span) {
+  CopySpan(out, N, url, span.first, span.last);
+}
+
+UrlPartMask MaskOf(const UrlSpans& spans) {
+  UrlPartMask mask = 0;
+  if (!spans.scheme.Empty()) mask |= kUrlHasScheme;
+  if (!spans.netLoc.Empty()) mask |= kUrlHasNetLoc;
+  if (!spans.path.Empty()) mask |= kUrlHasPath;
+  if (!spans.params.Empty()) mask |= kUrlHasParams;
+  if (!spans.query.Empty()) mask |= kUrlHasQuery;
+  if (!spans.fragment.Empty()) mask |= kUrlHasFragment;
+  return mask;
 }
 
 }  // namespace
@@ -107,24 +118,53 @@ UrlSpans SplitUrlSpans(const char* url) {
   return spans;
 }
 
-UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params, char* query,
-                     char* fragment) {
-  for (char* piece : {scheme, netLoc, path, params, query, fragment}) ClearPiece(piece);
+UrlPartMask SplitUrl(const char* url, UrlParts* parts) {
   const UrlSpans spans = SplitUrlSpans(url);
-  UrlPartMask mask = 0;
-  if (TakePiece(fragment, kFragmentSize, url, spans.fragment)) mask |= kUrlHasFragment;
-  if (TakePiece(scheme, kSchemeSize, url, spans.scheme)) mask |= kUrlHasScheme;
-  if (TakePiece(netLoc, kNetLocSize, url, spans.netLoc)) mask |= kUrlHasNetLoc;
-  if (TakePiece(query, kUrlQuerySize, url, spans.query)) mask |= kUrlHasQuery;
-  if (TakePiece(params, kParamsSize, url, spans.params)) mask |= kUrlHasParams;
-  if (TakePiece(path, kUrlPathSize, url, spans.path)) mask |= kUrlHasPath;
-  return mask;
+  if (parts != nullptr) {
+    TakePiece(parts->scheme, url, spans.scheme);
+    TakePiece(parts->netLoc, url, spans.netLoc);
+    TakePiece(parts->path, url, spans.path);
+    TakePiece(parts->params, url, spans.params);
+    TakePiece(parts->query, url, spans.query);
+    TakePiece(parts->fragment, url, spans.fragment);
+  }
+  return MaskOf(spans);
 }
 
-UrlPartMask SplitUrl(const char* url, UrlParts* parts) {
-  if (parts == nullptr) return SplitUrl(url, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  return SplitUrl(url, parts->scheme, parts->netLoc, parts->path, parts->params, parts->query,
-                  parts->fragment);
+UrlPartMask SplitUrl(const char* url, char* scheme, char* netLoc, char* path, char* params, char* query,
+                     char* fragment) {
+  const UrlSpans spans = SplitUrlSpans(url);
+  CopySpan(scheme, kSchemeSize, url, spans.scheme.first, spans.scheme.last);
+  CopySpan(netLoc, kNetLocSize, url, spans.netLoc.first, spans.netLoc.last);
+  CopySpan(path, kUrlPathSize, url, spans.path.first, spans.path.last);
+  CopySpan(params, kParamsSize, url, spans.params.first, spans.params.last);
+  CopySpan(query, kUrlQuerySize, url, spans.query.first, spans.query.last);
+  CopySpan(fragment, kFragmentSize, url, spans.fragment.first, spans.fragment.last);
+  return MaskOf(spans);
+}
+
+std::string UrlPieceOf(const char* url, UrlPiece piece) {
+  const UrlSpans spans = SplitUrlSpans(url);
+  const auto [span, size] = [&spans, piece]() -> std::pair<UrlSpan, std::size_t> {
+    switch (piece) {
+      case UrlPiece::Scheme:
+        return {spans.scheme, kSchemeSize};
+      case UrlPiece::NetLoc:
+        return {spans.netLoc, kNetLocSize};
+      case UrlPiece::Path:
+        return {spans.path, kUrlPathSize};
+      case UrlPiece::Params:
+        return {spans.params, kParamsSize};
+      case UrlPiece::Query:
+        return {spans.query, kUrlQuerySize};
+      case UrlPiece::Fragment:
+        break;
+    }
+    return {spans.fragment, kFragmentSize};
+  }();
+  if (span.Empty()) return {};
+  const std::size_t length = static_cast<std::size_t>(span.last - span.first) + 1;
+  return std::string(url + span.first, std::min(length, size - 1));
 }
 
 }  // namespace qvl

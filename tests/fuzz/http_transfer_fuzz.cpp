@@ -42,10 +42,10 @@ class ScriptedSocket final : public qvl::SocketIo {
  public:
   ScriptedSocket(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
 
-  int Open(int) override {
+  qvl::OpenedSocket Open(int) override {
     arrived_.clear();
     closed_ = false;
-    return 7;
+    return {7, 0};
   }
   bool Configure(int) override { return true; }
   bool SetNonBlocking(int) override { return true; }

@@ -30,6 +30,9 @@ void SplitGeneral(const char* url) {
   CheckPiece(parts.query, sizeof parts.query, mask, qvl::kUrlHasQuery);
   CheckPiece(parts.fragment, sizeof parts.fragment, mask, qvl::kUrlHasFragment);
   Check(qvl::SplitUrl(url, nullptr) == mask);
+  Check(qvl::UrlPieceOf(url, qvl::UrlPiece::Scheme) == parts.scheme);
+  Check(qvl::UrlPieceOf(url, qvl::UrlPiece::Path) == parts.path);
+  Check(qvl::UrlPieceOf(url, qvl::UrlPiece::Fragment) == parts.fragment);
 
   char composed[qvl::kUrlSize];
   qvl::ComposeUrl(composed, parts);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
 
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,7 +104,7 @@ TEST_F(RealConnectTest, RefusedConnectionFailsAtOnceNotAfterTimeout) {
 }
 
 TEST_F(RealConnectTest, ConfigureSocketAppliesTheOptionTable) {
-  int s = SystemSocketIo().Open(AF_INET);
+  int s = SystemSocketIo().Open(AF_INET).socket;
   ASSERT_GE(s, 0);
   EXPECT_TRUE(ConfigureSocket(s));
   linger hardClose{};
@@ -124,7 +125,7 @@ TEST_F(RealConnectTest, ConfigureSocketAppliesTheOptionTable) {
 }
 
 TEST_F(RealConnectTest, PollsReportErrorForADescriptorThatIsNotOpen) {
-  int s = SystemSocketIo().Open(AF_INET);
+  int s = SystemSocketIo().Open(AF_INET).socket;
   ASSERT_GE(s, 0);
   SystemSocketIo().Close(s);
   EXPECT_EQ(PollReadable(s), -1);
@@ -213,6 +214,16 @@ TEST_F(FakeConnectTest, SocketCreationFailureIsRetriedUntilCancelled) {
   SetNetCancel(settings_, true);
   EXPECT_EQ(ConnectStep(connection), StepResult::Failed);
   EXPECT_TRUE(io_.closed.empty());
+}
+
+TEST_F(FakeConnectTest, AFamilyTheSystemLacksIsNotRetried) {
+  io_.openFailures = 1;
+  io_.openError = EAFNOSUPPORT;
+  NetConnection connection;
+  StartConnect(connection, net_, "10.1.2.3", 80, nullptr);
+  EXPECT_EQ(ConnectStep(connection), StepResult::Again);  // resolved
+  // The only address: the connection fails instead of waiting for a socket.
+  EXPECT_EQ(ConnectStep(connection), StepResult::Failed);
 }
 
 TEST_F(FakeConnectTest, OptionFailureFailsTheConnectionAndClosesTheSocket) {

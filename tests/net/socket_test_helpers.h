@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -101,9 +102,13 @@ inline int FindCrlfCrlf(const char* bytes, int count) {
 // A socket that does what the test sets up and records what it was asked.
 class FakeSocketIo final : public SocketIo {
  public:
-  int Open(int family) override {
+  OpenedSocket Open(int family) override {
     openedFamily = family;
-    return openFailures > 0 ? (--openFailures, kNoSocket) : nextSocket;
+    if (openFailures > 0) {
+      --openFailures;
+      return {kNoSocket, openError};
+    }
+    return {nextSocket, 0};
   }
   bool Configure(int) override { return configureOk; }
   bool SetNonBlocking(int) override { return true; }
@@ -145,6 +150,7 @@ class FakeSocketIo final : public SocketIo {
   int nextSocket = 42;
   int openedFamily = AF_UNSPEC;
   int openFailures = 0;
+  int openError = EMFILE;  // why a failed open failed
   bool configureOk = true;
   ConnectOutcome connectOutcome = ConnectOutcome::coInProgress;
   bool connectFailed = false;

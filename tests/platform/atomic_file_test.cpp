@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
 
@@ -44,7 +45,7 @@ TEST(AtomicFile, OnlyACommittedWriteReplacesTheTarget) {
       ASSERT_TRUE(file->Write("new"));
       if (c.markFailed) file->MarkFailed();
       if (c.commit) {
-        EXPECT_EQ(file->Commit(), !c.markFailed) << c.name;
+        EXPECT_EQ(file->Commit().ok, !c.markFailed) << c.name;
       }
     }
     EXPECT_EQ(ReadWholeFile(path), c.expected) << c.name;
@@ -102,10 +103,17 @@ TEST(AtomicFile, ReplacesALinkInsteadOfFollowingIt) {
 TEST(AtomicFile, RefusesTargetsThatCannotBeReplaced) {
   ScratchDir dir;
   std::filesystem::create_directories(dir / "folder");
-  EXPECT_FALSE(AtomicFile::Create((dir / "folder").c_str()));
-  EXPECT_FALSE(AtomicFile::Create((dir / "missing/x.htm").c_str()));
-  EXPECT_FALSE(AtomicFile::Create(""));
-  EXPECT_FALSE(WriteFileAtomically((dir / "folder").c_str(), "text"));
+  // Each says why, as its caller reports it.
+  const struct {
+    std::string path;
+    int error;
+  } refused[] = {{dir / "folder", EISDIR}, {dir / "missing/x.htm", ENOENT}, {"", ENOENT}};
+  for (const auto& c : refused) {
+    IoResult why;
+    EXPECT_FALSE(AtomicFile::Create(c.path.c_str(), {}, &why)) << c.path;
+    EXPECT_EQ(why.error, c.error) << c.path;
+    EXPECT_EQ(WriteFileAtomically(c.path.c_str(), "text").error, c.error) << c.path;
+  }
   ASSERT_TRUE(WriteFileAtomically((dir / "x.txt").c_str(), "text"));
   EXPECT_EQ(ReadWholeFile(dir / "x.txt"), "text");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -183,15 +184,16 @@ TEST(ProgramFileExists, LooksBareNamesUpInPath) {
 
 TEST(StartProgram, ReportsWhetherTheProgramStarted) {
   EXPECT_TRUE(StartProgram({"/bin/true", "an argument"}));
-  EXPECT_FALSE(StartProgram({"/nonexistent/program"}));
-  EXPECT_FALSE(StartProgram({}));
+  // The reason comes with the failure, not through errno.
+  EXPECT_EQ(StartProgram({"/nonexistent/program"}).error, ENOENT);
+  EXPECT_EQ(StartProgram({}).error, ENOENT);
 }
 
 class RecordingStarter : public ProgramStarter {
  public:
-  bool Start(const std::vector<std::string>& argv) override {
+  IoResult Start(const std::vector<std::string>& argv) override {
     started.push_back(argv);
-    return true;
+    return {};
   }
   std::vector<std::vector<std::string>> started;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -171,16 +172,16 @@ TEST(StringSet, OrdersUnsignedBytesKeepsDuplicatesAndWritesLines) {
 
   testing_support::ScratchDir dir;
   std::string path = dir / "mail.txt";
-  EXPECT_EQ(set.WriteLines(path.c_str()), 1);
+  EXPECT_TRUE(set.WriteLines(path.c_str()));
   EXPECT_EQ(testing_support::ReadWholeFile(path), "Z\nab\nabc\nb\nb\n\xe9t\xe9\n");
 
   TStringSet empty(10, 5);
   std::string emptyPath = dir / "empty.txt";
-  EXPECT_EQ(empty.WriteLines(emptyPath.c_str()), 1);
+  EXPECT_TRUE(empty.WriteLines(emptyPath.c_str()));
   struct stat info;
   ASSERT_EQ(stat(emptyPath.c_str(), &info), 0);
   EXPECT_EQ(info.st_size, 0);
-  EXPECT_EQ(set.WriteLines((dir / "missing/mail.txt").c_str()), 0);
+  EXPECT_EQ(set.WriteLines((dir / "missing/mail.txt").c_str()).error, ENOENT);
 }
 
 TEST(StringSet, LoadKeepsAtMost4095Characters) {

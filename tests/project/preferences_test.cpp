@@ -23,9 +23,9 @@ using Argv = std::vector<std::string>;
 
 class RecordingStarter : public ProgramStarter {
  public:
-  bool Start(const Argv& argv) override {
+  IoResult Start(const Argv& argv) override {
     started.push_back(argv);
-    return true;
+    return {};
   }
   std::vector<Argv> started;
 };

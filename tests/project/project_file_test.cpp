@@ -238,7 +238,7 @@ TEST_F(ProjectFile, ForeignAndTruncatedFiles) {
   EXPECT_EQ(LoadProject(Path("absent.QVL").c_str(), *fromText, &problem), ProjectLoad::Unreadable);
   EXPECT_EQ(problem.error, ENOENT);
   EXPECT_EQ(LoadProject(Path("config").c_str(), *fromText, &problem), ProjectLoad::Unreadable);
-  EXPECT_EQ(problem.error, 0) << "a directory opens: no stale errno may name it";
+  EXPECT_EQ(problem.error, EISDIR) << "a directory opens, yet it is named as what it is";
 }
 
 // A file cut short or holding a value no writer gives is refused whole and

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -151,11 +152,24 @@ TEST(RecordFile, ShortReadsAtTheEndReportWhatArrived) {
 
 TEST(RecordFile, OpenGivesNothingForWhatCannotBeOpened) {
   ScratchDir dir;
-  EXPECT_FALSE(TRecordFile::Open((dir / "absent").c_str(), false));
-  EXPECT_FALSE(TRecordFile::Open((dir / "no/such/dir.bin").c_str(), true));
-  EXPECT_FALSE(TRecordFile::Open(dir.Path().c_str(), true));
-  EXPECT_FALSE(TRecordFile::Open(dir.Path().c_str(), false));
-  EXPECT_FALSE(TRecordFile::Open("", true));
+  // Each says why, the directory opened for reading included (its open
+  // succeeds, so errno would say nothing).
+  const struct {
+    std::string path;
+    bool forWriting;
+    int error;
+  } cases[] = {
+      {dir / "absent", false, ENOENT},
+      {dir / "no/such/dir.bin", true, ENOENT},
+      {dir.Path(), true, EISDIR},
+      {dir.Path(), false, EISDIR},
+      {"", true, ENOENT},
+  };
+  for (const auto& c : cases) {
+    IoResult why;
+    EXPECT_FALSE(TRecordFile::Open(c.path.c_str(), c.forWriting, {}, &why)) << c.path;
+    EXPECT_EQ(why.error, c.error) << c.path << (c.forWriting ? " (writing)" : " (reading)");
+  }
 }
 
 TEST(RecordFileSave, UnclosedOrFailedWriteLeavesTheOldFileAndNoTemporary) {
@@ -181,7 +195,7 @@ TEST(RecordFileSave, UnclosedOrFailedWriteLeavesTheOldFileAndNoTemporary) {
     auto file = TRecordFile::Open(path.c_str(), true);
     std::vector<char> chunk(5000, 'z');
     for (int i = 0; i < 4; ++i) file->WriteBytes(chunk.data(), static_cast<int>(chunk.size()));
-    closed = file->Close();
+    closed = file->Close().ok;
   }
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
@@ -208,7 +222,7 @@ TEST(RecordFileSave, ModesOfNewAndExistingFilesAndLinksKept) {
     auto file = TRecordFile::Open(path.c_str(), true, options);
     if (!file) return false;
     file->WriteText("data");
-    return file->Close();
+    return file->Close().ok;
   };
   mode_t mask = umask(022);
   std::string secret = dir / "secret.bin";

@@ -27,9 +27,9 @@ using ui::TFMain;
 
 class RecordingStarter final : public ProgramStarter {
  public:
-  bool Start(const std::vector<std::string>& argv) override {
+  IoResult Start(const std::vector<std::string>& argv) override {
     started.push_back(argv);
-    return succeed;
+    return succeed ? IoResult{} : IoResult::Failed(ENOENT);
   }
   // Started programs end at once, with the status exitStatus names for
   // them (0 for the others); none starts while succeed is false.

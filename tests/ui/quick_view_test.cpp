@@ -24,9 +24,9 @@ namespace qvl::ui {
 namespace {
 class RecordingStarter : public ProgramStarter {
  public:
-  bool Start(const std::vector<std::string>& argv) override {
+  IoResult Start(const std::vector<std::string>& argv) override {
     started.push_back(argv);
-    return succeed;
+    return succeed ? IoResult{} : IoResult::Failed(ENOENT);
   }
   std::vector<std::vector<std::string>> started;
   bool succeed = true;

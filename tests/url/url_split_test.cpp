@@ -79,10 +79,13 @@ TEST(SplitUrl, CutsEachPieceAtItsCapacity) {
   EXPECT_EQ(std::string(parts.fragment), std::string(99, 'f'));
 }
 
-TEST(SplitUrl, StoresOnlyRequestedPieces) {
-  char path[kUrlPathSize] = "stale";
-  EXPECT_EQ(SplitUrl("http://h/x?q", nullptr, nullptr, path, nullptr, nullptr, nullptr), 0x17);
-  EXPECT_STREQ(path, "/x");
+TEST(SplitUrl, GivesOnePieceOrOnlyTheMask) {
+  EXPECT_EQ(SplitUrl("http://h/x?q", nullptr), 0x17);
+  EXPECT_EQ(UrlPieceOf("http://h/x?q", UrlPiece::Path), "/x");
+  EXPECT_EQ(UrlPieceOf("http://h/x?q", UrlPiece::Fragment), "");
+  // Cut as the piece's buffer in UrlParts cuts it.
+  EXPECT_EQ(UrlPieceOf(("http://h/#" + std::string(150, 'f')).c_str(), UrlPiece::Fragment),
+            std::string(kFragmentSize - 1, 'f'));
   EXPECT_EQ(SplitUrl("#f", nullptr), 0x20);
 }
 
