@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/bounded.h"
+#include "common/count_noun.h"
 #include "crawl/cleanup.h"
 #include "crawl/crawl_database.h"
 #include "crawl/idle_wait.h"
@@ -289,12 +290,15 @@ void OfferRemoval(CrawlSession& session) {
 void SayWhatWasNotFetched(const CrawlSession& session, char (&summary)[kMessageSize]) {
   const int missing = NotFetched(session);
   if (missing == 0) return;
+  const bool one = missing == 1;
   const char* why = session.diskFull                          ? "the disk is full"
                     : session.lowDiskSpace                    ? "the disk's free space fell below its minimum"
                     : session.network.settings.cancel.IsSet() ? "the crawl was cancelled"
+                    : one                                     ? "it could not be recorded"
                                                               : "they could not be recorded";
   char line[kMessageSize];
-  std::snprintf(line, sizeof line, "\n%d addresses the entries admit were not fetched: %s.", missing, why);
+  std::snprintf(line, sizeof line, "\n%d %s the entries admit %s not fetched: %s.", missing,
+                CountNoun(missing, "address", "addresses"), one ? "was" : "were", why);
   // Dropped: a summary that is full keeps what it says so far.
   (void)AppendBounded(summary, line);
 }
@@ -346,8 +350,9 @@ void EndCrawl(CrawlSession& session, int& rows) {
                 session.reports.emails.enabled, session.reports.emails.count);
   if (session.network.settings.cancel.IsSet() && !session.diskFull && !session.lowDiskSpace) {
     char cancelled[160];
-    std::snprintf(cancelled, sizeof cancelled, "\nCancelled after %d of %d addresses (%d cut short).",
+    std::snprintf(cancelled, sizeof cancelled, "\nCancelled after %d of %d %s (%d cut short).",
                   session.counters.finished - session.counters.cancelled, session.counters.totalQueued,
+                  CountNoun(session.counters.totalQueued, "address", "addresses"),
                   session.counters.cancelled);
     // Dropped: a summary that is full keeps what it says so far.
     (void)AppendBounded(summary, cancelled);
@@ -358,8 +363,9 @@ void EndCrawl(CrawlSession& session, int& rows) {
   (void)AppendBounded(summary, session.reports.unwritten.c_str());
   if (!session.polite.refused.empty()) {
     char refused[120];
-    std::snprintf(refused, sizeof refused, "\n%zu addresses refused by robots.txt.",
-                  session.polite.refused.size());
+    const std::size_t count = session.polite.refused.size();
+    std::snprintf(refused, sizeof refused, "\n%zu %s refused by robots.txt.", count,
+                  CountNoun(static_cast<long long>(count), "address", "addresses"));
     (void)AppendBounded(summary, refused);
   }
   session.host.ShowMessage(summary);

@@ -78,7 +78,7 @@ class LinkRuns {
   }
   [[nodiscard]] bool ReadWords(std::uint64_t at, std::vector<std::uint32_t>& chunk) const;
 
-  static constexpr std::size_t kSpillWords = 16 * 1024;
+  static constexpr std::size_t kSpillWords = 4 * 1024;
   std::int32_t openPage_ = -1;
   std::vector<std::int32_t> open_;
   // Closed runs not yet on disk; all of them when no scratch file can be

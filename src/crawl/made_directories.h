@@ -29,7 +29,8 @@ class MadeDirectories {
  private:
   // Looked up by view: no string is made for the look.
   struct Hash {
-    using is_transparent = void;
+    // The standard library looks for this name.
+    using is_transparent = void;  // NOLINT(readability-identifier-naming)
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
   std::unordered_set<std::string, Hash, std::equal_to<>> known_;

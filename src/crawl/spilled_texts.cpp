@@ -5,7 +5,7 @@
 
 namespace qvl {
 namespace {
-constexpr std::size_t kPieceBytes = 64 * 1024;
+constexpr std::size_t kPieceBytes = 16 * 1024;
 constexpr std::uint64_t kMaxLength = (1ULL << 23) - 1;
 constexpr std::uint64_t kMaxOffset = (1ULL << 40) - 1;
 }  // namespace

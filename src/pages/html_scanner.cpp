@@ -26,7 +26,9 @@ namespace {
 constexpr std::size_t kRunChars = 4096;
 // Bytes read between two looks at the cancel flag.
 constexpr std::size_t kCheckInterval = 4096;
-constexpr std::size_t kReadBlockSize = 64 * 1024;
+// The input is read in pieces of this size: larger ones save no time and
+// keep more memory on every thread that scans.
+constexpr std::size_t kReadBlockSize = 16 * 1024;
 // How much of a tag too long to rewrite the log shows.
 constexpr std::size_t kLongTagShown = 200;
 

@@ -9,9 +9,9 @@ namespace {
 // How far past the expected place a replay looks for the link it meets: a
 // walk that met one link less or more than the first finds its way back.
 constexpr std::size_t kLookAhead = 2;
-// What a page's notes start with: most pages' links fit.
-constexpr std::size_t kTextReserve = 8 * 1024;
-constexpr std::size_t kLinksReserve = 64;
+// What a page's notes start with: a small page's links fit.
+constexpr std::size_t kTextReserve = 2 * 1024;
+constexpr std::size_t kLinksReserve = 16;
 }  // namespace
 
 void LinkMemo::StartNoting() {

@@ -253,6 +253,14 @@ const char* ResolutionBase(const char* base, const char* pageUrl) {
   return pageUrl;
 }
 
+// Only blanks and a self-closing "/" follow the tag's name.
+bool NothingAfterName(const char* rest) {
+  for (; *rest != '\0'; ++rest) {
+    if (*rest != '/' && std::strchr(kTagNameBlanks, *rest) == nullptr) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ResolvePageLink(char* absolute, const char* link, const char* base, const char* pageUrl) {
@@ -276,6 +284,12 @@ void HandleTag(const char* original, PageContext& context) {
   char name[kTagNameSize];
   std::size_t nameEnd = 0;
   if (!ReadTagName(name, sizeof name, original, nameEnd, kTagSingles, kTagNameBlanks)) name[0] = '\0';
+  // Nothing after the name (an end tag, a bare <p>): no link to read, and
+  // the tag goes out as it came. A BASE tag resets the base even so.
+  if (name[0] != '\0' && NothingAfterName(original + nameEnd) && !EqualNoCase(name, "BASE")) {
+    if (!context.linksOnly) Write(context, original);
+    return;
+  }
   ExtraLinks extra;
   const char* text = RewriteExtraLinks(original, name, nameEnd, context, extra);
 

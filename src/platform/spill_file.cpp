@@ -43,7 +43,7 @@ SpillFile::~SpillFile() {
 }
 
 namespace {
-constexpr std::size_t kGatherBytes = 64 * 1024;
+constexpr std::size_t kGatherBytes = 16 * 1024;
 
 bool WriteAll(int fd, const unsigned char* bytes, std::size_t size, std::uint64_t at) {
   std::size_t done = 0;
