@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "project/project_file.h"
 
-
 #include "common/bounded.h"
 #include "project/entry.h"
 #include "project/lists.h"
