@@ -53,11 +53,9 @@ void SyncDirectory(const std::string& path) {
 
 std::unique_ptr<AtomicFile> AtomicFile::Create(const char* path, AtomicFileOptions options,
                                                IoResult* failure) {
-  // The reason is taken where the call failed; errno is left saying it too,
-  // for the callers (the project's and the preferences' files) that read it.
+  // The reason is taken where the call failed: what follows may change errno.
   const auto fail = [failure](int error) -> std::unique_ptr<AtomicFile> {
     if (failure != nullptr) *failure = IoResult::Failed(error);
-    errno = error;
     return nullptr;
   };
   if (!path || !*path) return fail(ENOENT);

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "crawl/bounded_file_read.h"
@@ -25,20 +24,22 @@ std::string Reason(int error) { return error != 0 ? std::strerror(error) : "the 
 SessionSaveResult WriteRecoveryCopy(const ProjectDocument& document, SessionSaveResult result) {
   const RecoveryPaths paths = RecoveryCopyPaths();
   // Owner-only like the note beside it: what the user typed is nobody else's.
-  const IoResult written = EnsureConfigDirectory()
+  const IoResult configDirectory = EnsureConfigDirectory();
+  const IoResult written = configDirectory
                                ? SaveProject(paths.project.c_str(), document.Project(), {.ownerOnly = true})
-                               : IoResult::LastError();
+                               : configDirectory;
   int error = written.error;
   result.path = paths.project;
   // The origin is written after the copy: a note without its copy is never
   // read, a copy without its note is still offered (as untitled).
   if (written) {
-    if (WriteFileAtomically(paths.origin.c_str(), std::string(document.FileName()) + "\n",
-                            AtomicFileOptions{.ownerOnly = true, .durable = true})) {
+    const IoResult noted = WriteFileAtomically(paths.origin.c_str(), std::string(document.FileName()) + "\n",
+                                               AtomicFileOptions{.ownerOnly = true, .durable = true});
+    if (noted) {
       result.outcome = SessionSave::Recovered;
       return result;
     }
-    error = errno;  // why the note could not be written
+    error = noted.error;  // why the note could not be written
   }
   result.outcome = SessionSave::Lost;
   if (result.reason.empty()) result.reason = Reason(error);
