@@ -42,7 +42,7 @@ struct SlotScan final : PoolJob {
   std::unique_ptr<PageScan> scan;
   bool writing = false;
   bool read = false;  // the first run could open the page
-  std::vector<PageLinkAnswer> answers;
+  PageLinkAnswers answers;
   char title[kPageTitleCapacity + 1] = "";
   std::string scanned;  // the copy beside the download
   std::string address;  // as fetched, before a redirect
@@ -69,7 +69,7 @@ struct SlotScan final : PoolJob {
     if (writing) {
       // Freed here, not on the crawl's thread, which has the network to see to.
       scan.reset();
-      answers = {};
+      answers = PageLinkAnswers{};
     }
   }
 };

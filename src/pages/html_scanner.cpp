@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/html_scanner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -36,13 +37,16 @@ class ByteReader {
  public:
   explicit ByteReader(std::FILE* file) : file_(file), block_(CheckedAlloc(kReadBlockSize)) {}
 
-  bool Next(char& c) {
+  // The next bytes read, at most limit of them; false at the end.
+  bool NextRun(const char*& data, std::size_t& length, std::size_t limit) {
     if (next_ == end_) {
       end_ = std::fread(block_.get(), 1, kReadBlockSize, file_);
       next_ = 0;
       if (end_ == 0) return false;
     }
-    c = block_[next_++];
+    data = block_.get() + next_;
+    length = std::min(limit, end_ - next_);
+    next_ += length;
     return true;
   }
 
@@ -70,6 +74,24 @@ class PageWalk {
       TakeTagByte(c);
     } else {
       TakeTextByte(c);
+    }
+  }
+
+  // The same as taking each byte in turn; a run of text up to the next "<"
+  // is taken whole.
+  void TakeRun(const char* data, std::size_t length) {
+    const char* end = data + length;
+    while (data < end) {
+      if (raw_ != RawText::None || inTag_) {
+        Take(*data++);
+        continue;
+      }
+      const auto* open =
+          static_cast<const char*>(std::memchr(data, '<', static_cast<std::size_t>(end - data)));
+      const char* textEnd = open != nullptr ? open : end;
+      TakeText(data, static_cast<std::size_t>(textEnd - data));
+      data = textEnd;
+      if (open != nullptr) TakeTextByte(*data++);
     }
   }
 
@@ -106,6 +128,21 @@ class PageWalk {
     }
     css_.Feed(data, length);
     Offer(data, length);
+  }
+
+  // Bytes of text without a "<", passed on in the same runs as byte by byte.
+  void TakeText(const char* data, std::size_t length) {
+    while (length > 0) {
+      const std::size_t take = std::min(length, kRunChars + 1 - textLength_);
+      std::memcpy(text_.get() + textLength_, data, take);
+      textLength_ += take;
+      data += take;
+      length -= take;
+      if (textLength_ > kRunChars) {
+        PassOnText(text_.get(), textLength_);
+        textLength_ = 0;
+      }
+    }
   }
 
   void TakeTextByte(char c) {
@@ -268,10 +305,12 @@ bool WalkPage(std::FILE* input, PageContext& walkContext) {
   PageWalk walk(walkContext);
   std::size_t sinceCheck = 0;
   bool cancelled = false;
-  char c = 0;
-  while (reader.Next(c)) {
-    walk.Take(c);
-    if (++sinceCheck == kCheckInterval) {
+  const char* data = nullptr;
+  std::size_t length = 0;
+  while (reader.NextRun(data, length, kCheckInterval - sinceCheck)) {
+    walk.TakeRun(data, length);
+    sinceCheck += length;
+    if (sinceCheck == kCheckInterval) {
       sinceCheck = 0;
       if (ScanCancelled(walkContext)) {
         cancelled = true;
@@ -287,7 +326,7 @@ DownloadScan ScanPage(const PageContext& context) { return ScanDownload(context,
 
 void ScanMarkup(const char* data, std::size_t length, PageContext& context) {
   PageWalk walk(context);
-  for (std::size_t i = 0; i < length; ++i) walk.Take(data[i]);
+  walk.TakeRun(data, length);
   walk.Finish();
 }
 

@@ -8,7 +8,9 @@
 // copy pointing at the local names the crawl gave. The stored bytes are
 // those ScanPage and ScanStylesheet write with the registry called on the
 // way, since what a page links to never hangs on the answers.
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pages/download_scan.h"
@@ -19,19 +21,36 @@ namespace qvl {
 
 // One call the scan makes of the registry, as the first step met it.
 struct PageLink {
-  // The absolute address to register, or the link left as it is.
-  std::string address;
+  // The absolute address to register, or the link left as it is; its
+  // data() ends in a NUL. It lives as long as the scan that listed it.
+  std::string_view address;
   bool leftAsItIs = false;  // a NoteLinkLeftAsItIs call, not a RegisterLink one
   int level = 0;
   bool notHtml = false;
   int entryIndex = 0;
 };
 
-// What the registry said of the link at the same place in the list.
-struct PageLinkAnswer {
-  bool recorded = false;
-  std::string localName;
-  std::string address;
+// What the registry said of each link, at the link's place in the list.
+// The texts share one buffer: a page has dozens of links, each of which
+// would otherwise cost two allocations on one thread and two frees on
+// another.
+class PageLinkAnswers {
+ public:
+  void Clear();
+  void Add(bool recorded, const char* localName, const char* address);
+  std::size_t Size() const { return entries_.size(); }
+  bool Recorded(std::size_t i) const { return entries_[i].recorded; }
+  const char* LocalName(std::size_t i) const { return text_.c_str() + entries_[i].localName; }
+  const char* Address(std::size_t i) const { return text_.c_str() + entries_[i].address; }
+
+ private:
+  struct Entry {
+    std::size_t localName = 0;
+    std::size_t address = 0;
+    bool recorded = false;
+  };
+  std::vector<Entry> entries_;
+  std::string text_;
 };
 
 enum class ScanSubject { Page, Stylesheet };
@@ -50,7 +69,7 @@ class PageScan {
   // The second step, with one answer for each link. False when the walk
   // met its links otherwise than the first step did; they then point at
   // the web, and the stored copy is not the one ScanPage would write.
-  [[nodiscard]] bool Write(const std::vector<PageLinkAnswer>& answers);
+  [[nodiscard]] bool Write(const PageLinkAnswers& answers);
 
   // Whether the input was read and why it or the stored copy failed, as
   // ScanPage says it.
@@ -59,10 +78,11 @@ class PageScan {
  private:
   DownloadSteps steps_;
   std::vector<PageLink> links_;
+  // The links' addresses, one after another, each ending in a NUL.
+  std::string linkText_;
 };
 
 // The links handed to registry in their order, each answer at its link's place.
-void RegisterPageLinks(const std::vector<PageLink>& links, LinkRegistry& registry,
-                       std::vector<PageLinkAnswer>& answers);
+void RegisterPageLinks(const std::vector<PageLink>& links, LinkRegistry& registry, PageLinkAnswers& answers);
 
 }  // namespace qvl

@@ -343,26 +343,4 @@ std::string RenameAttribute(const char* text, const char* name, const char* newN
   return std::move(builder.text);
 }
 
-void TagTextState::Take(char c) {
-  switch (place_) {
-    case Place::Name:
-      if (c == '=') place_ = Place::ValueStart;
-      break;
-    case Place::ValueStart:
-      if (c == '"' || c == '\'') {
-        quote_ = c;
-        place_ = Place::Quoted;
-      } else if (!AttributeSets::IsBlank(c)) {
-        place_ = Place::Unquoted;
-      }
-      break;
-    case Place::Unquoted:
-      if (AttributeSets::IsBlank(c)) place_ = Place::Name;
-      break;
-    case Place::Quoted:
-      if (c == quote_) place_ = Place::Name;
-      break;
-  }
-}
-
 }  // namespace qvl

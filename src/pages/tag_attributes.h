@@ -73,7 +73,28 @@ void ReplaceAttribute(char* out, std::size_t size, const char* text, const char*
 // value: quotes count only where a value starts, right after "=" and blanks.
 class TagTextState {
  public:
-  void Take(char c);
+  // Called for every byte of every tag: defined here so the walk inlines it.
+  void Take(char c) {
+    switch (place_) {
+      case Place::Name:
+        if (c == '=') place_ = Place::ValueStart;
+        break;
+      case Place::ValueStart:
+        if (c == '"' || c == '\'') {
+          quote_ = c;
+          place_ = Place::Quoted;
+        } else if (!IsBlank(c)) {
+          place_ = Place::Unquoted;
+        }
+        break;
+      case Place::Unquoted:
+        if (IsBlank(c)) place_ = Place::Name;
+        break;
+      case Place::Quoted:
+        if (c == quote_) place_ = Place::Name;
+        break;
+    }
+  }
   bool InQuotedValue() const { return place_ == Place::Quoted; }
   // The text so far ends in "=" (and blanks): what follows is a value.
   bool AwaitsValue() const { return place_ == Place::ValueStart; }
@@ -82,6 +103,10 @@ class TagTextState {
 
  private:
   enum class Place { Name, ValueStart, Unquoted, Quoted };
+  // kAttributeBlanks, as comparisons.
+  static constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+  }
   Place place_ = Place::Name;
   char quote_ = '\0';
 };

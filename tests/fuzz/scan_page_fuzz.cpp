@@ -113,7 +113,7 @@ Scanned Scan(const std::string& page, int storageMode, bool follow, qvl::ScanSub
   } else {
     qvl::PageScan scan(context, subject);
     if (!scan.ReadLinks()) std::abort();
-    std::vector<qvl::PageLinkAnswer> answers;
+    qvl::PageLinkAnswers answers;
     qvl::RegisterPageLinks(scan.Links(), registry, answers);
     if (!scan.Write(answers)) std::abort();
   }

@@ -36,7 +36,7 @@ struct TwoFormSetup : FileScanSetup {
     PageScan scan(context, subject);
     EXPECT_TRUE(scan.ReadLinks());
     links = scan.Links();
-    std::vector<PageLinkAnswer> answers;
+    PageLinkAnswers answers;
     RegisterPageLinks(links, registry, answers);
     EXPECT_TRUE(scan.Write(answers));
     return ReadWholeFile(outputPath);
@@ -157,7 +157,7 @@ TEST(PageScan, FilesThatCannotBeOpened) {
   EXPECT_TRUE(scan.Links().empty()) << "no link is handed on for a page that cannot be stored";
   EXPECT_EQ(scan.Result().error, ENOENT);
   EXPECT_TRUE(scan.Result().read);
-  EXPECT_TRUE(scan.Write({}));
+  EXPECT_TRUE(scan.Write(PageLinkAnswers{}));
   EXPECT_FALSE(FileExists(unreachable.c_str()));
 }
 
@@ -165,7 +165,8 @@ TEST(PageScan, AnswersThatDoNotMatchTheLinksAreRefused) {
   TwoFormSetup setup("<a href=b.htm>b</a><a href=c.htm>c</a>");
   PageScan scan(setup.context, ScanSubject::Page);
   ASSERT_TRUE(scan.ReadLinks());
-  std::vector<PageLinkAnswer> answers(1);  // one link short
+  PageLinkAnswers answers;
+  answers.Add(false, "", "");  // one link short
   EXPECT_FALSE(scan.Write(answers));
 }
 
