@@ -149,7 +149,7 @@ bool AnyBusy(const CrawlSession& session, int rows) {
   }
   if (AnyParked(session)) return true;
   // Pages in the browser may still name addresses to fetch.
-  return RenderingBusy(session);
+  return RenderingBusy(session.rendering);
 }
 
 // The slot the next address goes to: an idle one within the connections
@@ -329,11 +329,11 @@ void EndCrawl(CrawlSession& session, int& rows) {
     const IoResult written = WriteEmailList(path.c_str(), session.reports.emails);
     if (!written) ReportSaveFailure(session.reports, session.host, "the e-mail list", path, written.error);
   }
-  EndRendering(session);
+  EndRendering(session.rendering, session.host);
   OfferRemoval(session);
   // After a cut, the parts of addresses not reached are still wanted.
   session.records.parts.Close(ReachedEveryAddress(session));
-  SaveCrawlCookies(session);
+  SaveCrawlCookies(session.polite, session.reports, session.host);
   if (session.counters.finished > 0) SaveDatabaseAtEnd(session);
   ReportLeftOut(session.records, session.host);
   const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
@@ -387,11 +387,11 @@ void SetUpPoliteness(CrawlSession& session, const char* projectFile) {
   PoliteState& polite = session.polite;
   polite.bandwidth.SetRate(session.prefs.BandwidthKBs, NetNow(session.network.settings));
   if (session.prefs.UseProxy == 0) polite.proxyEnvironment = ProxyEnvironment::FromProcess();
-  LoadCrawlCookies(session, projectFile);
+  LoadCrawlCookies(session.project, polite, session.reports.log, projectFile);
   CrawlSession* crawl = &session;
   session.records.registry.SetRefusal([crawl](const std::string& url, int entryIndex) {
-    if (RobotsAllowKnown(*crawl, url.c_str(), entryIndex)) return false;
-    NoteRefused(*crawl, url);
+    if (RobotsAllowKnown(crawl->project, crawl->polite, url.c_str(), entryIndex)) return false;
+    NoteRefused(crawl->polite, crawl->reports.log, url);
     return true;
   });
 }
@@ -462,7 +462,9 @@ bool StepAll(CrawlSession& session, int& rows) {
   }
   if (StepParkedSlots(session)) moved = true;
   // What the browser found joins the queue like the links of a scan.
-  if (StepRendering(session)) moved = true;
+  if (StepRendering(session.rendering, session.project, session.records, session.network.settings,
+                    session.reports.log))
+    moved = true;
   while (rows > 0 && !IsBusy(session.slots[rows - 1])) {
     // The last status (why a fetch failed) is shown before the row goes.
     ConnectionRow& row = session.rows[rows - 1];

@@ -161,7 +161,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.credentialsFor = entry.URL;
   // A compressed body is given up where its file would pass the limit.
   slot.request.decodedLimit = static_cast<std::uint64_t>(session.prefs.MaxFileMb) * 1024 * 1024;
-  ChooseProxy(session, slot.fetched.url.c_str(), slot.request, slot.proxyHost);
+  ChooseProxy(session.prefs, session.polite, slot.fetched.url.c_str(), slot.request, slot.proxyHost);
   slot.request.agent = UserAgentOf(session.prefs);
   slot.extras = RequestExtras{};
   const int referer = session.records.registry.RefererOf(slot.record);
@@ -181,8 +181,8 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   // A redirect inside the site is held to its robots.txt too.
   const int entryIndex = slot.fetched.entryIndex;
   slot.extras.mayFollow = [&session, entryIndex](const char* url) {
-    const bool allowed = RobotsAllowKnown(session, url, entryIndex);
-    if (!allowed) NoteRefused(session, url);
+    const bool allowed = RobotsAllowKnown(session.project, session.polite, url, entryIndex);
+    if (!allowed) NoteRefused(session.polite, session.reports.log, url);
     return allowed;
   };
   slot.request.extras = &slot.extras;
@@ -568,7 +568,7 @@ bool BodyWithinBounds(const AddressEnd& end, const TPreferences& prefs,
 
 // Robots.txt refused the address: it is counted and named, never fetched.
 SlotState RefuseAddress(CrawlSession& session, ConnectionSlot& slot) {
-  NoteRefused(session, slot.fetched.url);
+  NoteRefused(session.polite, session.reports.log, slot.fetched.url);
   if (slot.record >= 0) session.records.registry.NoteRefused(slot.record);
   session.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Failed, "refused by robots.txt");
   SetRow(RowOf(session, slot), nullptr, "Refused by robots.txt");
@@ -608,18 +608,18 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
   if (slot.robotsOnly && (slot.entry == nullptr || slot.entry->IgnoreRobots != 0 ||
                           session.polite.robots.count(RobotsKeyOf(slot.fetched.url.c_str())) != 0))
     return SlotState::Done;
-  switch (PassGate(session, slot)) {
+  switch (PassGate(session.prefs, session.polite, session.network.settings, slot)) {
     case GateResult::Wait:
       if (slot.gateWaitMs > 0) ShowPaceWait(RowOf(session, slot), slot);
       return SlotState::Gate;
     case GateResult::FetchRobots:
-      StartRobotsFetch(session, slot);
+      StartRobotsFetch(session.prefs, session.polite, session.network.net, session.rows, slot);
       return SlotState::Robots;
     case GateResult::Refused:
       return RefuseAddress(session, slot);
     case GateResult::Unreadable:
       RecordFailure(EndOf(session, slot), slot, slot.fetched.url.c_str(),
-                    RobotsFailure(session, slot).c_str());
+                    RobotsFailure(session.polite, slot).c_str());
       return SlotState::Finish;
     case GateResult::Go:
       break;
@@ -636,7 +636,9 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   // A body waits while the crawl's bandwidth is spent.
-  slot.gateWaitMs = slot.transfer.state == TransferState::tsReceivingBody ? BandwidthWaitMs(session) : 0;
+  slot.gateWaitMs = slot.transfer.state == TransferState::tsReceivingBody
+                        ? BandwidthWaitMs(session.polite, session.network.settings)
+                        : 0;
   if (slot.gateWaitMs > 0) {
     char status[ConnectionRow::kTextSize];
     std::snprintf(status, sizeof status, "Waiting for the bandwidth cap (%u KB/s)",
@@ -647,7 +649,8 @@ SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   }
   const int before = slot.progress.received;
   const TransferResult result = StepTransfer(slot.transfer);
-  SpendBandwidth(session, static_cast<long long>(slot.progress.received) - before);
+  SpendBandwidth(session.polite, session.network.settings,
+                 static_cast<long long>(slot.progress.received) - before);
   if (result == TransferResult::Busy) {
     NoteBodyProgress(session.records, slot);
     return BodyWithinBounds(EndOf(session, slot), session.prefs, session.freeMegabytes, session.lowDiskSpace,
@@ -897,7 +900,10 @@ SlotState FinishAfterScan(CrawlSession& session, ConnectionSlot& slot, const std
   } else if (slot.copy == CopyPlan::KeepAndRescan) {
     RescanKeptCopy(ScanPartsOf(session, slot), slot);
   }
-  if (stored && slot.kind != BodyKind::File) RenderStoredPage(session, slot);
+  if (stored && slot.kind != BodyKind::File)
+    RenderStoredPage(
+        {session.rendering, session.project, session.prefs, session.layout, session.network, session.polite},
+        slot);
   if (stored) session.host.AddressFinished(address.c_str(), slot.outcome, "");
   ++session.counters.finished;
   if (stored) ++session.counters.succeeded;
@@ -1069,7 +1075,8 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
       slot.state = StepGate(session, slot);
       break;
     case SlotState::Robots:
-      slot.state = AfterRobotsStep(EndOf(session, slot), slot, StepRobotsFetch(session, slot));
+      slot.state = AfterRobotsStep(EndOf(session, slot), slot,
+                                   StepRobotsFetch(session.polite, session.reports.log, slot));
       break;
     case SlotState::Transfer:
       slot.state = StepTransferState(session, slot);
