@@ -147,7 +147,7 @@ bool AnyBusy(const CrawlSession& session, int rows) {
   for (int i = 0; i < rows; ++i) {
     if (IsBusy(session.slots[i])) return true;
   }
-  if (AnyParked(session)) return true;
+  if (AnyParked(session.slots)) return true;
   // Pages in the browser may still name addresses to fetch.
   return RenderingBusy(session.rendering);
 }
@@ -232,7 +232,8 @@ void MainLoop(CrawlSession& session, int& rows) {
     session.maxConnections = session.control.MaxConnections();
     bool moved = StepAll(session, rows);
     if (StartWantedRobots(session, rows)) moved = true;
-    CheckpointIfDue(session);
+    CheckpointIfDue(session.checkpoint, {session.records, session.slots, session.layout},
+                    session.counters.finished, session.network.settings, session.host);
     const QueueFeed feed = FeedSlots(session, rows);
     if (feed.dry && !AnyBusy(session, rows)) return;
     if (!moved && !feed.started) WaitForWork(session, rows);
@@ -323,7 +324,8 @@ void EndCrawl(CrawlSession& session, int& rows) {
   // The crawl's own time: not the minutes a question waited for its answer.
   const std::uint32_t crawlMs = session.counters.elapsed;
   RefreshDisplay(session, rows);
-  (void)MendStoredLinks(session);  // how many pages changed is not shown
+  // How many pages changed is not shown.
+  (void)MendStoredLinks(session.project, session.records, session.layout, session.reports.log);
   if (session.reports.emails.enabled && session.reports.emails.count > 0) {
     const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
     const IoResult written = WriteEmailList(path.c_str(), session.reports.emails);
@@ -334,7 +336,8 @@ void EndCrawl(CrawlSession& session, int& rows) {
   // After a cut, the parts of addresses not reached are still wanted.
   session.records.parts.Close(ReachedEveryAddress(session));
   SaveCrawlCookies(session.polite, session.reports, session.host);
-  if (session.counters.finished > 0) SaveDatabaseAtEnd(session);
+  if (session.counters.finished > 0)
+    SaveDatabaseAtEnd({session.records, session.slots, session.layout}, session.reports, session.host);
   ReportLeftOut(session.records, session.host);
   const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
   const IoResult indexWritten = WriteIndexPage(
@@ -586,7 +589,8 @@ CrawlSummary RunCrawlOnCopy(const CrawlStart& start, std::unique_ptr<TProject> c
   session->rebuild = start.rebuild;
   SetUpServices(*session, start.services);
   // Nothing of the project is touched before the lock is held.
-  const LockResult lock = LockProject(*session, start.services.projectLocked);
+  const LockResult lock =
+      LockProject(session->layout, session->lock, session->host, start.services.projectLocked);
   if (lock != LockResult::Acquired) {
     summary.startProblem = lock == LockResult::HeldElsewhere ? CrawlSummary::StartProblem::Project
                                                              : CrawlSummary::StartProblem::FileSystem;

@@ -192,7 +192,7 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
     slot.request.validators.etag = slot.validators.etag.c_str();
     slot.request.validators.lastModified = slot.validators.lastModified.c_str();
   }
-  PrepareResume(session, slot);
+  PrepareResume(session.records, session.slots, slot);
 }
 
 // What the server now names the copy by, for the next update; a 304 that
