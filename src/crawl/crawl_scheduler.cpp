@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// State steps and orchestration take the session (owner of every part); each helper gets only its parts.
 #include "crawl/crawl_scheduler.h"
 
 #include <unistd.h>
@@ -143,27 +144,27 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
              TemporaryFile(session.layout, session.slots[slot].temporary));
 }
 
-bool AnyBusy(const CrawlSession& session, int rows) {
+bool AnyBusy(const SlotTable& slots, const CrawlRendering& rendering, int rows) {
   for (int i = 0; i < rows; ++i) {
-    if (IsBusy(session.slots[i])) return true;
+    if (IsBusy(slots[i])) return true;
   }
-  if (AnyParked(session.slots)) return true;
+  if (AnyParked(slots)) return true;
   // Pages in the browser may still name addresses to fetch.
-  return RenderingBusy(session.rendering);
+  return RenderingBusy(rendering);
 }
 
 // The slot the next address goes to: an idle one within the connections
 // the user allows, else a new row while there are fewer; -1 when none.
-int SlotForNext(const CrawlSession& session, int rows) {
-  const int idle = FreeSlot(session, rows);
-  if (idle >= 0 && idle < session.maxConnections) return idle;
-  return idle < 0 && rows < session.maxConnections ? rows : -1;
+int SlotForNext(const SlotTable& slots, int maxConnections, int rows) {
+  const int idle = FreeSlot(slots, rows);
+  if (idle >= 0 && idle < maxConnections) return idle;
+  return idle < 0 && rows < maxConnections ? rows : -1;
 }
 
 // The slot the next queued address goes to; when every row is taken, the
 // row of a slot that only waits for its page's scan.
 int NextFeedSlot(CrawlSession& session, int rows) {
-  const int slot = SlotForNext(session, rows);
+  const int slot = SlotForNext(session.slots, session.maxConnections, rows);
   if (slot >= 0 || session.records.queue.Pending() == 0) return slot;
   return ParkScanningSlot(session, rows);
 }
@@ -179,7 +180,7 @@ bool StartWantedRobots(CrawlSession& session, int& rows) {
       wanted.erase(next);
       continue;
     }
-    const int slot = SlotForNext(session, rows);
+    const int slot = SlotForNext(session.slots, session.maxConnections, rows);
     if (slot < 0) break;
     if (slot == rows) {
       session.host.AddRow(rows, next->second.url.c_str(), kStatusInitial);
@@ -235,13 +236,13 @@ void MainLoop(CrawlSession& session, int& rows) {
     CheckpointIfDue(session.checkpoint, {session.records, session.slots, session.layout},
                     session.counters.finished, session.network.settings, session.host);
     const QueueFeed feed = FeedSlots(session, rows);
-    if (feed.dry && !AnyBusy(session, rows)) return;
+    if (feed.dry && !AnyBusy(session.slots, session.rendering, rows)) return;
     if (!moved && !feed.started) WaitForWork(session, rows);
   }
 }
 
 void Drain(CrawlSession& session, int& rows) {
-  while (AnyBusy(session, rows)) {
+  while (AnyBusy(session.slots, session.rendering, rows)) {
     // Running transfers still see a cancel and end the sooner.
     (void)CancelRequested(session.control, session.network.settings.cancel);
     UpdateCounters(session.counters, session.network.settings, session.records.queue);
@@ -289,7 +290,7 @@ void OfferRemoval(CrawlSession& session) {
 // Said in the summary of every front end: a copy cut short must not look
 // whole.
 void SayWhatWasNotFetched(const CrawlSession& session, char (&summary)[kMessageSize]) {
-  const int missing = NotFetched(session);
+  const int missing = NotFetched(session.records, session.counters);
   if (missing == 0) return;
   const bool one = missing == 1;
   const char* why = session.diskFull                          ? "the disk is full"
@@ -444,12 +445,12 @@ void TearDownNetwork(CrawlNetwork& network, const CrawlServices& services) {
 
 }  // namespace
 
-int NotFetched(const CrawlSession& session) {
-  return static_cast<int>(session.records.queue.Total()) - session.counters.started;
+int NotFetched(const CrawlRecords& records, const CrawlCounters& counters) {
+  return static_cast<int>(records.queue.Total()) - counters.started;
 }
 
 bool ReachedEveryAddress(const CrawlSession& session) {
-  return NotFetched(session) == 0 && LeftOut(session.records) == 0 &&
+  return NotFetched(session.records, session.counters) == 0 && LeftOut(session.records) == 0 &&
          !session.network.settings.cancel.IsSet() && !session.lowDiskSpace && !session.diskFull;
 }
 
@@ -479,9 +480,9 @@ bool StepAll(CrawlSession& session, int& rows) {
   return moved;
 }
 
-int FreeSlot(const CrawlSession& session, int rows) {
+int FreeSlot(const SlotTable& slots, int rows) {
   for (int i = rows - 1; i >= 0; --i) {
-    if (!IsBusy(session.slots[i])) return i;
+    if (!IsBusy(slots[i])) return i;
   }
   return -1;
 }
@@ -562,7 +563,7 @@ void FillSummary(CrawlSummary& summary, const CrawlSession& session, const TProj
   summary.emails = session.reports.emails.count;
   summary.saveFailures = session.reports.saveFailures;
   summary.leftOut = LeftOut(session.records);
-  summary.notFetched = NotFetched(session);
+  summary.notFetched = NotFetched(session.records, session.counters);
   summary.reachedEveryAddress = ReachedEveryAddress(session);
   summary.checkpointMs = session.checkpoint.totalMs;
   summary.refusedByRobots = static_cast<int>(session.polite.refused.size());
