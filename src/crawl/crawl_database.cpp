@@ -27,8 +27,8 @@ namespace {
 
 constexpr std::time_t kLeftoverAgeSeconds = 60;
 
-std::string DatabasePath(const CrawlSession& session) {
-  return CompanionFile(session.layout, CompanionKind::Database);
+std::string DatabasePath(const StorageLayout& layout) {
+  return CompanionFile(layout, CompanionKind::Database);
 }
 
 // The slot's page has arrived but is not yet in place.
@@ -37,41 +37,40 @@ bool InFinish(SlotState state) { return state == SlotState::Finish || state == S
 // Writes the database as it stands, except that a page fetched but not yet
 // put in place keeps the state it had before: the checkpoint must never
 // claim a file that is not there.
-IoResult SaveConsistent(CrawlSession& session) {
+IoResult SaveConsistent(const DatabaseParts& parts) {
   std::vector<std::pair<int, UrlState>> now;
   for (int i = 0; i < kAllSlots; ++i) {
-    const ConnectionSlot* made = session.slots.Find(i);
+    const ConnectionSlot* made = parts.slots.Find(i);
     if (made == nullptr) continue;
     const ConnectionSlot& slot = *made;
     if (!InFinish(slot.state) || slot.record < 0) continue;
-    UrlRecord& record = session.records.database.Get(slot.record);
+    UrlRecord& record = parts.records.database.Get(slot.record);
     now.emplace_back(slot.record, record.state);
     record.state = slot.startState;
   }
-  const IoResult saved = session.records.database.Save(DatabasePath(session).c_str());
-  for (const auto& [index, state] : now) session.records.database.Get(index).state = state;
+  const IoResult saved = parts.records.database.Save(DatabasePath(parts.layout).c_str());
+  for (const auto& [index, state] : now) parts.records.database.Get(index).state = state;
   return saved;
 }
 
 // The validators as they stand, except that a page fetched but not yet put
 // in place keeps those of the copy still there: validators newer than the
 // file would have the next update told "not modified" for a stale copy.
-IoResult SaveValidatorsConsistent(CrawlSession& session) {
+IoResult SaveValidatorsConsistent(const DatabaseParts& parts) {
+  CrawlRecords& records = parts.records;
   std::vector<std::pair<std::string, StoredValidators>> now;
   for (int i = 0; i < kAllSlots; ++i) {
-    const ConnectionSlot* made = session.slots.Find(i);
+    const ConnectionSlot* made = parts.slots.Find(i);
     if (made == nullptr) continue;
     const ConnectionSlot& slot = *made;
     if (!InFinish(slot.state) || slot.record < 0) continue;
-    now.emplace_back(slot.queued.url,
-                     session.records.validators.Find(slot.queued.url).value_or(StoredValidators{}));
+    now.emplace_back(slot.queued.url, records.validators.Find(slot.queued.url).value_or(StoredValidators{}));
     const StoredValidators before = slot.conditional ? slot.validators : StoredValidators{};
-    session.records.validators.Set(slot.queued.url, before.etag.c_str(), before.lastModified.c_str());
+    records.validators.Set(slot.queued.url, before.etag.c_str(), before.lastModified.c_str());
   }
   const IoResult saved =
-      session.records.validators.Save(CompanionFile(session.layout, CompanionKind::Validators).c_str());
-  for (const auto& [url, v] : now)
-    session.records.validators.Set(url, v.etag.c_str(), v.lastModified.c_str());
+      records.validators.Save(CompanionFile(parts.layout, CompanionKind::Validators).c_str());
+  for (const auto& [url, v] : now) records.validators.Set(url, v.etag.c_str(), v.lastModified.c_str());
   return saved;
 }
 
@@ -85,11 +84,11 @@ struct CompanionsSaved {
   // final save says so; a checkpoint does not stop for it.
   IoResult pageLinks;
 };
-CompanionsSaved SaveCompanions(CrawlSession& session) {
+CompanionsSaved SaveCompanions(const DatabaseParts& parts) {
   CompanionsSaved saved;
-  saved.validators = SaveValidatorsConsistent(session);
+  saved.validators = SaveValidatorsConsistent(parts);
   saved.pageLinks =
-      session.records.pageLinks.Save(CompanionFile(session.layout, CompanionKind::PageLinks).c_str());
+      parts.records.pageLinks.Save(CompanionFile(parts.layout, CompanionKind::PageLinks).c_str());
   return saved;
 }
 
@@ -126,21 +125,22 @@ void RemoveAbandoned(const std::string& directory, const std::function<bool(cons
 // A killed crawl may leave a file half copied beside a stored one (the
 // error page, a copy from a temporary directory on another disk): in the
 // directories of the project's addresses.
-void RemoveLeftoversBesideTheCopies(const CrawlSession& session) {
+void RemoveLeftoversBesideTheCopies(const TProject& project, const CrawlRecords& records,
+                                    const StorageLayout& layout) {
   std::set<std::string> directories;
-  for (const auto& entry : session.project.Entries) {
-    directories.insert(LocalDirectory(session.layout, entry->URL));
+  for (const auto& entry : project.Entries) {
+    directories.insert(LocalDirectory(layout, entry->URL));
   }
-  const UrlDatabase* const databases[] = {&session.records.database, session.records.previous.get()};
+  const UrlDatabase* const databases[] = {&records.database, records.previous.get()};
   for (const UrlDatabase* database : databases) {
     if (database == nullptr) continue;
     for (int i = 0; i < database->Count(); ++i) {
-      directories.insert(LocalDirectory(session.layout, database->Get(i).Url().c_str()));
+      directories.insert(LocalDirectory(layout, database->Get(i).Url().c_str()));
     }
   }
   for (const std::string& directory : directories) {
     // Never a directory outside the copy that a planted link leads to.
-    if (!RealPathInside(directory, session.layout.baseDir)) continue;
+    if (!RealPathInside(directory, layout.baseDir)) continue;
     RemoveAbandoned(directory, [](const char* name) { return IsAtomicTemporaryName(name); });
   }
 }
@@ -186,13 +186,13 @@ ProjectLockAttempt LockProjectFiles(const StorageLayout& layout) {
   return out;
 }
 
-LockResult LockProject(CrawlSession& session, bool heldByCaller) {
+LockResult LockProject(const StorageLayout& layout, ProjectLock& lock, CrawlHost& host, bool heldByCaller) {
   if (heldByCaller) return LockResult::Acquired;
-  ProjectLockAttempt attempt = LockProjectFiles(session.layout);
+  ProjectLockAttempt attempt = LockProjectFiles(layout);
   if (attempt.result == LockResult::Acquired) {
-    session.lock = std::move(attempt.lock);
+    lock = std::move(attempt.lock);
   } else {
-    session.host.ShowMessage(attempt.message.c_str());
+    host.ShowMessage(attempt.message.c_str());
   }
   return attempt.result;
 }
@@ -204,7 +204,7 @@ void RemoveLeftovers(const StorageLayout& layout) {
 }
 
 void OpenDatabase(CrawlSession& session) {
-  const std::string path = DatabasePath(session);
+  const std::string path = DatabasePath(session.layout);
   if (session.rebuild) {
     auto previous = std::make_unique<UrlDatabase>();
     if (previous->Load(path.c_str()) == DatabaseLoad::Loaded) session.records.previous = std::move(previous);
@@ -237,59 +237,58 @@ void OpenDatabase(CrawlSession& session) {
   }
   session.records.database.SetAllUnvisited(true);
   session.checkpoint.tick = NetNow(session.network.settings);
-  RemoveLeftoversBesideTheCopies(session);
+  RemoveLeftoversBesideTheCopies(session.project, session.records, session.layout);
 }
 
-void CheckpointIfDue(CrawlSession& session) {
-  const int finished = session.counters.finished;
-  if (finished == session.checkpoint.finished) return;
-  const bool dueByTime = NetNow(session.network.settings) - session.checkpoint.tick >= kCheckpointIntervalMs;
+void CheckpointIfDue(Checkpoints& checkpoint, const DatabaseParts& parts, int finished,
+                     const NetSettings& settings, CrawlHost& host) {
+  if (finished == checkpoint.finished) return;
+  const bool dueByTime = NetNow(settings) - checkpoint.tick >= kCheckpointIntervalMs;
   // Each save writes every record: in a large database a checkpoint comes
   // after a share of its records, so saving never outweighs the crawl.
-  const int dueAfter = std::max(kCheckpointAddresses, session.records.database.Count() / kCheckpointShare);
-  if (!dueByTime && finished - session.checkpoint.finished < dueAfter) return;
+  const int dueAfter = std::max(kCheckpointAddresses, parts.records.database.Count() / kCheckpointShare);
+  if (!dueByTime && finished - checkpoint.finished < dueAfter) return;
   // However large the database, saving takes at most a twentieth of the
   // crawl's time: after a save of d ms the next waits 19 d ms.
-  const std::uint32_t since = NetNow(session.network.settings) - session.checkpoint.tick;
-  if (since < kCheckpointPauseFactor * session.checkpoint.lastMs) return;
-  session.checkpoint.finished = finished;
-  const std::uint32_t started = NetNow(session.network.settings);
-  const IoResult companions = SaveCompanions(session).validators;
-  const IoResult database = SaveConsistent(session);
-  session.checkpoint.lastMs = NetNow(session.network.settings) - started;
-  session.checkpoint.totalMs += session.checkpoint.lastMs;
+  const std::uint32_t since = NetNow(settings) - checkpoint.tick;
+  if (since < kCheckpointPauseFactor * checkpoint.lastMs) return;
+  checkpoint.finished = finished;
+  const std::uint32_t started = NetNow(settings);
+  const IoResult companions = SaveCompanions(parts).validators;
+  const IoResult database = SaveConsistent(parts);
+  checkpoint.lastMs = NetNow(settings) - started;
+  checkpoint.totalMs += checkpoint.lastMs;
   // The next interval counts from the end of this save, so that a slow
   // save is not followed at once by the next.
-  session.checkpoint.tick = NetNow(session.network.settings);
-  if ((companions && database) || session.checkpoint.reported) return;
+  checkpoint.tick = NetNow(settings);
+  if ((companions && database) || checkpoint.reported) return;
   // Said once; the final save says it again if it still fails.
-  session.checkpoint.reported = true;
+  checkpoint.reported = true;
   const int error = database ? companions.error : database.error;
   const std::string path =
-      database ? CompanionFile(session.layout, CompanionKind::Validators) : DatabasePath(session);
+      database ? CompanionFile(parts.layout, CompanionKind::Validators) : DatabasePath(parts.layout);
   char message[kMessageSize];
   std::snprintf(message, sizeof message, "the %s %s cannot be saved: %s",
                 database ? "validators file" : "URL database", path.c_str(),
                 error != 0 ? std::strerror(error) : "write failed");
-  session.host.ReportProblem(message);
+  host.ReportProblem(message);
 }
 
-void SaveDatabaseAtEnd(CrawlSession& session) {
-  const CompanionsSaved companions = SaveCompanions(session);
+void SaveDatabaseAtEnd(const DatabaseParts& parts, CrawlReports& reports, CrawlHost& host) {
+  const CompanionsSaved companions = SaveCompanions(parts);
   if (!companions.validators) {
-    ReportSaveFailure(session.reports, session.host, "the validators file",
-                      CompanionFile(session.layout, CompanionKind::Validators), companions.validators.error);
+    ReportSaveFailure(reports, host, "the validators file",
+                      CompanionFile(parts.layout, CompanionKind::Validators), companions.validators.error);
   }
   if (!companions.pageLinks) {
     // A failure that set no errno is still said, as a failed write.
-    ReportSaveFailure(session.reports, session.host, "the page links file",
-                      CompanionFile(session.layout, CompanionKind::PageLinks),
+    ReportSaveFailure(reports, host, "the page links file",
+                      CompanionFile(parts.layout, CompanionKind::PageLinks),
                       companions.pageLinks.error != 0 ? companions.pageLinks.error : EIO);
   }
-  const IoResult database = SaveConsistent(session);
+  const IoResult database = SaveConsistent(parts);
   if (!database)
-    ReportSaveFailure(session.reports, session.host, "the URL database", DatabasePath(session),
-                      database.error);
+    ReportSaveFailure(reports, host, "the URL database", DatabasePath(parts.layout), database.error);
 }
 
 void ReportSaveFailure(CrawlReports& reports, CrawlHost& host, const char* what, const std::string& path,

@@ -33,7 +33,8 @@ struct ProjectLockAttempt {
 // Takes the project's lock before anything is read or written (unless the
 // caller holds it); the reason is shown when another process holds it or it
 // cannot be made.
-[[nodiscard]] LockResult LockProject(CrawlSession& session, bool heldByCaller);
+[[nodiscard]] LockResult LockProject(const StorageLayout& layout, ProjectLock& lock, CrawlHost& host,
+                                     bool heldByCaller);
 
 // Removes the temporary files that an interrupted save left beside the
 // project's files, and the temporary directories of killed crawls.
@@ -45,11 +46,21 @@ void RemoveLeftovers(const StorageLayout& layout);
 // killed crawl left half written in the directories of the stored copies.
 void OpenDatabase(CrawlSession& session);
 
-// Saves a checkpoint when enough time or enough addresses have passed.
-void CheckpointIfDue(CrawlSession& session);
+// What a save of the database and its companions reads: the records, the
+// slots whose pages are not yet in place, and where the files go.
+struct DatabaseParts {
+  CrawlRecords& records;
+  const SlotTable& slots;
+  const StorageLayout& layout;
+};
+
+// Saves a checkpoint when enough time or enough addresses (finished, so
+// far) have passed.
+void CheckpointIfDue(Checkpoints& checkpoint, const DatabaseParts& parts, int finished,
+                     const NetSettings& settings, CrawlHost& host);
 
 // The final save; a failure is reported and counted.
-void SaveDatabaseAtEnd(CrawlSession& session);
+void SaveDatabaseAtEnd(const DatabaseParts& parts, CrawlReports& reports, CrawlHost& host);
 
 // Reports a file of the crawl that could not be saved (error: the errno of
 // the failure, 0 when unknown) and counts it.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// State steps and orchestration take the session (owner of every part); each helper gets only its parts.
 #include "crawl/crawl_scheduler.h"
 
 #include <unistd.h>
@@ -143,27 +144,27 @@ void StartItem(CrawlSession& session, int slot, QueueItem& item) {
              TemporaryFile(session.layout, session.slots[slot].temporary));
 }
 
-bool AnyBusy(const CrawlSession& session, int rows) {
+bool AnyBusy(const SlotTable& slots, const CrawlRendering& rendering, int rows) {
   for (int i = 0; i < rows; ++i) {
-    if (IsBusy(session.slots[i])) return true;
+    if (IsBusy(slots[i])) return true;
   }
-  if (AnyParked(session)) return true;
+  if (AnyParked(slots)) return true;
   // Pages in the browser may still name addresses to fetch.
-  return RenderingBusy(session);
+  return RenderingBusy(rendering);
 }
 
 // The slot the next address goes to: an idle one within the connections
 // the user allows, else a new row while there are fewer; -1 when none.
-int SlotForNext(const CrawlSession& session, int rows) {
-  const int idle = FreeSlot(session, rows);
-  if (idle >= 0 && idle < session.maxConnections) return idle;
-  return idle < 0 && rows < session.maxConnections ? rows : -1;
+int SlotForNext(const SlotTable& slots, int maxConnections, int rows) {
+  const int idle = FreeSlot(slots, rows);
+  if (idle >= 0 && idle < maxConnections) return idle;
+  return idle < 0 && rows < maxConnections ? rows : -1;
 }
 
 // The slot the next queued address goes to; when every row is taken, the
 // row of a slot that only waits for its page's scan.
 int NextFeedSlot(CrawlSession& session, int rows) {
-  const int slot = SlotForNext(session, rows);
+  const int slot = SlotForNext(session.slots, session.maxConnections, rows);
   if (slot >= 0 || session.records.queue.Pending() == 0) return slot;
   return ParkScanningSlot(session, rows);
 }
@@ -179,7 +180,7 @@ bool StartWantedRobots(CrawlSession& session, int& rows) {
       wanted.erase(next);
       continue;
     }
-    const int slot = SlotForNext(session, rows);
+    const int slot = SlotForNext(session.slots, session.maxConnections, rows);
     if (slot < 0) break;
     if (slot == rows) {
       session.host.AddRow(rows, next->second.url.c_str(), kStatusInitial);
@@ -232,15 +233,16 @@ void MainLoop(CrawlSession& session, int& rows) {
     session.maxConnections = session.control.MaxConnections();
     bool moved = StepAll(session, rows);
     if (StartWantedRobots(session, rows)) moved = true;
-    CheckpointIfDue(session);
+    CheckpointIfDue(session.checkpoint, {session.records, session.slots, session.layout},
+                    session.counters.finished, session.network.settings, session.host);
     const QueueFeed feed = FeedSlots(session, rows);
-    if (feed.dry && !AnyBusy(session, rows)) return;
+    if (feed.dry && !AnyBusy(session.slots, session.rendering, rows)) return;
     if (!moved && !feed.started) WaitForWork(session, rows);
   }
 }
 
 void Drain(CrawlSession& session, int& rows) {
-  while (AnyBusy(session, rows)) {
+  while (AnyBusy(session.slots, session.rendering, rows)) {
     // Running transfers still see a cancel and end the sooner.
     (void)CancelRequested(session.control, session.network.settings.cancel);
     UpdateCounters(session.counters, session.network.settings, session.records.queue);
@@ -288,7 +290,7 @@ void OfferRemoval(CrawlSession& session) {
 // Said in the summary of every front end: a copy cut short must not look
 // whole.
 void SayWhatWasNotFetched(const CrawlSession& session, char (&summary)[kMessageSize]) {
-  const int missing = NotFetched(session);
+  const int missing = NotFetched(session.records, session.counters);
   if (missing == 0) return;
   const bool one = missing == 1;
   const char* why = session.diskFull                          ? "the disk is full"
@@ -323,18 +325,20 @@ void EndCrawl(CrawlSession& session, int& rows) {
   // The crawl's own time: not the minutes a question waited for its answer.
   const std::uint32_t crawlMs = session.counters.elapsed;
   RefreshDisplay(session, rows);
-  (void)MendStoredLinks(session);  // how many pages changed is not shown
+  // How many pages changed is not shown.
+  (void)MendStoredLinks(session.project, session.records, session.layout, session.reports.log);
   if (session.reports.emails.enabled && session.reports.emails.count > 0) {
     const std::string path = CompanionFile(session.layout, CompanionKind::EmailList);
     const IoResult written = WriteEmailList(path.c_str(), session.reports.emails);
     if (!written) ReportSaveFailure(session.reports, session.host, "the e-mail list", path, written.error);
   }
-  EndRendering(session);
+  EndRendering(session.rendering, session.host);
   OfferRemoval(session);
   // After a cut, the parts of addresses not reached are still wanted.
   session.records.parts.Close(ReachedEveryAddress(session));
-  SaveCrawlCookies(session);
-  if (session.counters.finished > 0) SaveDatabaseAtEnd(session);
+  SaveCrawlCookies(session.polite, session.reports, session.host);
+  if (session.counters.finished > 0)
+    SaveDatabaseAtEnd({session.records, session.slots, session.layout}, session.reports, session.host);
   ReportLeftOut(session.records, session.host);
   const std::string index = CompanionFile(session.layout, CompanionKind::IndexPage);
   const IoResult indexWritten = WriteIndexPage(
@@ -387,11 +391,11 @@ void SetUpPoliteness(CrawlSession& session, const char* projectFile) {
   PoliteState& polite = session.polite;
   polite.bandwidth.SetRate(session.prefs.BandwidthKBs, NetNow(session.network.settings));
   if (session.prefs.UseProxy == 0) polite.proxyEnvironment = ProxyEnvironment::FromProcess();
-  LoadCrawlCookies(session, projectFile);
+  LoadCrawlCookies(session.project, polite, session.reports.log, projectFile);
   CrawlSession* crawl = &session;
   session.records.registry.SetRefusal([crawl](const std::string& url, int entryIndex) {
-    if (RobotsAllowKnown(*crawl, url.c_str(), entryIndex)) return false;
-    NoteRefused(*crawl, url);
+    if (RobotsAllowKnown(crawl->project, crawl->polite, url.c_str(), entryIndex)) return false;
+    NoteRefused(crawl->polite, crawl->reports.log, url);
     return true;
   });
 }
@@ -441,12 +445,12 @@ void TearDownNetwork(CrawlNetwork& network, const CrawlServices& services) {
 
 }  // namespace
 
-int NotFetched(const CrawlSession& session) {
-  return static_cast<int>(session.records.queue.Total()) - session.counters.started;
+int NotFetched(const CrawlRecords& records, const CrawlCounters& counters) {
+  return static_cast<int>(records.queue.Total()) - counters.started;
 }
 
 bool ReachedEveryAddress(const CrawlSession& session) {
-  return NotFetched(session) == 0 && LeftOut(session.records) == 0 &&
+  return NotFetched(session.records, session.counters) == 0 && LeftOut(session.records) == 0 &&
          !session.network.settings.cancel.IsSet() && !session.lowDiskSpace && !session.diskFull;
 }
 
@@ -462,7 +466,9 @@ bool StepAll(CrawlSession& session, int& rows) {
   }
   if (StepParkedSlots(session)) moved = true;
   // What the browser found joins the queue like the links of a scan.
-  if (StepRendering(session)) moved = true;
+  if (StepRendering(session.rendering, session.project, session.records, session.network.settings,
+                    session.reports.log))
+    moved = true;
   while (rows > 0 && !IsBusy(session.slots[rows - 1])) {
     // The last status (why a fetch failed) is shown before the row goes.
     ConnectionRow& row = session.rows[rows - 1];
@@ -474,9 +480,9 @@ bool StepAll(CrawlSession& session, int& rows) {
   return moved;
 }
 
-int FreeSlot(const CrawlSession& session, int rows) {
+int FreeSlot(const SlotTable& slots, int rows) {
   for (int i = rows - 1; i >= 0; --i) {
-    if (!IsBusy(session.slots[i])) return i;
+    if (!IsBusy(slots[i])) return i;
   }
   return -1;
 }
@@ -557,7 +563,7 @@ void FillSummary(CrawlSummary& summary, const CrawlSession& session, const TProj
   summary.emails = session.reports.emails.count;
   summary.saveFailures = session.reports.saveFailures;
   summary.leftOut = LeftOut(session.records);
-  summary.notFetched = NotFetched(session);
+  summary.notFetched = NotFetched(session.records, session.counters);
   summary.reachedEveryAddress = ReachedEveryAddress(session);
   summary.checkpointMs = session.checkpoint.totalMs;
   summary.refusedByRobots = static_cast<int>(session.polite.refused.size());
@@ -584,7 +590,8 @@ CrawlSummary RunCrawlOnCopy(const CrawlStart& start, std::unique_ptr<TProject> c
   session->rebuild = start.rebuild;
   SetUpServices(*session, start.services);
   // Nothing of the project is touched before the lock is held.
-  const LockResult lock = LockProject(*session, start.services.projectLocked);
+  const LockResult lock =
+      LockProject(session->layout, session->lock, session->host, start.services.projectLocked);
   if (lock != LockResult::Acquired) {
     summary.startProblem = lock == LockResult::HeldElsewhere ? CrawlSummary::StartProblem::Project
                                                              : CrawlSummary::StartProblem::FileSystem;

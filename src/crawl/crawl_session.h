@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything one running crawl owns, in parts a step takes only as it needs
-// them: the network, the records and queue, the reports, the counters; and
-// the connection slots and rows.
+// them: the network, the records and queue, the reports, the counters, the
+// renderer, the politeness state; and the connection slots and rows.
 // Made when the crawl starts and freed when it ends, so nothing of a crawl
 // outlives it and two crawls (or two tests) never share state.
 #include <array>
@@ -202,6 +202,15 @@ struct RenderedPage {
   bool storeShown = false;
 };
 
+// Pages of entries that run their scripts (page_rendering.h); the browser
+// starts with the first of them.
+struct CrawlRendering {
+  std::unique_ptr<PageRenderer> renderer;
+  std::map<int, RenderedPage> pages;  // by job
+  int nextJob = 1;
+  int failures = 0;
+};
+
 struct CrawlCounters {
   std::uint32_t startTick = 0;
   std::uint32_t elapsed = 0;
@@ -334,12 +343,7 @@ struct CrawlSession {
   // Only one crawl at a time works on a project's database and files.
   ProjectLock lock;
   Checkpoints checkpoint;
-  // Pages of entries that run their scripts (page_rendering.h); the
-  // browser starts with the first of them.
-  std::unique_ptr<PageRenderer> renderer;
-  std::map<int, RenderedPage> rendering;  // by job
-  int nextRendering = 1;
-  int renderFailures = 0;
+  CrawlRendering rendering;
   PoliteState polite;
 };
 

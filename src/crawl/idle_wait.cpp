@@ -41,7 +41,7 @@ void WaitForWork(CrawlSession& session, int rows) {
         break;
     }
   }
-  AddRenderingWait(session, fds, used, wakeIn);
+  AddRenderingWait(session.rendering, session.network.settings, fds, used, wakeIn);
   fds[used++] = pollfd{session.control.WakeFd(), POLLIN, 0};
   const std::uint32_t elapsed = TicksSince(NetNow(session.network.settings), session.counters.startTick);
   int timeout = static_cast<int>(std::min(kSecondMs - elapsed % kSecondMs, wakeIn));

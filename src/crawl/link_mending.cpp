@@ -52,23 +52,24 @@ PageItem ItemOf(const UrlRecord& record, const char* url) {
 }
 
 // True when the page's stored copy was written again.
-bool MendPage(CrawlSession& session, int index, MendingRegistry& registry) {
-  const UrlRecord& record = session.records.database.Get(index);
+bool MendPage(const TProject& project, CrawlRecords& records, const StorageLayout& layout, int index,
+              MendingRegistry& registry) {
+  const UrlRecord& record = records.database.Get(index);
   if (record.state != UrlState::Stored || record.notHtml != 0) return false;
-  const std::string path = LocalPath(session.layout, record.Url().c_str(), record.LocalName().c_str());
+  const std::string path = LocalPath(layout, record.Url().c_str(), record.LocalName().c_str());
   const StoredFile stored = LookAtStoredFile(path.c_str());
   if (!stored.exists || !stored.regular ||
       IsErrorPage(path.c_str(), stored.fingerprint.size, record.Url().c_str()))
     return false;
   const std::string linksFrom = record.FinalUrl().empty() ? record.Url() : record.FinalUrl();
-  const std::string scanned = session.layout.tempDir + "/mend.page";
+  const std::string scanned = layout.tempDir + "/mend.page";
   PageContext context;
   context.inputPath = path.c_str();
   context.outputPath = scanned.c_str();
   context.unchangedPath = path.c_str();
   context.page = ItemOf(record, linksFrom.c_str());
   context.location = ItemOf(record, record.Url().c_str());
-  context.project = &session.project;
+  context.project = &project;
   // The page was scanned with its links followed, or it would hold no
   // local link to mend.
   context.followLinks = true;
@@ -79,21 +80,22 @@ bool MendPage(CrawlSession& session, int index, MendingRegistry& registry) {
     return false;
   }
   // Its noted links were those of the copy before: the next update scans it.
-  session.records.pageLinks.Forget(record.Url());
+  records.pageLinks.Forget(record.Url());
   return true;
 }
 
 }  // namespace
 
-int MendStoredLinks(CrawlSession& session) {
-  MendingRegistry registry(session.records.database, session.records.registry);
+int MendStoredLinks(const TProject& project, CrawlRecords& records, const StorageLayout& layout,
+                    CrawlLog& log) {
+  MendingRegistry registry(records.database, records.registry);
   int mended = 0;
-  const CrawlLinkRegistry::PagesToMendList toMend = session.records.registry.PagesToMend();
+  const CrawlLinkRegistry::PagesToMendList toMend = records.registry.PagesToMend();
   for (const int page : toMend.pages) {
-    if (MendPage(session, page, registry)) ++mended;
+    if (MendPage(project, records, layout, page, registry)) ++mended;
   }
   if (!toMend.whole) {
-    session.reports.log.Warning(
+    log.Warning(
         "the links of the stored pages could not all be read back from their scratch file: some pages may "
         "still link to a renamed or failed file, and the count of broken links is short");
   }

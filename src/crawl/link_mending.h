@@ -10,10 +10,15 @@
 
 namespace qvl {
 
-struct CrawlSession;
+struct CrawlRecords;
+struct StorageLayout;
+struct TProject;
+class CrawlLog;
 
 // Scans those pages again; a page that cannot be read or written stays as
-// it was. Returns how many pages changed.
-int MendStoredLinks(CrawlSession& session);
+// it was (the log says when not every page could be named). Returns how
+// many pages changed.
+int MendStoredLinks(const TProject& project, CrawlRecords& records, const StorageLayout& layout,
+                    CrawlLog& log);
 
 }  // namespace qvl

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// State steps and orchestration take the session (owner of every part); each helper gets only its parts.
 #include "crawl/page_pipeline.h"
 
 #include <unistd.h>
@@ -142,7 +143,19 @@ bool ScansStoredCopy(const ConnectionSlot& slot) {
   return slot.copy == CopyPlan::KeepCurrent || slot.copy == CopyPlan::KeepUntouched;
 }
 
-void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
+// What filling a request reads besides its slot: the credentials, proxy
+// and limits, the cookies and robots.txt, the referer and validators, and
+// the other slots (two never resume into one file).
+struct RequestParts {
+  const TPreferences& prefs;
+  const TProject& project;
+  PoliteState& polite;
+  CrawlRecords& records;
+  const SlotTable& slots;
+  CrawlLog& log;  // names a redirect robots.txt refused
+};
+
+void FillRequest(const RequestParts& parts, ConnectionSlot& slot) {
   slot.request = TransferRequest{};
   slot.request.url = slot.fetched.url.c_str();
   CopyBounded(slot.request.finalUrl, slot.fetched.url.c_str());
@@ -155,19 +168,19 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.redateOnNotModified = false;
   const TEntry& entry = *slot.entry;
   const bool entryCredentials = entry.User[0] != '\0' && entry.Pass[0] != '\0';
-  slot.request.user = entryCredentials ? entry.User : session.prefs.HttpUser;
-  slot.request.password = entryCredentials ? entry.Pass : session.prefs.HttpPass;
+  slot.request.user = entryCredentials ? entry.User : parts.prefs.HttpUser;
+  slot.request.password = entryCredentials ? entry.Pass : parts.prefs.HttpPass;
   // Typed for the entry's server, they go to no other that asks.
   slot.request.credentialsFor = entry.URL;
   // A compressed body is given up where its file would pass the limit.
-  slot.request.decodedLimit = static_cast<std::uint64_t>(session.prefs.MaxFileMb) * 1024 * 1024;
-  ChooseProxy(session, slot.fetched.url.c_str(), slot.request, slot.proxyHost);
-  slot.request.agent = UserAgentOf(session.prefs);
+  slot.request.decodedLimit = static_cast<std::uint64_t>(parts.prefs.MaxFileMb) * 1024 * 1024;
+  ChooseProxy(parts.prefs, parts.polite, slot.fetched.url.c_str(), slot.request, slot.proxyHost);
+  slot.request.agent = UserAgentOf(parts.prefs);
   slot.extras = RequestExtras{};
-  const int referer = session.records.registry.RefererOf(slot.record);
+  const int referer = parts.records.registry.RefererOf(slot.record);
   if (referer >= 0) {
     // Where the linking page really came from, when it was redirected.
-    const UrlRecord& page = session.records.database.Get(referer);
+    const UrlRecord& page = parts.records.database.Get(referer);
     slot.extras.referer = page.FinalUrl().empty() ? page.Url() : page.FinalUrl();
   }
   if (!entry.Headers.empty()) {
@@ -177,22 +190,23 @@ void FillRequest(CrawlSession& session, ConnectionSlot& slot) {
     WebHostAndPort(entry.URL, host, &port);
     slot.extras.headersHost = host;
   }
-  slot.extras.cookies = session.polite.cookies.get();
+  slot.extras.cookies = parts.polite.cookies.get();
   // A redirect inside the site is held to its robots.txt too.
   const int entryIndex = slot.fetched.entryIndex;
-  slot.extras.mayFollow = [&session, entryIndex](const char* url) {
-    const bool allowed = RobotsAllowKnown(session, url, entryIndex);
-    if (!allowed) NoteRefused(session, url);
+  slot.extras.mayFollow = [&project = parts.project, &polite = parts.polite, &log = parts.log,
+                           entryIndex](const char* url) {
+    const bool allowed = RobotsAllowKnown(project, polite, url, entryIndex);
+    if (!allowed) NoteRefused(polite, log, url);
     return allowed;
   };
   slot.request.extras = &slot.extras;
   if (slot.conditional) {
     slot.request.ifModifiedSince = &slot.fileDate;
-    slot.validators = session.records.validators.Find(slot.fetched.url).value_or(StoredValidators{});
+    slot.validators = parts.records.validators.Find(slot.fetched.url).value_or(StoredValidators{});
     slot.request.validators.etag = slot.validators.etag.c_str();
     slot.request.validators.lastModified = slot.validators.lastModified.c_str();
   }
-  PrepareResume(session, slot);
+  PrepareResume(parts.records, parts.slots, slot);
 }
 
 // What the server now names the copy by, for the next update; a 304 that
@@ -567,12 +581,13 @@ bool BodyWithinBounds(const AddressEnd& end, const TPreferences& prefs,
 }
 
 // Robots.txt refused the address: it is counted and named, never fetched.
-SlotState RefuseAddress(CrawlSession& session, ConnectionSlot& slot) {
-  NoteRefused(session, slot.fetched.url);
-  if (slot.record >= 0) session.records.registry.NoteRefused(slot.record);
-  session.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Failed, "refused by robots.txt");
-  SetRow(RowOf(session, slot), nullptr, "Refused by robots.txt");
-  ++session.counters.finished;
+SlotState RefuseAddress(const AddressEnd& end, PoliteState& polite, CrawlCounters& counters,
+                        ConnectionSlot& slot) {
+  NoteRefused(polite, end.reports.log, slot.fetched.url);
+  if (slot.record >= 0) end.records.registry.NoteRefused(slot.record);
+  end.host.AddressFinished(slot.fetched.url.c_str(), AddressOutcome::Failed, "refused by robots.txt");
+  SetRow(end.row, nullptr, "Refused by robots.txt");
+  ++counters.finished;
   slot.fetched = QueueItem{};
   slot.queued = QueueItem{};
   return SlotState::Done;
@@ -608,23 +623,25 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
   if (slot.robotsOnly && (slot.entry == nullptr || slot.entry->IgnoreRobots != 0 ||
                           session.polite.robots.count(RobotsKeyOf(slot.fetched.url.c_str())) != 0))
     return SlotState::Done;
-  switch (PassGate(session, slot)) {
+  switch (PassGate(session.prefs, session.polite, session.network.settings, slot)) {
     case GateResult::Wait:
       if (slot.gateWaitMs > 0) ShowPaceWait(RowOf(session, slot), slot);
       return SlotState::Gate;
     case GateResult::FetchRobots:
-      StartRobotsFetch(session, slot);
+      StartRobotsFetch(session.prefs, session.polite, session.network.net, session.rows, slot);
       return SlotState::Robots;
     case GateResult::Refused:
-      return RefuseAddress(session, slot);
+      return RefuseAddress(EndOf(session, slot), session.polite, session.counters, slot);
     case GateResult::Unreadable:
       RecordFailure(EndOf(session, slot), slot, slot.fetched.url.c_str(),
-                    RobotsFailure(session, slot).c_str());
+                    RobotsFailure(session.polite, slot).c_str());
       return SlotState::Finish;
     case GateResult::Go:
       break;
   }
-  FillRequest(session, slot);
+  FillRequest(
+      {session.prefs, session.project, session.polite, session.records, session.slots, session.reports.log},
+      slot);
   slot.outcome = AddressOutcome::Fetched;
   slot.progress = ProgressEvent{};
   slot.progress.connectionIndex = slot.index;
@@ -636,7 +653,9 @@ SlotState StepGate(CrawlSession& session, ConnectionSlot& slot) {
 
 SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   // A body waits while the crawl's bandwidth is spent.
-  slot.gateWaitMs = slot.transfer.state == TransferState::tsReceivingBody ? BandwidthWaitMs(session) : 0;
+  slot.gateWaitMs = slot.transfer.state == TransferState::tsReceivingBody
+                        ? BandwidthWaitMs(session.polite, session.network.settings)
+                        : 0;
   if (slot.gateWaitMs > 0) {
     char status[ConnectionRow::kTextSize];
     std::snprintf(status, sizeof status, "Waiting for the bandwidth cap (%u KB/s)",
@@ -647,7 +666,8 @@ SlotState StepTransferState(CrawlSession& session, ConnectionSlot& slot) {
   }
   const int before = slot.progress.received;
   const TransferResult result = StepTransfer(slot.transfer);
-  SpendBandwidth(session, static_cast<long long>(slot.progress.received) - before);
+  SpendBandwidth(session.polite, session.network.settings,
+                 static_cast<long long>(slot.progress.received) - before);
   if (result == TransferResult::Busy) {
     NoteBodyProgress(session.records, slot);
     return BodyWithinBounds(EndOf(session, slot), session.prefs, session.freeMegabytes, session.lowDiskSpace,
@@ -897,7 +917,10 @@ SlotState FinishAfterScan(CrawlSession& session, ConnectionSlot& slot, const std
   } else if (slot.copy == CopyPlan::KeepAndRescan) {
     RescanKeptCopy(ScanPartsOf(session, slot), slot);
   }
-  if (stored && slot.kind != BodyKind::File) RenderStoredPage(session, slot);
+  if (stored && slot.kind != BodyKind::File)
+    RenderStoredPage(
+        {session.rendering, session.project, session.prefs, session.layout, session.network, session.polite},
+        slot);
   if (stored) session.host.AddressFinished(address.c_str(), slot.outcome, "");
   ++session.counters.finished;
   if (stored) ++session.counters.succeeded;
@@ -1069,7 +1092,8 @@ SlotState StepSlot(CrawlSession& session, ConnectionSlot& slot) {
       slot.state = StepGate(session, slot);
       break;
     case SlotState::Robots:
-      slot.state = AfterRobotsStep(EndOf(session, slot), slot, StepRobotsFetch(session, slot));
+      slot.state = AfterRobotsStep(EndOf(session, slot), slot,
+                                   StepRobotsFetch(session.polite, session.reports.log, slot));
       break;
     case SlotState::Transfer:
       slot.state = StepTransferState(session, slot);

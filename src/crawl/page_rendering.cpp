@@ -76,34 +76,35 @@ std::string BrowserPoolKey(const std::string& proxy, const std::string& url) {
   return secure ? proxy + " tls " + origin : proxy;
 }
 
-PageRenderer& RendererOf(CrawlSession& session) {
-  if (!session.renderer) {
+PageRenderer& RendererOf(const RenderingParts& parts) {
+  CrawlRendering& rendering = parts.rendering;
+  if (!rendering.renderer) {
+    const TPreferences& prefs = parts.prefs;
     RenderSettings settings;
     settings.program = FindChromium();
-    settings.profileDir = session.layout.tempDir + "/chromium";
-    settings.maxPages = std::clamp<int>(session.prefs.MaxRenderPages, 1, kMostRenderPages);
+    settings.profileDir = parts.layout.tempDir + "/chromium";
+    settings.maxPages = std::clamp<int>(prefs.MaxRenderPages, 1, kMostRenderPages);
     settings.timeoutMs = std::max<std::uint32_t>(
-        kShortestRenderMs, static_cast<std::uint32_t>(std::max<int>(session.prefs.TimeOut, 0)) * 1000u);
+        kShortestRenderMs, static_cast<std::uint32_t>(std::max<int>(prefs.TimeOut, 0)) * 1000u);
     settings.settleMs = kSettleMs;
-    if (session.prefs.UseProxy != 0 && session.prefs.ProxyAddress[0] != '\0') {
-      settings.proxy =
-          std::string(session.prefs.ProxyAddress) + ":" + std::to_string(session.prefs.ProxyPort);
+    if (prefs.UseProxy != 0 && prefs.ProxyAddress[0] != '\0') {
+      settings.proxy = std::string(prefs.ProxyAddress) + ":" + std::to_string(prefs.ProxyPort);
     }
-    settings.resolvableHosts = ResolvableHosts(session.project);
+    settings.resolvableHosts = ResolvableHosts(parts.project);
     // The browser's requests in flight count against each host's limit
     // like the crawl's own connections.
     const std::string proxy =
-        settings.proxy.empty() ? ""
-                               : ConnectionPool::KeyOf(session.prefs.ProxyAddress, session.prefs.ProxyPort);
-    settings.takeHostUse = [&session, proxy](const std::string& url) {
-      return session.network.pool->AcquireUse(BrowserPoolKey(proxy, url));
+        settings.proxy.empty() ? "" : ConnectionPool::KeyOf(prefs.ProxyAddress, prefs.ProxyPort);
+    CrawlNetwork& network = parts.network;
+    settings.takeHostUse = [&network, proxy](const std::string& url) {
+      return network.pool->AcquireUse(BrowserPoolKey(proxy, url));
     };
-    settings.endHostUse = [&session, proxy](const std::string& url) {
-      session.network.pool->Release(BrowserPoolKey(proxy, url), kNoSocket, false);
+    settings.endHostUse = [&network, proxy](const std::string& url) {
+      network.pool->Release(BrowserPoolKey(proxy, url), kNoSocket, false);
     };
-    session.renderer = std::make_unique<PageRenderer>(std::move(settings));
+    rendering.renderer = std::make_unique<PageRenderer>(std::move(settings));
   }
-  return *session.renderer;
+  return *rendering.renderer;
 }
 
 bool FollowsLinks(const RenderedPage& page, const TEntry& entry) { return page.level < entry.MaxLevels; }
@@ -159,31 +160,31 @@ void StoreShown(const TProject& project, CrawlRecords& records, const CancelFlag
   log.Warning("could not store " + page.url + " as shown: " + std::strerror(error != 0 ? error : EIO));
 }
 
-void TakeResult(CrawlSession& session, const RenderResult& result) {
-  const auto found = session.rendering.find(result.id);
-  if (found == session.rendering.end()) return;
+void TakeResult(CrawlRendering& rendering, const TProject& project, CrawlRecords& records,
+                const NetSettings& settings, CrawlLog& log, const RenderResult& result) {
+  const auto found = rendering.pages.find(result.id);
+  if (found == rendering.pages.end()) return;
   const RenderedPage page = found->second;
-  session.rendering.erase(found);
-  const TEntry* entry = session.project.Entries.Get(page.entryIndex);
+  rendering.pages.erase(found);
+  const TEntry* entry = project.Entries.Get(page.entryIndex);
   if (entry == nullptr) return;
   if (result.outcome != RenderOutcome::Rendered) {
-    ++session.renderFailures;
-    session.reports.log.Warning("could not run the scripts of " + page.url + ": " + result.reason);
+    ++rendering.failures;
+    log.Warning("could not run the scripts of " + page.url + ": " + result.reason);
   }
   // What a page that failed had asked for by then is still worth having.
-  QueueFound(session.records, page, *entry, result);
+  QueueFound(records, page, *entry, result);
   if (result.outcome == RenderOutcome::Rendered && page.storeShown && !result.document.empty()) {
-    StoreShown(session.project, session.records, session.network.settings.cancel, session.reports.log, page,
-               result);
+    StoreShown(project, records, settings.cancel, log, page, result);
   }
 }
 
 }  // namespace
 
-void RenderStoredPage(CrawlSession& session, const ConnectionSlot& slot) {
+void RenderStoredPage(const RenderingParts& parts, const ConnectionSlot& slot) {
   const TEntry* entry = slot.entry;
   if (entry == nullptr || !RunsScripts(*entry) || slot.kind == BodyKind::Stylesheet ||
-      session.network.settings.cancel.IsSet())
+      parts.network.settings.cancel.IsSet())
     return;
   RenderedPage page;
   page.record = slot.record;
@@ -195,18 +196,23 @@ void RenderStoredPage(CrawlSession& session, const ConnectionSlot& slot) {
   page.finalPath = slot.finalPath;
   page.storeShown = StoresPageShown(*entry);
   RenderJob job;
-  job.id = session.nextRendering++;
+  job.id = parts.rendering.nextJob++;
   job.url = page.url;
   job.wantDocument = page.storeShown;
   // The page itself was fetched already (or is current); everything it
   // asks for must pass the entry's rules, and all of it what the site's
   // robots.txt says, which is fetched first where it is not known yet. The
-  // renderer steps inside the crawl's passes, so the session outlives it.
-  job.admits = [&session, entry, entryIndex = page.entryIndex, url = page.url](const std::string& address) {
+  // renderer steps inside the crawl's passes, so the parts outlive it.
+  const TProject& project = parts.project;
+  const TPreferences& prefs = parts.prefs;
+  PoliteState& polite = parts.polite;
+  const NetSettings& settings = parts.network.settings;
+  job.admits = [&project, &polite, entry, entryIndex = page.entryIndex,
+                url = page.url](const std::string& address) {
     int fileClass = 0;
     if (!SameAddress(address, url.c_str()) && !TestLink(address.c_str(), *entry, fileClass))
       return Admission::Refused;
-    switch (RobotsVerdictFor(session, address.c_str(), entryIndex)) {
+    switch (RobotsVerdictFor(project, polite, address.c_str(), entryIndex)) {
       case RobotsVerdict::Allowed:
         return Admission::Go;
       case RobotsVerdict::Refused:
@@ -219,42 +225,46 @@ void RenderStoredPage(CrawlSession& session, const ConnectionSlot& slot) {
   // The browser carries the crawl's cookies for the page's host (it keeps
   // them in its profile, inside the crawl's temporary directory), and its
   // requests keep to the host's pace as the crawl's own do.
-  job.cookies = session.polite.cookies->ForHost(page.url.c_str(), std::time(nullptr));
-  job.paceWaitMs = [&session, entry](const std::string& address) {
-    return BookHostPace(session, *entry, address.c_str());
+  job.cookies = polite.cookies->ForHost(page.url.c_str(), std::time(nullptr));
+  job.paceWaitMs = [&prefs, &polite, &settings, entry](const std::string& address) {
+    return BookHostPace(prefs, polite, settings, *entry, address.c_str());
   };
-  session.rendering[job.id] = std::move(page);
-  RendererOf(session).Submit(std::move(job));
+  parts.rendering.pages[job.id] = std::move(page);
+  RendererOf(parts).Submit(std::move(job));
 }
 
-bool StepRendering(CrawlSession& session) {
-  if (!session.renderer) return false;
-  if (session.network.settings.cancel.IsSet()) {
-    session.renderer->Stop();
-    session.rendering.clear();
+bool StepRendering(CrawlRendering& rendering, const TProject& project, CrawlRecords& records,
+                   const NetSettings& settings, CrawlLog& log) {
+  if (!rendering.renderer) return false;
+  if (settings.cancel.IsSet()) {
+    rendering.renderer->Stop();
+    rendering.pages.clear();
     return false;
   }
-  session.renderer->Step(NetNow(session.network.settings));
-  const std::vector<RenderResult> results = session.renderer->TakeResults();
-  for (const RenderResult& result : results) TakeResult(session, result);
+  rendering.renderer->Step(NetNow(settings));
+  const std::vector<RenderResult> results = rendering.renderer->TakeResults();
+  for (const RenderResult& result : results) TakeResult(rendering, project, records, settings, log, result);
   return !results.empty();
 }
 
-void EndRendering(CrawlSession& session) {
-  session.renderer.reset();
-  session.rendering.clear();
-  if (session.renderFailures == 0) return;
-  const std::string text = "the scripts of " + std::to_string(session.renderFailures) +
-                           (session.renderFailures == 1 ? " page" : " pages") +
+void EndRendering(CrawlRendering& rendering, CrawlHost& host) {
+  rendering.renderer.reset();
+  rendering.pages.clear();
+  if (rendering.failures == 0) return;
+  const std::string text = "the scripts of " + std::to_string(rendering.failures) +
+                           (rendering.failures == 1 ? " page" : " pages") +
                            " could not be run in Chromium; the log names each and why";
-  session.host.ReportProblem(text.c_str());
+  host.ReportProblem(text.c_str());
 }
 
-bool RenderingBusy(const CrawlSession& session) { return session.renderer && !session.renderer->Idle(); }
+bool RenderingBusy(const CrawlRendering& rendering) {
+  return rendering.renderer && !rendering.renderer->Idle();
+}
 
-void AddRenderingWait(const CrawlSession& session, pollfd* fds, nfds_t& used, std::uint32_t& wakeInMs) {
-  if (!RenderingBusy(session)) return;
-  const RenderWait wait = session.renderer->WaitFor(NetNow(session.network.settings));
+void AddRenderingWait(const CrawlRendering& rendering, const NetSettings& settings, pollfd* fds, nfds_t& used,
+                      std::uint32_t& wakeInMs) {
+  if (!RenderingBusy(rendering)) return;
+  const RenderWait wait = rendering.renderer->WaitFor(NetNow(settings));
   if (wait.fd >= 0) {
     fds[used++] = pollfd{wait.fd, static_cast<short>(POLLIN | (wait.wantWrite ? POLLOUT : 0)), 0};
   }

@@ -82,8 +82,8 @@ std::string ReadStart(const char* path, std::size_t limit) {
   return text;
 }
 
-void KeepRules(CrawlSession& session, ConnectionSlot& slot, RobotsRules rules, std::string failure = {}) {
-  session.polite.robots[slot.robotsKey] = RobotsSite{false, std::move(rules), std::move(failure)};
+void KeepRules(PoliteState& polite, ConnectionSlot& slot, RobotsRules rules, std::string failure = {}) {
+  polite.robots[slot.robotsKey] = RobotsSite{false, std::move(rules), std::move(failure)};
   // Its rules are kept; a file left over goes with the temporary directory.
   (void)::unlink(slot.robotsPath.c_str());
   slot.request.bodyHeld = false;
@@ -152,22 +152,23 @@ const std::string& RobotsKeyCache::Of(const char* url) const {
   return key_;
 }
 
-bool RobotsAllowKnown(const CrawlSession& session, const char* url, int entryIndex) {
-  const TEntry* entry = session.project.Entries.Get(entryIndex);
-  if (entry == nullptr || entry->IgnoreRobots != 0 || session.polite.robots.empty()) return true;
-  const auto site = session.polite.robots.find(session.polite.robotsKeys.Of(url));
-  if (site == session.polite.robots.end() || site->second.fetching) return true;
+bool RobotsAllowKnown(const TProject& project, const PoliteState& polite, const char* url, int entryIndex) {
+  const TEntry* entry = project.Entries.Get(entryIndex);
+  if (entry == nullptr || entry->IgnoreRobots != 0 || polite.robots.empty()) return true;
+  const auto site = polite.robots.find(polite.robotsKeys.Of(url));
+  if (site == polite.robots.end() || site->second.fetching) return true;
   if (site->second.rules.AllowsEverything()) return true;
   return site->second.rules.Allows(PathAndQueryOf(url));
 }
 
-RobotsVerdict RobotsVerdictFor(CrawlSession& session, const char* url, int entryIndex) {
-  const TEntry* entry = session.project.Entries.Get(entryIndex);
+RobotsVerdict RobotsVerdictFor(const TProject& project, PoliteState& polite, const char* url,
+                               int entryIndex) {
+  const TEntry* entry = project.Entries.Get(entryIndex);
   if (entry == nullptr || entry->IgnoreRobots != 0) return RobotsVerdict::Allowed;
   const std::string key = RobotsKeyOf(url);
-  const auto site = session.polite.robots.find(key);
-  if (site == session.polite.robots.end()) {
-    session.polite.robotsWanted.emplace(key, WantedRobots{url, entryIndex});
+  const auto site = polite.robots.find(key);
+  if (site == polite.robots.end()) {
+    polite.robotsWanted.emplace(key, WantedRobots{url, entryIndex});
     return RobotsVerdict::NotYet;
   }
   if (site->second.fetching) return RobotsVerdict::NotYet;
@@ -175,58 +176,61 @@ RobotsVerdict RobotsVerdictFor(CrawlSession& session, const char* url, int entry
   return site->second.rules.Allows(PathAndQueryOf(url)) ? RobotsVerdict::Allowed : RobotsVerdict::Refused;
 }
 
-void NoteRefused(CrawlSession& session, const std::string& url) {
-  if (!session.polite.refused.insert(url).second) return;
-  session.reports.log.Failed(url.c_str(), "refused by robots.txt");
+void NoteRefused(PoliteState& polite, CrawlLog& log, const std::string& url) {
+  if (!polite.refused.insert(url).second) return;
+  log.Failed(url.c_str(), "refused by robots.txt");
 }
 
-std::uint32_t HostDelayMs(const CrawlSession& session, const TEntry& entry, const char* url) {
-  std::uint32_t delay = std::max(session.prefs.DelayMs, entry.DelayMs);
+std::uint32_t HostDelayMs(const TPreferences& prefs, const PoliteState& polite, const TEntry& entry,
+                          const char* url) {
+  std::uint32_t delay = std::max(prefs.DelayMs, entry.DelayMs);
   if (entry.IgnoreRobots == 0) {
-    const auto site = session.polite.robots.find(RobotsKeyOf(url));
-    if (site != session.polite.robots.end()) delay = std::max(delay, site->second.rules.CrawlDelayMs());
+    const auto site = polite.robots.find(RobotsKeyOf(url));
+    if (site != polite.robots.end()) delay = std::max(delay, site->second.rules.CrawlDelayMs());
   }
   return delay;
 }
 
-std::uint32_t HostDelayMs(const CrawlSession& session, const ConnectionSlot& slot) {
-  return HostDelayMs(session, *slot.entry, slot.fetched.url.c_str());
+std::uint32_t HostDelayMs(const TPreferences& prefs, const PoliteState& polite, const ConnectionSlot& slot) {
+  return HostDelayMs(prefs, polite, *slot.entry, slot.fetched.url.c_str());
 }
 
-std::uint32_t BookHostPace(CrawlSession& session, const TEntry& entry, const char* url) {
-  const std::uint32_t now = NetNow(session.network.settings);
+std::uint32_t BookHostPace(const TPreferences& prefs, PoliteState& polite, const NetSettings& settings,
+                           const TEntry& entry, const char* url) {
+  const std::uint32_t now = NetNow(settings);
   const std::string host = HostOf(url);
-  const auto next = session.polite.nextRequestTick.find(host);
-  if (next != session.polite.nextRequestTick.end()) {
+  const auto next = polite.nextRequestTick.find(host);
+  if (next != polite.nextRequestTick.end()) {
     const std::uint32_t wait = TicksUntil(next->second, now);
     if (wait > 0) return wait;
   }
-  const std::uint32_t delay = HostDelayMs(session, entry, url);
-  if (delay > 0) session.polite.nextRequestTick[host] = now + delay;
+  const std::uint32_t delay = HostDelayMs(prefs, polite, entry, url);
+  if (delay > 0) polite.nextRequestTick[host] = now + delay;
   return 0;
 }
 
-GateResult PassGate(CrawlSession& session, ConnectionSlot& slot) {
+GateResult PassGate(const TPreferences& prefs, PoliteState& polite, const NetSettings& settings,
+                    ConnectionSlot& slot) {
   const char* url = slot.fetched.url.c_str();
-  const std::uint32_t now = NetNow(session.network.settings);
+  const std::uint32_t now = NetNow(settings);
   const std::string host = HostOf(url);
   slot.gateWaitMs = 0;
   const auto paced = [&]() {
-    const auto next = session.polite.nextRequestTick.find(host);
-    if (next == session.polite.nextRequestTick.end()) return false;
+    const auto next = polite.nextRequestTick.find(host);
+    if (next == polite.nextRequestTick.end()) return false;
     slot.gateWaitMs = TicksUntil(next->second, now);
     return slot.gateWaitMs > 0;
   };
   const auto book = [&]() {
-    const std::uint32_t delay = HostDelayMs(session, slot);
-    if (delay > 0) session.polite.nextRequestTick[host] = now + delay;
+    const std::uint32_t delay = HostDelayMs(prefs, polite, slot);
+    if (delay > 0) polite.nextRequestTick[host] = now + delay;
   };
   if (slot.entry->IgnoreRobots == 0) {
     const std::string key = RobotsKeyOf(url);
-    const auto site = session.polite.robots.find(key);
-    if (site == session.polite.robots.end()) {
+    const auto site = polite.robots.find(key);
+    if (site == polite.robots.end()) {
       if (paced()) return GateResult::Wait;
-      session.polite.robots[key] = RobotsSite{};
+      polite.robots[key] = RobotsSite{};
       slot.robotsKey = key;
       book();
       return GateResult::FetchRobots;
@@ -241,22 +245,23 @@ GateResult PassGate(CrawlSession& session, ConnectionSlot& slot) {
   return GateResult::Go;
 }
 
-void ChooseProxy(const CrawlSession& session, const char* url, TransferRequest& request,
-                 std::string& proxyHost) {
-  if (session.prefs.UseProxy != 0) {
+void ChooseProxy(const TPreferences& prefs, const PoliteState& polite, const char* url,
+                 TransferRequest& request, std::string& proxyHost) {
+  if (prefs.UseProxy != 0) {
     request.useProxy = true;
-    request.proxyHost = session.prefs.ProxyAddress;
-    request.proxyPort = ProxyPortNumber(session.prefs);
+    request.proxyHost = prefs.ProxyAddress;
+    request.proxyPort = ProxyPortNumber(prefs);
     return;
   }
-  const ProxyChoice choice = EnvProxyFor(session.polite.proxyEnvironment, url);
+  const ProxyChoice choice = EnvProxyFor(polite.proxyEnvironment, url);
   proxyHost = choice.host;
   request.useProxy = choice.use;
   request.proxyHost = proxyHost.c_str();
   request.proxyPort = choice.port;
 }
 
-void StartRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
+void StartRobotsFetch(const TPreferences& prefs, PoliteState& polite, NetContext& net,
+                      ConnectionRow (&rows)[kSlotCount], ConnectionSlot& slot) {
   slot.robotsUrl = RobotsUrlOf(slot.fetched.url.c_str());
   slot.robotsPath = slot.tempPath + ".robots";
   slot.request = TransferRequest{};
@@ -265,10 +270,10 @@ void StartRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.outputPath = slot.robotsPath.c_str();
   slot.request.memoryLimit = kRobotsMaxBytes;
   slot.request.maxRedirects = kRobotsRedirects;
-  slot.request.agent = UserAgentOf(session.prefs);
-  ChooseProxy(session, slot.robotsUrl.c_str(), slot.request, slot.proxyHost);
+  slot.request.agent = UserAgentOf(prefs);
+  ChooseProxy(prefs, polite, slot.robotsUrl.c_str(), slot.request, slot.proxyHost);
   slot.extras = RequestExtras{};
-  slot.extras.cookies = session.polite.cookies.get();
+  slot.extras.cookies = polite.cookies.get();
   if (!slot.entry->Headers.empty()) {
     slot.extras.headers = &slot.entry->Headers;
     slot.extras.headersHost = HostOf(slot.entry->URL);
@@ -276,13 +281,13 @@ void StartRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
   slot.request.extras = &slot.extras;
   slot.progress = ProgressEvent{};
   slot.progress.connectionIndex = slot.index;
-  slot.progress.callback = [&session](ProgressEvent& event) { OnTransferProgress(session.rows, event); };
-  SetRow(session.rows[slot.index], slot.robotsUrl.c_str(), "Asking robots.txt");
-  session.rows[slot.index].changed = true;
-  StartTransfer(slot.transfer, session.network.net, slot.request, &slot.progress);
+  slot.progress.callback = [&rows](ProgressEvent& event) { OnTransferProgress(rows, event); };
+  SetRow(rows[slot.index], slot.robotsUrl.c_str(), "Asking robots.txt");
+  rows[slot.index].changed = true;
+  StartTransfer(slot.transfer, net, slot.request, &slot.progress);
 }
 
-RobotsStep StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
+RobotsStep StepRobotsFetch(PoliteState& polite, CrawlLog& log, ConnectionSlot& slot) {
   const TransferResult result = StepTransfer(slot.transfer);
   if (result == TransferResult::Busy) {
     // What lies past the limit is not read: the rules are those before it.
@@ -291,19 +296,19 @@ RobotsStep StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
       return RobotsStep::Busy;
     }
     AbortTransfer(slot.transfer);
-    KeepRules(session, slot, RobotsRules::Parse(ReadStart(slot.robotsPath.c_str(), kRobotsMaxBytes)));
+    KeepRules(polite, slot, RobotsRules::Parse(ReadStart(slot.robotsPath.c_str(), kRobotsMaxBytes)));
     return RobotsStep::Known;
   }
   if (result == TransferResult::Done) {
     const std::string body =
         slot.request.bodyHeld ? slot.request.heldBody : ReadStart(slot.robotsPath.c_str(), kRobotsMaxBytes);
-    KeepRules(session, slot, RobotsRules::Parse(body));
+    KeepRules(polite, slot, RobotsRules::Parse(body));
     return RobotsStep::Known;
   }
   // A cancel is no answer of the site's: the slots that waited on this one
   // find the site unknown again.
   if (slot.transfer.error == TransferError::teCancelled) {
-    session.polite.robots.erase(slot.robotsKey);
+    polite.robots.erase(slot.robotsKey);
     return RobotsStep::Cancelled;
   }
   RobotsRules rules = RulesAfterFailure(slot.transfer);
@@ -314,24 +319,24 @@ RobotsStep StepRobotsFetch(CrawlSession& session, ConnectionSlot& slot) {
     // Unreachable, the host's own reason stands; a server error names the file.
     failure = slot.transfer.error == TransferError::teHttpStatus ? std::string("robots.txt: ") + reason
                                                                  : std::string(reason);
-    session.reports.log.Warning("robots.txt of " + slot.robotsKey + " could not be read (" + reason +
-                                "): nothing of the site is fetched in this crawl");
+    log.Warning("robots.txt of " + slot.robotsKey + " could not be read (" + reason +
+                "): nothing of the site is fetched in this crawl");
   }
-  KeepRules(session, slot, std::move(rules), std::move(failure));
+  KeepRules(polite, slot, std::move(rules), std::move(failure));
   return RobotsStep::Known;
 }
 
-std::string RobotsFailure(const CrawlSession& session, const ConnectionSlot& slot) {
-  const auto site = session.polite.robots.find(slot.robotsKey);
-  return site == session.polite.robots.end() ? std::string() : site->second.failure;
+std::string RobotsFailure(const PoliteState& polite, const ConnectionSlot& slot) {
+  const auto site = polite.robots.find(slot.robotsKey);
+  return site == polite.robots.end() ? std::string() : site->second.failure;
 }
 
-std::uint32_t BandwidthWaitMs(CrawlSession& session) {
-  return session.polite.bandwidth.WaitMs(NetNow(session.network.settings));
+std::uint32_t BandwidthWaitMs(PoliteState& polite, const NetSettings& settings) {
+  return polite.bandwidth.WaitMs(NetNow(settings));
 }
 
-void SpendBandwidth(CrawlSession& session, long long bytes) {
-  if (bytes > 0) session.polite.bandwidth.Spend(bytes, NetNow(session.network.settings));
+void SpendBandwidth(PoliteState& polite, const NetSettings& settings, long long bytes) {
+  if (bytes > 0) polite.bandwidth.Spend(bytes, NetNow(settings));
 }
 
 namespace {
@@ -354,31 +359,29 @@ std::string KeptCookiesPath(const char* projectFile) {
   return path + ".cookies";
 }
 
-void LoadCrawlCookies(CrawlSession& session, const char* projectFile) {
+void LoadCrawlCookies(const TProject& project, PoliteState& polite, CrawlLog& log, const char* projectFile) {
   const std::int64_t now = std::time(nullptr);
-  CookieJar& jar = *session.polite.cookies;
-  if (session.project.KeepCookies != 0) {
-    session.polite.keptJarPath = KeptCookiesPath(projectFile);
-    if (LoadCookieFile(jar, session.polite.keptJarPath.c_str(), now) == CookieFileRead::Unreadable) {
-      session.reports.log.Warning("the kept cookies " + session.polite.keptJarPath + " could not be read");
+  CookieJar& jar = *polite.cookies;
+  if (project.KeepCookies != 0) {
+    polite.keptJarPath = KeptCookiesPath(projectFile);
+    if (LoadCookieFile(jar, polite.keptJarPath.c_str(), now) == CookieFileRead::Unreadable) {
+      log.Warning("the kept cookies " + polite.keptJarPath + " could not be read");
     }
   }
-  if (session.project.CookieFile[0] == '\0') return;
-  const std::string path = BesideProject(projectFile, session.project.CookieFile);
+  if (project.CookieFile[0] == '\0') return;
+  const std::string path = BesideProject(projectFile, project.CookieFile);
   int taken = 0;
   const CookieFileRead read = LoadCookieFile(jar, path.c_str(), now, &taken);
   if (read != CookieFileRead::Read) {
-    session.reports.log.Warning("the cookie file " + path +
-                                (read == CookieFileRead::Missing ? " does not exist" : " could not be read"));
+    log.Warning("the cookie file " + path +
+                (read == CookieFileRead::Missing ? " does not exist" : " could not be read"));
   }
 }
 
-void SaveCrawlCookies(CrawlSession& session) {
-  if (session.polite.keptJarPath.empty()) return;
-  const IoResult saved = SaveCookieFile(*session.polite.cookies, session.polite.keptJarPath.c_str());
-  if (!saved)
-    ReportSaveFailure(session.reports, session.host, "the kept cookies", session.polite.keptJarPath,
-                      saved.error);
+void SaveCrawlCookies(const PoliteState& polite, CrawlReports& reports, CrawlHost& host) {
+  if (polite.keptJarPath.empty()) return;
+  const IoResult saved = SaveCookieFile(*polite.cookies, polite.keptJarPath.c_str());
+  if (!saved) ReportSaveFailure(reports, host, "the kept cookies", polite.keptJarPath, saved.error);
 }
 
 }  // namespace qvl

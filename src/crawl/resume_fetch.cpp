@@ -11,9 +11,9 @@ namespace qvl {
 namespace {
 
 // Two addresses of one part name never write into one file at once.
-bool AnotherSlotUses(const CrawlSession& session, const ConnectionSlot& slot, const std::string& body) {
+bool AnotherSlotUses(const SlotTable& slots, const ConnectionSlot& slot, const std::string& body) {
   for (int i = 0; i < kAllSlots; ++i) {
-    const ConnectionSlot* other = session.slots.Find(i);
+    const ConnectionSlot* other = slots.Find(i);
     if (other != nullptr && IsBusy(*other) && other != &slot && other->part.bodyPath == body) return true;
   }
   return false;
@@ -62,12 +62,12 @@ bool HasBytes(const std::string& path) {
 
 }  // namespace
 
-void PrepareResume(CrawlSession& session, ConnectionSlot& slot) {
+void PrepareResume(CrawlRecords& records, const SlotTable& slots, ConnectionSlot& slot) {
   slot.part = SlotPart{};
-  if (!session.records.parts.IsOpen()) return;
+  if (!records.parts.IsOpen()) return;
   const std::string& url = slot.queued.url;
-  std::string body = session.records.parts.BodyPath(url);
-  if (AnotherSlotUses(session, slot, body)) return;
+  std::string body = records.parts.BodyPath(url);
+  if (AnotherSlotUses(slots, slot, body)) return;
   TransferRequest& request = slot.request;
   slot.part.bodyPath = body;
   // Not even a first copy is received at its place: a cut would leave it
@@ -75,8 +75,8 @@ void PrepareResume(CrawlSession& session, ConnectionSlot& slot) {
   slot.tempPath = std::move(body);
   slot.body = BodyPlace::Temporary;
   request.outputPath = slot.tempPath.c_str();
-  request.bodyStarts = [&records = session.records, &slot](TransferRequest&) { BodyStarts(records, slot); };
-  slot.part.held = session.records.parts.Find(url);
+  request.bodyStarts = [&records, &slot](TransferRequest&) { BodyStarts(records, slot); };
+  slot.part.held = records.parts.Find(url);
   if (!slot.part.held) return;
   slot.part.recorded = true;
   slot.part.ifRange = slot.part.held->IfRange();

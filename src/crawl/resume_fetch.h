@@ -8,8 +8,9 @@
 namespace qvl {
 
 // Once the request is filled: the body goes to the address's part file, and
-// a part held from an earlier crawl is asked only for its rest.
-void PrepareResume(CrawlSession& session, ConnectionSlot& slot);
+// a part held from an earlier crawl is asked only for its rest. The other
+// slots are looked at: two never write one part file at once.
+void PrepareResume(CrawlRecords& records, const SlotTable& slots, ConnectionSlot& slot);
 
 // After each step of the transfer: a body of unknown length is recorded
 // once it passes the floor.

@@ -18,11 +18,11 @@ namespace qvl {
 // moved on.
 [[nodiscard]] bool StepAll(CrawlSession& session, int& rows);
 // The highest index below rows whose slot is idle, or -1.
-[[nodiscard]] int FreeSlot(const CrawlSession& session, int rows);
+[[nodiscard]] int FreeSlot(const SlotTable& slots, int rows);
 
 // Addresses pushed on the queue that no slot took: the crawl ended before
 // them (cancel, disk space) or could not record them.
-[[nodiscard]] int NotFetched(const CrawlSession& session);
+[[nodiscard]] int NotFetched(const CrawlRecords& records, const CrawlCounters& counters);
 // The crawl was not cut short: it fetched or tried every address its
 // entries' rules admitted, so what it did not reach is truly unused.
 [[nodiscard]] bool ReachedEveryAddress(const CrawlSession& session);

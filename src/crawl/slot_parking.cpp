@@ -11,10 +11,10 @@ namespace {
 
 // As many places as connections: more pages waiting for the workers would
 // only hold their bodies in memory the longer.
-int FreeParkingPlace(const CrawlSession& session) {
-  const int places = std::min(kParkingCount, session.maxConnections);
+int FreeParkingPlace(const SlotTable& slots, int maxConnections) {
+  const int places = std::min(kParkingCount, maxConnections);
   for (int i = kSlotCount; i < kSlotCount + places; ++i) {
-    const ConnectionSlot* slot = session.slots.Find(i);
+    const ConnectionSlot* slot = slots.Find(i);
     if (slot == nullptr || !IsBusy(*slot)) return i;
   }
   return -1;
@@ -27,7 +27,7 @@ int ParkScanningSlot(CrawlSession& session, int rows) {
   const int last = std::min(rows, session.maxConnections);
   for (int row = 0; row < last; ++row) {
     if (session.slots[row].state != SlotState::Scan) continue;
-    const int place = FreeParkingPlace(session);
+    const int place = FreeParkingPlace(session.slots, session.maxConnections);
     if (place < 0) return -1;
     session.slots.Swap(row, place);
     // Its links' turn goes with it.
@@ -50,9 +50,9 @@ bool StepParkedSlots(CrawlSession& session) {
   return moved;
 }
 
-bool AnyParked(const CrawlSession& session) {
+bool AnyParked(const SlotTable& slots) {
   for (int i = kSlotCount; i < kAllSlots; ++i) {
-    const ConnectionSlot* parked = session.slots.Find(i);
+    const ConnectionSlot* parked = slots.Find(i);
     if (parked != nullptr && IsBusy(*parked)) return true;
   }
   return false;

@@ -17,6 +17,6 @@ namespace qvl {
 // Steps every parked slot once; true when one moved.
 [[nodiscard]] bool StepParkedSlots(CrawlSession& session);
 
-[[nodiscard]] bool AnyParked(const CrawlSession& session);
+[[nodiscard]] bool AnyParked(const SlotTable& slots);
 
 }  // namespace qvl

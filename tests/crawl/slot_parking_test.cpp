@@ -58,7 +58,7 @@ TEST_F(SlotParkingTest, AScanningSlotLeavesItsRowAndTakesItsTurnAndTemporaryFile
   EXPECT_EQ(parked->temporary, 1);
   EXPECT_NE(crawl.slots[1].temporary, 1);
   EXPECT_EQ(crawl.linkTurns, std::deque<int>{kSlotCount});
-  EXPECT_TRUE(AnyParked(crawl));
+  EXPECT_TRUE(AnyParked(crawl.slots));
 
   // The second place; then every place (one for each connection) is taken.
   crawl.slots[1].state = SlotState::Scan;
@@ -89,7 +89,7 @@ TEST_F(SlotParkingTest, NothingIsParkedWithoutWorkersOrPastTheConnections) {
     session->slots[1].state = SlotState::Transfer;
     if (c.scanningRow >= 0) session->slots[c.scanningRow].state = SlotState::Scan;
     EXPECT_EQ(ParkScanningSlot(*session, 2), -1);
-    EXPECT_FALSE(AnyParked(*session));
+    EXPECT_FALSE(AnyParked(session->slots));
   }
 }
 
