@@ -221,12 +221,19 @@ class PageWalk {
     tagState_.Take(c);
     tag_[tagLength_++] = c;
     if (tagLength_ > kRunChars) {
-      if (!longTagNoted_) NoteLongTag();
+      if (!longTagNoted_) {
+        NoteLongTag();
+        // What the tag opens is read from its name, in this first piece.
+        longTagRaw_ = RawTextOpenedBy(tag_.get(), tagLength_, longTagStyle_);
+        longTagHead_.assign(tag_.get(), std::min(tagLength_, kTagNameSize));
+      }
       longTagNoted_ = true;
       PassOn(tag_.get(), tagLength_);
-      // A quote left open this long is a stray one, not a value.
-      StartTag();
-    } else if (tagLength_ == 3 && std::memcmp(tag_.get(), "!--", 3) == 0) {
+      // The rest of the tag goes out as it came too, its quotes read on: a
+      // "<" or ">" inside a value stays in it, as a browser reads it, so
+      // nothing in the value is ever taken for a tag of its own.
+      tagLength_ = 0;
+    } else if (!longTagNoted_ && tagLength_ == 3 && std::memcmp(tag_.get(), "!--", 3) == 0) {
       // A comment's contents are left as they are; the opener is not offered.
       Write(tag_.get(), 3);
       tagLength_ = 0;
@@ -252,7 +259,21 @@ class PageWalk {
     context_.registry->NoteLinkLeftAsItIs(text.substr(0, kLongTagShown).c_str());
   }
 
+  // The last piece of a tag too long to rewrite: it goes out as it came.
+  void FinishLongTag() {
+    PassOn(tag_.get(), tagLength_);
+    Write(">", 1);
+    inTag_ = false;
+    textLength_ = 0;
+    inStyle_ = longTagStyle_;
+    if (longTagRaw_ != RawText::None) BeginRawText(longTagRaw_, longTagHead_.data(), longTagHead_.size());
+  }
+
   void FinishTag() {
+    if (longTagNoted_) {
+      FinishLongTag();
+      return;
+    }
     char* tag = tag_.get();
     tag[tagLength_] = '\0';
     if (tagLength_ == 5 && CompareNoCaseN(tag, "TITLE", 5) == 0) titlePending_ = true;
@@ -289,6 +310,10 @@ class PageWalk {
   std::size_t tagLength_ = 0;
   bool inTag_ = false;
   bool longTagNoted_ = false;  // the tag under way was too long and said so
+  // What the long tag under way opens (script, style and the like).
+  RawText longTagRaw_ = RawText::None;
+  bool longTagStyle_ = false;
+  std::string longTagHead_;  // its first bytes, which hold its name
   bool titlePending_ = false;
   TagTextState tagState_;
   bool inStyle_ = false;  // the text since the last tag belongs to a STYLE element

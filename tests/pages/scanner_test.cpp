@@ -272,6 +272,38 @@ TEST(ScanPage, ATagTooLongToRewriteIsSaidWhenItHoldsALink) {
   }
 }
 
+// The rest of a tag too long to rewrite goes out as it came: a value that
+// holds markup ("<img src=...>") is never taken for tags of its own, so
+// the copy does not change again at every update; what the tag opens (a
+// script) is still raw text.
+TEST(ScanPage, TheRestOfATagTooLongToRewriteIsNeverReadAsTags) {
+  const std::string fill(5000, 'a');
+  const struct Case {
+    const char* what;
+    std::string page;
+    std::string stored;
+  } cases[] = {
+      {"markup in a long value", "<img title=\"" + fill + " <img src=b.gif>\" alt=x><img src=i.gif>",
+       "<img title=\"" + fill + " <img src=b.gif>\" alt=x><img src=i.gif OLDREF=\"i.gif\">"},
+      {"a long script tag",
+       "<script data-x=\"" + fill + "\">document.write('<img src=s.gif>')</script><a href=c.htm>",
+       "<script data-x=\"" + fill +
+           "\">document.write('<img src=s.gif>')</script><a href=c.htm OLDREF=\"c.htm\">"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScanSetup setup(c.page);
+    setup.context.followLinks = true;
+    const std::string stored = setup.Scan();
+    EXPECT_EQ(stored, c.stored);
+    ASSERT_EQ(setup.registry.pushes.size(), 1u);
+    ScanSetup again(stored);
+    again.context.followLinks = true;
+    again.registry.names = setup.registry.names;
+    EXPECT_EQ(again.Scan(), stored) << "read back";
+  }
+}
+
 TEST(ScanPage, LongRunsPassThroughUnchanged) {
   const std::string longTag = "<a href=b.htm title=\"" + std::string(5000, 't') + "\">";
   const std::string page = std::string(9000, 'x') + longTag + "end";
