@@ -290,8 +290,12 @@ void HandleTag(const char* original, PageContext& context) {
     if (!context.linksOnly) Write(context, original);
     return;
   }
+  // A BASE element is never shown: only its address counts, and the rest
+  // of it stays as it came (a lazy image's attribute there was rewritten at
+  // every update, with no original kept to read it from).
+  const bool base = EqualNoCase(name, "BASE");
   ExtraLinks extra;
-  const char* text = RewriteExtraLinks(original, name, nameEnd, context, extra);
+  const char* text = base ? original : RewriteExtraLinks(original, name, nameEnd, context, extra);
 
   // The tag's own link is read from the tag as the page has it, not from
   // the copy with its other links rewritten: what a page links to must not

@@ -202,6 +202,10 @@ TEST(HandleTag, ABaseResolvesLaterLinksAndIsNeutralisedInTheCopy) {
       {"BASE HREF=\"mailto:x@h.example\"", "BASE OLDBASE=\"mailto:x@h.example\""},
       {"A HREF=e.htm", "A HREF=e.htm OLDREF=\"e.htm\""},
       {"BASE HREF target=_self", "BASE HREF target=_self"},
+      // Nothing but the address counts on a BASE: a lazy image's attribute
+      // there stays as it came (it was escaped again at every update).
+      {"base data-bg=%98y style=\"background:url(s.png)\"",
+       "base data-bg=%98y style=\"background:url(s.png)\""},
   };
   for (const Step& step : steps) EXPECT_EQ(setup.Handle(step.tag), step.written) << step.tag;
   ASSERT_EQ(setup.registry.pushes.size(), 3u);
