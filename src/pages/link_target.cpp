@@ -37,44 +37,48 @@ bool FetchLink(PageContext& context, const LinkReading& reading, LinkPlace& plac
                                         !IsPageClass(reading.fileClass), context.page.entryIndex, place);
 }
 
-// The link read and resolved; absolute keeps the address the reading names.
-LinkReading ReadLink(const PageContext& context, const char* found, std::string& absolute) {
+// Where a reading worked out here keeps the address it names: a link read
+// into a buffer resolves into resolved, one read whole into text.
+struct ReadingStorage {
+  char resolved[kUrlSize];
+  std::string text;
+};
+
+LinkReading ReadLink(const PageContext& context, const char* found, ReadingStorage& storage) {
   LinkReading reading;
   char link[kAttributeValueSize];
   CopyBounded(link, found);
   const bool web = CleanWebLinkValue(link, sizeof link);
   // Another scheme, or a place in this page, stays as it is.
   if (link[0] == '\0' || link[0] == '#' || !web) return reading;
-  char resolved[kUrlSize];
-  if (!ResolvePageLink(resolved, link, context.base, context.page.url)) {
+  if (!ResolvePageLink(storage.resolved, link, context.base, context.page.url)) {
     reading.kind = LinkReading::Kind::LeftAsItIs;
     return reading;
   }
   reading.kind = LinkReading::Kind::Resolved;
-  absolute = resolved;
-  reading.absolute = absolute;
+  reading.absolute = storage.resolved;
   return reading;
 }
 
-LinkReading ReadLinkText(const PageContext& context, const char* found, std::string& absolute) {
+LinkReading ReadLinkText(const PageContext& context, const char* found, ReadingStorage& storage) {
   LinkReading reading;
   std::string link = found;
   const bool web = CleanWebLinkText(link);
   if (link.empty() || link[0] == '#' || !web) return reading;
   reading.kind = LinkReading::Kind::Resolved;
-  absolute = ResolvePageLinkText(link.c_str(), context.base, context.page.url);
-  reading.absolute = absolute;
+  storage.text = ResolvePageLinkText(link.c_str(), context.base, context.page.url);
+  reading.absolute = storage.text;
   return reading;
 }
 
 // The link's reading: taken back from the first step's notes when the
-// walk has them, else worked out into absolute (and noted when the walk
+// walk has them, else worked out into storage (and noted when the walk
 // notes them).
-LinkReading ReadingOf(PageContext& context, const LinkAsked& asked, std::string& absolute) {
+LinkReading ReadingOf(PageContext& context, const LinkAsked& asked, ReadingStorage& storage) {
   LinkReading reading;
   if (context.memo != nullptr && context.memo->Replay(asked, reading)) return reading;
   const char* found = asked.found.data();
-  reading = asked.whole ? ReadLinkText(context, found, absolute) : ReadLink(context, found, absolute);
+  reading = asked.whole ? ReadLinkText(context, found, storage) : ReadLink(context, found, storage);
   if (reading.kind == LinkReading::Kind::Resolved && asked.mayFetch)
     TestAdmission(context, reading, asked.assumedClass);
   if (context.memo != nullptr) context.memo->Note(asked, reading);
@@ -109,9 +113,9 @@ std::string LocalValue(PageContext& context, std::string_view absolute, const Li
 
 LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, char* value,
                         int assumedClass) {
-  std::string absolute;
+  ReadingStorage storage;
   const LinkReading reading =
-      ReadingOf(context, AskedOf(context, found, mayFetch, assumedClass, false), absolute);
+      ReadingOf(context, AskedOf(context, found, mayFetch, assumedClass, false), storage);
   if (reading.kind == LinkReading::Kind::Unchanged) return LinkTarget::Unchanged;
   if (reading.kind == LinkReading::Kind::LeftAsItIs) {
     if (context.registry != nullptr) context.registry->NoteLinkLeftAsItIs(found);
@@ -128,9 +132,9 @@ LinkTarget TargetOfLink(PageContext& context, const char* found, bool mayFetch, 
 
 LinkTarget TargetOfLinkText(PageContext& context, const char* found, bool mayFetch, std::string& value,
                             int assumedClass) {
-  std::string absolute;
+  ReadingStorage storage;
   const LinkReading reading =
-      ReadingOf(context, AskedOf(context, found, mayFetch, assumedClass, true), absolute);
+      ReadingOf(context, AskedOf(context, found, mayFetch, assumedClass, true), storage);
   if (reading.kind != LinkReading::Kind::Resolved) return LinkTarget::Unchanged;
   LinkPlace place;
   if (!mayFetch || !FetchLink(context, reading, place)) {
