@@ -20,6 +20,7 @@ bool CrawlLinkRegistry::RegisterLink(const char* absolute, int level, bool notHt
     // An address longer than the crawl's buffers would be fetched and named
     // as a shorter one: the link points at the web, whole.
     if (!FitsUrlBuffers(url.c_str())) {
+      ++notFollowedWhole_;
       if (onTooLongToFetch_) onTooLongToFetch_(absolute);
       return false;
     }

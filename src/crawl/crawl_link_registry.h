@@ -26,6 +26,7 @@ class CrawlLinkRegistry : public LinkRegistry {
                                   LinkPlace& place) override;
   // Heard by the crawl's log.
   void NoteLinkLeftAsItIs(const char* link) override {
+    ++notFollowedWhole_;
     if (onLinkLeftAsItIs_) onLinkLeftAsItIs_(link);
   }
   void OnLinkLeftAsItIs(std::function<void(const char*)> heard) { onLinkLeftAsItIs_ = std::move(heard); }
@@ -52,6 +53,9 @@ class CrawlLinkRegistry : public LinkRegistry {
 
   // Addresses that could not be recorded because the database was full.
   int LeftOut() const { return leftOut_; }
+  // Links left as the page had them or linked on the web, being too long to
+  // follow whole: each is named in the log, and their count in the summary.
+  int NotFollowedWhole() const { return notFollowedWhole_; }
   // The links registered from now on are those of the page of this record.
   void BeginPage(int record) {
     page_ = record;
@@ -99,6 +103,7 @@ class CrawlLinkRegistry : public LinkRegistry {
   CrawlQueue& queue_;
   TStorageMode storageMode_;
   int leftOut_ = 0;
+  int notFollowedWhole_ = 0;
   int page_ = -1;
   int lastRecord_ = -1;
   LinkRuns links_;

@@ -372,6 +372,12 @@ void EndCrawl(CrawlSession& session, int& rows) {
                   CountNoun(static_cast<long long>(count), "address", "addresses"));
     (void)AppendBounded(summary, refused);
   }
+  if (const int count = session.records.registry.NotFollowedWhole(); count > 0) {
+    char notFollowed[120];
+    std::snprintf(notFollowed, sizeof notFollowed, "\n%d %s could not be followed whole; the log names %s.",
+                  count, CountNoun(count, "link", "links"), count == 1 ? "it" : "them");
+    (void)AppendBounded(summary, notFollowed);
+  }
   session.host.ShowMessage(summary);
   const std::string log = CompanionFile(session.layout, CompanionKind::Log);
   if (!session.reports.log.IsOpen()) return;

@@ -954,7 +954,12 @@ const Row kRows[] = {
                 "</body></html>";
        };
        t.Serve("/st.htm", styled(image), "text/html");
-       ASSERT_EQ(t.Mirror().status, 0);
+       const auto mirror = t.Mirror();
+       ASSERT_EQ(mirror.status, 0);
+       // Counted where the crawl's end is said, not only in the log.
+       EXPECT_NE(mirror.out.find("3 links could not be followed whole; the log names them."),
+                 std::string::npos)
+           << mirror.out;
        EXPECT_EQ(t.Stored("/st.htm"), styled(t.server_.Url("/" + image)));
        const std::string start = t.Stored("/");
        EXPECT_NE(start.find("<a href=\"" + deep + "\">"), std::string::npos) << "the link is as it was";
